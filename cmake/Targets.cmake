@@ -1,21 +1,31 @@
-# tv_library(NAME DEPS ...): one static library from the .cpp files of the current folder.
+# tv_library(NAME DEPS ... PRIVATE_DEPS ...): one static library from the .cpp files of the
+# current folder (a folder without sources yet gives an empty library).
 function(tv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/Empty.cpp)
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TV_LIBRARIES ${name})
 endfunction()
 
-# tv_test(NAME DEPS ...): one GoogleTest executable from the .cpp files of the current folder.
+# tv_test(NAME DEPS ... ENV ... LABELS ...): one GoogleTest executable from the .cpp files of
+# the current folder; every test gets the headless SDL drivers.
 function(tv_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ENV;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tv_testmain GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ARG_ENV}"
-               TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;TV_SOURCE_DIR=${PROJECT_SOURCE_DIR};${ARG_ENV}"
+               TIMEOUT 300
+               LABELS "${ARG_LABELS}")
 endfunction()
 
 # tv_fuzz(NAME SOURCE DEPS ...): a libFuzzer target.

@@ -26,8 +26,9 @@ TEST(CaseFolding, UpperIsTheInverseOfFoldingOnCasedLetters) {
   for (char32_t c = 0x20; c < 0x530; ++c) {
     const char32_t folded = FoldCodePoint(c);
     if (folded != c && c != 0x17F && c != 0xB5 && c != 0x345 && c != 0x3C2 && !(c >= 0x3CF && c <= 0x3F5) &&
-        c != 0x3F9 && c != 0x37F && c != 0x3F7 && c != 0x3FA && !(c >= 0x3FD && c <= 0x3FF))
+        c != 0x3F9 && c != 0x37F && c != 0x3F7 && c != 0x3FA && !(c >= 0x3FD && c <= 0x3FF)) {
       EXPECT_EQ(UpperCodePoint(folded), c) << std::hex << static_cast<unsigned>(c);
+    }
   }
 }
 
@@ -64,7 +65,9 @@ TEST(Numbers, IntegerTexts) {
   for (const auto& c : cases) {
     std::int32_t value = 0;
     EXPECT_EQ(TryStrToInt(c.Text, value), c.Ok) << c.Text;
-    if (c.Ok) EXPECT_EQ(value, c.Value) << c.Text;
+    if (c.Ok) {
+      EXPECT_EQ(value, c.Value) << c.Text;
+    }
   }
   EXPECT_THROW(StrToInt("x"), EConvertError);
   EXPECT_EQ(StrToIntDef("bad", -3), -3);
