@@ -142,6 +142,24 @@ class Scenario:
             if len(head) == 20 and head[13] == 2 else 0
         self.typelands = _fold(self.folder("map\\typelands"))
         self.story_names = [sec.name for sec in self.ini("events_story.ini").sections]
+        # type of a value -> (the identifiers it may name, a list or one name, what a wrong one is)
+        self.references = {
+            "good": (self.goods, False, "unknown good"), "goods": (self.goods, True, "unknown good"),
+            "upgrade": (self.upgrades, False, "unknown upgrade"),
+            "aiupgrade": (self.upgrades, False, "unknown upgrade"),
+            "upgradefiles": (self.upgrade_files, True, "no upgrade file"),
+            "building": (self.buildings, False, "unknown building"),
+            "buildings": (self.buildings, True, "unknown building"),
+            "aibuildings": (self.buildings, True, "unknown building"),
+            "buildingfiles": (self.building_files, True, "no building file"),
+            "ideology": (self.ideologies, False, "unknown ideology"),
+            "fraction": (self.fraction_files, False, "no fraction file for"),
+            "fractions": (self.fraction_files, True, "no fraction file for"),
+            "advisor": (self.advisors, False, "unknown advisor"), "leader": (self.leaders, False, "unknown leader"),
+            "randomevents": (self.random_files, True, "no random event"),
+            "aiblock": (_fold(K.AI_BLOCKS), False, "unknown AI block"),
+            "eventtype": (_fold(K.STORY_TYPES), False, "unknown event type"),
+        }
 
     def participants(self):
         """The fractions that take part, in the order of their first load."""
@@ -199,10 +217,11 @@ class Scenario:
                 return "not a %s file: %r" % (wanted, value)
             if not (self.data / rel).is_file():
                 return "names a missing file: %s" % rel
-        elif kind in ("good", "goods"):
-            for g in (read_list(v) if kind == "goods" else [v]):
-                if g.casefold() not in self.goods:
-                    return "unknown good %r" % g
+        elif kind in self.references:
+            known, many, what = self.references[kind]
+            for x in (read_list(v) if many else [v]):
+                if x.casefold() not in known:
+                    return "%s %r" % (what, x)
         elif kind == "goodorfalse":
             if v != "False" and f not in self.goods:
                 return "unknown good %r" % v
@@ -212,46 +231,15 @@ class Scenario:
         elif kind == "upgradegroup":
             if v not in K.UPGRADE_GROUPS:
                 return "no rule sums the upgrade group %r" % v
-        elif kind in ("upgrade", "aiupgrade"):
-            if f not in self.upgrades:
-                return "unknown upgrade %r" % v
-        elif kind == "upgradefiles":
-            for u in read_list(v):
-                if u.casefold() not in self.upgrade_files:
-                    return "no upgrade file %r" % u
-        elif kind in ("building", "buildings", "aibuildings"):
-            for b in (read_list(v) if kind != "building" else [v]):
-                if b.casefold() not in self.buildings:
-                    return "unknown building %r" % b
-        elif kind == "buildingfiles":
-            for b in read_list(v):
-                if b.casefold() not in self.building_files:
-                    return "no building file %r" % b
         elif kind == "buildtype":
             if v.upper() not in ("WORKSHOP", "PRODUCTION"):
                 return "building type %r is neither WORKSHOP nor PRODUCTION" % v
         elif kind == "leaderideology":
             if f != "unknow" and f not in self.ideologies:
                 return "unknown ideology %r" % v
-        elif kind == "ideology":
-            if f not in self.ideologies:
-                return "unknown ideology %r" % v
-        elif kind in ("fraction", "fractions"):
-            for x in (read_list(v) if kind == "fractions" else [v]):
-                if x.casefold() not in self.fraction_files:
-                    return "no fraction file for %r" % x
-        elif kind == "advisor":
-            if f not in self.advisors:
-                return "unknown advisor %r" % v
-        elif kind == "leader":
-            if f not in self.leaders:
-                return "unknown leader %r" % v
         elif kind == "aiprofile":
             if f and f not in self.ai_profiles:
                 return "unknown AI profile %r" % v
-        elif kind == "aiblock":
-            if f not in _fold(K.AI_BLOCKS):
-                return "unknown AI block %r" % v
         elif kind in ("rank", "ranks"):
             items = read_list(v) if kind == "ranks" else [v]
             if not items or any(read_int(x, 0) not in (1, 2, 3, 4) for x in items):
@@ -263,13 +251,6 @@ class Scenario:
             for x in (read_list(v) if kind == "zones" else [v]):
                 if read_int(x, 0) not in range(1, self.zone_count + 1):
                     return "no zone %r" % x
-        elif kind == "eventtype":
-            if f not in _fold(K.STORY_TYPES):
-                return "unknown event type %r" % v
-        elif kind == "randomevents":
-            for x in read_list(v):
-                if x.casefold() not in self.random_files:
-                    return "no random event %r" % x
         elif kind == "rulenumber":
             if read_int(v, 0) not in range(1, 21):
                 return "rules run from 1 to 20: %r" % value
@@ -282,6 +263,8 @@ class Scenario:
         elif kind == "achivtype":
             if v not in K.ACHIEVEMENT_TYPES:
                 return "unknown achievement type %r (compared with case)" % v
+        elif kind not in ("text", "list"):
+            raise ValueError("no check for values of type %s" % kind)
         return None
 
     def check_section(self, rel, section, spec, kind, families=(), extra_ok=None):
