@@ -165,11 +165,12 @@ def load_language_file(path):
     except UnicodeDecodeError as e:
         return [], ["%s: not UTF-8: %s" % (path, e)]
     entries, seen = [], {}
-    for number, line in enumerate(text.split("\n"), 1):
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()  # the newline that ends the last line
+    for number, line in enumerate(lines, 1):
         if line.endswith("\r"):
             line = line[:-1]
-        if number == len(text.split("\n")) and line == "":
-            break  # the newline that ends the last line
         try:
             fields = split_csv_line(line)
         except ValueError as e:
