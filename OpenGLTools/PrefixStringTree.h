@@ -59,6 +59,8 @@ public:
   void Clear();
 
   std::int32_t Count() const { return static_cast<std::int32_t>(FValues.size()); }
+  // Every key, in no particular order (for logs and checks).
+  std::vector<std::string> Keys() const;
 
 private:
   void SplitAndAdd(const TFindResult& AFound, std::string_view ARest, TValue AValue);
@@ -199,6 +201,31 @@ const TValue& TPrefixStringTree<TValue>::NextToken() {
   const TValue* value = FindToken();
   if (value == nullptr) throw EInvalidOpException("No tokens");
   return *value;
+}
+
+template <typename TValue>
+std::vector<std::string> TPrefixStringTree<TValue>::Keys() const {
+  std::vector<std::string> keys;
+  if (FKeys.empty()) return keys;
+  struct TStep {
+    std::int32_t Block;
+    std::string Start;
+  };
+  std::vector<TStep> pending{{0, {}}};
+  while (!pending.empty()) {
+    const TStep step = pending.back();
+    pending.pop_back();
+    const TNode& node = FKeys[static_cast<std::size_t>(step.Block)];
+    for (auto child = node.Children.rbegin(); child != node.Children.rend(); ++child) {
+      std::string key = step.Start + node.Key.substr(static_cast<std::size_t>(child->Offset - 1),
+                                                     static_cast<std::size_t>(child->Size));
+      if (child->IsLeaf)
+        keys.push_back(std::move(key));
+      else
+        pending.push_back({child->Index, std::move(key)});
+    }
+  }
+  return keys;
 }
 
 template <typename TValue>

@@ -83,6 +83,7 @@ public:
   static void FreeShader(const TShaderStorage& Item);
 
   std::size_t GeneratedCount() const { return FGenerated.size(); }
+  const TPrefixStringTree<TShaderPattern>& KnownPattern() const { return FKnownPattern; }
 
 private:
   TShaderStorage Build(const std::string& AKey, std::span<const std::string> AShaders,
