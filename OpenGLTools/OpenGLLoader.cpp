@@ -1,6 +1,7 @@
 #include "OpenGLTools/OpenGLLoader.h"
 
 #include <cctype>
+#include <utility>
 
 #include "OpenGLTools/GLFunctions.h"
 
@@ -9,7 +10,7 @@ TExtensionTable Extensions;
 
 namespace {
 
-TGLProcAddressLookup GLookup = nullptr;
+TGLProcAddressLookup GLookup;
 
 struct TGroupInfo {
   const char* Name;
@@ -32,7 +33,7 @@ constexpr TGroupInfo GroupInfo[ExtensionsCount] = {
 // Stores the driver's address, found or not; tells whether it was found.
 template <typename TFunction>
 bool LoadEntryPoint(TFunction& ASlot, const char* AName) {
-  void* address = GLookup != nullptr ? GLookup(AName) : nullptr;
+  void* address = GLookup ? GLookup(AName) : nullptr;
   ASlot = reinterpret_cast<TFunction>(address);
   return address != nullptr;
 }
@@ -87,9 +88,7 @@ TExtensionInitialization FinishGroup(TExtensions AGroup, bool AHasEntryPoints, b
 }  // namespace
 
 TGLProcAddressLookup SetGLProcAddressLookup(TGLProcAddressLookup ALookup) {
-  TGLProcAddressLookup previous = GLookup;
-  GLookup = ALookup;
-  return previous;
+  return std::exchange(GLookup, std::move(ALookup));
 }
 
 const char* ExtensionName(TExtensions AGroup) {

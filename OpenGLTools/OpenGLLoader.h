@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +59,9 @@ private:
 };
 extern TExtensionTable Extensions;
 
-// The platform's lookup of an entry point by name (null when the driver has none).
-using TGLProcAddressLookup = void* (*)(const char* AName);
+// The platform's lookup of an entry point by name (null when the driver has none), such as
+// the scene window's TPlatformWindow::GetGLProcAddress.
+using TGLProcAddressLookup = std::function<void*(const char* AName)>;
 // Installs the lookup the loaders use; returns the previous one.
 TGLProcAddressLookup SetGLProcAddressLookup(TGLProcAddressLookup ALookup);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OpenGLTools/GLFunctions.h"
+#include "OpenGLTools/OpenGLLoader.h"
 
 class TFakeGL {
 public:
@@ -49,5 +50,5 @@ public:
 private:
   TFakeGL* FPrevious;
   TGLFunctions FSavedTable;
-  void* (*FSavedLookup)(const char*);
+  TGLProcAddressLookup FSavedLookup;
 };
