@@ -13,6 +13,11 @@ TRealGL::TRealGL() {
   Load();
 }
 
+TRealGL::~TRealGL() {
+  GL = TGLFunctions();
+  FWindow->DeleteGLContext(FContext);
+}
+
 void TRealGL::Load() {
   FWindow->MakeGLCurrent(FContext);
   const TGLFunctions saved = GL;

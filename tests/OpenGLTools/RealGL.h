@@ -23,6 +23,8 @@ public:
   // The colour at (AX, AY) of the drawn frame, Y counted from the top.
   std::array<std::uint8_t, 4> Pixel(int AX, int AY) const;
 
+  ~TRealGL();
+
 private:
   TRealGL();
   std::unique_ptr<TPlatformWindow> FWindow;
