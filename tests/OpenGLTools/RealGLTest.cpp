@@ -46,8 +46,11 @@ protected:
     GL.glTexParameteri(ATarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     GL.glTexParameteri(ATarget, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     GL.glTexParameteri(ATarget, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GL.glTexImage2D(ATarget, 0, GL_RGBA, AWidth, AHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    ARgba.data());
+    if (ATarget == GL_TEXTURE_1D)
+      GL.glTexImage1D(ATarget, 0, GL_RGBA, AWidth, 0, GL_RGBA, GL_UNSIGNED_BYTE, ARgba.data());
+    else
+      GL.glTexImage2D(ATarget, 0, GL_RGBA, AWidth, AHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      ARgba.data());
     FTextures.push_back(texture);
     return texture;
   }
@@ -222,6 +225,37 @@ TEST_F(RealGLTest, APicturesOwnAlphaScalesItsTexelsAlpha) {
                {{GL_TEXTURE_2D, white}}, 1, 1, 0.25f);
   GL.glDisable(GL_BLEND);
   EXPECT_THAT(TRealGL::Get().Pixel(32, 32), Rgb(64, 64, 64));
+}
+
+TEST_F(RealGLTest, AMapAreaIsFullyOpaqueInsideFadedOnItsBorderAndGoneWhereThePaletteIsClear) {
+  // A 4 x 4 map of value 255 but for value 0 in the top-left texel; palette entry 0 is clear,
+  // entry 1 white. Each texel covers 16 x 16 pixels.
+  std::vector<std::uint8_t> map;
+  for (int i = 0; i < 16; ++i) map.insert(map.end(), {std::uint8_t(i == 0 ? 0 : 255), 0, 0, 255});
+  const GLuint mapTexture = Texture(GL_TEXTURE_2D, 4, 4, map);
+  const GLuint palette = Texture(GL_TEXTURE_1D, 2, 1, {0, 0, 0, 0, 255, 255, 255, 255});
+  const TShaderStorage storage = Generator.Generate(
+      "#120ScreenIv2IOt2o{X}", "#120Um2texSizeogetTexUpalgetColor1It2{Fbacklight}");
+  const TTextureBlock units[] = {{GL_TEXTURE0, {GL_TEXTURE_2D, mapTexture}},
+                                 {GL_TEXTURE1, {GL_TEXTURE_1D, palette}}};
+  TBilboard highlight{storage.GenerateShaderBlock(), TTexturesInfo(units)};
+  std::vector<TUniformValue<float>>& floats = highlight.ShaderBlock.FloatUniforms();
+  ASSERT_EQ(floats.size(), 4u);  // Screen, Offsets, uTexSize, alphaChanel
+  *floats[1].Value = {0, 0, 1};
+  *floats[2].Value = {4, 4};
+  *floats[3].Value = {0.25f, 1};
+  std::vector<TUniformValue<std::int32_t>>& samplers = highlight.ShaderBlock.IntegerUniforms();
+  ASSERT_EQ(samplers.size(), 2u);  // Map, Palette
+  (*samplers[1].Value)[0] = 1;
+  GL.glEnable(GL_BLEND);
+  GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const TTexturesParameters texture[] = {TTexturesParameters::Create(1, 0, 0, 1, 1)};
+  DrawBilboard(TBilboardRect{0, 0, TRealGL::Width, TRealGL::Height}, highlight, texture);
+  GL.glDisable(GL_BLEND);
+  GL.glFinish();
+  EXPECT_THAT(TRealGL::Get().Pixel(8, 8), Rgb(0, 0, 0)) << "clear palette entry: discarded";
+  EXPECT_THAT(TRealGL::Get().Pixel(24, 8), Rgb(64, 64, 64)) << "next to another value";
+  EXPECT_THAT(TRealGL::Get().Pixel(40, 40), Rgb(255, 255, 255)) << "inside the area";
 }
 
 }  // namespace
