@@ -235,3 +235,21 @@ void DrawBilboard(const TBilboardRect& R, TBilboard& ObjectInfo,
   ObjectInfo.Textures.Activate();
   DrawBilboard(R, TextureParams);
 }
+
+namespace {
+
+TBilboardRect FloatRect(const TRect& R) {
+  return {static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
+          static_cast<float>(R.Bottom)};
+}
+
+}  // namespace
+
+void DrawBilboard(const TRect& R, std::span<const TTexturesParameters> TextureParams) {
+  DrawBilboard(FloatRect(R), TextureParams);
+}
+
+void DrawBilboard(const TRect& R, TBilboard& ObjectInfo,
+                  std::span<const TTexturesParameters> TextureParams) {
+  DrawBilboard(FloatRect(R), ObjectInfo, TextureParams);
+}

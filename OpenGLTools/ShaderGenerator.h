@@ -11,6 +11,7 @@
 
 #include "OpenGLTools/OpenGLUtils.h"
 #include "OpenGLTools/PrefixStringTree.h"
+#include "services/core/Types.h"
 
 enum class TUniformType { utInteger, utFloat, utMatrix };
 
@@ -117,7 +118,7 @@ struct TBilboard {
   TTexturesInfo Textures;
 };
 
-// A rectangle on screen in pixels, from integer or float edges.
+// A rectangle on screen in pixels with float edges (integer ones come as TRect).
 struct TBilboardRect {
   float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
@@ -128,4 +129,7 @@ void DrawBilboard(const TBilboardRect& R, std::span<const TTexturesParameters> T
 // The same after giving the block's first float uniform the viewport, applying the block
 // and activating its textures.
 void DrawBilboard(const TBilboardRect& R, TBilboard& ObjectInfo,
+                  std::span<const TTexturesParameters> TextureParams);
+void DrawBilboard(const TRect& R, std::span<const TTexturesParameters> TextureParams);
+void DrawBilboard(const TRect& R, TBilboard& ObjectInfo,
                   std::span<const TTexturesParameters> TextureParams);

@@ -206,7 +206,7 @@ TEST_F(ShaderGeneratorTest, AQuadSendsEachParametersCornerBeforeThePosition) {
   const TTexturesParameters textures[] = {TTexturesParameters::Create(1, 0, 0, 1, 1),
                                           TTexturesParameters::Create(-1, 9, 9, 9, 9),
                                           TTexturesParameters::Create(2, 0, 0, 32, 16)};
-  DrawBilboard(TBilboardRect{10, 20, 110, 70}, textures);
+  DrawBilboard(TRect{10, 20, 110, 70}, textures);
   EXPECT_THAT(Fake.TakeCalls(),
               ElementsAre("glBegin(5)", "glVertexAttrib2f(1,0,0)", "glVertexAttrib2f(2,0,0)",
                           "glVertexAttrib2f(0,10,20)", "glVertexAttrib2f(1,0,1)",
@@ -224,7 +224,7 @@ TEST_F(ShaderGeneratorTest, ABilboardTakesTheViewportThenDrawsWithItsBlockAndTex
   SetViewPortSize(640, 480);
   Fake.TakeCalls();
   const TTexturesParameters texture[] = {TTexturesParameters::Create(1, 0, 0, 1, 1)};
-  DrawBilboard(TBilboardRect{0, 0, 64, 32}, bilboard, texture);
+  DrawBilboard(TBilboardRect{0, 0, 64, 32.5f}, bilboard, texture);
   SetViewPortSize(1920, 1080);
   const std::string screen = std::to_string(Fake.UniformLocations.at("Screen"));
   const std::vector<std::string> calls = Fake.TakeCalls();
@@ -236,6 +236,7 @@ TEST_F(ShaderGeneratorTest, ABilboardTakesTheViewportThenDrawsWithItsBlockAndTex
                           "glUniform4fv(" + screen + ",1,[640,-480,1,-1])", "glEnable(3553)",
                           "glActiveTexture(33984)", "glBindTexture(3553,42)", "glBegin(5)"));
   EXPECT_EQ(calls.back(), "glEnd()");
+  EXPECT_THAT(calls, Contains("glVertexAttrib2f(0,64,32.5)")) << "float edges stay unrounded";
   EXPECT_THAT(*bilboard.ShaderBlock.FloatUniforms()[0].Value, ElementsAre(1920, -1080, 1, -1))
       << "the block holds the shared viewport";
 }
