@@ -55,8 +55,8 @@ THandlers HeadlessHandlers() {
   h.StopGameUI = [](TGlobal::TProc AAfterClose) {
     if (AAfterClose) AAfterClose();
   };
-  h.MoveIcon = [](const std::string&, TMapPoint) {};
-  h.SetIcon = [](const std::string&, TMapPoint) {};
+  h.MoveIcon = [](const std::string&, TPoint) {};
+  h.SetIcon = [](const std::string&, TPoint) {};
   h.ArmyMoveAnimation = [](std::int32_t, std::int32_t, std::int32_t, bool) {};
   return h;
 }
@@ -163,7 +163,7 @@ void TGlobal::MoveCameraToZone(std::int32_t ANewIndex) {
   Installed(&THandlers::MoveCameraToZone, "MoveCameraToZone")(ANewIndex);
 }
 
-void TGlobal::MoveIcon(const std::string& AIcon, TMapPoint APosition) {
+void TGlobal::MoveIcon(const std::string& AIcon, TPoint APosition) {
   Installed(&THandlers::MoveIcon, "MoveIcon")(AIcon, APosition);
 }
 
@@ -190,7 +190,7 @@ void TGlobal::InitInterfaceBeginGameSync() {
                  [] { Installed(&THandlers::InitInterfaceBeginGame, "InitInterfaceBeginGame")(); });
 }
 
-void TGlobal::SetIcon(const std::string& AIcon, TMapPoint APosition) {
+void TGlobal::SetIcon(const std::string& AIcon, TPoint APosition) {
   TThread::Queue(nullptr, [AIcon, APosition] { Installed(&THandlers::SetIcon, "SetIcon")(AIcon, APosition); });
 }
 

@@ -10,15 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "services/core/Types.h"
+
 class TEvent;
 class TThread;
-
-// A position on the world map, in map pixels.
-struct TMapPoint {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  bool operator==(const TMapPoint&) const = default;
-};
 
 class TGlobal {
 public:
@@ -28,7 +23,7 @@ public:
   using TIndexMethod = std::function<void(std::int32_t ANewIndex)>;
   using TAwaitMethod = std::function<void(TEvent& AEvent)>;
   using TStopMethod = std::function<void(TProc AAfterClose)>;
-  using TIconMethod = std::function<void(const std::string& AIcon, TMapPoint APosition)>;
+  using TIconMethod = std::function<void(const std::string& AIcon, TPoint APosition)>;
   using TArmyMoveMethod =
       std::function<void(std::int32_t AFrom, std::int32_t ATo, std::int32_t AAttackFraction, bool AIsAttack)>;
 
@@ -68,7 +63,7 @@ public:
   static void Await(TEvent& AEvent);
   static void PlayerActivation();
   static void MoveCameraToZone(std::int32_t ANewIndex);
-  static void MoveIcon(const std::string& AIcon, TMapPoint APosition);
+  static void MoveIcon(const std::string& AIcon, TPoint APosition);
   static void StopGameUI(TProc AAfterClose);
   // The loading window's handlers, called by their users themselves.
   static TProc ShowLoadingScreen();
@@ -81,7 +76,7 @@ public:
   static void RemoveOldGameHistoryLogAsync(std::int32_t ANewIndex);
   static void InitInterfaceBeginGameSync();
   // Tied to nothing.
-  static void SetIcon(const std::string& AIcon, TMapPoint APosition);
+  static void SetIcon(const std::string& AIcon, TPoint APosition);
   static void ShowArmyMoveSync(std::int32_t AFrom, std::int32_t ATo, std::int32_t AAttackFraction, bool AIsAttack);
 
   // --- synchronised: runs the message handler on the main thread while the caller waits ---

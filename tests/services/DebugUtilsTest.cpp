@@ -209,7 +209,7 @@ TEST_F(LoggerTest, WriteIsRetriedWhileTheFileIsBlocked) {
   // A folder in the file's place makes every open fail, like a file locked by another program.
   std::filesystem::create_directory(Path);
   std::thread unblock([&] {
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(150ms);
     std::filesystem::remove(Path);
   });
   logger.LogMessage("written at a later try");

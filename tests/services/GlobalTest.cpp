@@ -62,10 +62,10 @@ struct GlobalTest : testing::Test {
       r.Add("StopGameUI()");
       AAfterClose();
     });
-    TGlobal::SetMoveIcon([&r](const std::string& AIcon, TMapPoint AAt) {
+    TGlobal::SetMoveIcon([&r](const std::string& AIcon, TPoint AAt) {
       r.Add(fmt::format("MoveIcon({},{},{})", AIcon, AAt.X, AAt.Y));
     });
-    TGlobal::SetSetIcon([&r](const std::string& AIcon, TMapPoint AAt) {
+    TGlobal::SetSetIcon([&r](const std::string& AIcon, TPoint AAt) {
       r.Add(fmt::format("SetIcon({},{},{})", AIcon, AAt.X, AAt.Y));
     });
     TGlobal::SetShowArmyMove([&r](std::int32_t AFrom, std::int32_t ATo, std::int32_t AFraction, bool AIsAttack) {

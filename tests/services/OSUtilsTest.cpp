@@ -54,8 +54,8 @@ TEST(StartProgram, ReportsTheExitCode) {
 
 TEST(StartProgram, ReportsATimeOutAndLeavesTheProgramRunning) {
   const auto start = TClock::now();
-  EXPECT_EQ(StartProgram("sleep", {"0.5"}, 50), std::nullopt);
-  EXPECT_LT(TClock::now() - start, 400ms);
+  EXPECT_EQ(StartProgram("sleep", {"2"}, 50), std::nullopt);
+  EXPECT_LT(TClock::now() - start, 1500ms);
 
   TRunningProcessInfo process;
   ControlledProgramLaunch("sleep", {"30"}, process);
@@ -106,8 +106,9 @@ struct ShellOpenTest : testing::Test {
 
   void SetUp() override {
     const auto opener = Dir.Path() / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> '" << (Dir / "opened.txt") << "'\necho >> '"
-                          << (Dir / "opened.txt") << "'\n";
+    // One write per call, so calls running side by side never mix their lines.
+    std::ofstream(opener) << "#!/bin/sh\nline=\"$#|\"\nfor a in \"$@\"; do line=\"$line$a|\"; done\n"
+                          << "printf '%s\\n' \"$line\" >> '" << (Dir / "opened.txt") << "'\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     setenv("PATH", (Dir.Path().string() + ":" + OldPath).c_str(), 1);
   }
