@@ -97,6 +97,15 @@ TNullableBool TGameStream::ReadNullableBool(std::string_view AName) {
 }
 
 // ---------------------------------------------------------------------------------------
+std::string TWriteOnlyValues::ReadStrWithDefault(std::string_view, std::string_view) {
+  throw ENotSupportedException("Read");
+}
+std::int32_t TWriteOnlyValues::DoReadInt(std::string_view, std::int32_t) { throw ENotSupportedException("Read"); }
+std::int64_t TWriteOnlyValues::DoReadInt64(std::string_view, std::int64_t) { throw ENotSupportedException("Read"); }
+bool TWriteOnlyValues::DoReadBool(std::string_view, bool) { throw ENotSupportedException("Read"); }
+float TWriteOnlyValues::DoReadReal(std::string_view, float) { throw ENotSupportedException("Read"); }
+
+// ---------------------------------------------------------------------------------------
 void TDebugResourceWriter::AddLine(std::string_view AName, std::string_view AValue) {
   FMemory.append(AName);
   FMemory.append(" = ");
@@ -107,14 +116,6 @@ void TDebugResourceWriter::AddLine(std::string_view AName, std::string_view AVal
 void TDebugResourceWriter::DoWriteString(std::string_view AName, std::string_view AValue) { AddLine(AName, AValue); }
 void TDebugResourceWriter::DoWriteBool(std::string_view AName, bool AValue) { AddLine(AName, AValue ? "True" : "False"); }
 void TDebugResourceWriter::DoWriteInt64(std::string_view AName, std::int64_t AValue) { AddLine(AName, IntToStr(AValue)); }
-
-std::string TDebugResourceWriter::ReadStrWithDefault(std::string_view, std::string_view) {
-  throw ENotSupportedException("Read");
-}
-std::int32_t TDebugResourceWriter::DoReadInt(std::string_view, std::int32_t) { throw ENotSupportedException("Read"); }
-std::int64_t TDebugResourceWriter::DoReadInt64(std::string_view, std::int64_t) { throw ENotSupportedException("Read"); }
-bool TDebugResourceWriter::DoReadBool(std::string_view, bool) { throw ENotSupportedException("Read"); }
-float TDebugResourceWriter::DoReadReal(std::string_view, float) { throw ENotSupportedException("Read"); }
 
 // ---------------------------------------------------------------------------------------
 std::vector<std::string> ConvertToStrArray(std::string_view AValue) {

@@ -168,25 +168,31 @@ public:
   std::vector<std::string> BlockAsArray(std::string_view ABlockName) override { return {}; }
 };
 
-// A text dump for diagnostics: one line "name = value" ending in a carriage return per value;
-// blocks are not written and every read raises "Read".
-class TDebugResourceWriter : public THasAllValues {
+// A form that only writes: every read raises "Read".
+class TWriteOnlyValues : public THasAllValues {
 public:
-  const std::string& ResultString() const { return FMemory; }
-  const std::string& GetString() const { return FMemory; }
-
   std::string ReadStrWithDefault(std::string_view AName, std::string_view ADefault) override;
   void BeginBlock(std::string_view ABlockName) override {}
   void EndBlock() override {}
 
 protected:
-  void DoWriteString(std::string_view AName, std::string_view AValue) override;
-  void DoWriteBool(std::string_view AName, bool AValue) override;
-  void DoWriteInt64(std::string_view AName, std::int64_t AValue) override;
   std::int32_t DoReadInt(std::string_view AName, std::int32_t ADefault) override;
   std::int64_t DoReadInt64(std::string_view AName, std::int64_t ADefault) override;
   bool DoReadBool(std::string_view AName, bool ADefault) override;
   float DoReadReal(std::string_view AName, float ADefault) override;
+};
+
+// A text dump for diagnostics: one line "name = value" ending in a carriage return per value;
+// blocks are not written.
+class TDebugResourceWriter : public TWriteOnlyValues {
+public:
+  const std::string& ResultString() const { return FMemory; }
+  const std::string& GetString() const { return FMemory; }
+
+protected:
+  void DoWriteString(std::string_view AName, std::string_view AValue) override;
+  void DoWriteBool(std::string_view AName, bool AValue) override;
+  void DoWriteInt64(std::string_view AName, std::int64_t AValue) override;
 
 private:
   void AddLine(std::string_view AName, std::string_view AValue);

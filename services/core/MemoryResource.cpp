@@ -33,7 +33,7 @@ std::int32_t EncodeInteger(std::int64_t AValue, std::uint8_t (&ADest)[10]) {
   return count;
 }
 
-[[noreturn]] void RaiseNotSupported(const char* AWhat) { throw ENotSupportedException(AWhat); }
+[[noreturn]] void RaiseWrite() { throw ENotSupportedException("Write"); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -86,12 +86,6 @@ void TMemoryResourceWriter::DoWriteStrArray(std::string_view AName, std::span<co
   DoWriteInt64({}, static_cast<std::int64_t>(AValue.size()));
   for (const std::string& item : AValue) DoWriteString({}, item);
 }
-
-std::string TMemoryResourceWriter::ReadStrWithDefault(std::string_view, std::string_view) { RaiseNotSupported("Read"); }
-std::int32_t TMemoryResourceWriter::DoReadInt(std::string_view, std::int32_t) { RaiseNotSupported("Read"); }
-std::int64_t TMemoryResourceWriter::DoReadInt64(std::string_view, std::int64_t) { RaiseNotSupported("Read"); }
-bool TMemoryResourceWriter::DoReadBool(std::string_view, bool) { RaiseNotSupported("Read"); }
-float TMemoryResourceWriter::DoReadReal(std::string_view, float) { RaiseNotSupported("Read"); }
 
 // ---------------------------------------------------------------------------------------
 TMemoryResourceReader::TMemoryResourceReader(const void* AData, std::int64_t ASize) {
@@ -188,7 +182,7 @@ float TMemoryResourceReader::DoReadReal(std::string_view, float) {
                               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-void TMemoryResourceReader::DoWriteString(std::string_view, std::string_view) { RaiseNotSupported("Write"); }
-void TMemoryResourceReader::DoWriteBool(std::string_view, bool) { RaiseNotSupported("Write"); }
-void TMemoryResourceReader::DoWriteInt64(std::string_view, std::int64_t) { RaiseNotSupported("Write"); }
-void TMemoryResourceReader::DoWriteReal(std::string_view, float) { RaiseNotSupported("Write"); }
+void TMemoryResourceReader::DoWriteString(std::string_view, std::string_view) { RaiseWrite(); }
+void TMemoryResourceReader::DoWriteBool(std::string_view, bool) { RaiseWrite(); }
+void TMemoryResourceReader::DoWriteInt64(std::string_view, std::int64_t) { RaiseWrite(); }
+void TMemoryResourceReader::DoWriteReal(std::string_view, float) { RaiseWrite(); }

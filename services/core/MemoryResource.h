@@ -23,7 +23,7 @@ class TMemoryStream;
 class TZCompressionStream;
 class TZDecompressionStream;
 
-class TMemoryResourceWriter : public THasAllValues {
+class TMemoryResourceWriter : public TWriteOnlyValues {
 public:
   TMemoryResourceWriter();
   // The ASize bytes at AData go first, uncompressed.
@@ -34,20 +34,12 @@ public:
   // the stream and nothing may be written afterwards.
   TMemoryStream& GetMemory();
 
-  std::string ReadStrWithDefault(std::string_view AName, std::string_view ADefault) override;
-  void BeginBlock(std::string_view ABlockName) override {}
-  void EndBlock() override {}
-
 protected:
   void DoWriteString(std::string_view AName, std::string_view AValue) override;
   void DoWriteBool(std::string_view AName, bool AValue) override;
   void DoWriteInt64(std::string_view AName, std::int64_t AValue) override;
   void DoWriteReal(std::string_view AName, float AValue) override;
   void DoWriteStrArray(std::string_view AName, std::span<const std::string> AValue) override;
-  std::int32_t DoReadInt(std::string_view AName, std::int32_t ADefault) override;
-  std::int64_t DoReadInt64(std::string_view AName, std::int64_t ADefault) override;
-  bool DoReadBool(std::string_view AName, bool ADefault) override;
-  float DoReadReal(std::string_view AName, float ADefault) override;
 
 private:
   void Put(const void* AData, std::int64_t ASize);

@@ -23,14 +23,6 @@ std::string Inflate(const std::string& APacked) {
   return z.ReadAll();
 }
 
-std::string Deflate(const std::string& AData) {
-  TMemoryStream out;
-  TZCompressionStream z(out, 9);
-  z.WriteBuffer(AData.data(), static_cast<std::int64_t>(AData.size()));
-  z.Finish();
-  return out.DataString();
-}
-
 std::string Bytes(const TBytes& AValues) { return std::string(AValues.begin(), AValues.end()); }
 
 // The decompressed bytes a writer produced.
