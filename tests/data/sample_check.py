@@ -728,7 +728,8 @@ def check_main(sc, participants):
     rel = "main.ini"
     main = sc.ini(rel)
     where = sc.where(rel)
-    ids = [f for f in participants]
+    ids = list(participants)
+    templates = set()
 
     def sec(name):
         s = main.section(name)
@@ -810,22 +811,18 @@ def check_main(sc, participants):
         if read_int(zs.get("MutantsActive"), 0) > 100:
             r.add(where, "[Zona%d] MutantsActive above 100" % z)
     for f in ids:
-        templates = []
         for n in range(1, 5):
             u = need(unit_ix, "%s-%d" % (f, n))
             if u:
-                templates.append(u)
+                templates.add(u.casefold())
                 need(about, "%s-Name" % u)
                 need(about, "%s-Img" % u, "pic")
                 for kind, category in (("Weapon", "weapon"), ("Armor", "armor")):
                     g = need(about, "%s-%s" % (u, kind), "good")
                     if g and sc.good_category.get(g.casefold(), "").casefold() != category:
                         r.add(where, "[Units-About] %s-%s: %s is not a %s" % (u, kind, g, category))
-        up = ups.get(f) if ups is not None else None
-        if up:
-            p = sc.value_problem("upgrade", up) if "," not in up else None
-            for u in read_list(up):
-                p = p or sc.value_problem("upgrade", u)
+        for u in read_list(ups.get(f) if ups is not None else None):
+            p = sc.value_problem("upgrade", u)
             if p:
                 r.add(where, "[Group-Upgrades] %s: %s" % (f, p))
         need(ideo, f, "ideology")
@@ -849,6 +846,11 @@ def check_main(sc, participants):
         zone = read_int(mainzone.get(f) if mainzone is not None else None, 0)
         if zone >= 1 and owner_of.get(zone) != f.casefold():
             r.add(where, "Exception_51: the main zone %d of %s is not its own" % (zone, f))
+    if about is not None:
+        for key, _ in about.entries:
+            u, _, field = key.rpartition("-")
+            if u.casefold() not in templates or field not in ("Name", "Img", "Weapon", "Armor"):
+                r.add(where, "[Units-About] %s belongs to no unit" % key)
     if res is not None:
         for key, value in res.entries:
             f, _, g = key.partition("-")
