@@ -235,8 +235,10 @@ std::string MakeGif(const TGifSpec& ASpec) {
     }
     std::vector<std::uint8_t> indexes;
     for (const int y : rows)
-      for (int x = 0; x < frame.Width; ++x)
-        indexes.push_back(static_cast<std::uint8_t>(frame.Indexes[static_cast<std::size_t>(y * frame.Width + x)] - '0'));
+      for (int x = 0; x < frame.Width; ++x) {
+        const auto pos = static_cast<std::size_t>(y) * frame.Width + x;
+        if (pos < frame.Indexes.size()) indexes.push_back(static_cast<std::uint8_t>(frame.Indexes[pos] - '0'));
+      }
     file += '\x08';  // minimum code size
     const std::string data = LzwLiterals(indexes);
     for (std::size_t pos = 0; pos < data.size(); pos += 255) {

@@ -38,7 +38,8 @@ std::string MakePng(const TPngSpec& ASpec);
 // The PNG chunk AType with AData and its CRC.
 std::string PngChunk(const std::string& AType, const std::string& AData);
 
-// One frame of a GIF: palette indexes as digits, rows concatenated.
+// One frame of a GIF: palette indexes as digits, rows concatenated (with fewer digits than
+// pixels the data stops early).
 struct TGifFrame {
   int Left = 0;
   int Top = 0;
