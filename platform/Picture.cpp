@@ -37,12 +37,13 @@ std::int64_t CheckPictureSize(std::int64_t AWidth, std::int64_t AHeight, int APi
   if (AWidth > ALimits.MaxSide || AHeight > ALimits.MaxSide)
     throw EInvalidGraphic(
         Format("Picture of %d x %d is larger than the limit of %d", AWidth, AHeight, ALimits.MaxSide));
-  // Both sides are below 2^31 here, so the product fits 64 bits.
-  const std::int64_t bytes = AWidth * AHeight * APixelSize;
-  if (bytes > ALimits.MaxBytes - AUsedBytes)
+  // Both sides are below 2^31 here, so their product fits 64 bits; the bytes are compared by
+  // division so that no product can wrap.
+  const std::int64_t pixels = AWidth * AHeight;
+  if (pixels > (ALimits.MaxBytes - AUsedBytes) / APixelSize)
     throw EInvalidGraphic(
         Format("Picture needs more than the limit of %d bytes of pixels", ALimits.MaxBytes));
-  return bytes;
+  return pixels * APixelSize;
 }
 
 TPictureFile StillPictureFile(TPicture APicture) {
@@ -72,11 +73,15 @@ TPictureFile DecodePicture(std::string_view AData, TPictureKind AKind, const TPi
 }
 
 TPictureFile LoadPicture(TStream& AStream, TPictureKind AKind, const TPictureLimits& ALimits) {
-  // A file larger than every pixel it may hold is refused before it is read into memory.
-  const std::int64_t size = AStream.Size() - AStream.Position();
-  if (size > ALimits.MaxBytes)
-    throw EInvalidGraphic(Format("Picture file of %d bytes is larger than the limit of %d", size, ALimits.MaxBytes));
-  const std::string data = AStream.ReadAll();
+  // A file larger than every pixel it may hold is refused; the size of a packed stream is not
+  // known in advance, so the bound is kept while reading.
+  std::string data;
+  std::vector<char> buffer(64 * 1024);
+  for (std::int64_t got; (got = AStream.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()))) > 0;) {
+    data.append(buffer.data(), static_cast<std::size_t>(got));
+    if (static_cast<std::int64_t>(data.size()) > ALimits.MaxBytes)
+      throw EInvalidGraphic(Format("Picture file is larger than the limit of %d bytes", ALimits.MaxBytes));
+  }
   return DecodePicture(data, AKind, ALimits);
 }
 
@@ -89,7 +94,7 @@ std::int32_t ActualFrameIndex(const std::vector<std::uint32_t>& ADelays, std::in
     ALastTime = ACurrentTime;
     return 0;
   }
-  std::int32_t frame = ALastFrame >= 0 && ALastFrame < count ? ALastFrame : 0;
+  std::int32_t frame = ALastFrame >= 0 ? ALastFrame % count : 0;
   // A whole cycle ends on the frame it started from, so whole cycles are skipped at once.
   std::uint64_t elapsed = static_cast<std::uint32_t>(ACurrentTime - ALastTime) % cycle;
   while (elapsed >= ADelays[frame]) {

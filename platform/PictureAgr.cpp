@@ -58,8 +58,6 @@ std::uint32_t ReadDelay(const std::string& AField) {
   return static_cast<std::uint32_t>(delay);
 }
 
-}  // namespace
-
 std::vector<std::string> ReadAgrLines(std::string_view AData) {
   const std::string text = DecodeText(AData);
   std::vector<std::string> lines;
@@ -75,6 +73,8 @@ std::vector<std::string> ReadAgrLines(std::string_view AData) {
   }
   return lines;
 }
+
+}  // namespace
 
 TAgrAnimation ReadAgrAnimation(std::string_view AData, const TAgrFrameLoader& ALoadFrame) {
   std::vector<std::string> lines = ReadAgrLines(AData);

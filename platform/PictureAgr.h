@@ -29,11 +29,9 @@ struct TAgrAnimation {
   std::int32_t Height = 0;
 };
 
-// The lines of an ".agr" file as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (either
-// byte order); without one the text is UTF-8 when it is valid UTF-8, else Windows-1251.
-std::vector<std::string> ReadAgrLines(std::string_view AData);
-
-// Reads the animation: empty lines are skipped, every other line is a frame, loaded in file
+// Reads the animation. The text's encoding: a byte-order mark selects UTF-8 or UTF-16 (either
+// byte order); without one the text is UTF-8 when it is valid UTF-8, else Windows-1251. Lines
+// end at CR, LF or CR LF; empty lines are skipped, every other line is a frame, loaded in file
 // order through ALoadFrame. Errors, in file order:
 // - no frame line: EInvalidGraphic "Анимация не имеет кадров";
 // - no second comma field: ERangeError; a delay that is not a decimal integer (leading

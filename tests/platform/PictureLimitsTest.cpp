@@ -51,6 +51,9 @@ TEST(PictureLimits, OversizedPicturesAreRefusedBeforeDecoding) {
       // 2^30 × 2^30 × 3 bytes: counted in 64 bits, never wrapped to a small number.
       {"bitmap of 2^60 pixels", MakeBmp({40, 1 << 30, 1 << 30, 24, 0, {}, {}, {}}).substr(0, 54), TPictureKind::pkBitmap,
        wide, "Picture needs more than the limit of 1073741824 bytes of pixels"},
+      // (2^31 - 1)^2 × 3 bytes does not even fit 64 bits.
+      {"bitmap of the largest sides", MakeBmp({40, 0x7FFFFFFF, 0x7FFFFFFF, 24, 0, {}, {}, {}}).substr(0, 54),
+       TPictureKind::pkBitmap, wide, "Picture needs more than the limit of 1073741824 bytes of pixels"},
       {"png too tall", PngHeaderOnly(1, 20000), TPictureKind::pkPNG, defaults,
        "Picture of 1 x 20000 is larger than the limit of 16384"},
       {"png of 10^12 pixels", PngHeaderOnly(1000000, 1000000), TPictureKind::pkPNG, wide,
@@ -83,11 +86,10 @@ TEST(PictureLimits, GifFramesShareOneBudget) {
                     "Picture needs more than the limit of 100 bytes of pixels");
 }
 
-TEST(PictureLimits, StreamLargerThanTheLimitIsNotRead) {
+TEST(PictureLimits, StreamLargerThanTheLimitIsRefused) {
   TMemoryStream stream(std::string(2000, 'x'));
   EXPECT_RAISES_MSG(LoadPicture(stream, TPictureKind::pkPNG, {16384, 1000}), EInvalidGraphic,
-                    "Picture file of 2000 bytes is larger than the limit of 1000");
-  EXPECT_EQ(stream.Position(), 0);
+                    "Picture file is larger than the limit of 1000 bytes");
 }
 
 }  // namespace
