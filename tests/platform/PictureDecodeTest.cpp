@@ -144,7 +144,7 @@ TEST(PictureDecode, DamagedFilesRaiseInvalidGraphic) {
     const char* Name;
     std::string Data;
     TPictureKind Kind;
-    const char* Prefix;
+    const char* Message;
   } cases[] = {
       {"png as jpeg", png, TPictureKind::pkJPEG, "JPEG image is not valid: "},
       {"jpeg as png", jpeg, TPictureKind::pkPNG, "PNG image is not valid: no PNG signature"},
@@ -158,15 +158,7 @@ TEST(PictureDecode, DamagedFilesRaiseInvalidGraphic) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    try {
-      DecodePicture(c.Data, c.Kind);
-      ADD_FAILURE() << "no error";
-    } catch (const EInvalidGraphic& e) {
-      EXPECT_TRUE(e.Message().starts_with(c.Prefix)) << e.Message();
-      if (std::string_view(c.Prefix).ends_with(": ")) {  // the library's reason follows
-        EXPECT_GT(e.Message().size(), std::string_view(c.Prefix).size()) << e.Message();
-      }
-    }
+    ExpectDecodeError(c.Data, c.Kind, c.Message);
     EXPECT_EQ(Colours(DecodePicture(png, TPictureKind::pkPNG).Frames[0]), kColour.Colours);
   }
 }

@@ -289,3 +289,23 @@ std::vector<std::uint8_t> Alphas(const TPicture& APicture) {
   }
   return alphas;
 }
+
+std::string DecodeError(const std::string& AFile, TPictureKind AKind) {
+  try {
+    DecodePicture(AFile, AKind);
+  } catch (const EInvalidGraphic& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "no error";
+  return "";
+}
+
+void ExpectDecodeError(const std::string& AFile, TPictureKind AKind, std::string_view AMessage) {
+  const std::string message = DecodeError(AFile, AKind);
+  if (AMessage.ends_with(": ")) {
+    EXPECT_TRUE(message.starts_with(AMessage)) << message;
+    EXPECT_GT(message.size(), AMessage.size()) << message;
+  } else {
+    EXPECT_EQ(message, AMessage);
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Picture.h"
@@ -67,6 +68,12 @@ std::string MakeGif(const TGifSpec& ASpec);
 // writing AOutput (such as "PNG24:out.png"); the bytes of the file written.
 std::string ConvertPixels(int AWidth, int AHeight, int AChannels, const std::vector<std::uint8_t>& APixels,
                           const std::vector<std::string>& AOptions, const std::string& AOutput);
+
+// The message of the EInvalidGraphic that decoding AFile raises; a failure and "" when none is.
+std::string DecodeError(const std::string& AFile, TPictureKind AKind);
+// Expects decoding AFile to raise EInvalidGraphic AMessage; a message ending in ": " is a
+// prefix that the library's reason follows.
+void ExpectDecodeError(const std::string& AFile, TPictureKind AKind, std::string_view AMessage);
 
 // The picture's pixels as 0xRRGGBB (grey repeated; alpha dropped).
 std::vector<std::uint32_t> Colours(const TPicture& APicture);

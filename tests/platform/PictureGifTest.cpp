@@ -131,21 +131,13 @@ TEST(PictureGif, MalformedFilesRaiseClearErrors) {
       {"no colour table", MakeGif({2, 1, {}, 0, {Frame(0, 0, 2, 1, "12")}}),
        "GIF image is not valid: a frame has no colour table"},
       {"frame without pixels", MakeGif({2, 1, kPalette, 0, {Frame(0, 0, 0, 1, "")}}), "Picture has no pixels (0 x 1)"},
-      {"cut inside a frame", twoFrames.substr(0, twoFrames.size() - 6), nullptr},
-      {"not a GIF", "PNG89a" + twoFrames.substr(6), nullptr},
+      {"cut inside a frame", twoFrames.substr(0, twoFrames.size() - 6),
+       "GIF image is not valid: Failed to read from given file"},
+      {"not a GIF", "PNG89a" + twoFrames.substr(6), "GIF image is not valid: Data is not in GIF format"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    try {
-      DecodePicture(c.File, TPictureKind::pkGIF);
-      ADD_FAILURE() << "no error";
-    } catch (const EInvalidGraphic& e) {
-      if (c.Message != nullptr) {
-        EXPECT_EQ(e.Message(), c.Message);
-      } else {
-        EXPECT_TRUE(e.Message().starts_with("GIF image is not valid: ")) << e.Message();
-      }
-    }
+    ExpectDecodeError(c.File, TPictureKind::pkGIF, c.Message);
   }
 }
 

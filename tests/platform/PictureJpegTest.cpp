@@ -55,12 +55,8 @@ TEST(PictureJpeg, ErrorInALaterScanArrivesWithItsReason) {
   const std::size_t sos = scans[1].first;
   const std::size_t components = static_cast<unsigned char>(jpeg[sos + 4]);
   jpeg[sos + 5 + 2 * components + 1] = 64;  // spectral end past the last coefficient
-  try {
-    DecodePicture(jpeg, TPictureKind::pkJPEG);
-    ADD_FAILURE() << "no error";
-  } catch (const EInvalidGraphic& e) {
-    EXPECT_TRUE(e.Message().starts_with("JPEG image is not valid: Invalid progressive parameters")) << e.Message();
-  }
+  EXPECT_TRUE(DecodeError(jpeg, TPictureKind::pkJPEG)
+                  .starts_with("JPEG image is not valid: Invalid progressive parameters"));
   EXPECT_EQ(DecodePicture(Progressive(), TPictureKind::pkJPEG).Frames[0].Width(), 16);
 }
 

@@ -90,23 +90,15 @@ TEST(PicturePng, LibraryErrorsArriveWithTheirReason) {
       {"damaged header", badCrc, "PNG image is not valid: IHDR: CRC error"},
       {"impossible depth", signature + PngChunk("IHDR", ihdr) + PngChunk("IEND", ""),
        "PNG image is not valid: Invalid IHDR data"},
-      {"damaged pixel data", header + PngChunk("IDAT", "\x78\x9C\xFF\xFF\xFF\xFF") + PngChunk("IEND", ""), nullptr},
-      {"too few rows", header + PngChunk("IDAT", Deflate(std::string("\0\1\2", 3))) + PngChunk("IEND", ""), nullptr},
-      {"cut in the pixel data", good.substr(0, good.size() - 20), nullptr},
+      {"damaged pixel data", header + PngChunk("IDAT", "\x78\x9C\xFF\xFF\xFF\xFF") + PngChunk("IEND", ""),
+       "PNG image is not valid: IDAT: invalid block type"},
+      {"too few rows", header + PngChunk("IDAT", Deflate(std::string("\0\1\2", 3))) + PngChunk("IEND", ""),
+       "PNG image is not valid: Not enough image data"},
+      {"cut in the pixel data", good.substr(0, good.size() - 20), "PNG image is not valid: unexpected end of file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    try {
-      DecodePicture(c.File, TPictureKind::pkPNG);
-      ADD_FAILURE() << "no error";
-    } catch (const EInvalidGraphic& e) {
-      if (c.Message != nullptr) {
-        EXPECT_EQ(e.Message(), c.Message);
-      } else {
-        EXPECT_TRUE(e.Message().starts_with("PNG image is not valid: ")) << e.Message();
-        EXPECT_GT(e.Message().size(), 24u) << e.Message();
-      }
-    }
+    ExpectDecodeError(c.File, TPictureKind::pkPNG, c.Message);
     EXPECT_EQ(Colours(DecodePicture(good, TPictureKind::pkPNG).Frames[0]),
               (std::vector<std::uint32_t>{0x010101, 0x020202, 0x030303, 0x040404}));
   }
