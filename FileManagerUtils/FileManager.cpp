@@ -249,7 +249,9 @@ bool TFileManager::TryFileInfo(const TLayers& ALayers, const std::string& AFullN
   };
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (!AFullName.starts_with(it->Root)) continue;
-    std::string real = ExpandFileNameEx(it->Folder, std::string_view(AFullName).substr(it->Root.size()));
+    // Both parts are collapsed already, so joining them needs no collapsing.
+    std::string real = it->Folder;
+    real.append(AFullName, it->Root.size());
     if (IsDiskFile(real)) {
       AFound = {nullptr, std::move(real)};
       return true;
