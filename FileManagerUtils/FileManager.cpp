@@ -453,15 +453,22 @@ void TFileManager::VisitFolder(const std::shared_ptr<TDirectoryCache>& AFolder, 
   }
 }
 
-void TFileManager::ExternalFileChange(const std::string& AFileName) {
+template <typename TRecord, typename TRun>
+void TFileManager::Reexamine(std::string_view AFunction, TRecord&& ARecord, TRun&& ARun) {
   std::lock_guard monitor(FMonitor);
   if (FBatchProcessor) {
-    FBatchProcessor->ChangeFile(AFileName);
+    ARecord(*FBatchProcessor);
     return;
   }
   std::vector<std::exception_ptr> errors;
-  RunExternalFileChange(AFileName, errors);
-  RaiseFirst(errors, "ExternalFileChange");
+  ARun(errors);
+  RaiseFirst(errors, AFunction);
+}
+
+void TFileManager::ExternalFileChange(const std::string& AFileName) {
+  Reexamine(
+      "ExternalFileChange", [&](TFileManagerBatchConnection& ABatch) { ABatch.ChangeFile(AFileName); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunExternalFileChange(AFileName, AErrors); });
 }
 
 void TFileManager::RunExternalFileChange(const std::string& AFileName, std::vector<std::exception_ptr>& AErrors) {
@@ -471,36 +478,21 @@ void TFileManager::RunExternalFileChange(const std::string& AFileName, std::vect
 }
 
 void TFileManager::DoResetFileAfterConnect(const TFolderConnect& AConnect) {
-  std::lock_guard monitor(FMonitor);
-  if (FBatchProcessor) {
-    FBatchProcessor->ConnectDirectory(AConnect);
-    return;
-  }
-  std::vector<std::exception_ptr> errors;
-  RunResetAfterConnect(AConnect, errors);
-  RaiseFirst(errors, "ConnectDirectoryAs");
+  Reexamine(
+      "ConnectDirectoryAs", [&](TFileManagerBatchConnection& ABatch) { ABatch.ConnectDirectory(AConnect); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunResetAfterConnect(AConnect, AErrors); });
 }
 
 void TFileManager::DoResetFileAfterDisconnect(const TAddOnRef& AAddOn) {
-  std::lock_guard monitor(FMonitor);
-  if (FBatchProcessor) {
-    FBatchProcessor->DisconnectAddOn(AAddOn);
-    return;
-  }
-  std::vector<std::exception_ptr> errors;
-  RunResetAfterDisconnect(AAddOn, errors);
-  RaiseFirst(errors, "DisconnectAddOn");
+  Reexamine(
+      "DisconnectAddOn", [&](TFileManagerBatchConnection& ABatch) { ABatch.DisconnectAddOn(AAddOn); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunResetAfterDisconnect(AAddOn, AErrors); });
 }
 
 void TFileManager::DoResetFileAfterDisconnect(const std::string& ARelativeRoot) {
-  std::lock_guard monitor(FMonitor);
-  if (FBatchProcessor) {
-    FBatchProcessor->DisconnectDirectory(ARelativeRoot);
-    return;
-  }
-  std::vector<std::exception_ptr> errors;
-  RunResetAfterDisconnect(ARelativeRoot, errors);
-  RaiseFirst(errors, "DisconnectDirectory");
+  Reexamine(
+      "DisconnectDirectory", [&](TFileManagerBatchConnection& ABatch) { ABatch.DisconnectDirectory(ARelativeRoot); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunResetAfterDisconnect(ARelativeRoot, AErrors); });
 }
 
 void TFileManager::RunResetAfterConnect(const TFolderConnect& AConnect, std::vector<std::exception_ptr>& AErrors) {

@@ -157,6 +157,8 @@ private:
                           std::vector<std::exception_ptr>& AErrors);
 
   // Re-examinations; inside a batch they only record their request.
+  template <typename TRecord, typename TRun>
+  void Reexamine(std::string_view AFunction, TRecord&& ARecord, TRun&& ARun);
   void ExternalFileChange(const std::string& AFileName);
   void RunExternalFileChange(const std::string& AFileName, std::vector<std::exception_ptr>& AErrors);
   void DoResetFileAfterConnect(const TFolderConnect& AConnect);

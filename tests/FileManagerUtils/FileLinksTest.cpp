@@ -27,6 +27,14 @@ protected:
     EXPECT_NE(link, nullptr) << APath;
     return link;
   }
+  // The link of APath with ARecorder subscribed.
+  TFileLinkRef Watch(const std::string& APath, TRecorder& ARecorder) {
+    auto link = Link(APath);
+    if (link) {
+      EXPECT_TRUE(link->Subscribe(ARecorder.Container())) << APath;
+    }
+    return link;
+  }
 };
 
 TEST_F(FileLinksTest, SubscribingTwiceKeepsOneAndUnsubscribingAStrangerDoesNothing) {
@@ -46,8 +54,7 @@ TEST_F(FileLinksTest, SubscribingTwiceKeepsOneAndUnsubscribingAStrangerDoesNothi
 TEST_F(FileLinksTest, DisconnectingTheTopLayerMovesASubscribedLinkDown) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\rules.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\rules.ini", reader);
   EXPECT_EQ(ReadLink(link), "mod rules");
   Manager().DisconnectDirectory("mod", ":active:\\");
   EXPECT_EQ(log, TLog{"reader:updated"});
@@ -59,8 +66,7 @@ TEST_F(FileLinksTest, DisconnectingTheTopLayerMovesASubscribedLinkDown) {
 TEST_F(FileLinksTest, ALinkWhoseFileIsGoneEverywhereHearsDeletedOnceAndGoes) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\units.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\units.ini", reader);
   Manager().DisconnectDirectory("default", ":active:\\");
   EXPECT_EQ(log, TLog{"reader:deleted"});
   EXPECT_TRUE(link->IsDropped());
@@ -128,8 +134,7 @@ TEST_F(FileLinksTest, AFailingSubscriberLeavesNoOtherLinkStale) {
   TRecorder failing{&log, "failing"}, quiet{&log, "quiet"}, other{&log, "other"};
   failing.OnEvent = [](const std::string&) { throw EFileManagerException("handler failed"); };
   const auto rules = Link(":active:\\rules.ini");
-  const auto units = Link(":active:\\units.ini");
-  ASSERT_TRUE(units->Subscribe(quiet.Container()));
+  const auto units = Watch(":active:\\units.ini", quiet);
   ASSERT_TRUE(units->Subscribe(failing.Container()));
   ASSERT_TRUE(rules->Subscribe(other.Container()));
 
@@ -184,8 +189,7 @@ TEST_F(FileLinksTest, ABatchReplaysOnlyAtItsOutermostEndInAFixedOrder) {
 TEST_F(FileLinksTest, DisconnectingAndReconnectingOneRootInABatchExaminesItOnceAtTheEnd) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\rules.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\rules.ini", reader);
   {
     TFileManagerBatchConnection batch;
     batch.BeginUpdate(Manager());
@@ -216,8 +220,7 @@ TEST_F(FileLinksTest, BatchesEndedOutOfOrderRaise) {
 TEST_F(FileLinksTest, ABatchLeftOpenByAnErrorIsEndedAndReplayed) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\units.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\units.ini", reader);
   try {
     TFileManagerBatchConnection batch;
     batch.BeginUpdate(Manager());

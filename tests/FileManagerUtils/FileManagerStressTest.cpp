@@ -91,23 +91,22 @@ TEST_F(FileManagerTest, LookupsAndSubscriptionsRaceSafelyWithBatches) {
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   int rounds = 0;
-  while (std::chrono::steady_clock::now() < deadline || lookups.load() < 1000) {
-    {
-      TFileManagerBatchConnection batch;
-      batch.BeginUpdate(Manager());
+  auto switchTop = [&](bool AConnect) {
+    TFileManagerBatchConnection batch;
+    batch.BeginUpdate(Manager());
+    if (AConnect) {
       Manager().ConnectDirectoryAs("top", ":active:\\");
       Manager().ConnectAddOnAs(pack, ":pack:\\");
-      batch.EndUpdate();
-    }
-    checkCachedLinks(true);
-    {
-      TFileManagerBatchConnection batch;
-      batch.BeginUpdate(Manager());
+    } else {
       Manager().DisconnectDirectory("top", ":active:\\");
       Manager().DisconnectAddOn(pack, ":pack:\\");
-      batch.EndUpdate();
     }
-    checkCachedLinks(false);
+    batch.EndUpdate();
+    checkCachedLinks(AConnect);
+  };
+  while (std::chrono::steady_clock::now() < deadline || lookups.load() < 1000) {
+    switchTop(true);
+    switchTop(false);
     ++rounds;
   }
   stop = true;
