@@ -7,6 +7,7 @@
 
 #include "FileManagerUtils/FilePaths.h"
 #include "platform/RealFiles.h"
+#include "services/DebugUtils.h"
 #include "services/core/Streams.h"
 #include "services/core/StrUtils.h"
 
@@ -17,11 +18,24 @@ namespace {
 // Deep enough for any data folder, shallow enough to stop a folder that links to itself.
 constexpr int kMaxListingDepth = 32;
 
-// Errors that are not raised to the caller (the second and later of one replay, and those of
-// the destructor). The one place to hand them to the program's log.
+// Errors that are not raised to the caller: the second and later of one replay, and those of
+// the destructor. Before the log exists they go to the standard error stream.
 void LogFileManagerError(std::string_view AFunction, const std::exception_ptr& AError) {
+  if (const auto logger = Logger()) {
+    logger->Error(AError);
+    return;
+  }
   const TExceptionInfo info = DescribeException(AError);
   std::cerr << "TFileManager." << AFunction << ": " << info.ClassName << ": " << info.Message << '\n';
+}
+
+// What the log adds to an entry of a file error: the layers of the program's file manager.
+std::string FileErrorInfo(const Exception& AInnermost) {
+  TFileManager* manager = FM;
+  if (!manager) return "";
+  if (!dynamic_cast<const EFileManagerException*>(&AInnermost) && !dynamic_cast<const EFileNotFoundException*>(&AInnermost))
+    return "";
+  return manager->DebugSettings();
 }
 
 // Raises the first collected error; the others go to the log so none is lost.
@@ -79,6 +93,7 @@ TFileManager::TFileManager(const std::string& ARootDirectory) {
   FLayers = std::make_shared<TLayers>();
   FCache = std::make_shared<TDirectoryCache>("", this);
   DropRealPathCache();
+  SetFileErrorInfoHook(&FileErrorInfo);
 }
 
 TFileManager::~TFileManager() {

@@ -50,6 +50,7 @@ class TFileManagerBatchConnection;
 class TFileManager {
 public:
   // ARootDirectory: the data root, a real path (made absolute against the working folder).
+  // Installs the log's file-error hook, which describes the layers of the global FM.
   explicit TFileManager(const std::string& ARootDirectory);
   // Disconnects every layer in one batch, then drops every cached link (subscribers hear
   // FileDeleted). Errors of subscribers are logged.

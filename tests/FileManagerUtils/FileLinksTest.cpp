@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FileManagerUtils/FileManager.h"
+#include "services/DebugUtils.h"
 #include "tests/FileManagerUtils/FileManagerFixture.h"
 #include "tests/FileManagerUtils/TestAddOn.h"
 
@@ -150,6 +151,28 @@ TEST_F(FileLinksTest, AFailingSubscriberLeavesNoOtherLinkStale) {
   std::thread([&] { EXPECT_EQ(Manager().DebugSettings().empty(), false); }).join();
   for (TRecorder* recorder : {&quiet, &failing}) units->Unsubscribe(recorder->Container());
   rules->Unsubscribe(other.Container());
+}
+
+TEST_F(FileLinksTest, ErrorsAReplayDoesNotRaiseGoToTheLogWithTheLayers) {
+  Write("patch/rules.ini", "patched rules");
+  Write("patch/units.ini", "patched units");
+  const std::string logName = (FDir.Path() / "OpenGL.log").string();
+  SetLogger(std::make_shared<TLogger>(logName, 1 << 20));
+  TLog log;
+  TRecorder first{&log, "first"}, second{&log, "second"};
+  first.OnEvent = [](const std::string&) { throw EFileManagerException("first failed"); };
+  second.OnEvent = [](const std::string&) { throw EFileManagerException("second failed"); };
+  const auto units = Watch(":active:\\units.ini", first);
+  const auto rules = Watch(":active:\\rules.ini", second);
+  EXPECT_RAISES_MSG(Manager().ConnectDirectoryAs("patch", ":active:\\"), EFileManagerException, "first failed");
+  SetLogger(nullptr);
+  const std::string written = FDir.ReadFile("OpenGL.log");
+  EXPECT_EQ(written.find("first failed"), std::string::npos);
+  EXPECT_NE(written.find("second failed"), std::string::npos);
+  EXPECT_NE(written.find("Root: " + Manager().RootDirectory()), std::string::npos);
+  EXPECT_EQ(ReadLink(rules), "patched rules");
+  units->Unsubscribe(first.Container());
+  rules->Unsubscribe(second.Container());
 }
 
 TEST_F(FileLinksTest, ABatchReplaysOnlyAtItsOutermostEndInAFixedOrder) {
