@@ -114,6 +114,8 @@ TFileManager::~TFileManager() {
     link->DoDeleteFile(errors);
   }
   LogAll(errors, "Destroy");
+  // The log's file-error hook must not reach a freed manager.
+  if (FM == this) FM = nullptr;
 }
 
 // --- paths ---
