@@ -12,6 +12,11 @@ std::string TObject::ClassName() const {
   char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
   std::string result = status == 0 && demangled ? demangled : mangled;
   std::free(demangled);
+  // Classes local to a unit carry its namespace; the class name is the last part.
+  if (result.find('<') == std::string::npos) {
+    const auto colons = result.rfind("::");
+    if (colons != std::string::npos) result.erase(0, colons + 2);
+  }
   return result;
 }
 

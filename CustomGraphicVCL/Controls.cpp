@@ -502,9 +502,15 @@ void TControl::UpdateExplicitBounds() {
 void TControl::ConstraintsChanged() { AdjustSize(); }
 
 // ---------------------------------------------------------------------------------------
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FPadding(this) {
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FPadding(std::make_unique<TPadding>(this)) {
   SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
-  FPadding.OnChange = [this] { PaddingChanged(); };
+  FPadding->OnChange = [this] { PaddingChanged(); };
+}
+
+void TWinControl::ReplacePadding(std::unique_ptr<TPadding> APadding) {
+  APadding->SetBounds(FPadding->Left(), FPadding->Top(), FPadding->Right(), FPadding->Bottom());
+  APadding->OnChange = [this] { PaddingChanged(); };
+  FPadding = std::move(APadding);
 }
 
 TWinControl::~TWinControl() {
@@ -537,8 +543,9 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   if (AControl->FParent != this) return;
   ReleaseRecordsOf(AControl, true);
-  if (auto* win = dynamic_cast<TWinControl*>(AControl)) std::erase(FWinControls, win);
-  else std::erase(FControls, AControl);
+  // By address: a control on its way out no longer knows its own class.
+  std::erase(FControls, AControl);
+  std::erase_if(FWinControls, [AControl](TWinControl* w) { return static_cast<TControl*>(w) == AControl; });
   AControl->FParent = nullptr;
   if (ComponentState().Contains(csDestroying)) return;
   Realign();
@@ -557,10 +564,10 @@ void TWinControl::ReleaseRecordsOf(TControl* AControl, bool ARemoved) {
 }
 
 void TWinControl::AdjustClientRect(TRect& ARect) const {
-  ARect.Left += FPadding.Left();
-  ARect.Top += FPadding.Top();
-  ARect.Right -= FPadding.Right();
-  ARect.Bottom -= FPadding.Bottom();
+  ARect.Left += FPadding->Left();
+  ARect.Top += FPadding->Top();
+  ARect.Right -= FPadding->Right();
+  ARect.Bottom -= FPadding->Bottom();
 }
 
 void TWinControl::EnableAlign() {
@@ -708,8 +715,8 @@ bool TWinControl::CanAutoSize(int& NewWidth, int& NewHeight) {
   }
   if (!any) return true;
   const TRect client = GetClientRect();
-  NewWidth = Width() - client.Width() + right + FPadding.Right();
-  NewHeight = Height() - client.Height() + bottom + FPadding.Bottom();
+  NewWidth = Width() - client.Width() + right + FPadding->Right();
+  NewHeight = Height() - client.Height() + bottom + FPadding->Bottom();
   return true;
 }
 
@@ -722,7 +729,7 @@ void TWinControl::ChangeScale(std::int32_t M, std::int32_t D) {
   if (M == D) return;
   TAlignGuard guard(*this);
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(M, D);
-  FPadding.ChangeScale(M, D);
+  FPadding->ChangeScale(M, D);
   TControl::ChangeScale(M, D);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -289,8 +290,8 @@ public:
   // Refuses a child that this container cannot hold (raises).
   virtual void ValidateInsert(TControl* AControl) {}
 
-  TPadding& Padding() { return FPadding; }
-  const TPadding& Padding() const { return FPadding; }
+  TPadding& Padding() { return *FPadding; }
+  const TPadding& Padding() const { return *FPadding; }
   // The client rectangle left for aligned children (less the padding).
   virtual void AdjustClientRect(TRect& ARect) const;
 
@@ -337,6 +338,8 @@ protected:
   void SetMouseControl(TControl* AControl) { FMouseControl = AControl; }
 
   void Loaded() override;
+  // Puts APadding (a descendant) in place of the padding object, keeping its values.
+  void ReplacePadding(std::unique_ptr<TPadding> APadding);
 
 private:
   void PaddingChanged();
@@ -345,7 +348,7 @@ private:
 
   std::vector<TControl*> FControls;
   std::vector<TWinControl*> FWinControls;
-  TPadding FPadding;
+  std::unique_ptr<TPadding> FPadding;
   int FAlignLevel = 0;
   TComponentRef<TControl> FMouseControl;
 };
