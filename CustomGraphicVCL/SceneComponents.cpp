@@ -66,6 +66,9 @@ void TSceneComponent::ClearSubscribers() {
 
 // ---------------------------------------------------------------------------------------
 TCGBorderTemplate::~TCGBorderTemplate() {
+  Destroying();
+  // Users let go while this is still a border template (they ask for its size).
+  ClearSubscribers();
   for (auto& image : FImages) image.UpdateValue(nullptr, Scene());
 }
 
