@@ -10,16 +10,6 @@
 
 namespace {
 
-// Alignment suspended for a block.
-class TAlignSuspension {
-public:
-  explicit TAlignSuspension(TWinControl& AControl) : FControl(AControl) { FControl.DisableAlign(); }
-  ~TAlignSuspension() { FControl.EnableAlign(); }
-
-private:
-  TWinControl& FControl;
-};
-
 void GrowPadding(TMargins& APadding, std::int32_t ADelta) {
   if (ADelta == 0) return;
   APadding.SetBounds(APadding.Left() + ADelta, APadding.Top() + ADelta, APadding.Right() + ADelta,
@@ -27,6 +17,19 @@ void GrowPadding(TMargins& APadding, std::int32_t ADelta) {
 }
 
 TComponent* BorderComponent(TCGBorderTemplate* ABorder) { return ABorder; }
+
+// Moves AUser from its border template to AValue: the padding grows by the change of border
+// size (not while loading); an unchanged size only invalidates.
+void ChangeBorder(TControl& AUser, TCGBorderTemplate*& ABorder, TCGBorderTemplate* AValue, TMargins& APadding) {
+  if (ABorder == AValue) return;
+  const std::int32_t oldSize = ABorder ? ABorder->BorderSize() : 0;
+  if (ABorder) ABorder->Unsubscribe(&AUser);
+  ABorder = AValue;
+  if (ABorder) ABorder->Subscribe(&AUser);
+  const std::int32_t newSize = ABorder ? ABorder->BorderSize() : 0;
+  if (!AUser.ComponentState().Contains(csLoading)) GrowPadding(APadding, newSize - oldSize);
+  if (newSize == oldSize) AUser.Invalidate();
+}
 
 // The children of a container as references that notice a child destroyed meanwhile.
 std::vector<TComponentRef<TControl>> Snapshot(const TWinControl& AContainer) {
@@ -74,16 +77,7 @@ void TCGControl::SetParent(TWinControl* AParent) {
   TControl::SetParent(AParent);
 }
 
-void TCGControl::SetBorder(TCGBorderTemplate* Value) {
-  if (FBorder == Value) return;
-  const std::int32_t oldSize = FBorder ? FBorder->BorderSize() : 0;
-  if (FBorder) FBorder->Unsubscribe(this);
-  FBorder = Value;
-  if (FBorder) FBorder->Subscribe(this);
-  const std::int32_t newSize = FBorder ? FBorder->BorderSize() : 0;
-  if (!ComponentState().Contains(csLoading)) GrowPadding(*FPadding, newSize - oldSize);
-  if (newSize == oldSize) Invalidate();
-}
+void TCGControl::SetBorder(TCGBorderTemplate* Value) { ChangeBorder(*this, FBorder, Value, *FPadding); }
 
 void TCGControl::SetBackground(TGeneric2DObject* Value) {
   FBackground.UpdateValue(Value, GetScene());
@@ -215,16 +209,7 @@ void TCGWinControl::SetParentFont(bool Value) {
   if (Value && GetScene()) Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
-void TCGWinControl::SetBorder(TCGBorderTemplate* Value) {
-  if (FBorder == Value) return;
-  const std::int32_t oldSize = FBorder ? FBorder->BorderSize() : 0;
-  if (FBorder) FBorder->Unsubscribe(this);
-  FBorder = Value;
-  if (FBorder) FBorder->Subscribe(this);
-  const std::int32_t newSize = FBorder ? FBorder->BorderSize() : 0;
-  if (!ComponentState().Contains(csLoading)) GrowPadding(Padding(), newSize - oldSize);
-  if (newSize == oldSize) Invalidate();
-}
+void TCGWinControl::SetBorder(TCGBorderTemplate* Value) { ChangeBorder(*this, FBorder, Value, Padding()); }
 
 void TCGWinControl::SetBackground(TGeneric2DObject* Value) { FBackground.UpdateValue(Value, GetScene()); }
 

@@ -9,17 +9,11 @@ namespace {
 
 TComponentRef<TControl> gCaptureControl;
 
-// Re-enables alignment however the block is left.
-class TAlignGuard {
-public:
-  explicit TAlignGuard(TWinControl& AControl) : FControl(AControl) { FControl.DisableAlign(); }
-  ~TAlignGuard() { FControl.EnableAlign(); }
-
-private:
-  TWinControl& FControl;
-};
-
 }  // namespace
+
+TAlignSuspension::TAlignSuspension(TWinControl& AControl) : FControl(AControl) { FControl.DisableAlign(); }
+
+TAlignSuspension::~TAlignSuspension() { FControl.EnableAlign(); }
 
 TControl* GetCaptureControl() { return gCaptureControl.Get(); }
 
@@ -582,7 +576,7 @@ void TWinControl::AlignControl(TControl* AControl) {
     return;
   }
   {
-    TAlignGuard guard(*this);
+    TAlignSuspension suspended(*this);
     TRect rect = GetClientRect();
     AlignControls(AControl, rect);
     SetControlState(ControlState() - TControlState{csAlignmentNeeded});
@@ -721,13 +715,13 @@ bool TWinControl::CanAutoSize(int& NewWidth, int& NewHeight) {
 }
 
 void TWinControl::ScaleBy(std::int32_t M, std::int32_t D) {
-  TAlignGuard guard(*this);
+  TAlignSuspension suspended(*this);
   ChangeScale(M, D);
 }
 
 void TWinControl::ChangeScale(std::int32_t M, std::int32_t D) {
   if (M == D) return;
-  TAlignGuard guard(*this);
+  TAlignSuspension suspended(*this);
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(M, D);
   FPadding->ChangeScale(M, D);
   TControl::ChangeScale(M, D);

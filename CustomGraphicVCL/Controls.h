@@ -274,6 +274,18 @@ private:
   int FWheelAccumulator = 0;
 };
 
+// Suspends a container's alignment for a block (resumed however the block is left).
+class TAlignSuspension {
+public:
+  explicit TAlignSuspension(TWinControl& AControl);
+  ~TAlignSuspension();
+  TAlignSuspension(const TAlignSuspension&) = delete;
+  TAlignSuspension& operator=(const TAlignSuspension&) = delete;
+
+private:
+  TWinControl& FControl;
+};
+
 // A control that holds other controls.
 class TWinControl : public TControl {
 public:

@@ -33,6 +33,18 @@ std::string ButtonName(TMouseButton AButton) {
   }
 }
 
+void LogPress(const std::string& AName, TMouseButton AButton, TShiftState AShift, int X, int Y) {
+  TestLog().Add(AName + (AShift.Contains(ssDouble) ? " dblclick " : " down ") + ButtonName(AButton) + " " + Point({X, Y}));
+}
+
+void LogRelease(const std::string& AName, TMouseButton AButton, int X, int Y) {
+  TestLog().Add(AName + " up " + ButtonName(AButton) + " " + Point({X, Y}));
+}
+
+void LogWheel(const std::string& AName, int ADelta, TPoint APos) {
+  TestLog().Add(AName + " wheel " + std::to_string(ADelta) + " " + Point(APos));
+}
+
 }  // namespace
 
 bool TRecordingContext::FailCreation = false;
@@ -184,7 +196,7 @@ void TLoggingControl::Dispatch(TMessage& AMessage) {
 void TLoggingControl::DoRender(TCGContextBase* Context, const TRect& R) { TestLog().Add("render " + Name() + " " + Rect(R)); }
 
 void TLoggingControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TestLog().Add(Name() + (Shift.Contains(ssDouble) ? " dblclick " : " down ") + ButtonName(Button) + " " + Point({X, Y}));
+  LogPress(Name(), Button, Shift, X, Y);
   TCGControl::MouseDown(Button, Shift, X, Y);
 }
 
@@ -194,7 +206,7 @@ void TLoggingControl::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TLoggingControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TestLog().Add(Name() + " up " + ButtonName(Button) + " " + Point({X, Y}));
+  LogRelease(Name(), Button, X, Y);
   TCGControl::MouseUp(Button, Shift, X, Y);
 }
 
@@ -209,19 +221,19 @@ void TLoggingControl::DblClick() {
 }
 
 bool TLoggingControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-  TestLog().Add(Name() + " wheel " + std::to_string(WheelDelta) + " " + Point(MousePos));
+  LogWheel(Name(), WheelDelta, MousePos);
   return HandlesWheel;
 }
 
 TLoggingPanel::TLoggingPanel(TComponent* AOwner, std::string AName) : TCGPanel(AOwner) { SetName(std::move(AName)); }
 
 void TLoggingPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TestLog().Add(Name() + (Shift.Contains(ssDouble) ? " dblclick " : " down ") + ButtonName(Button) + " " + Point({X, Y}));
+  LogPress(Name(), Button, Shift, X, Y);
   TCGPanel::MouseDown(Button, Shift, X, Y);
 }
 
 void TLoggingPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  TestLog().Add(Name() + " up " + ButtonName(Button) + " " + Point({X, Y}));
+  LogRelease(Name(), Button, X, Y);
   TCGPanel::MouseUp(Button, Shift, X, Y);
 }
 
@@ -231,7 +243,7 @@ void TLoggingPanel::DblClick() {
 }
 
 bool TLoggingPanel::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-  TestLog().Add(Name() + " wheel " + std::to_string(WheelDelta) + " " + Point(MousePos));
+  LogWheel(Name(), WheelDelta, MousePos);
   return HandlesWheel;
 }
 
