@@ -281,9 +281,11 @@ void TBitMapFileData::SaveToStream(TStream& AStream, bool AUseRLE) const {
 }
 
 void TBitMapFileData::RecreateProcessedData() {
+  // A raster without pixels may still claim millions of empty rows.
   const std::int64_t pixels = static_cast<std::int64_t>(FWidth) * FHeight;
+  const std::int32_t rows = pixels > 0 ? FHeight : 0;
   std::int32_t highest = 0;
-  for (std::int32_t y = 0; y < FHeight; ++y)
+  for (std::int32_t y = 0; y < rows; ++y)
     for (std::int32_t x = 0; x < FWidth; ++x) highest = std::max(highest, GetAreaAt({x, y}));
   // Every area from 1 to the highest needs a pixel of its own; a raster with fewer pixels
   // cannot hold them all, and its table is never allocated.
@@ -295,7 +297,7 @@ void TBitMapFileData::RecreateProcessedData() {
   FAreasCount = highest;
 
   std::vector<std::uint16_t> deep;
-  for (std::int32_t y = 0; y < FHeight; ++y)
+  for (std::int32_t y = 0; y < rows; ++y)
     for (std::int32_t x = 0; x < FWidth; ++x) {
       const std::int32_t area = GetAreaAt({x, y});
       if (area > 0 && GetAreaCenter(area) == TPoint{}) FindAreaCenter(area, x, y, deep);

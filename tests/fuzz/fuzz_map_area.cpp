@@ -19,7 +19,9 @@ bool DescribesHugePackedRaster(const std::uint8_t* AData, std::size_t ASize) {
     return static_cast<std::int32_t>(AData[AAt] | AData[AAt + 1] << 8 | AData[AAt + 2] << 16 |
                                      static_cast<std::uint32_t>(AData[AAt + 3]) << 24);
   };
-  return static_cast<std::int64_t>(le32(4)) * le32(8) * AData[12] > (std::int64_t{4} << 20);
+  const std::int64_t limit = std::int64_t{64} << 10;
+  const std::int64_t pixels = static_cast<std::int64_t>(le32(4)) * le32(8);
+  return pixels > limit || pixels * AData[12] > limit;
 }
 
 std::string Save(const TBitMapFileData& AMap, bool AUseRLE) {
