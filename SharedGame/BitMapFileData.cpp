@@ -209,16 +209,16 @@ void TBitMapFileData::LoadFromStream(TStream& AStream) {
 }
 
 void TBitMapFileData::SaveToStream(TStream& AStream, bool AUseRLE) const {
-  std::vector<std::uint8_t> out;
-  out.insert(out.end(), {'G', 'B', 'M', 0});
-  AppendLE(out, static_cast<std::uint32_t>(FWidth), 4);
-  AppendLE(out, static_cast<std::uint32_t>(FHeight), 4);
-  out.push_back(FBytesPerPixel);
-  out.push_back(CurrentVersion);
   if (FProcessedBytesPerArea < 0 || FProcessedBytesPerArea > 255) RaiseRangeError();
-  out.push_back(static_cast<std::uint8_t>(FProcessedBytesPerArea));
-  out.push_back(AUseRLE ? 255 : 0);
-  AppendLE(out, static_cast<std::uint32_t>(FAreasCount), 4);
+  std::uint8_t head[TBMHeader::Size + TBMExtended::Size] = {'G', 'B', 'M', 0};
+  WriteLE(head + 4, static_cast<std::uint32_t>(FWidth), 4);
+  WriteLE(head + 8, static_cast<std::uint32_t>(FHeight), 4);
+  head[12] = FBytesPerPixel;
+  head[13] = CurrentVersion;
+  head[14] = static_cast<std::uint8_t>(FProcessedBytesPerArea);
+  head[15] = AUseRLE ? 255 : 0;
+  WriteLE(head + 16, static_cast<std::uint32_t>(FAreasCount), 4);
+  std::vector<std::uint8_t> out(std::begin(head), std::end(head));
   out.insert(out.end(), FProcessedData.begin(), FProcessedData.end());
 
   const std::int64_t pixels = static_cast<std::int64_t>(FWidth) * FHeight;
