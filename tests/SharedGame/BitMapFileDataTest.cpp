@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -481,6 +483,32 @@ TEST(BitMapFileData, NegativePixelsAreNoAreas) {
   const TBitMapFileData map = Load(file.Bytes());
   EXPECT_EQ(map.AreasCount(), 1);
   EXPECT_EQ(map.GetAreaCenter(1), TPoint(1, 0));
+}
+
+// The source folder: TV_SOURCE_DIR, or the nearest folder above the working one that holds "data".
+std::filesystem::path SourceDir() {
+  if (const char* dir = std::getenv("TV_SOURCE_DIR")) return dir;
+  for (std::filesystem::path dir = std::filesystem::current_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (std::filesystem::is_directory(dir / "data" / "maps")) return dir;
+    if (dir == dir.parent_path()) break;
+  }
+  return ".";
+}
+
+TEST(BitMapFileData, BundledMapsLoadWithTheirZones) {
+  const std::filesystem::path root = SourceDir();
+  const std::vector<std::pair<const char*, std::int32_t>> maps = {{"ferro", 10}, {"vurn", 40}};
+  for (const auto& [name, zones] : maps) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = root / "data" / "maps" / name / "map.bt";
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    const std::string bytes = ReadFileToString(path.string());
+    const TBitMapFileData map = Load(bytes);
+    EXPECT_EQ(map.AreasCount(), zones);
+    for (std::int32_t area = 1; area <= zones; ++area) EXPECT_EQ(map.GetAreaAt(map.GetAreaCenter(area)), area);
+    // The files are packed the way this writer packs them.
+    EXPECT_EQ(Save(map, true), bytes);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
