@@ -21,7 +21,7 @@ bool DescribesHugePackedRaster(const std::uint8_t* AData, std::size_t ASize) {
   };
   const std::int64_t limit = std::int64_t{64} << 10;
   const std::int64_t pixels = static_cast<std::int64_t>(le32(4)) * le32(8);
-  return pixels > limit || pixels * AData[12] > limit;
+  return pixels > limit || (pixels > 0 && pixels * AData[12] > limit);
 }
 
 std::string Save(const TBitMapFileData& AMap, bool AUseRLE) {
