@@ -39,8 +39,10 @@ T ReadReported(std::string_view AFileName, std::string_view ASection, std::strin
 
 // --- TIniResource ---
 
+bool TIniResource::FileFound() const { return FM && FM->FileExists(FFileName); }
+
 std::vector<std::string> TIniResource::GetBlocksList() {
-  return WithFile([](TFixedIniFile& AFile) { return AFile.ReadSections(); });
+  return ReadFile([](TFixedIniFile& AFile) { return AFile.ReadSections(); });
 }
 
 void TIniResource::ErrorValueNotExists(std::string_view AName) {
@@ -48,11 +50,11 @@ void TIniResource::ErrorValueNotExists(std::string_view AName) {
 }
 
 bool TIniResource::HasValue(std::string_view AName) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.ValueExists(FCurrentBlock, AName); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.ValueExists(FCurrentBlock, AName); });
 }
 
 std::string TIniResource::ReadStrWithDefault(std::string_view AName, std::string_view ADefault) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.ReadString(FCurrentBlock, AName, ADefault); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.ReadString(FCurrentBlock, AName, ADefault); });
 }
 
 void TIniResource::BeginBlock(std::string_view ABlockName) {
@@ -67,33 +69,33 @@ void TIniResource::EndBlock() {
 }
 
 bool TIniResource::HasBlock(std::string_view ABlockName) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.SectionExists(ABlockName); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.SectionExists(ABlockName); });
 }
 
 std::vector<std::string> TIniResource::BlockAsArray(std::string_view ABlockName) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.SectionAsArray(ABlockName); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.SectionAsArray(ABlockName); });
 }
 
 std::int32_t TIniResource::DoReadInt(std::string_view AName, std::int32_t ADefault) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.ReadInteger(FCurrentBlock, AName, ADefault); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.ReadInteger(FCurrentBlock, AName, ADefault); });
 }
 
 std::int64_t TIniResource::DoReadInt64(std::string_view AName, std::int64_t ADefault) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.ReadInt64(FCurrentBlock, AName, ADefault); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.ReadInt64(FCurrentBlock, AName, ADefault); });
 }
 
 bool TIniResource::DoReadBool(std::string_view AName, bool ADefault) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.ReadBool(FCurrentBlock, AName, ADefault); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.ReadBool(FCurrentBlock, AName, ADefault); });
 }
 
 float TIniResource::DoReadReal(std::string_view AName, float ADefault) {
-  return WithFile([&](TFixedIniFile& AFile) { return static_cast<float>(AFile.ReadFloat(FCurrentBlock, AName, ADefault)); });
+  return ReadFile([&](TFixedIniFile& AFile) { return static_cast<float>(AFile.ReadFloat(FCurrentBlock, AName, ADefault)); });
 }
 
 // --- TIniReader ---
 
 bool TIniReader::ValueExists(std::string_view ABlockName, std::string_view AName) {
-  return WithFile([&](TFixedIniFile& AFile) { return AFile.ValueExists(ABlockName, AName); });
+  return ReadFile([&](TFixedIniFile& AFile) { return AFile.ValueExists(ABlockName, AName); });
 }
 
 void TIniReader::DoWriteString(std::string_view, std::string_view) { throw ENotSupportedException("Write"); }
@@ -103,11 +105,11 @@ void TIniReader::DoWriteInt64(std::string_view, std::int64_t) { throw ENotSuppor
 // --- TIniWriter ---
 
 void TIniWriter::DoWriteString(std::string_view AName, std::string_view AValue) {
-  WithFile([&](TFixedIniFile& AFile) { AFile.WriteString(FCurrentBlock, AName, AValue); });
+  WriteFile([&](TFixedIniFile& AFile) { AFile.WriteString(FCurrentBlock, AName, AValue); });
 }
 
 void TIniWriter::DoWriteBool(std::string_view AName, bool AValue) {
-  WithFile([&](TFixedIniFile& AFile) { AFile.WriteBool(FCurrentBlock, AName, AValue); });
+  WriteFile([&](TFixedIniFile& AFile) { AFile.WriteBool(FCurrentBlock, AName, AValue); });
 }
 
 void TIniWriter::DoWriteInt64(std::string_view AName, std::int64_t AValue) { DoWriteString(AName, IntToStr(AValue)); }

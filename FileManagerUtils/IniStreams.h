@@ -42,9 +42,14 @@ protected:
   bool DoReadBool(std::string_view AName, bool ADefault) override;
   float DoReadReal(std::string_view AName, float ADefault) override;
 
-  // Runs AAction on the cached file under its monitor.
+  // Runs AAction on the cached file under its monitor. A read fetches the file read-only
+  // whenever it exists, so a writer can read a file that only an archive holds.
   template <class TAction>
-  auto WithFile(TAction&& AAction);
+  auto ReadFile(TAction&& AAction);
+  template <class TAction>
+  auto WriteFile(TAction&& AAction);
+
+  bool FileFound() const;
 
   std::string FCurrentBlock;
   std::vector<std::string> FInlineBlocks;  // the enclosing blocks
@@ -129,7 +134,12 @@ auto WithIniFile(std::string_view AFileName, bool AOnlyRead, TAction&& AAction) 
 }
 
 template <class TAction>
-auto TIniResource::WithFile(TAction&& AAction) {
+auto TIniResource::ReadFile(TAction&& AAction) {
+  return WithIniFile(FFileName, FOnlyRead || FileFound(), std::forward<TAction>(AAction));
+}
+
+template <class TAction>
+auto TIniResource::WriteFile(TAction&& AAction) {
   return WithIniFile(FFileName, FOnlyRead, std::forward<TAction>(AAction));
 }
 

@@ -7,6 +7,7 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "services/core/StrUtils.h"
 #include "tests/FileManagerUtils/IniFixture.h"
+#include "tests/FileManagerUtils/TestAddOn.h"
 
 namespace {
 
@@ -238,6 +239,25 @@ TEST_F(EngineSettingsTest, TheInterfaceDescriptionIsTheActiveFileOverTheDefaultO
   EXPECT_TRUE(FErrors.empty());
   EXPECT_EQ(GetNameSoundFile("Silent"), "");
   EXPECT_EQ(FErrors, TLines{"Не найден текст в файле Interface.ini раздел Sounds параметр Silent"});
+}
+
+TEST_F(EngineSettingsTest, AnInterfaceFileInsideAnArchiveIsReadWithoutAskingToWriteIt) {
+  // Like a zip mod: its members cannot be opened for writing.
+  struct TReadOnlyAddOn : TTestAddOn {
+    using TTestAddOn::TTestAddOn;
+    std::unique_ptr<TStream> GetFile(const std::string& FileName, TStreamOptions Options) override {
+      if (Options.Contains(soNeedWrite)) throw ENotSupportedException("Write to file not supported");
+      return TTestAddOn::GetFile(FileName, Options);
+    }
+  };
+  Write("default/interface.ini", "[Font]\r\nBased=Arial\r\n[Sounds]\r\nClick=click.wav\r\n");
+  Mount();
+  Manager().ConnectAddOnAs(std::make_shared<TReadOnlyAddOn>(std::map<std::string, std::string>{
+                               {"interface.ini", "[Font]\r\nBased=Zipped\r\n"}}),
+                           ":active:\\");
+  Manager().DisconnectDirectory("default", ":active:\\");
+  EXPECT_EQ(GetFontEngine(), "Zipped");
+  EXPECT_EQ(GetNameSoundFile("Click"), "click.wav");
 }
 
 TEST(ColorNames, NamesAndNumbersBecomeColoursAndAnythingElseRaises) {

@@ -43,8 +43,8 @@ protected:
     Write("mod/game.ini", "[Main]\r\nLevel=2\r\n[Main.Sub]\r\nName=mod\r\n");
     Write("locale/a/messages.csv", "[Menu].Title;A\r\n");
     Write("locale/b/messages.csv", "[Menu].Title;B\r\n");
-    Write("locale/d/messages.csv", "[Menu].Title;D\r\n");
-    Write("locale/e/messages.csv", "[Menu].Title;E\r\n");
+    Write("locale/d/messages.csv", "[Menu].Title;D\r\n[Menu].Back;d\r\n");
+    Write("locale/e/messages.csv", "[Menu].Title;E\r\n[Menu].Back;e\r\n");
     Mount();
     Manager().ConnectDirectoryAs("locale/a", ":active:\\loc\\");
     Manager().ConnectDirectoryAs("locale/d", ":active:\\defloc\\");
@@ -91,7 +91,8 @@ TEST_F(IniThreadsTest, TextReadersNeverSeeAHalfLoadedDictionary) {
   const int wrong = RaceReaders(
       [] {
         const std::string text = TEngineSettings::GetMessagesStr("[Menu].Title");
-        return text == "A" || text == "B";
+        const std::string fallback = TEngineSettings::GetMessagesStr("[Menu].Back");
+        return (text == "A" || text == "B") && (fallback == "d" || fallback == "e");
       },
       [&](int ARound) {
         if (ARound % 2 == 0)
