@@ -8,7 +8,9 @@
 //
 // Lock order: the file manager's monitor, the cache's monitor, a cached file's monitor, then
 // the file system's own locks. A cache miss, SaveCache, RemoveCache and ClearCache take the
-// file manager's monitor first; link notifications arrive holding it already.
+// file manager's monitor first; link notifications arrive holding it (and the link's
+// notification lock, which dropping a file takes to unsubscribe only after leaving the cache's
+// and the file's monitors).
 
 #include <cstdint>
 #include <memory>
