@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "FileManagerUtils/StreamCommit.h"
 #include "services/core/Streams.h"
 #include "services/core/StrUtils.h"
 
@@ -202,6 +203,7 @@ void TFixedIniFile::UpdateFile(std::unique_ptr<TStream> AStream) {
   AStream->SetSize(0);
   AStream->SetPosition(0);
   AStream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  CommitStream(*AStream);
   FEncoding = encoding;
   AStream.reset();
 }

@@ -61,7 +61,8 @@ public:
   virtual void DeleteKey(std::string_view Section, std::string_view Ident);
   virtual void Clear();
 
-  // Empties AStream, writes the whole file into it in the kept encoding and frees it. Text that
+  // Empties AStream, writes the whole file into it in the kept encoding, commits it (a stream
+  // that keeps its writes until then, such as a save's member) and frees it. Text that
   // Windows-1251 cannot hold, or whose Windows-1251 bytes would be read back as UTF-8, is
   // written as UTF-8 with a byte-order mark instead.
   virtual void UpdateFile(std::unique_ptr<TStream> AStream);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FileManagerUtils/IniFiles.h"
+#include "FileManagerUtils/StreamCommit.h"
 #include "services/core/Streams.h"
 
 namespace {
@@ -161,6 +162,19 @@ TEST(IniEncoding, ANewFileIsUTF8WithAMarkAndWindows1251GivesWayToIt) {
   cyrillic.WriteString("A", "k", "\xE4\xB8\xAD");  // a character Windows-1251 lacks
   EXPECT_EQ(Written(cyrillic), "\xEF\xBB\xBF[A]\r\nk=\xE4\xB8\xAD\r\n\r\n");
   EXPECT_EQ(cyrillic.Encoding(), TTextEncoding::teUTF8BOM);
+}
+
+TEST(IniEncoding, UpdateFileCommitsAStreamThatKeepsItsWrites) {
+  struct TCommitting : TMemoryStream, ICommitStream {
+    std::string* Committed;
+    explicit TCommitting(std::string* ACommitted) : Committed(ACommitted) {}
+    void Commit() override { *Committed = DataString(); }
+  };
+  TFixedIniFile file;
+  file.SetText("[A]\r\nk=1\r\n");
+  std::string committed = "nothing";
+  file.UpdateFile(std::make_unique<TCommitting>(&committed));
+  EXPECT_EQ(committed, "\xEF\xBB\xBF[A]\r\nk=1\r\n\r\n");
 }
 
 TEST(IniEncoding, UpdateFileReplacesALongerContent) {
