@@ -17,8 +17,8 @@ namespace {
 class BundledDataTest : public testing::Test {
 protected:
   void SetUp() override {
-    const char* source = std::getenv("TV_SOURCE_DIR");
-    if (!source) GTEST_SKIP() << "TV_SOURCE_DIR names the source tree (ctest sets it)";
+    const char* source = std::getenv("TV_SOURCE_DIR");  // the test main sets it
+    ASSERT_NE(source, nullptr);
     InitWorkWithIniFiles();
     TGlobal::SetErrorMessage([this](const std::string& AText) { FErrors.push_back(AText); });
     SetLogger(std::make_shared<TLogger>(FLogFolder / "test.log", 1 << 20));
@@ -29,6 +29,7 @@ protected:
     FM->ConnectDirectoryAs("locale/enus", ":active:\\loc\\");
   }
   void TearDown() override {
+    if (!FManager) return;
     FM = nullptr;
     FManager.reset();
     DoneWorkWithIniFiles();
