@@ -1,5 +1,6 @@
 #include "FileManagerUtils/IniCache.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -198,6 +199,7 @@ void ClearCache() {
     keys.reserve(cache.Files.size());
     for (const auto& entry : cache.Files) keys.push_back(entry.first);
   }
+  std::sort(keys.begin(), keys.end());  // the first error raised must not depend on hashing
   std::exception_ptr first;
   for (const std::string& key : keys) {
     try {
