@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "platform/MessageLoop.h"
 #include "services/core/StrUtils.h"
 #include "services/core/SysUtils.h"
@@ -48,6 +49,7 @@ void LogWheel(const std::string& AName, int ADelta, TPoint APos) {
 }  // namespace
 
 bool TRecordingContext::FailCreation = false;
+int TFakeFontGenerator::ContextFrees = 0;
 
 std::vector<std::string> TTestLog::Starting(const std::string& APrefix) const {
   std::vector<std::string> result;
@@ -129,6 +131,7 @@ void TRecordingBrush::DrawFigure(TPoint Pos, std::span<const TPoint> APonts) {
 
 TRecordingText::TRecordingText(const TTextData& AInfo) : FInfo(AInfo) { ++gLiveDrawables; }
 TRecordingText::~TRecordingText() { --gLiveDrawables; }
+void TRecordingText::InnerFreeContext(TCGContextBase* AContext) { TestLog().Add("free text '" + FInfo.Text + "'"); }
 std::int32_t TRecordingText::GetWidth() { return static_cast<std::int32_t>(UTF16Length(FInfo.Text)) * 8; }
 void TRecordingText::Draw(std::int32_t X, std::int32_t Y) { TestLog().Add("text '" + FInfo.Text + "' " + Point({X, Y})); }
 void TRecordingText::DrawFrame(std::int32_t X, std::int32_t Y, const TRect& ARect) {
@@ -151,7 +154,7 @@ TTextPosition TFakeFontGenerator::GetCursorPosition(const TTextData& AInfo, std:
 
 bool TFakeFontGenerator::GetSizes(const TTextData& AInfo, TPoint& ASize) {
   ASize = {static_cast<std::int32_t>(UTF16Length(AInfo.Text)) * 8, 16};
-  return true;
+  return SizesReady;
 }
 
 void RegisterRecordingClasses() {
@@ -281,6 +284,16 @@ void TSceneTest::Pump() { TMessageLoop::ProcessMessages(); }
 void TSceneTest::Settle() {
   Pump();
   TestLog().Clear();
+}
+
+TCGFontGenerator* TSceneTest::MakeFont() {
+  auto* font = new TCGFontGenerator(FRoot.get());
+  font->SetScene(FScene);
+  return font;
+}
+
+TFakeFontGenerator& TSceneTest::Backend(TCGFontGenerator& AFont) {
+  return dynamic_cast<TFakeFontGenerator&>(*AFont.FontGenerator());
 }
 
 void TSceneTest::Click(TPoint APos, TMouseButton AButton) {
