@@ -172,13 +172,19 @@ void TCGStackPanel::AlignControls(TControl* AControl, TRect& ARect) {
   const bool vertical = FUseVerticalOrientation;
   std::vector<TControl*> order;
   for (int i = 0; i < ControlCount(); ++i) order.push_back(Controls(i));
+  const auto isNew = [this](const TControl* AControl) {
+    return std::none_of(FPacked.begin(), FPacked.end(), [&](const auto& ref) { return ref.Get() == AControl; });
+  };
   // By cross-axis, then main-axis position, keeping the child-list order among equals: a
-  // packed panel keeps its order however often it is packed again.
-  std::stable_sort(order.begin(), order.end(), [vertical](const TControl* A, const TControl* B) {
+  // packed panel keeps its order however often it is packed again. Children added since the
+  // last packing follow the packed ones (their places are not places in the order yet).
+  std::stable_sort(order.begin(), order.end(), [&](const TControl* A, const TControl* B) {
+    const bool newA = isNew(A), newB = isNew(B);
     const TRect a = OuterBounds(A), b = OuterBounds(B);
-    return vertical ? std::tie(a.Left, a.Top) < std::tie(b.Left, b.Top)
-                    : std::tie(a.Top, a.Left) < std::tie(b.Top, b.Left);
+    return vertical ? std::tie(newA, a.Left, a.Top) < std::tie(newB, b.Left, b.Top)
+                    : std::tie(newA, a.Top, a.Left) < std::tie(newB, b.Top, b.Left);
   });
+  FPacked.assign(order.begin(), order.end());
   std::int32_t mainExtent = 0;
   for (const TControl* c : order) {
     const TRect outer = OuterBounds(c);

@@ -3,6 +3,8 @@
 // scroll bars; TCGStackPanel packs its children one after another, wrapping into rows or
 // columns.
 
+#include <vector>
+
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/ScrollState.h"
 
@@ -69,4 +71,5 @@ private:
 
   bool FWrap = true;
   bool FUseVerticalOrientation = false;
+  std::vector<TComponentRef<TControl>> FPacked;  // the children the last packing placed
 };
