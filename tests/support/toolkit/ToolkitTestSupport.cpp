@@ -42,6 +42,24 @@ void LogRelease(const std::string& AName, TMouseButton AButton, int X, int Y) {
   TestLog().Add(AName + " up " + ButtonName(AButton) + " " + Point({X, Y}));
 }
 
+// The fake layout: 8 x 16 pixels a character; lines break at "\n" and, with word wrap, after
+// as many characters as MaxWidth holds.
+TPoint FakeTextSize(const TTextData& AInfo) {
+  const std::int32_t perLine = AInfo.WordWrap && AInfo.MaxWidth >= 8 ? AInfo.MaxWidth / 8 : 0;
+  std::int32_t width = 0, lines = 0;
+  for (const std::string& line : SplitString(AInfo.Text, "\n")) {
+    const auto length = static_cast<std::int32_t>(UTF16Length(line));
+    if (perLine == 0) {
+      width = std::max(width, length * 8);
+      ++lines;
+    } else {
+      width = std::max(width, std::min(length, perLine) * 8);
+      lines += std::max(1, (length + perLine - 1) / perLine);
+    }
+  }
+  return {width, std::max(lines, 1) * 16};
+}
+
 void LogWheel(const std::string& AName, int ADelta, TPoint APos) {
   TestLog().Add(AName + " wheel " + std::to_string(ADelta) + " " + Point(APos));
 }
@@ -132,7 +150,8 @@ void TRecordingBrush::DrawFigure(TPoint Pos, std::span<const TPoint> APonts) {
 TRecordingText::TRecordingText(const TTextData& AInfo) : FInfo(AInfo) { ++gLiveDrawables; }
 TRecordingText::~TRecordingText() { --gLiveDrawables; }
 void TRecordingText::InnerFreeContext(TCGContextBase* AContext) { TestLog().Add("free text '" + FInfo.Text + "'"); }
-std::int32_t TRecordingText::GetWidth() { return static_cast<std::int32_t>(UTF16Length(FInfo.Text)) * 8; }
+std::int32_t TRecordingText::GetWidth() { return FakeTextSize(FInfo).X; }
+std::int32_t TRecordingText::GetHeight() { return FakeTextSize(FInfo).Y; }
 void TRecordingText::Draw(std::int32_t X, std::int32_t Y) { TestLog().Add("text '" + FInfo.Text + "' " + Point({X, Y})); }
 void TRecordingText::DrawFrame(std::int32_t X, std::int32_t Y, const TRect& ARect) {
   TestLog().Add("text '" + FInfo.Text + "' " + Point({X, Y}) + " in " + Rect(ARect));
@@ -153,7 +172,7 @@ TTextPosition TFakeFontGenerator::GetCursorPosition(const TTextData& AInfo, std:
 }
 
 bool TFakeFontGenerator::GetSizes(const TTextData& AInfo, TPoint& ASize) {
-  ASize = {static_cast<std::int32_t>(UTF16Length(AInfo.Text)) * 8, 16};
+  ASize = FakeTextSize(AInfo);
   return SizesReady;
 }
 

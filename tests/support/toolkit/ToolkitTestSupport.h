@@ -97,8 +97,8 @@ public:
   void DrawFigure(TPoint Pos, std::span<const TPoint> APonts) override;
 };
 
-// A text of fixed-width glyphs: 8 pixels per character, 16 per line. Logs "free text 'TEXT'"
-// when its backend objects go.
+// A text of fixed-width glyphs: 8 pixels per character, 16 per line; lines break at "\n" and,
+// with word wrap, where MaxWidth ends. Logs "free text 'TEXT'" when its backend objects go.
 class TRecordingText : public TSimple2DText {
 public:
   explicit TRecordingText(const TTextData& AInfo);
@@ -107,7 +107,7 @@ public:
   void InnerFreeContext(TCGContextBase* AContext) override;
   void ActualizeContext() override { FReady = true; }
   void DrawFigure(TPoint Pos, std::span<const TPoint> APonts) override {}
-  std::int32_t GetHeight() override { return 16; }
+  std::int32_t GetHeight() override;
   std::int32_t GetWidth() override;
   void SetColor(TColor AValue) override { FInfo.Color = AValue; }
   TColor GetColor() override { return FInfo.Color; }
@@ -118,7 +118,7 @@ private:
   TTextData FInfo;
 };
 
-// A font backend of fixed-width glyphs (one line per text).
+// A font backend of fixed-width glyphs laid out like TRecordingText.
 class TFakeFontGenerator : public TCGFontGeneratorBase {
 public:
   TFakeFontGenerator(const TFont& AFont, const std::string& ACharSet) {}
