@@ -173,7 +173,8 @@ void TCGEdit::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   switch (Key) {
     case VK_BACK:
     case VK_DELETE: {
-      if (FReadOnly) return;
+      // Shift+Delete is the cut the scene sends next: the selection goes to the clipboard.
+      if (FReadOnly || (Key == VK_DELETE && Shift == TShiftState{ssShift})) return;
       if (SelLength() > 0) {
         DeleteSelection();
         return;
