@@ -89,18 +89,18 @@ TEST_F(LabelTest, AFixedLabelScrollsItsTextWithTheBarAndTheWheel) {
   auto* label = MakeLabel(Bounds(0, 0, 200, 40), false);
   label->SetVerticalScrollBar(bar);
   label->SetWordWrap(true);
-  label->SetCaption(std::string(60, 'x'));
-  // 60 characters in 200 pixels: 3 lines of 25; measured again beside the bar: 23 a line.
+  label->SetCaption(std::string(300, 'x'));
+  // 25 characters a line in 200 pixels; measured again beside the bar: 14 lines of 23.
   EXPECT_EQ(label->ActualWidth(), 184);
-  EXPECT_EQ(label->ActualHeight(), 48);
+  EXPECT_EQ(label->ActualHeight(), 224);
   EXPECT_TRUE(label->ScrollBars().Vertical.Enabled);
-  EXPECT_EQ(label->ScrollBars().Vertical.ScrollLength(), 8);
+  EXPECT_EQ(label->ScrollBars().Vertical.ScrollLength(), 184);
   FPlatform.Wheel(Window(), {50, 20}, -120);
   Pump();
-  EXPECT_EQ(label->VerticalOffset(), 8);
+  EXPECT_EQ(label->VerticalOffset(), 120);
   const TLines frame = Frame();
   EXPECT_NE(std::find(frame.begin(), frame.end(), "scissor 0,440 185x40"), frame.end());  // beside the bar
-  EXPECT_NE(std::find(frame.begin(), frame.end(), "text '" + std::string(60, 'x') + "' 0,-8"), frame.end());
+  EXPECT_NE(std::find(frame.begin(), frame.end(), "text '" + std::string(300, 'x') + "' 0,-120"), frame.end());
   label->SetCaption(std::string(50, 'y'));  // a new caption starts at the top
   EXPECT_EQ(label->VerticalOffset(), 0);
 }
