@@ -62,14 +62,7 @@ std::u16string TCGEdit::DisplayText() const {
 bool TCGEdit::EnsureTextReady() {
   if (FText) return true;
   if (!Font()) return false;
-  FText = Font()->GenerateText();
-  FText->SetColor(Color());
-  FText->SetText(UTF16ToUTF8(DisplayText()));
-  FText->SetLayout(tlCenter);
-  FText->SetAlignment(taLeftJustify);
-  FText->SetWordWrap(false);
-  FText->SetMaxHeight(Height());
-  FText->SetMaxWidth(Width());
+  FText = NewTextObject(UTF16ToUTF8(DisplayText()), tlCenter, taLeftJustify, false);
   return true;
 }
 
@@ -271,10 +264,7 @@ void TCGEdit::DoRender(TCGContextBase* Context, const TRect& R) {
   const TCGScene* scene = GetScene();
   Context->PushScissor(TScissorRect::Create(R, (scene ? scene->Height() : 0) - R.Bottom));
   try {
-    if (FText && FText->IsInvalid()) {
-      FText->FreeContext(Context);
-      FText.reset();
-    }
+    DropInvalidText(FText, Context);
     if (EnsureTextReady()) {
       // The caret stays at least 2 pixels inside; the end of a long text sits at the right edge.
       if (FSelEnd.SymbolPosition < Length(Text16())) {
@@ -328,13 +318,7 @@ void TCGEdit::Dispatch(TMessage& AMessage) {
       return;
     case CM_FONTGENERATORCHANGED:
       TControlWithInput::Dispatch(AMessage);
-      if (!self || !FText) return;
-      if (AMessage.WParam == 1) {
-        FText->Reset();
-      } else {
-        FText->DoInvalid();
-        FreeText(FText);
-      }
+      if (self) FontChangedText(FText, AMessage.WParam == 1);
       return;
     case WM_COPY:
     case WM_CUT:

@@ -23,14 +23,7 @@ TCGLabel::~TCGLabel() {
 bool TCGLabel::EnsureTextReady() {
   if (FText) return true;
   if (!Font()) return false;
-  FText = Font()->GenerateText();
-  FText->SetColor(Color());
-  FText->SetText(Caption());
-  FText->SetLayout(FLayout);
-  FText->SetAlignment(FAlignment);
-  FText->SetWordWrap(FWordWrap);
-  FText->SetMaxHeight(Height());
-  FText->SetMaxWidth(Width());
+  FText = NewTextObject(Caption(), FLayout, FAlignment, FWordWrap);
   return true;
 }
 
@@ -133,10 +126,7 @@ void TCGLabel::FreeContext(TCGContextBase* Context) {
 
 void TCGLabel::DoRender(TCGContextBase* Context, const TRect& R) {
   if (!Font()) return;
-  if (FText && FText->IsInvalid()) {
-    FText->FreeContext(Context);
-    FText.reset();
-  }
+  DropInvalidText(FText, Context);
   const TPoint origin = GetClientRectWithOffset().TopLeft();
   FScrollBars.DoRender(Context, origin.X, origin.Y);
   TRect r = R;
@@ -214,15 +204,7 @@ void TCGLabel::Dispatch(TMessage& AMessage) {
     case CM_FONTGENERATORCHANGED:
       TControlWithFont::Dispatch(AMessage);
       if (!self) return;
-      if (FText) {
-        if (AMessage.WParam == 1) {
-          FText->Reset();
-        } else {
-          // New glyphs or another font: a new text object at the next draw.
-          FText->DoInvalid();
-          FreeText(FText);
-        }
-      }
+      FontChangedText(FText, AMessage.WParam == 1);
       AdjustSize();
       return;
     case WM_WINDOWPOSCHANGED:
@@ -267,14 +249,7 @@ TCGButton::~TCGButton() {
 bool TCGButton::EnsureTextReady() {
   if (FText) return true;
   if (!Font()) return false;
-  FText = Font()->GenerateText();
-  FText->SetColor(Color());
-  FText->SetText(Caption());
-  FText->SetLayout(tlCenter);
-  FText->SetAlignment(taCenter);
-  FText->SetWordWrap(true);
-  FText->SetMaxHeight(Height());
-  FText->SetMaxWidth(Width());
+  FText = NewTextObject(Caption(), tlCenter, taCenter, true);
   return true;
 }
 
@@ -317,10 +292,7 @@ void TCGButton::DoRender(TCGContextBase* Context, const TRect& R) {
     }
     picture->DrawBilboard(R, TRect(0, 0, picture->GetWidth(), picture->GetHeight()));
   }
-  if (FText && FText->IsInvalid()) {
-    FText->FreeContext(Context);
-    FText.reset();
-  }
+  DropInvalidText(FText, Context);
   if (!EnsureTextReady()) return;
   FText->InitContext();
   FText->Render(R.Left, R.Top);

@@ -33,6 +33,35 @@ void TControlWithFont::SetParentFont(bool Value) {
 
 void TControlWithFont::FreeText(std::unique_ptr<TTextObjectBase>& AText) { FreeTextObject(AText, GetScene()); }
 
+std::unique_ptr<TTextObjectBase> TControlWithFont::NewTextObject(const std::string& AText, TTextLayout ALayout,
+                                                                 TAlignment AAlignment, bool AWordWrap) const {
+  std::unique_ptr<TTextObjectBase> text = FFontGenerator->GenerateText();
+  text->SetColor(Color());
+  text->SetText(AText);
+  text->SetLayout(ALayout);
+  text->SetAlignment(AAlignment);
+  text->SetWordWrap(AWordWrap);
+  text->SetMaxHeight(Height());
+  text->SetMaxWidth(Width());
+  return text;
+}
+
+void TControlWithFont::FontChangedText(std::unique_ptr<TTextObjectBase>& AText, bool AFontChanged) {
+  if (!AText) return;
+  if (AFontChanged) {
+    AText->Reset();
+    return;
+  }
+  AText->DoInvalid();
+  FreeText(AText);
+}
+
+void TControlWithFont::DropInvalidText(std::unique_ptr<TTextObjectBase>& AText, TCGContextBase* Context) {
+  if (!AText || !AText->IsInvalid()) return;
+  AText->FreeContext(Context);
+  AText.reset();
+}
+
 void TControlWithFont::Dispatch(TMessage& AMessage) {
   switch (AMessage.Msg) {
     case CM_PARENTFONTCHANGED:

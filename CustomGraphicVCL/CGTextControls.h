@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "CustomGraphicVCL/CGControls.h"
 
@@ -31,6 +32,14 @@ public:
 protected:
   // Disposes of a text object through the scene (or at once without one).
   void FreeText(std::unique_ptr<TTextObjectBase>& AText);
+  // A text object of the control's font with its colour and size and these settings.
+  std::unique_ptr<TTextObjectBase> NewTextObject(const std::string& AText, TTextLayout ALayout, TAlignment AAlignment,
+                                                 bool AWordWrap) const;
+  // After CM_FONTGENERATORCHANGED: a changed font rebuilds AText; new glyphs or another font
+  // dispose of it (a new one is made at the next draw).
+  void FontChangedText(std::unique_ptr<TTextObjectBase>& AText, bool AFontChanged);
+  // A text object whose font went away releases its rendering objects and goes.
+  static void DropInvalidText(std::unique_ptr<TTextObjectBase>& AText, TCGContextBase* Context);
   // The container's font component, or the scene's when the parent is not a container.
   TCGFontGenerator* ParentFontGenerator() const;
 
