@@ -239,6 +239,16 @@ std::string HeaderWith(const std::string& AKey, const std::string& AValue) {
   return text;
 }
 
+TEST_F(SaveHeaderTest, ReadsAHeaderByFileName) {
+  AddFile(":active:\\saves\\main.ini", kHeader);
+  Files();
+  TGameSaveData header;
+  header.Load(":active:\\saves\\main.ini");
+  EXPECT_EQ(header.ScenarioName, "vurnbasin");
+  EXPECT_EQ(header.Fractions.size(), 3u);
+  EXPECT_THROW(header.Load(":active:\\saves\\none.ini"), EFileNotFoundException);
+}
+
 TEST_F(SaveHeaderTest, DifficultyFallsBackToNovice) {
   const auto ini = Reader("main.ini", HeaderWith("DifficultyLevel", "Impossible"));
   TGameSaveData header;
