@@ -177,6 +177,10 @@ TEST_F(FractionsTest, ProfilesPicturesAndVoicesFallBackToTheMainEntry) {
   EXPECT_EQ(f.GetAI(freedom), Profiles.Find("free_ai"));
   EXPECT_EQ(f.GetAI(greed), Profiles.Find("greedy"));
   EXPECT_EQ(f.GetAI(nullptr), Profiles.Find("w_ai"));
+  // The entries, main first; greed's was made for its AI profile alone.
+  std::vector<const TIdeologyInfo*> entries;
+  for (const auto& [ideology, entry] : f.IdeologyEntries()) entries.push_back(ideology);
+  EXPECT_EQ(entries, (std::vector<const TIdeologyInfo*>{nullptr, freedom, greed}));
   EXPECT_EQ(f.GetTraderImage(freedom), "trader.png");
   EXPECT_EQ(f.GetVictoryImage(freedom, TGameEndReason::gerStandart), "win.png");
   EXPECT_EQ(f.GetLoseImage(greed, TGameEndReason::gerStep), "lost.png");
