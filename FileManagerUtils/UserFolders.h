@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileManagerUtils/AddOn.h"
+#include "platform/Picture.h"
 
 // One planned layer of the file system: an archive (AddOn) or a folder (OldFolder) mounted at
 // the virtual folder Root. Lists of them are kept by their makers to undo exactly those.
@@ -77,3 +78,7 @@ private:
   static std::string FUserMapsDirectory;
   static TLocalizationData FLocalization;
 };
+
+// The picture decoder for a file extension without the point ("bmp", "png", "jpg", "jpeg",
+// "gif"); EInvalidGraphic "Unknown picture file extension (.%s)" for any other.
+inline TPictureKind GetGraphicByExt(std::string_view ext) { return PictureKindByExt(ext); }
