@@ -39,8 +39,10 @@ std::shared_ptr<TGameSave> TGameSave::Create(const std::string& AFileName, const
 }
 
 TGameSave::~TGameSave() {
-  if (!FConnected || !FM || !FLink) return;
-  TManagerLock lock(*FM);
+  // The manager that gave the link, which may be the one being destroyed right now (its
+  // FileDeleted clears FConnected only after the layers let go of this save).
+  if (!FConnected || !FManager || !FLink) return;
+  TManagerLock lock(*FManager);
   FLink->Unsubscribe(Container());
 }
 
@@ -48,6 +50,7 @@ void TGameSave::LoadStreamData() {
   TV_ASSERT(FM, "the file manager must exist");
   {
     TManagerLock lock(*FM);
+    FManager = FM;
     FLink = FM->CreateFileLink(FileName());
     if (!FLink->Subscribe(Container())) throw EFileManagerException("File link is gone: " + FileName());
     FConnected = true;

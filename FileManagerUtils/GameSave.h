@@ -13,6 +13,8 @@
 #include "FileManagerUtils/StreamCommit.h"
 #include "FileManagerUtils/ZipAddOn.h"
 
+class TFileManager;
+
 class TGameSave : public TZipAsAddon {
 public:
   // The save at the virtual path AFileName, coded with ASecretKey (empty: stored plain). A
@@ -53,6 +55,7 @@ private:
 
   const std::string FSecretKey;
   std::atomic<bool> FConnected{false};  // subscribed to FLink
+  TFileManager* FManager = nullptr;     // the manager of FLink
   TFileLinkRef FLink;
 };
 

@@ -99,13 +99,8 @@ private:
         return zip_error_to_data(&FError, AData, ALength);
       case ZIP_SOURCE_FREE:
         return 0;
-      case ZIP_SOURCE_SEEK: {
-        const zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(FPosition),
-                                                                  static_cast<zip_uint64_t>(FSize), AData, ALength, &FError);
-        if (target < 0) return -1;
-        FPosition = target;
-        return 0;
-      }
+      case ZIP_SOURCE_SEEK:
+        return SeekIn(FPosition, FSize, AData, ALength);
       case ZIP_SOURCE_TELL:
         return FPosition;
       case ZIP_SOURCE_ACCEPT_EMPTY:
@@ -133,13 +128,8 @@ private:
         FWriteEnd = std::max(FWriteEnd, FWritePosition);
         return count;
       }
-      case ZIP_SOURCE_SEEK_WRITE: {
-        const zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(FWritePosition),
-                                                                  static_cast<zip_uint64_t>(FWriteEnd), AData, ALength, &FError);
-        if (target < 0) return -1;
-        FWritePosition = target;
-        return 0;
-      }
+      case ZIP_SOURCE_SEEK_WRITE:
+        return SeekIn(FWritePosition, FWriteEnd, AData, ALength);
       case ZIP_SOURCE_TELL_WRITE:
         return FWritePosition;
       case ZIP_SOURCE_COMMIT_WRITE:
@@ -152,6 +142,15 @@ private:
         zip_error_set(&FError, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
+  }
+
+  // Moves APosition as libzip's seek arguments ask, within AEnd bytes.
+  zip_int64_t SeekIn(std::int64_t& APosition, std::int64_t AEnd, void* AData, zip_uint64_t ALength) {
+    const zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(APosition), static_cast<zip_uint64_t>(AEnd),
+                                                              AData, ALength, &FError);
+    if (target < 0) return -1;
+    APosition = target;
+    return 0;
   }
 
   TStream* FStream;

@@ -198,4 +198,15 @@ TEST_F(GameSaveTest, AnotherArchiveBehindThePathReloadsTheSave) {
   EXPECT_EQ(Read("\\:save\\main.ini"), "from the second folder");
 }
 
+TEST_F(GameSaveTest, ASaveLetsGoOfTheFileManagerWhicheverGoesFirst) {
+  WriteArchive("saves/kept.sav", "", {{"main.ini", "kept"}});
+  MountSave("saves\\only_mounted.sav", "");  // held by the layers alone
+  const auto held = MountSave("saves\\kept.sav", "");
+  Close();  // the manager goes first and drops its layers
+  EXPECT_TRUE(held->FileExist("main.ini"));
+  std::vector<std::string> names;
+  held->GetFileList(names);
+  EXPECT_EQ(names, std::vector<std::string>{"main.ini"});
+}
+
 }  // namespace
