@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <mutex>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,6 +15,15 @@
 #include "services/core/Streams.h"
 
 namespace {
+
+// Reading headers, libzip converts their times with mktime, which rewrites the C library's
+// time-zone state on each call when TZ is unset. The C library locks that inside, out of the
+// thread checker's sight; taking one lock of our own around header reads shows the order. It is
+// re-entrant: an archive read from a member of another archive opens that member inside.
+std::recursive_mutex& HeaderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 // One libzip source over a stream of ours: the archive being read, or the destination of an
 // archive being written. libzip calls back through Callback; an error of the stream is kept
@@ -30,7 +41,11 @@ public:
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&Callback, this, &error);
     if (!source) Fail(error);
-    zip_t* archive = zip_open_from_source(source, AFlags, &error);
+    zip_t* archive;
+    {
+      std::lock_guard lock(HeaderLock());
+      archive = zip_open_from_source(source, AFlags, &error);
+    }
     if (!archive) {
       zip_source_free(source);
       Fail(error);
@@ -232,7 +247,10 @@ private:
   }
   void Reopen() {
     if (FFile) zip_fclose(FFile);
-    FFile = zip_fopen_index(FArchive.get(), FEntry.Index, 0);
+    {
+      std::lock_guard lock(HeaderLock());
+      FFile = zip_fopen_index(FArchive.get(), FEntry.Index, 0);
+    }
     FPosition = 0;
     FVerified = false;
     if (!FFile) FailFile();

@@ -146,6 +146,15 @@ TEST_F(ZipAddOnTest, AMemberStreamIsBoundToItsSize) {
   EXPECT_EQ(stream->ReadAll(), data);
 }
 
+TEST_F(ZipAddOnTest, AnArchiveInsideAnArchiveReadsThroughIt) {
+  const std::string inner = BuildRawZip({{"Map/settings.ini", "[Map]", true}, {"notes.txt", "inner notes"}});
+  Write("mod.zip", BuildRawZip({{"maps/inner.zip", inner, true}}));
+  Mount("mod.zip");
+  Mount(":active:\\maps\\inner.zip", ":active:\\map\\");
+  EXPECT_EQ(Read(":active:\\map\\map\\settings.ini"), "[Map]");
+  EXPECT_EQ(Read(":active:\\map\\notes.txt"), "inner notes");
+}
+
 TEST_F(ZipAddOnTest, MembersReadOnSeveralThreadsAtOnce) {
   std::vector<TRawZipMember> members;
   for (int i = 0; i < 8; ++i) members.emplace_back("m" + std::to_string(i), std::string(5000 + i, static_cast<char>('a' + i)), true);
