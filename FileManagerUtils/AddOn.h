@@ -48,7 +48,7 @@ private:
 
 // An archive answering for a virtual folder. Member names are relative to the folder it is
 // mounted at, lower-case with "\" between segments, and compare without regard to case.
-// Lookups run on several threads, so an add-on answers FileExist concurrently.
+// Lookups and listings run on several threads, so an add-on answers all three concurrently.
 class IAddOn {
 public:
   virtual ~IAddOn() = default;

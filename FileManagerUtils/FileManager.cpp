@@ -7,6 +7,7 @@
 
 #include "FileManagerUtils/FilePaths.h"
 #include "platform/RealFiles.h"
+#include "services/DebugUtils.h"
 #include "services/core/Streams.h"
 #include "services/core/StrUtils.h"
 
@@ -17,11 +18,24 @@ namespace {
 // Deep enough for any data folder, shallow enough to stop a folder that links to itself.
 constexpr int kMaxListingDepth = 32;
 
-// Errors that are not raised to the caller (the second and later of one replay, and those of
-// the destructor). The one place to hand them to the program's log.
+// Errors that are not raised to the caller: the second and later of one replay, and those of
+// the destructor. Before the log exists they go to the standard error stream.
 void LogFileManagerError(std::string_view AFunction, const std::exception_ptr& AError) {
+  if (const auto logger = Logger()) {
+    logger->Error(AError);
+    return;
+  }
   const TExceptionInfo info = DescribeException(AError);
   std::cerr << "TFileManager." << AFunction << ": " << info.ClassName << ": " << info.Message << '\n';
+}
+
+// What the log adds to an entry of a file error: the layers of the program's file manager.
+std::string FileErrorInfo(const Exception& AInnermost) {
+  TFileManager* manager = FM;
+  if (!manager) return "";
+  if (!dynamic_cast<const EFileManagerException*>(&AInnermost) && !dynamic_cast<const EFileNotFoundException*>(&AInnermost))
+    return "";
+  return manager->DebugSettings();
 }
 
 // Raises the first collected error; the others go to the log so none is lost.
@@ -79,6 +93,7 @@ TFileManager::TFileManager(const std::string& ARootDirectory) {
   FLayers = std::make_shared<TLayers>();
   FCache = std::make_shared<TDirectoryCache>("", this);
   DropRealPathCache();
+  SetFileErrorInfoHook(&FileErrorInfo);
 }
 
 TFileManager::~TFileManager() {
@@ -99,6 +114,8 @@ TFileManager::~TFileManager() {
     link->DoDeleteFile(errors);
   }
   LogAll(errors, "Destroy");
+  // The log's file-error hook must not reach a freed manager.
+  if (FM == this) FM = nullptr;
 }
 
 // --- paths ---
@@ -249,7 +266,9 @@ bool TFileManager::TryFileInfo(const TLayers& ALayers, const std::string& AFullN
   };
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     if (!AFullName.starts_with(it->Root)) continue;
-    std::string real = ExpandFileNameEx(it->Folder, std::string_view(AFullName).substr(it->Root.size()));
+    // Both parts are collapsed already, so joining them needs no collapsing.
+    std::string real = it->Folder;
+    real.append(AFullName, it->Root.size());
     if (IsDiskFile(real)) {
       AFound = {nullptr, std::move(real)};
       return true;
@@ -451,15 +470,22 @@ void TFileManager::VisitFolder(const std::shared_ptr<TDirectoryCache>& AFolder, 
   }
 }
 
-void TFileManager::ExternalFileChange(const std::string& AFileName) {
+template <typename TRecord, typename TRun>
+void TFileManager::Reexamine(std::string_view AFunction, TRecord&& ARecord, TRun&& ARun) {
   std::lock_guard monitor(FMonitor);
   if (FBatchProcessor) {
-    FBatchProcessor->ChangeFile(AFileName);
+    ARecord(*FBatchProcessor);
     return;
   }
   std::vector<std::exception_ptr> errors;
-  RunExternalFileChange(AFileName, errors);
-  RaiseFirst(errors, "ExternalFileChange");
+  ARun(errors);
+  RaiseFirst(errors, AFunction);
+}
+
+void TFileManager::ExternalFileChange(const std::string& AFileName) {
+  Reexamine(
+      "ExternalFileChange", [&](TFileManagerBatchConnection& ABatch) { ABatch.ChangeFile(AFileName); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunExternalFileChange(AFileName, AErrors); });
 }
 
 void TFileManager::RunExternalFileChange(const std::string& AFileName, std::vector<std::exception_ptr>& AErrors) {
@@ -469,36 +495,21 @@ void TFileManager::RunExternalFileChange(const std::string& AFileName, std::vect
 }
 
 void TFileManager::DoResetFileAfterConnect(const TFolderConnect& AConnect) {
-  std::lock_guard monitor(FMonitor);
-  if (FBatchProcessor) {
-    FBatchProcessor->ConnectDirectory(AConnect);
-    return;
-  }
-  std::vector<std::exception_ptr> errors;
-  RunResetAfterConnect(AConnect, errors);
-  RaiseFirst(errors, "ConnectDirectoryAs");
+  Reexamine(
+      "ConnectDirectoryAs", [&](TFileManagerBatchConnection& ABatch) { ABatch.ConnectDirectory(AConnect); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunResetAfterConnect(AConnect, AErrors); });
 }
 
 void TFileManager::DoResetFileAfterDisconnect(const TAddOnRef& AAddOn) {
-  std::lock_guard monitor(FMonitor);
-  if (FBatchProcessor) {
-    FBatchProcessor->DisconnectAddOn(AAddOn);
-    return;
-  }
-  std::vector<std::exception_ptr> errors;
-  RunResetAfterDisconnect(AAddOn, errors);
-  RaiseFirst(errors, "DisconnectAddOn");
+  Reexamine(
+      "DisconnectAddOn", [&](TFileManagerBatchConnection& ABatch) { ABatch.DisconnectAddOn(AAddOn); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunResetAfterDisconnect(AAddOn, AErrors); });
 }
 
 void TFileManager::DoResetFileAfterDisconnect(const std::string& ARelativeRoot) {
-  std::lock_guard monitor(FMonitor);
-  if (FBatchProcessor) {
-    FBatchProcessor->DisconnectDirectory(ARelativeRoot);
-    return;
-  }
-  std::vector<std::exception_ptr> errors;
-  RunResetAfterDisconnect(ARelativeRoot, errors);
-  RaiseFirst(errors, "DisconnectDirectory");
+  Reexamine(
+      "DisconnectDirectory", [&](TFileManagerBatchConnection& ABatch) { ABatch.DisconnectDirectory(ARelativeRoot); },
+      [&](std::vector<std::exception_ptr>& AErrors) { RunResetAfterDisconnect(ARelativeRoot, AErrors); });
 }
 
 void TFileManager::RunResetAfterConnect(const TFolderConnect& AConnect, std::vector<std::exception_ptr>& AErrors) {

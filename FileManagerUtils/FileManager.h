@@ -50,6 +50,7 @@ class TFileManagerBatchConnection;
 class TFileManager {
 public:
   // ARootDirectory: the data root, a real path (made absolute against the working folder).
+  // Installs the log's file-error hook, which describes the layers of the global FM.
   explicit TFileManager(const std::string& ARootDirectory);
   // Disconnects every layer in one batch, then drops every cached link (subscribers hear
   // FileDeleted). Errors of subscribers are logged.
@@ -157,6 +158,8 @@ private:
                           std::vector<std::exception_ptr>& AErrors);
 
   // Re-examinations; inside a batch they only record their request.
+  template <typename TRecord, typename TRun>
+  void Reexamine(std::string_view AFunction, TRecord&& ARecord, TRun&& ARun);
   void ExternalFileChange(const std::string& AFileName);
   void RunExternalFileChange(const std::string& AFileName, std::vector<std::exception_ptr>& AErrors);
   void DoResetFileAfterConnect(const TFolderConnect& AConnect);

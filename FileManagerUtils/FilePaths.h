@@ -24,8 +24,6 @@ bool IsMountPointPath(std::string_view APath);
 bool HasMountSegment(std::string_view APath);
 // The program form ("\") as the disk's form ("/").
 std::string ToRealPath(std::string_view APath);
-// A real path ("/") in the program form, lower-cased.
-std::string FromRealPath(std::string_view APath);
 
 // The longest name in bytes a confined component may have; leaves room for an extension
 // within the usual 255-byte limit of a file name.

@@ -19,15 +19,32 @@
 namespace {
 
 // Bounds the memory of the cache; past it the cache starts afresh.
-constexpr std::size_t kMaxCachedPaths = 1u << 18;
+constexpr std::size_t kMaxCachedFolders = 1u << 16;
 
 struct TResolved {
   std::string Actual;
   TRealFileKind Kind = TRealFileKind::rfkNone;
 };
 
-// Folded name -> name on disk, for one folder.
-using TFoldedListing = std::unordered_map<std::string, std::string>;
+// Lets the maps be searched with a string_view, so a hit allocates nothing.
+struct TPathHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view APath) const { return std::hash<std::string_view>()(APath); }
+};
+template <typename TValue>
+using TPathMap = std::unordered_map<std::string, TValue, TPathHash, std::equal_to<>>;
+
+// What one folder holds: names as on disk, and folded name -> name on disk.
+struct TListing {
+  TPathMap<TRealFileKind> Names;
+  TPathMap<std::string> Folded;
+};
+
+// One folder path as asked for, resolved; a folder that does not exist has no listing.
+struct TFolder {
+  std::string Actual;
+  std::shared_ptr<const TListing> Listing;
+};
 
 TRealFileKind StatKind(const std::string& APath) {
   struct stat info {};
@@ -37,8 +54,15 @@ TRealFileKind StatKind(const std::string& APath) {
   return TRealFileKind::rfkNone;
 }
 
+bool IsNormal(std::string_view APath) {
+  if (APath.empty() || APath[0] != '/') return false;
+  if (APath.size() > 1 && APath.back() == '/') return false;
+  return APath.find("//") == std::string_view::npos;
+}
+
 // Absolute, single "/" between segments, no trailing "/" (except the root itself).
 std::string Normalize(const std::string& APath) {
+  if (IsNormal(APath)) return APath;
   std::string source = APath;
   if (source.empty() || source[0] != '/') {
     std::error_code error;
@@ -54,88 +78,126 @@ std::string Normalize(const std::string& APath) {
   return result;
 }
 
-std::string ParentOf(const std::string& ANormal) {
+std::string_view ParentOf(std::string_view ANormal) {
   const std::size_t slash = ANormal.rfind('/');
-  return slash == 0 ? std::string("/") : ANormal.substr(0, slash);
+  return slash == 0 ? std::string_view("/") : ANormal.substr(0, slash);
 }
 
-std::string JoinPath(const std::string& AFolder, const std::string& AName) {
-  return AFolder == "/" ? "/" + AName : AFolder + "/" + AName;
+std::string JoinPath(std::string_view AFolder, std::string_view AName) {
+  std::string result(AFolder);
+  if (result != "/") result += '/';
+  result += AName;
+  return result;
 }
 
+std::shared_ptr<const TListing> ReadListing(const std::string& AFolder) {
+  auto listing = std::make_shared<TListing>();
+  DIR* dir = ::opendir(AFolder.c_str());
+  if (!dir) return listing;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    TRealFileKind kind = entry->d_type == DT_REG   ? TRealFileKind::rfkFile
+                         : entry->d_type == DT_DIR ? TRealFileKind::rfkFolder
+                                                   : TRealFileKind::rfkNone;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) kind = StatKind(JoinPath(AFolder, name));
+    listing->Names.emplace(name, kind);
+    // Of two names that fold alike the smaller wins, so the choice never depends on the order
+    // the disk lists them in.
+    auto [slot, inserted] = listing->Folded.emplace(FoldCase(name), name);
+    if (!inserted && name < slot->second) slot->second = name;
+  }
+  ::closedir(dir);
+  return listing;
+}
+
+// The name on disk of ASegment in AListing (the exact name first, then the folded one) and
+// its kind; empty when none.
+std::string_view Match(const TListing& AListing, std::string_view ASegment, TRealFileKind& AKind) {
+  AKind = TRealFileKind::rfkNone;
+  const auto exact = AListing.Names.find(ASegment);
+  if (exact != AListing.Names.end()) {
+    AKind = exact->second;
+    return exact->first;
+  }
+  const auto folded = AListing.Folded.find(std::string_view(FoldCase(ASegment)));
+  if (folded == AListing.Folded.end()) return {};
+  const auto name = AListing.Names.find(std::string_view(folded->second));
+  AKind = name->second;
+  return name->first;
+}
+
+// Folders are cached by the path asked for, each with its listing, so a miss costs two small
+// lookups and leaves nothing behind.
 class TRealPathCache {
 public:
-  TResolved Resolve(const std::string& ANormal) {
-    if (ANormal == "/") return {"/", TRealFileKind::rfkFolder};
-    std::uint64_t generation;
-    {
-      std::lock_guard lock(FLock);
-      generation = FGeneration;
-      const auto found = FPaths.find(ANormal);
-      if (found != FPaths.end()) return found->second;
-    }
-    const TResolved parent = Resolve(ParentOf(ANormal));
-    const std::string segment = ANormal.substr(ANormal.rfind('/') + 1);
-    TResolved result{JoinPath(parent.Actual, segment), TRealFileKind::rfkNone};
-    if (parent.Kind == TRealFileKind::rfkFolder) {
-      result.Kind = StatKind(result.Actual);
-      if (result.Kind == TRealFileKind::rfkNone) {
-        const auto listing = Listing(parent.Actual, generation);
-        const auto match = listing->find(FoldCase(segment));
-        if (match != listing->end()) {
-          result.Actual = JoinPath(parent.Actual, match->second);
-          result.Kind = StatKind(result.Actual);
-        }
-      }
-    }
-    std::lock_guard lock(FLock);
-    // An answer computed across a drop may be stale: it is returned but not kept.
-    if (generation == FGeneration) {
-      if (FPaths.size() >= kMaxCachedPaths) ClearLocked();
-      FPaths.emplace(ANormal, result);
-    }
+  TRealFileKind Kind(const std::string& APath) {
+    std::string storage;
+    std::string_view normal = APath;
+    if (!IsNormal(APath)) normal = storage = Normalize(APath);
+    if (normal == "/") return TRealFileKind::rfkFolder;
+    const auto folder = Folder(ParentOf(normal));
+    if (!folder->Listing) return TRealFileKind::rfkNone;
+    TRealFileKind kind;
+    Match(*folder->Listing, normal.substr(normal.rfind('/') + 1), kind);
+    return kind;
+  }
+
+  // The folder APath names; without a listing when it is no folder.
+  std::shared_ptr<const TFolder> FolderOf(const std::string& APath) { return Folder(Normalize(APath)); }
+
+  TResolved Resolve(const std::string& APath) {
+    const std::string normal = Normalize(APath);
+    if (normal == "/") return {"/", TRealFileKind::rfkFolder};
+    const auto folder = Folder(ParentOf(normal));
+    const std::string_view segment = std::string_view(normal).substr(normal.rfind('/') + 1);
+    TResolved result;
+    std::string_view name;
+    if (folder->Listing) name = Match(*folder->Listing, segment, result.Kind);
+    result.Actual = JoinPath(folder->Actual, name.empty() ? segment : name);
     return result;
   }
 
   void Drop() {
     std::lock_guard lock(FLock);
     ++FGeneration;
-    ClearLocked();
+    FFolders.clear();
   }
 
 private:
-  std::shared_ptr<const TFoldedListing> Listing(const std::string& AFolder, std::uint64_t AGeneration) {
+  std::shared_ptr<const TFolder> Folder(std::string_view ANormal) {
+    std::uint64_t generation;
     {
       std::lock_guard lock(FLock);
-      const auto found = FListings.find(AFolder);
-      if (found != FListings.end()) return found->second;
+      generation = FGeneration;
+      const auto found = FFolders.find(ANormal);
+      if (found != FFolders.end()) return found->second;
     }
-    auto listing = std::make_shared<TFoldedListing>();
-    if (DIR* dir = ::opendir(AFolder.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        // Of two names that fold alike the smaller wins, so the choice never depends on the
-        // order the disk lists them in.
-        auto [slot, inserted] = listing->emplace(FoldCase(name), name);
-        if (!inserted && name < slot->second) slot->second = name;
-      }
-      ::closedir(dir);
+    auto folder = std::make_shared<TFolder>();
+    if (ANormal == "/") {
+      folder->Actual = "/";
+      folder->Listing = ReadListing("/");
+    } else {
+      const auto parent = Folder(ParentOf(ANormal));
+      const std::string_view segment = ANormal.substr(ANormal.rfind('/') + 1);
+      TRealFileKind kind = TRealFileKind::rfkNone;
+      std::string_view name;
+      if (parent->Listing) name = Match(*parent->Listing, segment, kind);
+      folder->Actual = JoinPath(parent->Actual, name.empty() ? segment : name);
+      if (kind == TRealFileKind::rfkFolder) folder->Listing = ReadListing(folder->Actual);
     }
     std::lock_guard lock(FLock);
-    if (AGeneration == FGeneration) FListings.emplace(AFolder, listing);
-    return listing;
-  }
-
-  void ClearLocked() {
-    FPaths.clear();
-    FListings.clear();
+    // An answer computed across a drop may be stale: it is returned but not kept.
+    if (generation == FGeneration) {
+      if (FFolders.size() >= kMaxCachedFolders) FFolders.clear();
+      FFolders.emplace(std::string(ANormal), folder);
+    }
+    return folder;
   }
 
   std::mutex FLock;
   std::uint64_t FGeneration = 0;
-  std::unordered_map<std::string, TResolved> FPaths;
-  std::unordered_map<std::string, std::shared_ptr<const TFoldedListing>> FListings;
+  TPathMap<std::shared_ptr<const TFolder>> FFolders;
 };
 
 TRealPathCache& Cache() {
@@ -145,9 +207,9 @@ TRealPathCache& Cache() {
 
 }  // namespace
 
-TRealFileKind RealFileKind(const std::string& APath) { return Cache().Resolve(Normalize(APath)).Kind; }
+TRealFileKind RealFileKind(const std::string& APath) { return Cache().Kind(APath); }
 
-std::string ResolveRealPath(const std::string& APath) { return Cache().Resolve(Normalize(APath)).Actual; }
+std::string ResolveRealPath(const std::string& APath) { return Cache().Resolve(APath).Actual; }
 
 bool ForceRealDirectories(const std::string& APath) {
   // A stale "missing" would make a second folder beside one of another case.
@@ -177,7 +239,7 @@ bool CreateRealFile(const std::string& APath) {
   const TResolved existing = Cache().Resolve(normal);
   if (existing.Kind == TRealFileKind::rfkFile) return true;
   if (existing.Kind == TRealFileKind::rfkFolder) return false;
-  if (!ForceRealDirectories(ParentOf(normal))) return false;
+  if (!ForceRealDirectories(std::string(ParentOf(normal)))) return false;
   const std::string target = Cache().Resolve(normal).Actual;
   const int handle = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (handle < 0) return false;
@@ -187,7 +249,7 @@ bool CreateRealFile(const std::string& APath) {
 }
 
 bool DeleteRealFile(const std::string& APath) {
-  const TResolved resolved = Cache().Resolve(Normalize(APath));
+  const TResolved resolved = Cache().Resolve(APath);
   if (resolved.Kind != TRealFileKind::rfkFile) return false;
   const int result = ::unlink(resolved.Actual.c_str());
   const int error = errno;
@@ -198,7 +260,7 @@ bool DeleteRealFile(const std::string& APath) {
 }
 
 std::unique_ptr<TFileStream> OpenRealFile(const std::string& APath, bool AWrite) {
-  const TResolved resolved = Cache().Resolve(Normalize(APath));
+  const TResolved resolved = Cache().Resolve(APath);
   return std::make_unique<TFileStream>(resolved.Actual, AWrite ? TFileMode::fmOpenReadWrite : TFileMode::fmOpenRead);
 }
 
@@ -216,21 +278,12 @@ std::unique_ptr<TFileStream> CreateTemporaryFile(const std::string& APrefix) {
 
 std::vector<TRealDirEntry> ListRealDirectory(const std::string& APath) {
   std::vector<TRealDirEntry> result;
-  const TResolved folder = Cache().Resolve(Normalize(APath));
-  if (folder.Kind != TRealFileKind::rfkFolder) return result;
-  DIR* dir = ::opendir(folder.Actual.c_str());
-  if (!dir) return result;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    TRealFileKind kind = entry->d_type == DT_REG   ? TRealFileKind::rfkFile
-                         : entry->d_type == DT_DIR ? TRealFileKind::rfkFolder
-                                                   : TRealFileKind::rfkNone;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) kind = StatKind(JoinPath(folder.Actual, name));
-    if (kind == TRealFileKind::rfkNone) continue;
+  const auto folder = Cache().FolderOf(APath);
+  if (!folder->Listing) return result;
+  for (const auto& [name, kind] : folder->Listing->Names) {
+    if (name.empty() || name[0] == '.' || kind == TRealFileKind::rfkNone) continue;
     result.push_back({name, kind == TRealFileKind::rfkFolder});
   }
-  ::closedir(dir);
   std::sort(result.begin(), result.end(), [](const TRealDirEntry& A, const TRealDirEntry& B) { return A.Name < B.Name; });
   return result;
 }

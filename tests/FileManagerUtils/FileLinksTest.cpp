@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FileManagerUtils/FileManager.h"
+#include "services/DebugUtils.h"
 #include "tests/FileManagerUtils/FileManagerFixture.h"
 #include "tests/FileManagerUtils/TestAddOn.h"
 
@@ -27,6 +28,14 @@ protected:
     EXPECT_NE(link, nullptr) << APath;
     return link;
   }
+  // The link of APath with ARecorder subscribed.
+  TFileLinkRef Watch(const std::string& APath, TRecorder& ARecorder) {
+    auto link = Link(APath);
+    if (link) {
+      EXPECT_TRUE(link->Subscribe(ARecorder.Container())) << APath;
+    }
+    return link;
+  }
 };
 
 TEST_F(FileLinksTest, SubscribingTwiceKeepsOneAndUnsubscribingAStrangerDoesNothing) {
@@ -46,8 +55,7 @@ TEST_F(FileLinksTest, SubscribingTwiceKeepsOneAndUnsubscribingAStrangerDoesNothi
 TEST_F(FileLinksTest, DisconnectingTheTopLayerMovesASubscribedLinkDown) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\rules.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\rules.ini", reader);
   EXPECT_EQ(ReadLink(link), "mod rules");
   Manager().DisconnectDirectory("mod", ":active:\\");
   EXPECT_EQ(log, TLog{"reader:updated"});
@@ -59,8 +67,7 @@ TEST_F(FileLinksTest, DisconnectingTheTopLayerMovesASubscribedLinkDown) {
 TEST_F(FileLinksTest, ALinkWhoseFileIsGoneEverywhereHearsDeletedOnceAndGoes) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\units.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\units.ini", reader);
   Manager().DisconnectDirectory("default", ":active:\\");
   EXPECT_EQ(log, TLog{"reader:deleted"});
   EXPECT_TRUE(link->IsDropped());
@@ -128,8 +135,7 @@ TEST_F(FileLinksTest, AFailingSubscriberLeavesNoOtherLinkStale) {
   TRecorder failing{&log, "failing"}, quiet{&log, "quiet"}, other{&log, "other"};
   failing.OnEvent = [](const std::string&) { throw EFileManagerException("handler failed"); };
   const auto rules = Link(":active:\\rules.ini");
-  const auto units = Link(":active:\\units.ini");
-  ASSERT_TRUE(units->Subscribe(quiet.Container()));
+  const auto units = Watch(":active:\\units.ini", quiet);
   ASSERT_TRUE(units->Subscribe(failing.Container()));
   ASSERT_TRUE(rules->Subscribe(other.Container()));
 
@@ -145,6 +151,28 @@ TEST_F(FileLinksTest, AFailingSubscriberLeavesNoOtherLinkStale) {
   std::thread([&] { EXPECT_EQ(Manager().DebugSettings().empty(), false); }).join();
   for (TRecorder* recorder : {&quiet, &failing}) units->Unsubscribe(recorder->Container());
   rules->Unsubscribe(other.Container());
+}
+
+TEST_F(FileLinksTest, ErrorsAReplayDoesNotRaiseGoToTheLogWithTheLayers) {
+  Write("patch/rules.ini", "patched rules");
+  Write("patch/units.ini", "patched units");
+  const std::string logName = (FDir.Path() / "OpenGL.log").string();
+  SetLogger(std::make_shared<TLogger>(logName, 1 << 20));
+  TLog log;
+  TRecorder first{&log, "first"}, second{&log, "second"};
+  first.OnEvent = [](const std::string&) { throw EFileManagerException("first failed"); };
+  second.OnEvent = [](const std::string&) { throw EFileManagerException("second failed"); };
+  const auto units = Watch(":active:\\units.ini", first);
+  const auto rules = Watch(":active:\\rules.ini", second);
+  EXPECT_RAISES_MSG(Manager().ConnectDirectoryAs("patch", ":active:\\"), EFileManagerException, "first failed");
+  SetLogger(nullptr);
+  const std::string written = FDir.ReadFile("OpenGL.log");
+  EXPECT_EQ(written.find("first failed"), std::string::npos);
+  EXPECT_NE(written.find("second failed"), std::string::npos);
+  EXPECT_NE(written.find("Root: " + Manager().RootDirectory()), std::string::npos);
+  EXPECT_EQ(ReadLink(rules), "patched rules");
+  units->Unsubscribe(first.Container());
+  rules->Unsubscribe(second.Container());
 }
 
 TEST_F(FileLinksTest, ABatchReplaysOnlyAtItsOutermostEndInAFixedOrder) {
@@ -184,8 +212,7 @@ TEST_F(FileLinksTest, ABatchReplaysOnlyAtItsOutermostEndInAFixedOrder) {
 TEST_F(FileLinksTest, DisconnectingAndReconnectingOneRootInABatchExaminesItOnceAtTheEnd) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\rules.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\rules.ini", reader);
   {
     TFileManagerBatchConnection batch;
     batch.BeginUpdate(Manager());
@@ -216,8 +243,7 @@ TEST_F(FileLinksTest, BatchesEndedOutOfOrderRaise) {
 TEST_F(FileLinksTest, ABatchLeftOpenByAnErrorIsEndedAndReplayed) {
   TLog log;
   TRecorder reader{&log, "reader"};
-  const auto link = Link(":active:\\units.ini");
-  ASSERT_TRUE(link->Subscribe(reader.Container()));
+  const auto link = Watch(":active:\\units.ini", reader);
   try {
     TFileManagerBatchConnection batch;
     batch.BeginUpdate(Manager());
