@@ -34,6 +34,13 @@ std::vector<std::string> ListParam(std::string_view AName) {
   return names;
 }
 
+// Mods, packs and locales are added and removed by the user while the program runs: ask the
+// disk, not what the real-file cache saw before.
+bool FileThere(const std::string& APath) {
+  DropRealPathCache();
+  return RealFileExists(APath);
+}
+
 void Append(TFolderConnections& ATo, const TFolderConnections& AFrom) { ATo.insert(ATo.end(), AFrom.begin(), AFrom.end()); }
 
 }  // namespace
@@ -102,7 +109,7 @@ TFolderConnections TLocalizationData::ConnectLocalization(const std::string& AFo
 
 TFolderConnections TLocalizationData::GetLocalizationConnections(const std::string& AFolder, bool AAsDefault) const {
   TFolderConnections plan;
-  if (RealFileExists(Localization + ".zip"))
+  if (FileThere(Localization + ".zip"))
     Append(plan, GetConnectionsByFolderInfo(TFolderConnectionInfo::Create(TZipAsAddon::Create(Localization + ".zip"), AFolder),
                                             AAsDefault));
   Append(plan, GetConnectionsByFolderInfo(TFolderConnectionInfo::Create(Localization, AFolder), AAsDefault));
@@ -177,13 +184,13 @@ TFolderConnections TFU::PrepareCustomFolder(const std::string& AFolder) {
 
 TFolderConnections TFU::ConnectModTo(const std::string& AModName, const std::string& AFolder) {
   TFolderConnections plan;
-  if (RealFileExists(AModName + ".zip")) plan.push_back(TFolderConnectionInfo::Create(TZipAsAddon::Create(AModName + ".zip"), AFolder));
+  if (FileThere(AModName + ".zip")) plan.push_back(TFolderConnectionInfo::Create(TZipAsAddon::Create(AModName + ".zip"), AFolder));
   plan.push_back(TFolderConnectionInfo::Create(AModName, AFolder));
   TFolderConnectionInfo::DoConnectAll(plan);
   return plan;
 }
 
-bool TFU::IsModExists(const std::string& AMod) { return RealDirectoryExists(AMod) || RealFileExists(AMod + ".zip"); }
+bool TFU::IsModExists(const std::string& AMod) { return FileThere(AMod + ".zip") || RealDirectoryExists(AMod); }
 
 std::string TFU::UserGameDirectory() {
   std::lock_guard lock(FLock);

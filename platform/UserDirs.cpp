@@ -70,6 +70,8 @@ std::string UserDocumentsDirectory() {
 }
 
 std::string ForcePrivateDirectories(const std::string& APath) {
+  // The folders may have been made or removed since the real-file cache last looked.
+  DropRealPathCache();
   const std::string resolved = ResolveRealPath(APath);
   std::size_t end = 0;
   while (end != std::string::npos) {
