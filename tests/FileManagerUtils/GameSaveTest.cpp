@@ -8,16 +8,19 @@
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/GameSave.h"
 #include "services/core/StreamAdapters.h"
-#include "tests/FileManagerUtils/FileManagerFixture.h"
+#include "FileManagerUtils/IniStreams.h"
+#include "tests/FileManagerUtils/IniFixture.h"
 #include "tests/support/ZipFixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class GameSaveTest : public FileManagerTest {
+// Saves over a file manager with the ini cache, as the game writes them.
+class GameSaveTest : public IniTest {
 protected:
   void SetUp() override {
+    IniTest::SetUp();
     fs::create_directories(FDir.Path() / "Data/saves");
     Manager();
   }
@@ -196,6 +199,48 @@ TEST_F(GameSaveTest, AnotherArchiveBehindThePathReloadsTheSave) {
   WriteArchive("second/game.sav", "", {{"main.ini", "from the second folder"}});
   Manager().ConnectDirectoryAs("second", "\\:saves");
   EXPECT_EQ(Read("\\:save\\main.ini"), "from the second folder");
+}
+
+TEST_F(GameSaveTest, ASaveWrittenThroughTheIniCacheHoldsOnlyMainIni) {
+  WriteArchive("saves/game.sav", "secret", {{"main.ini", "[Old]\r\nX=1\r\n"}, {"history.dat", "events"}});
+  MountSave("saves\\game.sav", "secret");
+  {
+    TIniWriter writer("\\:save\\main.ini");
+    writer.BeginBlock("Main");
+    writer.WriteValue("Day", 12);
+    writer.WriteValue("Name", "Сохранение");
+    writer.EndBlock();
+  }
+  SaveCache("\\:save\\main.ini");
+  EXPECT_EQ(MembersOf("saves/game.sav", "secret"), std::vector<std::string>{"main.ini"});
+
+  Manager().ConnectAddOnAs(TGameSave::Create("saves\\game.sav", "secret"), "\\:loaded\\");
+  TIniReader reader("\\:loaded\\main.ini");
+  reader.BeginBlock("Main");
+  EXPECT_EQ(reader.ReadInt("Day", 0), 12);
+  EXPECT_EQ(reader.ReadStrWithDefault("Name", ""), "Сохранение");
+  EXPECT_THROW(TGameSave::Create("saves\\game.sav", "not the password"), EZipException);
+}
+
+TEST_F(GameSaveTest, AFailedSaveThroughTheIniCacheLeavesThePreviousSave) {
+  WriteArchive("saves/keep.sav", "key", {{"main.ini", "[Main]\r\nDay=1\r\n"}});
+  const std::string before = FDir.ReadFile("Data/saves/keep.sav");
+  MountSave("saves\\keep.sav", "key");
+  std::string blob;
+  std::uint32_t seed = 11;
+  for (int i = 0; i < 400000; ++i) blob += "0123456789abcdef"[(seed = seed * 1664525u + 1013904223u) >> 28];
+  {
+    TIniWriter writer("\\:save\\main.ini");
+    writer.BeginBlock("Main");
+    writer.WriteValue("Blob", blob);
+    writer.EndBlock();
+  }
+  {
+    TFileSizeLimit limit(64 * 1024);
+    EXPECT_THROW(SaveCache("\\:save\\main.ini"), EStreamError);
+  }
+  EXPECT_EQ(FDir.ReadFile("Data/saves/keep.sav"), before);
+  EXPECT_EQ(Siblings(), std::vector<std::string>{"keep.sav"});
 }
 
 TEST_F(GameSaveTest, ASaveLetsGoOfTheFileManagerWhicheverGoesFirst) {
