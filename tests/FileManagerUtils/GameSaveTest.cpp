@@ -53,6 +53,13 @@ protected:
       writer.Add(name, static_cast<std::int64_t>(data.size()), [data] { return std::make_unique<TMemoryStream>(data); });
     writer.Close();
   }
+  // Hexadecimal digits that deflate cannot shrink below half, valid in an ini value.
+  static std::string HexNoise(int ACount) {
+    std::string text;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < ACount; ++i) text += "0123456789abcdef"[(seed = seed * 1664525u + 1013904223u) >> 28];
+    return text;
+  }
   std::vector<std::string> Siblings() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(FDir.Path() / "Data/saves")) names.push_back(entry.path().filename().string());
@@ -162,9 +169,7 @@ TEST_F(GameSaveTest, AFailedSaveLeavesThePreviousSaveWhole) {
   const std::string before = FDir.ReadFile("Data/saves/keep.sav");
   MountSave("saves\\keep.sav", "key");
 
-  std::string big;
-  std::uint32_t seed = 7;
-  for (int i = 0; i < 300000; ++i) big += static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  const std::string big = HexNoise(400000);
   auto stream = Manager().GetFileStream("\\:save\\main.ini", {soNeedWrite});
   stream->WriteString(big);
   {
@@ -226,9 +231,7 @@ TEST_F(GameSaveTest, AFailedSaveThroughTheIniCacheLeavesThePreviousSave) {
   WriteArchive("saves/keep.sav", "key", {{"main.ini", "[Main]\r\nDay=1\r\n"}});
   const std::string before = FDir.ReadFile("Data/saves/keep.sav");
   MountSave("saves\\keep.sav", "key");
-  std::string blob;
-  std::uint32_t seed = 11;
-  for (int i = 0; i < 400000; ++i) blob += "0123456789abcdef"[(seed = seed * 1664525u + 1013904223u) >> 28];
+  const std::string blob = HexNoise(400000);
   {
     TIniWriter writer("\\:save\\main.ini");
     writer.BeginBlock("Main");
