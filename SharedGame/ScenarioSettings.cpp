@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "SharedGame/GameTexts.h"
+#include "SharedGame/ScenarioTypes.h"
 #include "services/core/GameStream.h"
 #include "services/core/StrUtils.h"
 #include "services/core/SysUtils.h"
@@ -92,6 +94,18 @@ void TScenarioSettings::SetThroughAlliesMoveOption(TThroughAlliesMoveOption Valu
 void TScenarioSettings::SetEnableBurst(bool Value) {
   FEnableBurst = Value;
   FOnEnableBurst.Notify();
+}
+
+namespace {
+std::string CommonString(std::string_view AEntry) { return GameText("[Common_Strings]." + std::string(AEntry)); }
+}  // namespace
+
+std::string TScenarioSettings::TitleDifficulty() const { return CommonString("DifLevel" + IntToStr(Ord(FDifficulty) + 1)); }
+std::string TScenarioSettings::TitleEnableBurst() const { return CommonString(Statuses[FEnableBurst]); }
+std::string TScenarioSettings::TitleEnableRandomEvents() const { return CommonString(Statuses[FEnableRandomEvents]); }
+std::string TScenarioSettings::TitleEnableStoryEvents() const { return CommonString(Statuses[FEnableStoryEvents]); }
+std::string TScenarioSettings::TitleThroughAlliesMoveOption() const {
+  return CommonString("Status" + IntToStr(Ord(FThroughAlliesMoveOption) + 2));
 }
 
 void TScenarioSettings::Prepare(const TNewGameDefaults& ADefaults) {

@@ -62,6 +62,14 @@ public:
   void SetThroughAlliesMoveOption(TThroughAlliesMoveOption Value);
   void SetEnableBurst(bool Value);
 
+  // Titles of the options: texts of "[Common_Strings]" entries ("DifLevel1".."DifLevel4",
+  // "Status1" for on and "Status2" for off, "Status2".."Status4" for the move options).
+  std::string TitleDifficulty() const;
+  std::string TitleEnableBurst() const;
+  std::string TitleEnableRandomEvents() const;
+  std::string TitleEnableStoryEvents() const;
+  std::string TitleThroughAlliesMoveOption() const;
+
   // A new game: difficulty difSkilled and the scenario's defaults, every list notified.
   void Prepare(const TNewGameDefaults& ADefaults);
   // A save's options; only the difficulty is notified.

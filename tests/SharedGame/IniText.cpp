@@ -2,6 +2,10 @@
 
 #include "services/core/StrUtils.h"
 
+TIniText::TIniText(std::string_view AText, std::shared_ptr<std::vector<std::string>> ASink) : TIniText(AText) {
+  FMissing = std::move(ASink);
+}
+
 TIniText::TIniText(std::string_view AText) {
   for (const std::string& raw : SplitString(AText, "\n")) {
     const std::string line = Trim(raw);
@@ -40,7 +44,7 @@ const std::string* TIniText::FindValue(std::string_view AName) {
 }
 
 void TIniText::ErrorValueNotExists(std::string_view AName) {
-  FMissing.push_back("[" + FCurrentBlock + "]" + std::string(AName));
+  FMissing->push_back("[" + FCurrentBlock + "]" + std::string(AName));
 }
 
 bool TIniText::HasValue(std::string_view AName) { return FindValue(AName) != nullptr; }

@@ -2,6 +2,7 @@
 // An ini file held in memory and read or written through the named-value stream, so that
 // fixtures can be written in the ini text form right in a test.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,9 +13,11 @@
 class TIniText : public TGameStream {
 public:
   explicit TIniText(std::string_view AText = {});
+  // Missing values go to ASink, shared with other streams.
+  TIniText(std::string_view AText, std::shared_ptr<std::vector<std::string>> ASink);
 
   // "[block]key" of every required value found missing, in order.
-  const std::vector<std::string>& Missing() const { return FMissing; }
+  const std::vector<std::string>& Missing() const { return *FMissing; }
   // Section names in file order, repetitions included.
   std::vector<std::string> Sections() const;
 
@@ -48,5 +51,5 @@ private:
   std::vector<TSection> FSections;
   std::string FCurrentBlock;
   std::vector<std::string> FBlocks;
-  std::vector<std::string> FMissing;
+  std::shared_ptr<std::vector<std::string>> FMissing = std::make_shared<std::vector<std::string>>();
 };

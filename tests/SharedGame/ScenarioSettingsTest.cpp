@@ -169,6 +169,21 @@ TEST(ScenarioSettingsTest, ClearObserversSilencesEveryList) {
   EXPECT_EQ(listener.Take(), TCalls{});
 }
 
+TEST(ScenarioSettingsTest, OptionTitlesComeFromTheCommonStrings) {
+  TScenarioSettings settings;
+  const auto shown = [](const std::string& AEntry) { return "<[Common_Strings]." + AEntry + ">"; };
+  EXPECT_EQ(settings.TitleDifficulty(), shown("DifLevel1"));
+  EXPECT_EQ(settings.TitleEnableBurst(), shown("Status2"));
+  EXPECT_EQ(settings.TitleThroughAlliesMoveOption(), shown("Status2"));
+  settings.SetDifficulty(difMaster);
+  settings.SetEnableRandomEvents(true);
+  settings.SetThroughAlliesMoveOption(tamoMoveAndAttack);
+  EXPECT_EQ(settings.TitleDifficulty(), shown("DifLevel4"));
+  EXPECT_EQ(settings.TitleEnableRandomEvents(), shown("Status1"));
+  EXPECT_EQ(settings.TitleEnableStoryEvents(), shown("Status2"));
+  EXPECT_EQ(settings.TitleThroughAlliesMoveOption(), shown("Status4"));
+}
+
 const char* const kHeader = R"(
 [Scenario]
 PlayersCount=3

@@ -1,0 +1,52 @@
+#include "tests/SharedGame/ScenarioFixture.h"
+
+#include <algorithm>
+#include <random>
+
+#include "services/Global.h"
+#include "services/core/Threads.h"
+#include "tests/SharedGame/IniText.h"
+
+std::vector<std::string> TMemoryScenarioFiles::ListObjects(std::string_view AFolder) {
+  const std::string prefix = FoldCase(AFolder) + "\\";
+  std::vector<std::string> names;
+  for (const auto& [folded, file] : FFiles) {
+    if (!folded.starts_with(prefix) || !folded.ends_with(".ini")) continue;
+    const std::string rest = file.first.substr(prefix.size());
+    if (rest.find('\\') == std::string::npos) names.push_back(rest.substr(0, rest.size() - 4));
+  }
+  if (FShuffleSeed != 0) std::shuffle(names.begin(), names.end(), std::mt19937(FShuffleSeed));
+  return names;
+}
+
+const std::string& TMemoryScenarioFiles::Text(std::string_view APath) const {
+  const auto found = FFiles.find(FoldCase(APath));
+  if (found == FFiles.end()) throw EFileNotFoundException("Файл " + std::string(APath) + " не найден!");
+  return found->second.second;
+}
+
+std::unique_ptr<TGameStream> TMemoryScenarioFiles::OpenIni(std::string_view APath) {
+  return std::make_unique<TIniText>(Text(APath), FMissing);
+}
+
+std::vector<std::string> TMemoryScenarioFiles::IniSections(std::string_view APath) {
+  return TIniText(Text(APath)).Sections();
+}
+
+void ScenarioFixture::SetUp() {
+  while (TThread::CheckSynchronize(0)) {
+  }
+  TGlobal::SetErrorMessage([errors = FErrors](const std::string& AText) { errors->push_back(AText); });
+}
+
+void ScenarioFixture::TearDown() {
+  while (TThread::CheckSynchronize(0)) {
+  }
+  TGlobal::SetHeadlessDefaults();
+}
+
+std::vector<std::string> ScenarioFixture::TakeErrors() {
+  while (TThread::CheckSynchronize(0)) {
+  }
+  return std::exchange(*FErrors, {});
+}
