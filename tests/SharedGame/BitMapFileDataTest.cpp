@@ -11,6 +11,7 @@
 #include "services/core/Streams.h"
 #include "services/core/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -483,16 +484,6 @@ TEST(BitMapFileData, NegativePixelsAreNoAreas) {
   const TBitMapFileData map = Load(file.Bytes());
   EXPECT_EQ(map.AreasCount(), 1);
   EXPECT_EQ(map.GetAreaCenter(1), TPoint(1, 0));
-}
-
-// The source folder: TV_SOURCE_DIR, or the nearest folder above the working one that holds "data".
-std::filesystem::path SourceDir() {
-  if (const char* dir = std::getenv("TV_SOURCE_DIR")) return dir;
-  for (std::filesystem::path dir = std::filesystem::current_path(); !dir.empty(); dir = dir.parent_path()) {
-    if (std::filesystem::is_directory(dir / "data" / "maps")) return dir;
-    if (dir == dir.parent_path()) break;
-  }
-  return ".";
 }
 
 TEST(BitMapFileData, BundledMapsLoadWithTheirZones) {
