@@ -1,0 +1,61 @@
+#pragma once
+// A whole scenario in memory: the files of a bundled sample scenario and its map under
+// ":active:", changed file by file or key by key by each test, and a loader that reads it
+// the way a game does.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SharedGame/ScenarioConstants.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioSettings.h"
+#include "tests/SharedGame/ScenarioFixture.h"
+
+// The source folder: TV_SOURCE_DIR, or the nearest folder above the working one with "data".
+std::filesystem::path SourceDir();
+
+// AText with key AKey of section ASection set to AValue (the section and key added when
+// missing), or removed when AValue is empty.
+std::string EditIniText(std::string_view AText, std::string_view ASection, std::string_view AKey,
+                        const std::optional<std::string>& AValue);
+
+class TScenarioSample : public IScenarioSources {
+public:
+  // The sample's files ("jorv/vurnbasin") under ":active:\" and its map's under ":active:\map\".
+  void AddSample(const std::string& ASample);
+  void Add(const std::string& APath, std::string AText) { FFiles[FoldCase(APath)] = {APath, std::move(AText)}; }
+  void Remove(const std::string& APath) { FFiles.erase(FoldCase(APath)); }
+  void SetKey(const std::string& APath, std::string_view ASection, std::string_view AKey, const std::string& AValue);
+  void DeleteKey(const std::string& APath, std::string_view ASection, std::string_view AKey);
+  const std::string& Text(std::string_view APath) const;
+  // "[block]key" of every required value found missing, in order.
+  const std::vector<std::string>& Missing() const { return *FMissing; }
+
+  std::vector<std::string> ListObjects(std::string_view AFolder) override;
+  std::unique_ptr<TGameStream> OpenIni(std::string_view APath) override;
+  std::vector<std::string> IniSections(std::string_view APath) override;
+  bool FileExists(std::string_view APath) override { return FFiles.contains(FoldCase(APath)); }
+  std::unique_ptr<TStream> OpenFile(std::string_view APath) override;
+
+private:
+  std::map<std::string, std::pair<std::string, std::string>> FFiles;  // folded path -> path, bytes
+  std::shared_ptr<std::vector<std::string>> FMissing = std::make_shared<std::vector<std::string>>();
+};
+
+// A test on a sample scenario in memory with the error box recorded.
+class ScenarioSampleTest : public ScenarioFixture {
+protected:
+  void SetUp() override;
+  // Loads the files with story and random events as given.
+  TScenarioInfo& Load(bool AStoryEvents = true, bool ARandomEvents = true);
+
+  TScenarioSample Sample;
+  TScenarioSettingsInfo Constants;
+  TScenarioSettings Settings;
+  std::unique_ptr<TScenarioInfo> Scenario;
+};
