@@ -8,10 +8,27 @@
 #include "SharedGame/BitMapFileData.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/core/SysUtils.h"
+#include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/SharedGame/ScenarioSample.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// A test on a sample scenario in memory with the error box recorded.
+class ScenarioSampleTest : public ScenarioFixture {
+protected:
+  void SetUp() override {
+    ScenarioFixture::SetUp();
+    Sample.AddSample("jorv/vurnbasin");
+  }
+  TScenarioInfo& Load(bool AStoryEvents = true, bool ARandomEvents = true) {
+    Scenario = Sample.Load(AStoryEvents, ARandomEvents);
+    return *Scenario;
+  }
+
+  TScenarioSample Sample;
+  std::unique_ptr<TScenarioInfo> Scenario;
+};
 
 using enum TStoryEventType;
 

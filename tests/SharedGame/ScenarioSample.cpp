@@ -116,19 +116,15 @@ std::unique_ptr<TStream> TScenarioSample::OpenFile(std::string_view APath) {
   return stream;
 }
 
-void ScenarioSampleTest::SetUp() {
-  ScenarioFixture::SetUp();
-  Sample.AddSample("jorv/vurnbasin");
-}
-
-TScenarioInfo& ScenarioSampleTest::Load(bool AStoryEvents, bool ARandomEvents) {
-  TIniText settings(Sample.Text(":active:\\settings.ini"));
-  Constants = TScenarioSettingsInfo();
-  Constants.Load(settings);
-  Settings.SetEnableStoryEvents(AStoryEvents);
-  Settings.SetEnableRandomEvents(ARandomEvents);
-  Scenario = std::make_unique<TScenarioInfo>();
-  TIniText main(Sample.Text(":active:\\main.ini"));
-  Scenario->Load(Settings, Constants, main, Sample);
-  return *Scenario;
+std::unique_ptr<TScenarioInfo> TScenarioSample::Load(bool AStoryEvents, bool ARandomEvents) {
+  TScenarioSettingsInfo constants;
+  TIniText settings(Text(":active:\\settings.ini"));
+  constants.Load(settings);
+  TScenarioSettings options;
+  options.SetEnableStoryEvents(AStoryEvents);
+  options.SetEnableRandomEvents(ARandomEvents);
+  auto scenario = std::make_unique<TScenarioInfo>();
+  TIniText main(Text(":active:\\main.ini"));
+  scenario->Load(options, constants, main, *this);
+  return scenario;
 }

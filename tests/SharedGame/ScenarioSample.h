@@ -14,7 +14,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioSettings.h"
-#include "tests/SharedGame/ScenarioFixture.h"
+#include "services/core/StrUtils.h"
 
 // The source folder: TV_SOURCE_DIR, or the nearest folder above the working one with "data".
 std::filesystem::path SourceDir();
@@ -33,6 +33,8 @@ public:
   void SetKey(const std::string& APath, std::string_view ASection, std::string_view AKey, const std::string& AValue);
   void DeleteKey(const std::string& APath, std::string_view ASection, std::string_view AKey);
   const std::string& Text(std::string_view APath) const;
+  // Reads the constants and loads the scenario with story and random events as given.
+  std::unique_ptr<TScenarioInfo> Load(bool AStoryEvents, bool ARandomEvents);
   // "[block]key" of every required value found missing, in order.
   const std::vector<std::string>& Missing() const { return *FMissing; }
 
@@ -45,17 +47,4 @@ public:
 private:
   std::map<std::string, std::pair<std::string, std::string>> FFiles;  // folded path -> path, bytes
   std::shared_ptr<std::vector<std::string>> FMissing = std::make_shared<std::vector<std::string>>();
-};
-
-// A test on a sample scenario in memory with the error box recorded.
-class ScenarioSampleTest : public ScenarioFixture {
-protected:
-  void SetUp() override;
-  // Loads the files with story and random events as given.
-  TScenarioInfo& Load(bool AStoryEvents = true, bool ARandomEvents = true);
-
-  TScenarioSample Sample;
-  TScenarioSettingsInfo Constants;
-  TScenarioSettings Settings;
-  std::unique_ptr<TScenarioInfo> Scenario;
 };
