@@ -145,7 +145,7 @@ void TScenarioInfo::LoadStoryEvents(const TLoadFraction& AFractionLoader) {
 
 void TScenarioInfo::LoadRandomEvents(const TLoadFraction& AFractionLoader, const TScenarioSettingsInfo& AConstants) {
   FRandomEvents.clear();
-  for (const std::string& identifier : FFiles->ListObjects(":active:\\RandomEvents")) {
+  for (const std::string& identifier : ListObjectsSorted(*FFiles, ":active:\\RandomEvents")) {
     const auto& disabled = AConstants.DisabledRandomEvents();
     if (std::any_of(disabled.begin(), disabled.end(),
                     [&](const std::string& AName) { return SameText(AName, identifier); }))
