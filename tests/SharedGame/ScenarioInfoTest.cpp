@@ -8,6 +8,7 @@
 #include "SharedGame/BitMapFileData.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/core/SysUtils.h"
+#include "tests/SharedGame/IniText.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/SharedGame/ScenarioSample.h"
 #include "tests/support/TestSupport.h"
@@ -239,6 +240,72 @@ TEST_F(ScenarioInfoTest, TutorialPagesFallBackToTheMainFace) {
   EXPECT_THROW(tutorial.PageText(-1), ERangeError);
   Sample.Remove(":active:\\tutorial.ini");
   EXPECT_EQ(Load().Tutorial().PageCount(), 0);
+}
+
+TEST_F(ScenarioInfoTest, StoryEventsReadTheKeysOfTheirType) {
+  AppendStory("[move]\nType=MCMove\nZona=2\nImg=x\n[attack]\nType=MCAttack\nIcon=own.png\nZona=2\n"
+              "CountUnit1=1\nCountUnit2=2\nCountUnit3=3\nCountUnit4=4\nImg=x\n"
+              "[flags]\nType=Info\nImg=x\nEventFlag=a, b\nEventFlagStatusNeed=False\nEventFlagResult=c\n"
+              "EventFlagStatusSet=True\nRepeatable=True\nStep=9\n"
+              "[check]\nType=CheckGreaterResources\nNameResources=FOOD\nCountResources=40\nZona=3\n"
+              "EventFlagResult=fed\nImg=x\n");
+  const TScenarioInfo& scenario = Load();
+  EXPECT_EQ(Story("move")->Icon(), "gfx\\icons\\map\\MCIcon-Move.png");
+  EXPECT_EQ(Story("attack")->Icon(), "own.png");
+  EXPECT_EQ(Story("attack")->Troupes(), (TRecruits{{1, 2, 3, 4}}));
+  const TStoryEventInfo& flags = *Story("flags");
+  EXPECT_EQ(flags.EventFlags(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(flags.EventFlagStatusNeed());
+  EXPECT_TRUE(flags.IsChangeEventFlag());
+  EXPECT_TRUE(flags.ResultFlagStatusNeed());
+  EXPECT_TRUE(flags.Repeatable());
+  EXPECT_EQ(flags.Step(), 9);
+  EXPECT_EQ(flags.Zone(), 0);
+  const TStoryEventInfo& check = *Story("check");
+  EXPECT_EQ(check.Resource(), scenario.GetGoodsByName("food"));
+  EXPECT_EQ(check.ParamCount(), 40);
+  EXPECT_EQ(check.Zone(), 3);
+  // A check sets its flag by its result: no "EventFlagStatusSet" is asked for.
+  EXPECT_EQ(Sample.Missing(), std::vector<std::string>{});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
+TEST_F(ScenarioInfoTest, SpecialEventsReadTheKeysOfTheirKind) {
+  const std::string burst = ":active:\\SpecialEvents\\Shimmer.ini";
+  Sample.SetKey(burst, "main", "NotWorkFractionCount", "3");
+  Sample.SetKey(burst, "main", "Fraction2", "strangers");  // takes no part: skipped
+  Sample.SetKey(burst, "main", "Fraction3", "wardens");
+  Sample.SetKey(burst, "main", "MedicCanSave", "False");
+  Sample.DeleteKey(burst, "main", "MedicForSaveCount");
+  const TScenarioInfo& scenario = Load();
+  const TSpecialEventInfo& event = scenario.SpecialEvents(TSpecialEvents::seBurstEvent);
+  EXPECT_EQ(event.Identificator(), "Shimmer");
+  EXPECT_FALSE(event.MedicCanSave());
+  EXPECT_EQ(event.MedicForSaveCount(), 0);
+  EXPECT_GT(event.BurstEverySteps(), 0);
+  EXPECT_EQ(event.NotForkForFractions(), (std::vector<const TFractionInfo*>{scenario.GetFractionInfoByName("Mutants"),
+                                                                           scenario.GetFractionInfoByName("wardens")}));
+  EXPECT_FALSE(event.IsWorkForFraction(scenario.GetFractionInfoByName("wardens")));
+  EXPECT_EQ(scenario.SpecialEvents(TSpecialEvents::seBrainPsyWorkEvent).NewFraction(), "saltbrothers");
+  EXPECT_EQ(Sample.Missing(), std::vector<std::string>{});
+  // A count beyond the names the file holds ends at the first missing one.
+  Sample.SetKey(burst, "main", "NotWorkFractionCount", "2000000000");
+  Load();
+  EXPECT_EQ(Sample.Missing(), std::vector<std::string>{"[main]Fraction4"});
+}
+
+TEST_F(ScenarioInfoTest, DifficultyOptionsReadOneAmountPerResource) {
+  TIniText ini("[Veteran-Human]\nAddMoney=-500\nAddComands=2\nAddHightParts=7\nAddMaster=1\n");
+  TDifficultOptions options;
+  ini.BeginBlock("Veteran-Human");
+  options.Load(ini);
+  ini.EndBlock();
+  EXPECT_EQ(options[TFractionResources::frMoney], -500);
+  EXPECT_EQ(options[TFractionResources::frCommands], 2);
+  EXPECT_EQ(options[TFractionResources::frHightParts], 7);
+  EXPECT_EQ(options[TFractionResources::frMaster], 1);
+  EXPECT_EQ(options[TFractionResources::frFood], 0);
+  EXPECT_EQ(ini.Missing(), std::vector<std::string>{});
 }
 
 // Data errors the load steps over: each is reported and the scenario still loads.
