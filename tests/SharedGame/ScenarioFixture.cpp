@@ -8,13 +8,7 @@
 #include "tests/SharedGame/IniText.h"
 
 std::vector<std::string> TMemoryScenarioFiles::ListObjects(std::string_view AFolder) {
-  const std::string prefix = FoldCase(AFolder) + "\\";
-  std::vector<std::string> names;
-  for (const auto& [folded, file] : FFiles) {
-    if (!folded.starts_with(prefix) || !folded.ends_with(".ini")) continue;
-    const std::string rest = file.first.substr(prefix.size());
-    if (rest.find('\\') == std::string::npos) names.push_back(rest.substr(0, rest.size() - 4));
-  }
+  std::vector<std::string> names = ListIniObjects(FFiles, AFolder);
   if (FShuffleSeed != 0) std::shuffle(names.begin(), names.end(), std::mt19937(FShuffleSeed));
   return names;
 }

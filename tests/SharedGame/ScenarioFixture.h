@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SharedGame/ScenarioObjects.h"
+#include "tests/SharedGame/ScenarioSample.h"
 
 // Files by virtual path (compared without regard to case). Listings come in the order of
 // a seeded shuffle when AShuffleSeed is set, as a file system might give them.
@@ -28,7 +29,7 @@ public:
 private:
   const std::string& Text(std::string_view APath) const;
 
-  std::map<std::string, std::pair<std::string, std::string>> FFiles;  // folded path -> path, text
+  TMemoryFiles FFiles;
   std::uint32_t FShuffleSeed = 0;
   std::shared_ptr<std::vector<std::string>> FMissing = std::make_shared<std::vector<std::string>>();
 };

@@ -19,6 +19,17 @@ fs::path SourceDir() {
   return ".";
 }
 
+std::vector<std::string> ListIniObjects(const TMemoryFiles& AFiles, std::string_view AFolder) {
+  const std::string prefix = FoldCase(AFolder) + "\\";
+  std::vector<std::string> names;
+  for (const auto& [folded, file] : AFiles) {
+    if (!folded.starts_with(prefix) || !folded.ends_with(".ini")) continue;
+    const std::string rest = file.first.substr(prefix.size());
+    if (rest.find('\\') == std::string::npos) names.push_back(rest.substr(0, rest.size() - 4));
+  }
+  return names;
+}
+
 std::string EditIniText(std::string_view AText, std::string_view ASection, std::string_view AKey,
                         const std::optional<std::string>& AValue) {
   std::vector<std::string> lines;
@@ -91,14 +102,7 @@ const std::string& TScenarioSample::Text(std::string_view APath) const {
 }
 
 std::vector<std::string> TScenarioSample::ListObjects(std::string_view AFolder) {
-  const std::string prefix = FoldCase(AFolder) + "\\";
-  std::vector<std::string> names;
-  for (const auto& [folded, file] : FFiles) {
-    if (!folded.starts_with(prefix) || !folded.ends_with(".ini")) continue;
-    const std::string rest = file.first.substr(prefix.size());
-    if (rest.find('\\') == std::string::npos) names.push_back(rest.substr(0, rest.size() - 4));
-  }
-  return names;
+  return ListIniObjects(FFiles, AFolder);
 }
 
 std::unique_ptr<TGameStream> TScenarioSample::OpenIni(std::string_view APath) {

@@ -16,6 +16,11 @@
 #include "SharedGame/ScenarioSettings.h"
 #include "services/core/StrUtils.h"
 
+// Files by folded virtual path: the path as written and the content.
+using TMemoryFiles = std::map<std::string, std::pair<std::string, std::string>>;
+// Identifiers of the "*.ini" files directly in AFolder, in path order.
+std::vector<std::string> ListIniObjects(const TMemoryFiles& AFiles, std::string_view AFolder);
+
 // The source folder: TV_SOURCE_DIR, or the nearest folder above the working one with "data".
 std::filesystem::path SourceDir();
 
@@ -45,6 +50,6 @@ public:
   std::unique_ptr<TStream> OpenFile(std::string_view APath) override;
 
 private:
-  std::map<std::string, std::pair<std::string, std::string>> FFiles;  // folded path -> path, bytes
+  TMemoryFiles FFiles;
   std::shared_ptr<std::vector<std::string>> FMissing = std::make_shared<std::vector<std::string>>();
 };
