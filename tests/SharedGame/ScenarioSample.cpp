@@ -10,7 +10,10 @@
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir() {
+namespace {
+
+// The source folder: TV_SOURCE_DIR, or the nearest folder above the working one with "data".
+fs::path SampleSourceDir() {
   if (const char* dir = std::getenv("TV_SOURCE_DIR")) return dir;
   for (fs::path dir = fs::current_path(); !dir.empty(); dir = dir.parent_path()) {
     if (fs::is_directory(dir / "data" / "maps")) return dir;
@@ -18,6 +21,8 @@ fs::path SourceDir() {
   }
   return ".";
 }
+
+}  // namespace
 
 std::vector<std::string> ListIniObjects(const TMemoryFiles& AFiles, std::string_view AFolder) {
   const std::string prefix = FoldCase(AFolder) + "\\";
@@ -67,7 +72,7 @@ std::string EditIniText(std::string_view AText, std::string_view ASection, std::
 }
 
 void TScenarioSample::AddSample(const std::string& ASample) {
-  const fs::path data = SourceDir() / "data";
+  const fs::path data = SampleSourceDir() / "data";
   const auto addFolder = [&](const fs::path& AFolder, const std::string& AVirtual) {
     for (const auto& entry : fs::recursive_directory_iterator(AFolder)) {
       if (!entry.is_regular_file()) continue;

@@ -21,9 +21,6 @@ using TMemoryFiles = std::map<std::string, std::pair<std::string, std::string>>;
 // Identifiers of the "*.ini" files directly in AFolder, in path order.
 std::vector<std::string> ListIniObjects(const TMemoryFiles& AFiles, std::string_view AFolder);
 
-// The source folder: TV_SOURCE_DIR, or the nearest folder above the working one with "data".
-std::filesystem::path SourceDir();
-
 // AText with key AKey of section ASection set to AValue (the section and key added when
 // missing), or removed when AValue is empty.
 std::string EditIniText(std::string_view AText, std::string_view ASection, std::string_view AKey,
