@@ -1,10 +1,8 @@
 #include "SharedGame/GameTexts.h"
 
-// TODO(ini): forward to the engine's language files once they are on main.
-std::string GameTextOrEmpty(std::string_view AKey) { return {}; }
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/Messages.h"
 
-std::string GameText(std::string_view AKey) {
-  std::string text = GameTextOrEmpty(AKey);
-  if (text.empty()) text = "<" + std::string(AKey) + ">";
-  return text;
-}
+std::string GameTextOrEmpty(std::string_view AKey) { return TEngineSettings::Messages().GetMessagesStr(AKey); }
+
+std::string GameText(std::string_view AKey) { return TEngineSettings::GetMessagesStr(AKey); }

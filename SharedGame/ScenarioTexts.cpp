@@ -1,5 +1,6 @@
 // Display texts of the map, the tutorial and the events, looked up by key on demand.
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/EventInfo.h"
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/MapInfo.h"
@@ -10,8 +11,8 @@ namespace {
 
 std::string Text(std::string_view AKeyFormat, const std::string& AArg) { return GameText(Format(AKeyFormat, AArg)); }
 
-// Map texts come with the map before the scenario's own.
-std::string MapText(std::string_view AKey) { return GameText(AKey); }
+// Map texts: the scenario's own, then the map's, then the default language file.
+std::string MapText(std::string_view AKey) { return TEngineSettings::GetMapMessagesStr(AKey); }
 
 }  // namespace
 

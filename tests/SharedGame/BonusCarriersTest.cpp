@@ -79,7 +79,10 @@ TEST(BonusesTest, BattleBonusesAddFieldByFieldAndRaiseOnOverflow) {
   EXPECT_THROW(full.Add({.Range = 0, .PVP = 0, .PVM = 1}), EIntOverflow);
 }
 
-TEST(BonusesTest, DescriptionHasOneLinePerNonZeroBonus) {
+// Texts come from the (empty) language files.
+class BonusTextsTest : public ScenarioFixture {};
+
+TEST_F(BonusTextsTest, DescriptionHasOneLinePerNonZeroBonus) {
   const struct {
     TBattleBonuses Bonuses;
     std::string Expected;

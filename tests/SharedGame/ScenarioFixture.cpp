@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "services/Global.h"
 #include "services/core/Threads.h"
 #include "tests/SharedGame/IniText.h"
@@ -28,6 +29,8 @@ std::vector<std::string> TMemoryScenarioFiles::IniSections(std::string_view APat
 }
 
 void ScenarioFixture::SetUp() {
+  // The language texts exist but hold nothing: every key reads "<key>".
+  InitWorkWithIniFiles();
   while (TThread::CheckSynchronize(0)) {
   }
   TGlobal::SetErrorMessage([errors = FErrors](const std::string& AText) { errors->push_back(AText); });
@@ -37,6 +40,7 @@ void ScenarioFixture::TearDown() {
   while (TThread::CheckSynchronize(0)) {
   }
   TGlobal::SetHeadlessDefaults();
+  DoneWorkWithIniFiles();
 }
 
 std::vector<std::string> ScenarioFixture::TakeErrors() {

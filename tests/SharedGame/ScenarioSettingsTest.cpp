@@ -6,6 +6,7 @@
 #include "SharedGame/ScenarioSettings.h"
 #include "services/core/SysUtils.h"
 #include "tests/SharedGame/IniText.h"
+#include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -169,7 +170,10 @@ TEST(ScenarioSettingsTest, ClearObserversSilencesEveryList) {
   EXPECT_EQ(listener.Take(), TCalls{});
 }
 
-TEST(ScenarioSettingsTest, OptionTitlesComeFromTheCommonStrings) {
+// Texts come from the (empty) language files.
+class SettingsTextsTest : public ScenarioFixture {};
+
+TEST_F(SettingsTextsTest, OptionTitlesComeFromTheCommonStrings) {
   TScenarioSettings settings;
   const auto shown = [](const std::string& AEntry) { return "<[Common_Strings]." + AEntry + ">"; };
   EXPECT_EQ(settings.TitleDifficulty(), shown("DifLevel1"));

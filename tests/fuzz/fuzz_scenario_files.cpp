@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
@@ -27,6 +28,7 @@ const char* const kTargets[] = {
 TScenarioSample& Sample() {
   static TScenarioSample sample = [] {
     TThread::SetMainThread();
+    InitWorkWithIniFiles();
     TGlobal::SetErrorMessage([](const std::string&) {});
     TScenarioSample s;
     s.AddSample("jorv/ferrocove");
