@@ -19,7 +19,9 @@ TEST_F(ScenarioFilesTest, BundledSamplesLoadThroughTheFileSystemWithoutDataError
     EXPECT_GT(scenario.ZonesCount(), 0) << sample;
     // Texts by key: the map's zone names and the scenario's own title.
     EXPECT_NE(scenario.GetZoneInfo(1)->Title().front(), '<') << scenario.GetZoneInfo(1)->Title();
-    if (FMapName == "vurn") EXPECT_NE(scenario.GetZoneInfo(1)->TerrainType()->Title().front(), '<');
+    if (FMapName == "vurn") {
+      EXPECT_NE(scenario.GetZoneInfo(1)->TerrainType()->Title().front(), '<');
+    }
     EXPECT_NE(FConstants->Title().front(), '<') << sample;
     EXPECT_NE(scenario.StoryEvents().front()->Title().front(), '<') << sample;
     TearDown();
