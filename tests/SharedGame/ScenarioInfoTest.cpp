@@ -163,6 +163,17 @@ TEST_F(ScenarioInfoTest, ZonesShareTerrainAndReadTheirKeys) {
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
+TEST_F(ScenarioInfoTest, ArtefactTextsNameTheClassesFound) {
+  // TypeArts bits: 1 low, 2 medium, 4 high.
+  const char* const keys[8] = {"FT_1", "FT_2", "FT_3", "FT_5", "FT_4", "FT_7", "FT_6", "FT_8"};
+  for (std::int32_t arts = 0; arts < 8; ++arts)
+    Sample.SetKey(":active:\\map\\Territories.ini", "TypeArts", "Zona" + IntToStr(arts + 1), IntToStr(arts));
+  const TScenarioInfo& scenario = Load();
+  for (std::int32_t arts = 0; arts < 8; ++arts)
+    EXPECT_EQ(scenario.GetZoneInfo(arts + 1)->GetArtifactsText(), Shown(std::string("[Form_ZonaMenu].") + keys[arts]))
+        << arts;
+}
+
 TEST_F(ScenarioInfoTest, WithoutAreaBitmapTheMapHasNoZones) {
   Sample.Remove(":active:\\map\\map.bt");
   Sample.SetKey(kSettings, "Main", "BrainPsy", "False");
