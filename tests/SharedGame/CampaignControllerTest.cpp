@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/IniStreams.h"
@@ -13,6 +14,7 @@
 #include "tests/SharedGame/IniText.h"
 #include "SharedGame/CampaignController.h"
 #include "tests/SharedGame/ScenarioFolderFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -125,6 +127,35 @@ TEST_F(CampaignControllerTest, LocaleFallsBackToTheDefaultWhenNoFolderMatches) {
   ASSERT_FALSE(plan.empty());
   EXPECT_EQ(plan[0].OldFolder, "campanings\\test\\alpha\\locale\\enus");
   EXPECT_EQ(plan[0].Root, ":active:\\loc\\");
+}
+
+// The user's locale, else a folder of the same language, else the scenario's default.
+TEST_F(CampaignControllerTest, TheLocaleOfTheUsersLanguageIsChosenBeforeTheDefault) {
+  UseSample();
+  Write("locale/engb/messages.csv", "");
+  Write("locale/frfr/messages.csv", "");
+  Write("locale/dede/messages.csv", "");
+  Write(Scenario("locale/dede/messages.csv"), "ScenarioName;Deutsch\n");
+  const TScopedEnv home("HOME", (FDir.Path() / "home").string());
+  const TScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  struct TCase {
+    const char* UserLocale;
+    const char* Chosen;
+  };
+  for (const TCase& c : {TCase{"enGB", "enus"}, TCase{"deDE", "dede"}, TCase{"frFR", "default"}}) {
+    SetCommandLineParams({"/local", c.UserLocale});
+    Manager();
+    TFU::InitUserFiles();
+    TFU::PrepareCustomFolder(":active:");
+    Choose();
+    const TFolderConnections plan = FController->FindLocale("", "default", FController->ConnectScenario(true));
+    ASSERT_FALSE(plan.empty()) << c.UserLocale;
+    EXPECT_EQ(plan[0].OldFolder, std::string("campanings\\test\\alpha\\locale\\") + c.Chosen) << c.UserLocale;
+    TearDown();
+    TFU::Clear();
+    SetUp();
+  }
+  SetCommandLineParams({});
 }
 
 // A failed choice leaves nothing mounted, so choosing again works.
