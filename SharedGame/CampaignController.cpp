@@ -74,11 +74,14 @@ TFolderConnections TCampaignController::FindLocale(const std::string& AFolder, c
 
 void TCampaignController::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
   if (!SameText(ACampaignName, FLastCampaingName) || !SameText(AScenarioName, FLastScenarioName)) {
-    Undo();
+    // The names come from menus, saves and network hosts: each must stay one folder name.
+    // A refused name leaves the last choice as it was.
     if (!ACampaignName.empty()) {
-      // The names come from menus, saves and network hosts: each must stay one folder name.
       CheckConfinedName(ACampaignName);
       CheckConfinedName(AScenarioName);
+    }
+    Undo();
+    if (!ACampaignName.empty()) {
       FLastCampaingName = ACampaignName;
       FLastScenarioName = AScenarioName;
       try {

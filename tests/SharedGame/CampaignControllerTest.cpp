@@ -189,7 +189,14 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
   TGameSaveData save;
   save.Load(header);
   EXPECT_RAISES_MSG(Choose(save.CampaningName, save.ScenarioName), EGameDataException, Refused("..\\..\\home"));
+  // A refused name leaves the scenario chosen before.
+  Choose();
+  const std::size_t layers = FController->ConnectedList().size();
+  EXPECT_THROW(Choose("test", ".."), EGameDataException);
+  EXPECT_EQ(FController->ConnectedList().size(), layers);
+  EXPECT_EQ(FController->LastScenarioName(), "alpha");
   // And for the map a scenario names.
+  FController->SetCampaign("", "");
   SetKey(Scenario("settings.ini"), "Main", "Map", "..\\..\\outside");
   EXPECT_RAISES_MSG(Choose(), EGameDataException, Refused("..\\..\\outside"));
   EXPECT_TRUE(FController->ConnectedList().empty());
