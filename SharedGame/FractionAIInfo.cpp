@@ -13,6 +13,19 @@ namespace {
 const char* const kAIFile = "AI.ini";
 
 std::string Numbered(std::string_view APrefix, std::int32_t AIndex) { return std::string(APrefix) + IntToStr(AIndex); }
+
+// The items AItemPrefix + i, i = 1 to the count under ACountKey (default 0), while they exist;
+// AReadItem gets each item's key and its number.
+template <class TRead>
+void ForEachCountedItem(TGameStream& AReader, std::string_view ACountKey, std::string_view AItemPrefix,
+                        TRead AReadItem) {
+  const std::int32_t count = AReader.ReadInt(ACountKey, 0);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const std::string key = Numbered(AItemPrefix, i);
+    if (!HasItemOrReport(AReader, key)) return;
+    AReadItem(key, i);
+  }
+}
 }  // namespace
 
 void TBuyUnitsInfo::Load(std::string_view AName, TGameStream& AReader) {
@@ -36,22 +49,18 @@ void TAIEconomic::Load(const TGoodsList& AGoods, TGameStream& AReader) {
   CanBuyResources = AReader.ReadBool("Economic-CanBuyResources", false);
   CanBuyGoodsIfUnitUseIt = AReader.ReadBool("Economic-BuyGoodsIfThisUseUnits", true);
   TargetSellResources.clear();
-  const std::int32_t sellCount = AReader.ReadInt("Economic-CountTagetSellResources", 0);
-  for (std::int32_t i = 1; i <= sellCount; ++i) {
-    const std::string key = Numbered("Economic-TargetSellResource-", i);
-    if (!HasItemOrReport(AReader, key)) break;
-    TargetSellResources.push_back(AGoods.GetGoodsByName(AReader.ReadStr(key)));
-  }
+  ForEachCountedItem(AReader, "Economic-CountTagetSellResources", "Economic-TargetSellResource-",
+                     [&](const std::string& AKey, std::int32_t) {
+                       TargetSellResources.push_back(AGoods.GetGoodsByName(AReader.ReadStr(AKey)));
+                     });
   TargetBuyResource.clear();
   if (!CanBuyResources) return;
-  const std::int32_t buyCount = AReader.ReadInt("Economic-CountTargetBuyResources", 0);
-  for (std::int32_t i = 1; i <= buyCount; ++i) {
-    const std::string key = Numbered("Economic-TargetBuyResource-", i);
-    if (!HasItemOrReport(AReader, key)) break;
-    TBuyInfo& item = TargetBuyResource.emplace_back();
-    item.Resource = AGoods.GetGoodsByName(AReader.ReadStr(key));
-    item.CountModificator = AReader.ReadReal(key + "-CountModificator");
-  }
+  ForEachCountedItem(AReader, "Economic-CountTargetBuyResources", "Economic-TargetBuyResource-",
+                     [&](const std::string& AKey, std::int32_t) {
+                       TBuyInfo& item = TargetBuyResource.emplace_back();
+                       item.Resource = AGoods.GetGoodsByName(AReader.ReadStr(AKey));
+                       item.CountModificator = AReader.ReadReal(AKey + "-CountModificator");
+                     });
 }
 
 void TAIDiplomacy::Load(TGameStream& AReader) {
@@ -114,13 +123,10 @@ void TAIBuilding::Load(const TScenarioObjects<TBuildInfo>& ABuilds, TGameStream&
 void TAICheat::Load(TGameStream& AReader) {
   Resources.clear();
   ResourcesCount.clear();
-  const std::int32_t count = AReader.ReadInt("Cheat-CountResources", 0);
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const std::string key = Numbered("Cheat-Resource", i);
-    if (!HasItemOrReport(AReader, key)) break;
-    Resources.push_back(AReader.ReadStr(key));
-    ResourcesCount.push_back(AReader.ReadInt(Numbered("Cheat-ResourceCount", i)));
-  }
+  ForEachCountedItem(AReader, "Cheat-CountResources", "Cheat-Resource", [&](const std::string& AKey, std::int32_t AIndex) {
+    Resources.push_back(AReader.ReadStr(AKey));
+    ResourcesCount.push_back(AReader.ReadInt(Numbered("Cheat-ResourceCount", AIndex)));
+  });
   CanEveryStepUseCheat = std::max(AReader.ReadInt("Cheat-CanEveryStepUseCheat", 1), 1);
 }
 
@@ -147,25 +153,19 @@ void TFractionAIInfo::Load(const TAIProfileSources& ASources, TGameStream& ARead
   FMainBaseDeepLimit = AReader.ReadInt("MainBase-DeepLimit", 0);
   FUpgradesLockPass = AReader.ReadBool("Upgrades-LockPass", false);
   FUpgrades.clear();
-  const std::int32_t upgrades = AReader.ReadInt("Upgrades-Index-Count", 0);
-  for (std::int32_t i = 1; i <= upgrades; ++i) {
-    const std::string key = Numbered("Upgrades-Index-", i);
-    if (!HasItemOrReport(AReader, key)) break;
-    const std::string& upgrade = FUpgrades.emplace_back(AReader.ReadStr(key));
+  ForEachCountedItem(AReader, "Upgrades-Index-Count", "Upgrades-Index-", [&](const std::string& AKey, std::int32_t) {
+    const std::string& upgrade = FUpgrades.emplace_back(AReader.ReadStr(AKey));
     if (!ASources.Upgrades.Contains(upgrade)) ReportDataError("[Other].Exception_75", FAIName, upgrade);
-  }
+  });
   FAIBlocks.clear();
-  const std::int32_t blocks = AReader.ReadInt("CountBlocks", 0);
-  for (std::int32_t i = 1; i <= blocks; ++i) {
-    const std::string key = Numbered("Block", i);
-    if (!HasItemOrReport(AReader, key)) break;
-    const std::string name = AReader.ReadStr(key);
+  ForEachCountedItem(AReader, "CountBlocks", "Block", [&](const std::string& AKey, std::int32_t) {
+    const std::string name = AReader.ReadStr(AKey);
     TAIBlock aiBlock{};
     if (TryEnumByName(AIBlockNames, name, aiBlock))
       FAIBlocks.push_back(aiBlock);
     else
       ReportDataError("[Other].Exception_45", name);
-  }
+  });
 }
 
 void TFractionAIInfoList::Load(IScenarioFiles& AFiles, const TAIProfileSources& ASources) {

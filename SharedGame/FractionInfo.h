@@ -79,6 +79,8 @@ class TFractionInfo : public TFractionInfoMini {
 public:
   // Branch lists by zone position.
   using TBranchLists = TEnumArray<TZonePosition, std::vector<std::int32_t>>;
+  // The per-ideology entries; the main entry stands under null.
+  using TIdeologyEntries = std::vector<std::pair<const TIdeologyInfo*, std::unique_ptr<TFractionIdeologyInfo>>>;
 
   explicit TFractionInfo(std::int32_t AIndex) : FID(AIndex) {}
 
@@ -117,6 +119,9 @@ public:
   const TEnumArray<TFractionLimitedResources, std::int32_t>& LimitResources() const { return FLimitResources; }
   // Whether the fraction may not trade the good (identifier without regard to case).
   bool Locked(std::string_view AGood) const { return FLocked.contains(FoldCase(AGood)); }
+
+  // Every entry, in the order they were made.
+  const TIdeologyEntries& IdeologyEntries() const { return FIdeologyInfo; }
 
   // --- per ideology (null for the main entry); the entry first, the main entry second ---
   // The entry of AIdeology, or null.
@@ -182,7 +187,7 @@ private:
   TEnumArray<TTypeRecruit, std::string> FSpyImage{};
   // Entries in the order they were made (the main entry under null), so walking them never
   // depends on addresses.
-  std::vector<std::pair<const TIdeologyInfo*, std::unique_ptr<TFractionIdeologyInfo>>> FIdeologyInfo;
+  TIdeologyEntries FIdeologyInfo;
   TEnumArray<TFractionLimitedResources, std::int32_t> FLimitResources{};
   std::set<std::string> FLocked;  // folded good identifiers
 };

@@ -5,4 +5,4 @@
 
 std::string GameTextOrEmpty(std::string_view AKey) { return TEngineSettings::Messages().GetMessagesStr(AKey); }
 
-std::string GameText(std::string_view AKey) { return TEngineSettings::GetMessagesStr(AKey); }
+std::string GameText(std::string_view AKey) { return GetTextFromFile(AKey); }

@@ -1,19 +1,13 @@
 #pragma once
-// The scenario files as the file manager shows them: ini readers on virtual paths, folder
-// listings of "*.ini" and the raw area bitmap.
+// The scenario's files as the loaders read them: object folders listed and ini files read
+// through the file manager and the ini cache.
 
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "SharedGame/ScenarioObjects.h"
 
-#include "SharedGame/ScenarioInfo.h"
-
-class TFileManagerScenarioFiles : public IScenarioSources {
+class TActiveScenarioFiles : public IScenarioFiles {
 public:
   std::vector<std::string> ListObjects(std::string_view AFolder) override;
+  // A TIniReader on APath.
   std::unique_ptr<TGameStream> OpenIni(std::string_view APath) override;
   std::vector<std::string> IniSections(std::string_view APath) override;
-  bool FileExists(std::string_view APath) override;
-  std::unique_ptr<TStream> OpenFile(std::string_view APath) override;
 };

@@ -55,8 +55,8 @@ private:
   TGameStream& FStream;
 };
 
-// The files a scenario is read from; the scenario holder reads them through the file
-// manager, tests from memory.
+// The files a scenario is read from (TActiveScenarioFiles: through the file manager and the
+// ini cache).
 class IScenarioFiles {
 public:
   virtual ~IScenarioFiles() = default;

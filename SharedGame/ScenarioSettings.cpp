@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioTypes.h"
 #include "services/core/GameStream.h"
@@ -164,4 +165,9 @@ void TGameSaveData::Load(TGameStream& AReader) {
     throw;
   }
   AReader.EndBlock();
+}
+
+void TGameSaveData::Load(const std::string& AFileName) {
+  TIniReader reader(AFileName);
+  Load(reader);
 }

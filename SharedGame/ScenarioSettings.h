@@ -123,4 +123,6 @@ struct TGameSaveData {
   // (a missing one is reported and ends the list); a negative count or an option ordinal
   // outside its type raises ERangeError.
   void Load(TGameStream& AReader);
+  // The same from the ini file AFileName (the "main.ini" of a mounted save).
+  void Load(const std::string& AFileName);
 };

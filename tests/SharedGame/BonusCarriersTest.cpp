@@ -8,13 +8,14 @@
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/RuleInfo.h"
-#include "tests/SharedGame/IniText.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 
 namespace {
 
-TEST(BonusesTest, EveryBonusKeyFillsItsOwnField) {
-  TIniText ini(R"([main]
+using BonusesFileTest = ScenarioFixture;
+
+TEST_F(BonusesFileTest, EveryBonusKeyFillsItsOwnField) {
+  const auto ini = Reader("bonus.ini", R"([main]
 LimitComands=1
 LimitRecruit-Novice=2
 LimitRecruit-Skilled=3
@@ -41,9 +42,9 @@ BonusForCostCPAdvisor=23
 BonusForCostCPMainBase=24
 BonusPercentLostResources=25
 )");
-  ini.BeginBlock("main");
+  ini->BeginBlock("main");
   TBonusesList bonuses;
-  bonuses.Load(ini);
+  bonuses.Load(*ini);
   TBonusesList expected;
   expected.CommandsLimit = 1;
   expected.RecruitsLimit = TRecruits{{2, 3, 4, 5}};
@@ -64,11 +65,11 @@ BonusPercentLostResources=25
   EXPECT_EQ(bonuses.BonusFor[1].PVX(true), 14);
   EXPECT_EQ(bonuses.BonusFor[0].PVX(false), 17);
 
-  TIniText empty("[main]\n");
-  empty.BeginBlock("main");
-  bonuses.Load(empty);
+  const auto empty = Reader("empty.ini", "[main]\n");
+  empty->BeginBlock("main");
+  bonuses.Load(*empty);
   EXPECT_EQ(bonuses, TBonusesList{});
-  EXPECT_EQ(empty.Missing(), std::vector<std::string>{});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 TEST(BonusesTest, BattleBonusesAddFieldByFieldAndRaiseOnOverflow) {
@@ -79,16 +80,15 @@ TEST(BonusesTest, BattleBonusesAddFieldByFieldAndRaiseOnOverflow) {
   EXPECT_THROW(full.Add({.Range = 0, .PVP = 0, .PVM = 1}), EIntOverflow);
 }
 
-// Texts come from the (empty) language files.
-class BonusTextsTest : public ScenarioFixture {};
-
-TEST_F(BonusTextsTest, DescriptionHasOneLinePerNonZeroBonus) {
+TEST_F(BonusesFileTest, DescriptionHasOneLinePerNonZeroBonus) {
+  AddText("[Common_Strings].StatsHint10", "Урон по игрокам %d");
+  AddText("[Common_Strings].StatsHint14", "Дальность %d");
+  Files();
   const struct {
     TBattleBonuses Bonuses;
     std::string Expected;
   } cases[] = {
-      {{.Range = 2, .PVP = 5, .PVM = 0},
-       KeyShown("[Common_Strings].StatsHint10") + ", " + KeyShown("[Common_Strings].StatsHint14")},
+      {{.Range = 2, .PVP = 5, .PVM = 0}, "Урон по игрокам 5, Дальность 2"},
       {{.Range = 0, .PVP = 0, .PVM = -1}, KeyShown("[Common_Strings].StatsHint12")},
       {{}, ""},
   };
@@ -103,22 +103,22 @@ class BuildingsTest : public ScenarioFixture {
 protected:
   void SetUp() override {
     ScenarioFixture::SetUp();
-    Files.Add(":active:\\goods\\scrap.ini", "[main]\nImg=s.png\nCategory=\nType=Other\nCost=1\n");
+    AddFile(":active:\\goods\\scrap.ini", "[main]\nImg=s.png\nCategory=\nType=Other\nCost=1\n");
   }
   void Load(const std::vector<std::string>& AExcluded = {}) {
-    Goods.Load(Files);
-    Builds.Load(Files, AExcluded, Goods);
+    Goods.Load(Files());
+    Builds.Load(Files(), AExcluded, Goods);
   }
   TGoodsList Goods;
   TBuildsList Builds;
 };
 
 TEST_F(BuildingsTest, TypeNamesIgnoreCaseAndProductionReadsItsGoods) {
-  Files.Add(":active:\\buildings\\shop.ini", Building("Type=workshop\n"));
-  Files.Add(":active:\\buildings\\press.ini",
+  AddFile(":active:\\buildings\\shop.ini", Building("Type=workshop\n"));
+  AddFile(":active:\\buildings\\press.ini",
             Building("Type=Production\nProductionCountFrom=2\nProductionNameFrom=scrap\nProductionCountTo=1\n"
                      "ProductionNameTo=scrap\nCanBeDestroyed=False\nNeed-Building=shop\nNeed-UpgradeIndex=tools\n"));
-  Files.Add(":active:\\buildings\\hut.ini", Building("Type=hut\n"));
+  AddFile(":active:\\buildings\\hut.ini", Building("Type=hut\n"));
   Load();
   EXPECT_EQ(Builds.Find("shop")->BuildBonus(), TBuildBonus::bbWorkShop);
   EXPECT_EQ(Builds.Find("hut")->BuildBonus(), TBuildBonus::bbNone);
@@ -134,7 +134,6 @@ TEST_F(BuildingsTest, TypeNamesIgnoreCaseAndProductionReadsItsGoods) {
   EXPECT_EQ(press.CostMoney(), 100);
   EXPECT_EQ(press.CostCommands(), 2);
   EXPECT_EQ(press.Title(), KeyShown("[Buildings.press].Name"));
-  EXPECT_EQ(Files.Missing(), std::vector<std::string>{});
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -146,7 +145,7 @@ TEST_F(BuildingsTest, CustomCostNeedsAResourceOtherThanFalseSpelledExactly) {
     bool Needed;
   } cases[] = {{"a", 3, "False", false}, {"b", 3, "false", true}, {"c", 0, "scrap", false}, {"d", 3, "scrap", true}};
   for (const auto& c : cases)
-    Files.Add(std::string(":active:\\buildings\\") + c.Name + ".ini",
+    AddFile(std::string(":active:\\buildings\\") + c.Name + ".ini",
               "[main]\nLogo-NonActive=b.png\nCost-Money=1\nCost-Comands=1\nCost-Custom=" + std::to_string(c.Cost) +
                   "\nCustom-Resource=" + c.Resource + "\n");
   Load();
@@ -154,11 +153,11 @@ TEST_F(BuildingsTest, CustomCostNeedsAResourceOtherThanFalseSpelledExactly) {
 }
 
 TEST_F(BuildingsTest, ExcludedBuildingsAreGoneAndTheRestKeepSortOrder) {
-  Files.Add(":active:\\buildings\\c.ini", Building("SortOrder=1\n"));
-  Files.Add(":active:\\buildings\\a.ini", Building("SortOrder=2\n"));
-  Files.Add(":active:\\buildings\\b.ini", Building("SortOrder=1\n"));
-  Files.Add(":active:\\buildings\\tower.ini", Building("SortOrder=0\n"));
-  Files.SetShuffleSeed(11);
+  AddFile(":active:\\buildings\\c.ini", Building("SortOrder=1\n"));
+  AddFile(":active:\\buildings\\a.ini", Building("SortOrder=2\n"));
+  AddFile(":active:\\buildings\\b.ini", Building("SortOrder=1\n"));
+  AddFile(":active:\\buildings\\tower.ini", Building("SortOrder=0\n"));
+  Files().Seed = 11;
   Load({"Tower"});
   std::vector<std::string> order;
   for (const TBuildInfo* build : Builds) order.push_back(build->Identificator());
@@ -167,26 +166,29 @@ TEST_F(BuildingsTest, ExcludedBuildingsAreGoneAndTheRestKeepSortOrder) {
 }
 
 TEST_F(BuildingsTest, ProductionOfUnknownGoodsIsReportedAndLoadingGoesOn) {
-  Files.Add(":active:\\buildings\\lab.ini",
+  AddText("[Other].Exception_39", "%s производит неизвестный товар %s");
+  AddText("[Other].Exception_40", "%s расходует неизвестный товар %s");
+  AddFile(":active:\\buildings\\lab.ini",
             Building("Type=PRODUCTION\nProductionCountFrom=1\nProductionNameFrom=ore\nProductionCountTo=1\n"
                      "ProductionNameTo=gold\n"));
-  Files.Add(":active:\\buildings\\mill.ini",
+  AddFile(":active:\\buildings\\mill.ini",
             Building("Type=PRODUCTION\nProductionNameFrom=ore\nProductionCountTo=1\nProductionNameTo=scrap\n"));
   Load();
   EXPECT_EQ(Builds.Count(), 2);
   // The mill consumes nothing, so its unknown input does not matter.
-  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{KeyShown("[Other].Exception_39"), KeyShown("[Other].Exception_40")}));
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"lab производит неизвестный товар gold",
+                                                    "lab расходует неизвестный товар ore"}));
 }
 
 TEST_F(BuildingsTest, IdeologiesAndLeadersReadTheirFilesInListingOrder) {
-  Files.Add(":active:\\ideologies\\order.ini",
+  AddFile(":active:\\ideologies\\order.ini",
             "[main]\nImg=o.png\nCanUseRule-Rule-1=True\nCanUseRule-Rule-2=0\nCanUseRule-Rule-3=1\n"
             "CanUseRule-Rule-4=False\nCanUseRule-Rule-5=true\nComands=2\n");
-  Files.Add(":active:\\ideologies\\greed.ini", "[main]\nImg=g.png\nCanUseRule-Rule-1=True\n");
-  Files.Add(":active:\\leaders\\kade.ini", "[main]\nImg=k.png\nIdeologyBonus=5\nIdeology=order\nBootyCash=3\n");
-  Files.SetShuffleSeed(5);
+  AddFile(":active:\\ideologies\\greed.ini", "[main]\nImg=g.png\nCanUseRule-Rule-1=True\n");
+  AddFile(":active:\\leaders\\kade.ini", "[main]\nImg=k.png\nIdeologyBonus=5\nIdeology=order\nBootyCash=3\n");
+  Files().Seed = 5;
   TIdeologiesList ideologies;
-  ideologies.Load(Files);
+  ideologies.Load(Files());
   ASSERT_EQ(ideologies.Count(), 2);
   EXPECT_EQ(ideologies[0]->Identificator(), "greed");
   const TIdeologyInfo& order = *ideologies.Find("ORDER");
@@ -195,12 +197,12 @@ TEST_F(BuildingsTest, IdeologiesAndLeadersReadTheirFilesInListingOrder) {
   EXPECT_EQ(order.FullBonuses().Commands, 2);
   EXPECT_EQ(order.Image(), "o.png");
   EXPECT_EQ(order.Title(), KeyShown("[Ideologies.order].Name"));
-  EXPECT_EQ(Files.Missing(),
-            (std::vector<std::string>{"[main]CanUseRule-Rule-2", "[main]CanUseRule-Rule-3", "[main]CanUseRule-Rule-4",
-                                      "[main]CanUseRule-Rule-5"}));
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\ideologies\\greed.ini", "main",
+                                      {"CanUseRule-Rule-2", "CanUseRule-Rule-3", "CanUseRule-Rule-4",
+                                       "CanUseRule-Rule-5"}));
 
   TLeadersList leaders;
-  leaders.Load(Files);
+  leaders.Load(Files());
   const TLeaderInfo& kade = *leaders.Find("kade");
   EXPECT_EQ(kade.Ideology(), "order");
   EXPECT_EQ(kade.IdeologyBonus(), 5);
@@ -232,6 +234,7 @@ std::string Advisor(const std::string& ASection, const std::string& AFraction) {
 }
 
 TEST_F(AdvisorsTest, RepeatedSectionsInAnyCaseAreReportedAndSkipped) {
+  AddText("[Other].Exception_58", "Повтор советника %s");
   const struct {
     std::vector<std::string> Sections;
     std::vector<std::string> Advisors;
@@ -244,33 +247,32 @@ TEST_F(AdvisorsTest, RepeatedSectionsInAnyCaseAreReportedAndSkipped) {
   for (const auto& c : cases) {
     std::string text;
     for (const std::string& section : c.Sections) text += Advisor(section, "wardens");
-    Files.Add(":active:\\Advisors.ini", text);
+    AddFile(":active:\\Advisors.ini", text);
     Advisors = TAdvisorsList();
     Requested.clear();
-    Advisors.Load(Files, Loader());
+    Advisors.Load(Files(), Loader());
     EXPECT_EQ(Names(), c.Advisors);
     std::vector<std::string> reported;
-    for (std::size_t i = 0; i < c.Reported.size(); ++i) reported.push_back(KeyShown("[Other].Exception_58"));
+    for (const std::string& name : c.Reported) reported.push_back("Повтор советника " + name);
     EXPECT_EQ(TakeErrors(), reported);
     EXPECT_EQ(Requested.size(), c.Advisors.size());
   }
 }
 
 TEST_F(AdvisorsTest, AdvisorsReadTheirSectionAndGetTheirFractionFromTheLoader) {
-  Files.Add(":active:\\Advisors.ini", Advisor("hale", "Wardens") + "[noor]\nImg=n.png\n");
-  Advisors.Load(Files, Loader());
+  AddFile(":active:\\Advisors.ini", Advisor("hale", "Wardens") + "[noor]\nImg=n.png\n");
+  Advisors.Load(Files(), Loader());
   const TAdvisorInfo& hale = *Advisors.Find("HALE");
   EXPECT_EQ(hale.Fraction(), &Fraction);
   EXPECT_EQ(hale.FullBonuses().SpyBonus, 4);
   EXPECT_EQ(hale.Ideology(), "order");
   EXPECT_EQ(hale.Title(), KeyShown("[Advisors.hale].Name"));
   EXPECT_EQ(Requested, (std::vector<std::string>{"Wardens", ""}));
-  EXPECT_EQ(Files.Missing(),
-            (std::vector<std::string>{"[noor]IdeologyBonus", "[noor]Ideology", "[noor]Fraction"}));
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\Advisors.ini", "noor", {"IdeologyBonus", "Ideology", "Fraction"}));
 }
 
 TEST_F(AdvisorsTest, AMissingAdvisorsFileEndsTheLoad) {
-  EXPECT_THROW(Advisors.Load(Files, Loader()), EFileNotFoundException);
+  EXPECT_THROW(Advisors.Load(Files(), Loader()), EFileNotFoundException);
 }
 
 std::string Rule(int ANumber, const std::string& AExtra = "") {
@@ -283,18 +285,18 @@ TEST_F(BuildingsTest, RulesAreNumberedAcrossLevelsAndAMissingSectionIsReported) 
   std::string text;
   for (int n = 1; n <= 20; ++n)
     if (n != 7) text += Rule(n, n == 8 ? "BonusForSpy=3\n" : "");
-  Files.Add(":active:\\rules.ini", text);
+  AddFile(":active:\\rules.ini", text);
   TRulesTable rules;
-  rules.Load(Files);
+  rules.Load(Files());
   const TRuleInfo& seven = rules.Rule(2, 2);
   EXPECT_EQ(seven.Identificator(), "Rule-7");
   EXPECT_EQ(seven.Level(), 2);
   EXPECT_EQ(seven.Branch(), 2);
   EXPECT_EQ(seven.LogoActive(), "");
   EXPECT_EQ(seven.FullBonuses(), TBonusesList{});
-  EXPECT_EQ(Files.Missing(), (std::vector<std::string>{"[Rule-7]Img-NonAvailable", "[Rule-7]Img-Available",
-                                                       "[Rule-7]Img-NonAvailable-Selected",
-                                                       "[Rule-7]Img-Available-Selected"}));
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\rules.ini", "Rule-7",
+                                      {"Img-NonAvailable", "Img-Available", "Img-NonAvailable-Selected",
+                                       "Img-Available-Selected"}));
   const TRuleInfo& eight = rules.Rule(2, 3);
   EXPECT_EQ(eight.FullBonuses().SpyBonus, 3);
   EXPECT_EQ(eight.LogoNonActive(), "8a.png");

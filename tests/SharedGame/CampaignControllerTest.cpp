@@ -11,8 +11,8 @@
 #include "SharedGame/ScenarioSettings.h"
 #include "services/core/Streams.h"
 #include "services/core/SysUtils.h"
-#include "tests/SharedGame/IniText.h"
 #include "SharedGame/CampaignController.h"
+#include "SharedGame/ScenarioSources.h"
 #include "tests/SharedGame/ScenarioFolderFixture.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -185,9 +185,10 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
     EXPECT_TRUE(FController->ConnectedList().empty());
   }
   // The same for the names a save header carries.
-  TIniText header("[Scenario]\nPlayersCount=0\nCampaningName=test\nScenarioName=..\\..\\home\n");
+  Write("header.ini", "[Scenario]\nPlayersCount=0\nCampaningName=test\nScenarioName=..\\..\\home\n");
   TGameSaveData save;
-  save.Load(header);
+  save.Load(std::string("header.ini"));
+  TakeErrors();
   EXPECT_RAISES_MSG(Choose(save.CampaningName, save.ScenarioName), EGameDataException, Refused("..\\..\\home"));
   // A refused name leaves the scenario chosen before.
   Choose();
@@ -205,7 +206,8 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
 TEST_F(CampaignControllerTest, SaveScenarioWritesTheChosenNames) {
   UseSample();
   Choose();
-  TIniText ini;
+  Write("out.ini", "");
+  TIniWriter ini("out.ini");
   ini.BeginBlock("Scenario");
   FController->SaveScenario(ini);
   ini.EndBlock();

@@ -33,26 +33,26 @@ class AIProfilesTest : public ScenarioFixture {
 protected:
   void SetUp() override {
     ScenarioFixture::SetUp();
-    Files.Add(":active:\\goods\\scrap.ini", "[main]\nImg=s.png\nCategory=\nType=Other\nCost=1\n");
-    Files.Add(":active:\\goods\\food.ini", "[main]\nImg=f.png\nCategory=\nType=Resource\nCost=1\n");
+    AddFile(":active:\\goods\\scrap.ini", "[main]\nImg=s.png\nCategory=\nType=Other\nCost=1\n");
+    AddFile(":active:\\goods\\food.ini", "[main]\nImg=f.png\nCategory=\nType=Resource\nCost=1\n");
     const std::string building =
         "[main]\nLogo-NonActive=b.png\nCost-Money=1\nCost-Comands=1\nCost-Custom=0\nCustom-Resource=False\n";
-    Files.Add(":active:\\buildings\\tower.ini", building);
-    Files.Add(":active:\\buildings\\lab.ini", building);
-    Files.Add(":active:\\upgrades\\radio.ini",
+    AddFile(":active:\\buildings\\tower.ini", building);
+    AddFile(":active:\\buildings\\lab.ini", building);
+    AddFile(":active:\\upgrades\\radio.ini",
               "[main]\nType=t\nLogo-NonActive=u.png\nCost_Money=1\nCost_Comands=1\nBonus=1\n");
   }
   // Loads AI.ini made of the given sections.
   void Load(const std::string& AText) {
-    Files.Add(":active:\\AI.ini", AText);
+    AddFile(":active:\\AI.ini", AText);
     Goods = TGoodsList();
     Builds = TBuildsList();
     Upgrades = TUpgradesList();
     Profiles = TFractionAIInfoList();
-    Goods.Load(Files);
-    Builds.Load(Files, {}, Goods);
-    Upgrades.Load(Files, {});
-    Profiles.Load(Files, {Goods, Builds, Upgrades});
+    Goods.Load(Files());
+    Builds.Load(Files(), {}, Goods);
+    Upgrades.Load(Files(), {});
+    Profiles.Load(Files(), {Goods, Builds, Upgrades});
   }
   const TFractionAIInfo& Profile(const char* AName) const { return *Profiles.Find(AName); }
 
@@ -127,7 +127,6 @@ Upgrades-Index-1=radio
   EXPECT_EQ(p.MainBaseDeepLimit(), 2);
   EXPECT_TRUE(p.UpgradesLockPass());
   EXPECT_EQ(p.Upgrades(), std::vector<std::string>{"radio"});
-  EXPECT_EQ(Files.Missing(), std::vector<std::string>{});
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -142,7 +141,7 @@ TEST_F(AIProfilesTest, DefaultsApplyAndOptionalListsStayEmpty) {
   EXPECT_EQ(p.Cheat().CanEveryStepUseCheat, 1);
   EXPECT_EQ(p.Advisor().TargetName, "");
   EXPECT_TRUE(p.AIBlocks().empty());
-  EXPECT_EQ(Files.Missing(), std::vector<std::string>{});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 TEST_F(AIProfilesTest, EveryStepCountsAreAtLeastOne) {
@@ -159,6 +158,9 @@ TEST_F(AIProfilesTest, EveryStepCountsAreAtLeastOne) {
 }
 
 TEST_F(AIProfilesTest, UnknownNamesAreReportedAndLoadingGoesOn) {
+  AddText("[Other].Exception_66", "Неизвестное здание %s");
+  AddText("[Other].Exception_75", "Профиль %s: неизвестное улучшение %s");
+  AddText("[Other].Exception_45", "Неизвестный блок %s");
   Load("[p]\n" + Required() + R"(
 CountBlocks=3
 Block1=Economic
@@ -174,9 +176,8 @@ Upgrades-Index-2=teleport
   EXPECT_EQ(p.Building().BorderBuildings, std::vector<const TBuildInfo*>{Builds.Find("tower")});
   EXPECT_EQ(p.Upgrades(), (std::vector<std::string>{"radio", "teleport"}));
   // In the order the profile is read: buildings, upgrades, blocks.
-  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{KeyShown("[Other].Exception_66"),
-                                                    KeyShown("[Other].Exception_75"),
-                                                    KeyShown("[Other].Exception_45")}));
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"Неизвестное здание castle", "Профиль p: неизвестное улучшение teleport",
+                                                    "Неизвестный блок Invade"}));
 }
 
 // The AI indexes ranks with these numbers: only 1..4 may come through.
@@ -189,10 +190,11 @@ TEST_F(AIProfilesTest, RankPrioritiesOutsideTheRanksAreReportedAndLeftOut) {
 }
 
 TEST_F(AIProfilesTest, AMotivationNotAboveZeroEndsTheLoad) {
+  AddText("[Other].Exception_43", "Профиль %s: мотивация %s должна быть больше 0");
   for (const char* value : {"0", "-1", "-0,5"}) {
     SCOPED_TRACE(value);
     EXPECT_RAISES_MSG(Load("[p]\n" + Required() + "BuyUnitForGarrisonMotivationModificator=" + value + "\n"),
-                      EGameDataException, KeyShown("[Other].Exception_43"));
+                      EGameDataException, "Профиль p: мотивация BuyUnitForGarrison должна быть больше 0");
   }
 }
 
@@ -211,7 +213,7 @@ TEST_F(AIProfilesTest, CountedListsEndAtTheFirstMissingItem) {
   const TFractionAIInfo& p = Profile("p");
   EXPECT_EQ(p.AIBlocks(), (std::vector<TAIBlock>{aibCheat, aibBuilding}));
   EXPECT_EQ(p.Cheat().Resources, std::vector<std::string>{"scrap"});
-  EXPECT_EQ(Files.Missing(), (std::vector<std::string>{"[p]Cheat-Resource2", "[p]Block3"}));
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\AI.ini", "p", {"Cheat-Resource2", "Block3"}));
 }
 
 }  // namespace

@@ -49,21 +49,30 @@ protected:
   void SetUp() override {
     ScenarioFixture::SetUp();
     for (const char* ideology : {"order", "freedom", "greed"})
-      Files.Add(std::string(":active:\\ideologies\\") + ideology + ".ini", kIdeology);
-    Files.Add(":active:\\AI.ini", Profile("None") + Profile("w_ai") + Profile("free_ai") + Profile("greedy"));
-    Files.Add(":active:\\goods\\scrap.ini", "[main]\nImg=s.png\nCategory=\nType=Other\nCost=1\n");
+      AddFile(std::string(":active:\\ideologies\\") + ideology + ".ini", kIdeology);
+    AddFile(":active:\\AI.ini", Profile("None") + Profile("w_ai") + Profile("free_ai") + Profile("greedy"));
+    AddFile(":active:\\goods\\scrap.ini", "[main]\nImg=s.png\nCategory=\nType=Other\nCost=1\n");
   }
   void LoadSources() {
-    Ideologies.Load(Files);
-    Goods.Load(Files);
-    Profiles.Load(Files, {Goods, Builds, Upgrades});
+    Ideologies = TIdeologiesList();
+    Goods = TGoodsList();
+    Profiles = TFractionAIInfoList();
+    Ideologies.Load(Files());
+    Goods.Load(Files());
+    Profiles.Load(Files(), {Goods, Builds, Upgrades});
+  }
+  // A loader over fresh fractions.
+  TFractionLoader& NewLoader() {
+    Fractions = TFractionsList();
+    Loader = std::make_unique<TFractionLoader>(Files(), Fractions, Ideologies, Profiles);
+    return *Loader;
   }
   const TIdeologyInfo* Ideology(const char* AName) const { return Ideologies.Find(AName); }
 
   // A fraction with full data under ":Main", an ideology section with a few keys of its
   // own and one that names only its AI profile.
   void AddWardens() {
-    Files.Add(":active:\\Groups\\wardens.ini", FixedKeys(R"(
+    AddFile(":active:\\Groups\\wardens.ini", FixedKeys(R"(
 RulesBranchWithDisabledRecrutingForEnemyEnclave=2, 4
 RulesBranchWithDisabledArmyMoveForSemiEnclave=1,7,x
 CanTradeIfWar=True
@@ -97,13 +106,13 @@ AI=greedy
   TUpgradesList Upgrades;
   TFractionAIInfoList Profiles;
   TFractionsList Fractions;
-  TFractionLoader Loader{Files, Fractions, Ideologies, Profiles};
+  std::unique_ptr<TFractionLoader> Loader;
 };
 
 TEST_F(FractionsTest, MainSectionGivesTheFixedProperties) {
   AddWardens();
   LoadSources();
-  const TFractionInfo& f = *Loader.LoadFraction("wardens");
+  const TFractionInfo& f = *NewLoader().LoadFraction("wardens");
   EXPECT_TRUE(f.RatingShow());
   EXPECT_TRUE(f.TypeBootyIsParts());
   EXPECT_TRUE(f.CanGiveDiplomacyMoney());
@@ -120,14 +129,15 @@ TEST_F(FractionsTest, MainSectionGivesTheFixedProperties) {
   EXPECT_TRUE(f.GetDisableRecruting(TZonePosition::zpMain).empty());
   // Branches are rule branches 1..5; anything else is reported and left out.
   EXPECT_EQ(f.GetDisableArmyMove(TZonePosition::zpSemiEnclave), (std::vector<std::int32_t>{1}));
-  EXPECT_EQ(TakeErrors().size(), 2u);
-  EXPECT_EQ(Files.Missing(), std::vector<std::string>{});
+  const std::string badValue = "В файле Groups\\wardens.ini в секции :Main параметр "
+                               "RulesBranchWithDisabledArmyMoveForSemiEnclave содержит недопустимое значение ";
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{badValue + "7", badValue + "x"}));
 }
 
 TEST_F(FractionsTest, TradeComesFromTheIdeologyEntryElseTheMainEntry) {
   AddWardens();
   LoadSources();
-  const TFractionInfo& f = *Loader.LoadFraction("wardens");
+  const TFractionInfo& f = *NewLoader().LoadFraction("wardens");
   const struct {
     const char* Ideology;
     TDiplomacyStatus Status;
@@ -150,24 +160,16 @@ TEST_F(FractionsTest, TradeComesFromTheIdeologyEntryElseTheMainEntry) {
 
 TEST_F(FractionsTest, TradeAtWarNeedsTheKeyInTheIdeologySectionOrInMain) {
   for (const auto& [mainKey, canTrade] : {std::pair{"CanTradeIfWar=True\n", true}, std::pair{"", false}}) {
-    TMemoryScenarioFiles files;
-    files.Add(":active:\\ideologies\\order.ini", kIdeology);
-    files.Add(":active:\\AI.ini", Profile("None"));
-    files.Add(":active:\\Groups\\f.ini", FixedKeys(std::string(mainKey) + "IconMap=m.png\n") + "[order]\nIconMap=o.png\n");
-    TIdeologiesList ideologies;
-    ideologies.Load(files);
-    TFractionAIInfoList profiles;
-    profiles.Load(files, {Goods, Builds, Upgrades});
-    TFractionsList fractions;
-    TFractionLoader loader(files, fractions, ideologies, profiles);
-    EXPECT_EQ(loader.LoadFraction("f")->GetCanTradeByDiplomacy(ideologies.Find("order"), dsWar), canTrade) << mainKey;
+    AddFile(":active:\\Groups\\f.ini", FixedKeys(std::string(mainKey) + "IconMap=m.png\n") + "[order]\nIconMap=o.png\n");
+    LoadSources();
+    EXPECT_EQ(NewLoader().LoadFraction("f")->GetCanTradeByDiplomacy(Ideology("order"), dsWar), canTrade) << mainKey;
   }
 }
 
 TEST_F(FractionsTest, ProfilesPicturesAndVoicesFallBackToTheMainEntry) {
   AddWardens();
   LoadSources();
-  const TFractionInfo& f = *Loader.LoadFraction("wardens");
+  const TFractionInfo& f = *NewLoader().LoadFraction("wardens");
   const TIdeologyInfo* order = Ideology("order");
   const TIdeologyInfo* freedom = Ideology("freedom");
   const TIdeologyInfo* greed = Ideology("greed");
@@ -175,6 +177,10 @@ TEST_F(FractionsTest, ProfilesPicturesAndVoicesFallBackToTheMainEntry) {
   EXPECT_EQ(f.GetAI(freedom), Profiles.Find("free_ai"));
   EXPECT_EQ(f.GetAI(greed), Profiles.Find("greedy"));
   EXPECT_EQ(f.GetAI(nullptr), Profiles.Find("w_ai"));
+  // The entries, main first; greed's was made for its AI profile alone.
+  std::vector<const TIdeologyInfo*> entries;
+  for (const auto& [ideology, entry] : f.IdeologyEntries()) entries.push_back(ideology);
+  EXPECT_EQ(entries, (std::vector<const TIdeologyInfo*>{nullptr, freedom, greed}));
   EXPECT_EQ(f.GetTraderImage(freedom), "trader.png");
   EXPECT_EQ(f.GetVictoryImage(freedom, TGameEndReason::gerStandart), "win.png");
   EXPECT_EQ(f.GetLoseImage(greed, TGameEndReason::gerStep), "lost.png");
@@ -196,12 +202,17 @@ TEST_F(FractionsTest, ProfilesPicturesAndVoicesFallBackToTheMainEntry) {
 
 TEST_F(FractionsTest, TextsUseTheFractionAndIdeologyKeys) {
   AddWardens();
+  AddText("[Groups.wardens.order].DiplomacyText-Question-War", "Война!");
+  AddText("[Groups.wardens.:main].DiplomacyText-Question-War", "Война всем");
+  AddText("[Groups.wardens.:main].DiplomacyText-Question-Alliance", "Союз?");
   LoadSources();
-  const TFractionInfo& f = *Loader.LoadFraction("wardens");
+  const TFractionInfo& f = *NewLoader().LoadFraction("wardens");
   const TIdeologyInfo& order = *Ideology("order");
-  EXPECT_EQ(f.DiplomaticAction(order, TDiplomaticAction::daWar),
-            KeyShown("[Groups.wardens.order].DiplomacyText-Question-War"));
-  EXPECT_EQ(f.DiplomaticAction(order, dsAlly), KeyShown("[Groups.wardens.order].DiplomacyText-Question-Alliance"));
+  const TIdeologyInfo& freedom = *Ideology("freedom");
+  EXPECT_EQ(f.DiplomaticAction(order, TDiplomaticAction::daWar), "Война!");
+  EXPECT_EQ(f.DiplomaticAction(freedom, dsWar), "Война всем");
+  EXPECT_EQ(f.DiplomaticAction(order, dsAlly), "Союз?");
+  EXPECT_EQ(f.DiplomaticAction(order, dsNeutral), KeyShown("[Groups.wardens.order].DiplomacyText-Question-Neutral"));
   EXPECT_EQ(f.ReactionToResponse(order, dsAlly, true),
             KeyShown("[Groups.wardens.order].DiplomacyText-Question-Alliance-Yes"));
   EXPECT_EQ(f.ReactionToUnilateralAction(order, dsWar), KeyShown("[Groups.wardens.order].DiplomacyText-Ans-0-Down"));
@@ -219,47 +230,52 @@ TEST_F(FractionsTest, TextsUseTheFractionAndIdeologyKeys) {
 
 TEST_F(FractionsTest, AFractionIsLoadedOnceUnderItsFirstSpelling) {
   AddWardens();
-  Files.Add(":active:\\Groups\\ashen.ini", FixedKeys("IconMap=a.png\n"));
+  AddFile(":active:\\Groups\\ashen.ini", FixedKeys("IconMap=a.png\n"));
   LoadSources();
-  TFractionInfo* first = Loader.LoadFraction("Wardens");
-  EXPECT_EQ(Loader.LoadFraction("WARDENS"), first);
+  TFractionLoader& loader = NewLoader();
+  TFractionInfo* first = loader.LoadFraction("Wardens");
+  EXPECT_EQ(loader.LoadFraction("WARDENS"), first);
   EXPECT_EQ(first->Identificator(), "Wardens");
   EXPECT_EQ(first->ID(), 0);
-  const TFractionInfo* ashen = Loader.LoadFraction("ashen");
+  const TFractionInfo* ashen = loader.LoadFraction("ashen");
   EXPECT_EQ(ashen->ID(), 1);
-  EXPECT_EQ(Loader.FractionsList().Items(), (std::vector<TFractionInfo*>{first, Fractions.Find("ashen")}));
+  EXPECT_EQ(loader.FractionsList().Items(), (std::vector<TFractionInfo*>{first, Fractions.Find("ashen")}));
   // No AI profile anywhere: no entry gets one.
   EXPECT_EQ(ashen->GetAI(Ideology("order")), nullptr);
 }
 
 TEST_F(FractionsTest, MissingMapIconsAndEntriesAreReported) {
+  AddText("[Other].Exception_76", "Нет значка %s в %s");
+  AddText("[Other].Exception_77", "Нет данных идеологий в %s");
+  AddText("[Other].Exception_78", "Нет общего значка %s в %s");
   const struct {
     const char* Text;
     std::vector<std::string> Errors;
   } cases[] = {
-      // no section holds a per-ideology key: every ideology lacks its icon, and the file is reported
-      {"", {KeyShown("[Other].Exception_76"), KeyShown("[Other].Exception_76"), KeyShown("[Other].Exception_76"),
-            KeyShown("[Other].Exception_77")}},
+      // no section holds a per-ideology key: every ideology (in listing order) lacks its icon,
+      // and the file is reported
+      {"",
+       {"Нет значка [freedom]IconMap в Groups\\f.ini", "Нет значка [greed]IconMap в Groups\\f.ini",
+        "Нет значка [order]IconMap в Groups\\f.ini", "Нет данных идеологий в Groups\\f.ini"}},
       // one entry, and ":Main" gives no icon
       {"[order]\nIconMap=o.png\n",
-       {KeyShown("[Other].Exception_76"), KeyShown("[Other].Exception_76"), KeyShown("[Other].Exception_78")}},
+       {"Нет значка [freedom]IconMap в Groups\\f.ini", "Нет значка [greed]IconMap в Groups\\f.ini",
+        "Нет общего значка [:Main]IconMap в Groups\\f.ini"}},
       {"IconMap=m.png\n", {}},
   };
-  LoadSources();
   for (const auto& c : cases) {
     const std::string text = c.Text;
-    Files.Add(":active:\\Groups\\f.ini", text.starts_with("[") ? FixedKeys() + text : FixedKeys(text));
-    TFractionsList fractions;
-    TFractionLoader loader(Files, fractions, Ideologies, Profiles);
-    loader.LoadFraction("f");
+    AddFile(":active:\\Groups\\f.ini", text.starts_with("[") ? FixedKeys() + text : FixedKeys(text));
+    LoadSources();
+    NewLoader().LoadFraction("f");
     EXPECT_EQ(TakeErrors(), c.Errors) << c.Text;
   }
 }
 
 TEST_F(FractionsTest, WithoutAMainEntryTheIconIsNoDataAndRequiredQueriesRaise) {
-  Files.Add(":active:\\Groups\\f.ini", FixedKeys() + "[order]\nIconMap=o.png\nCanTradeIfWar=1\n");
+  AddFile(":active:\\Groups\\f.ini", FixedKeys() + "[order]\nIconMap=o.png\nCanTradeIfWar=1\n");
   LoadSources();
-  const TFractionInfo& f = *Loader.LoadFraction("f");
+  const TFractionInfo& f = *NewLoader().LoadFraction("f");
   EXPECT_EQ(f.Icon(Ideology("order")), "gfx\\icons\\groups\\NoData.png");
   EXPECT_TRUE(f.GetCanTradeByDiplomacy(Ideology("order"), dsWar));
   EXPECT_EQ(f.DiplomaticVoice(Ideology("greed"), TDiplomaticAction::daMoney), "");
@@ -269,17 +285,16 @@ TEST_F(FractionsTest, WithoutAMainEntryTheIconIsNoDataAndRequiredQueriesRaise) {
 }
 
 TEST_F(FractionsTest, UnknownProfilesFallBackToNoneOrEndTheLoad) {
-  Files.Add(":active:\\Groups\\f.ini", FixedKeys("IconMap=m.png\nAI=lost_ai\n"));
+  AddText("[Other].Exception_79", "Неизвестный профиль ИИ: %s");
+  AddFile(":active:\\Groups\\f.ini", FixedKeys("IconMap=m.png\nAI=lost_ai\n"));
   LoadSources();
-  EXPECT_EQ(Loader.LoadFraction("f")->GetAI(nullptr), Profiles.Find("None"));
-  EXPECT_EQ(TakeErrors(), std::vector<std::string>{KeyShown("[Other].Exception_79")});
+  EXPECT_EQ(NewLoader().LoadFraction("f")->GetAI(nullptr), Profiles.Find("None"));
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Неизвестный профиль ИИ: lost_ai"});
 
-  TFractionAIInfoList noNone;
-  Files.Add(":active:\\AI.ini", Profile("w_ai"));
-  noNone.Load(Files, {Goods, Builds, Upgrades});
-  TFractionsList fractions;
-  TFractionLoader loader(Files, fractions, Ideologies, noNone);
-  EXPECT_RAISES_MSG(loader.LoadFraction("f"), EGameDataException, KeyShown("[Other].Exception_79"));
+  AddFile(":active:\\AI.ini", Profile("w_ai"));
+  LoadSources();
+  EXPECT_RAISES_MSG(NewLoader().LoadFraction("f"), EGameDataException, "Неизвестный профиль ИИ: None");
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{"Неизвестный профиль ИИ: lost_ai"});
 }
 
 }  // namespace

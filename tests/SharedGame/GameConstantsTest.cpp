@@ -7,7 +7,8 @@
 #include "SharedGame/ScenarioTypes.h"
 #include "services/core/MemoryResource.h"
 #include "services/core/Streams.h"
-#include "tests/SharedGame/IniText.h"
+#include "FileManagerUtils/IniStreams.h"
+#include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -105,25 +106,41 @@ TEST(GameConstantsTest, DiplomaticStatusRecordTravelsUnderItsPrefix) {
   EXPECT_EQ(TFractionDiplomacyStatus(reader, "A"), sent);
   EXPECT_EQ(TFractionDiplomacyStatus(reader, "B"), TFractionDiplomacyStatus(1, dsSelf));
 
-  TIniText ini("[Event]\n");
+  // A peer whose build knows more statuses must not hand us one we cannot index.
+  TMemoryResourceWriter bad;
+  bad.WriteValue("C-DipOtherFrac", 2);
+  bad.WriteValue("C-DipStatus", 7);
+  TMemoryStream& badBytes = bad.GetMemory();
+  TMemoryResourceReader badReader(badBytes.Memory(), badBytes.GetSize());
+  EXPECT_RAISES_MSG(TFractionDiplomacyStatus(badReader, "C"), ERangeError, "TDiplomacyStatus: 7 is out of range");
+}
+
+using DiplomaticStatusIniTest = ScenarioFixture;
+
+TEST_F(DiplomaticStatusIniTest, RecordIsWrittenAsTwoKeysAndReadBack) {
+  AddFile(":active:\\event.ini", "[Event]\n");
+  Files();
+  TIniWriter ini(":active:\\event.ini");
   ini.BeginBlock("Event");
+  const TFractionDiplomacyStatus sent(3, dsAlwaysNeutral);
   sent.Save(ini, "Peer");
+  EXPECT_EQ(ini.ReadStr("Peer-DipOtherFrac"), "3");
   EXPECT_EQ(ini.ReadStr("Peer-DipStatus"), "5");
   EXPECT_EQ(TFractionDiplomacyStatus(ini, "Peer"), sent);
 }
 
-TEST(GameConstantsTest, DiplomaticStatusRecordRefusesAnUnknownStatus) {
-  TIniText ini("[Event]\nX-DipOtherFrac=2\nX-DipStatus=9\n");
-  ini.BeginBlock("Event");
-  EXPECT_RAISES_MSG(TFractionDiplomacyStatus(ini, "X"), ERangeError, "TDiplomacyStatus: 9 is out of range");
+TEST_F(DiplomaticStatusIniTest, RecordRefusesAnUnknownStatus) {
+  const auto ini = Reader("event.ini", "[Event]\nX-DipOtherFrac=2\nX-DipStatus=9\n");
+  ini->BeginBlock("Event");
+  EXPECT_RAISES_MSG(TFractionDiplomacyStatus(*ini, "X"), ERangeError, "TDiplomacyStatus: 9 is out of range");
 }
 
-TEST(GameConstantsTest, DiplomaticStatusRecordReportsMissingKeysAndReadsZero) {
-  TIniText ini("[Event]\n");
-  ini.BeginBlock("Event");
-  const TFractionDiplomacyStatus read(ini, "X");
-  EXPECT_EQ(read, TFractionDiplomacyStatus(0, dsWar));
-  EXPECT_EQ(ini.Missing(), (std::vector<std::string>{"[Event]X-DipOtherFrac", "[Event]X-DipStatus"}));
+TEST_F(DiplomaticStatusIniTest, RecordReportsMissingKeysAndReadsZero) {
+  const auto ini = Reader("event.ini", "[Event]\n");
+  ini->BeginBlock("Event");
+  EXPECT_EQ(TFractionDiplomacyStatus(*ini, "X"), TFractionDiplomacyStatus(0, dsWar));
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{MissingKey(":active:\\event.ini", "Event", "X-DipOtherFrac"),
+                                                    MissingKey(":active:\\event.ini", "Event", "X-DipStatus")}));
 }
 
 }  // namespace

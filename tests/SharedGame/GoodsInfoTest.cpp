@@ -28,26 +28,27 @@ protected:
   // Goods whose order is decided at every step: group, category (descending), sort order,
   // and identifiers that tie on everything else, one of them beyond ASCII.
   void AddOrderedGoods() {
-    Files.Add(":active:\\goods\\zeta.ini", Good("Other", "misc", 1));
-    Files.Add(":active:\\goods\\\xC3\xA9" "clair.ini", Good("Other", "misc", 1));
-    Files.Add(":active:\\goods\\Zulu.ini", Good("Other", "misc", 1));
-    Files.Add(":active:\\goods\\late.ini", Good("Other", "misc", 2));
-    Files.Add(":active:\\goods\\first.ini", Good("Other", "misc", 1));
-    Files.Add(":active:\\goods\\vest.ini", Good("Ammunition", "Armor", 0, kArmor));
-    Files.Add(":active:\\goods\\rifle.ini", Good("Ammunition", "weapon", 5, kWeapon));
-    Files.Add(":active:\\goods\\money.ini", Good("System", "", 0));
-    Files.Add(":active:\\goods\\odd.ini", Good("Junk", "", 0));
-    Files.Add(":active:\\goods\\food.ini", Good("resource", "", 0));
+    AddFile(":active:\\goods\\zeta.ini", Good("Other", "misc", 1));
+    AddFile(":active:\\goods\\\xC3\xA9" "clair.ini", Good("Other", "misc", 1));
+    AddFile(":active:\\goods\\Zulu.ini", Good("Other", "misc", 1));
+    AddFile(":active:\\goods\\late.ini", Good("Other", "misc", 2));
+    AddFile(":active:\\goods\\first.ini", Good("Other", "misc", 1));
+    AddFile(":active:\\goods\\vest.ini", Good("Ammunition", "Armor", 0, kArmor));
+    AddFile(":active:\\goods\\rifle.ini", Good("Ammunition", "weapon", 5, kWeapon));
+    AddFile(":active:\\goods\\money.ini", Good("System", "", 0));
+    AddFile(":active:\\goods\\odd.ini", Good("Junk", "", 0));
+    AddFile(":active:\\goods\\food.ini", Good("resource", "", 0));
   }
-  // Folded, "Zulu" follows "zeta"; by code point, "éclair" follows every ASCII name.
+  // The file manager lists names in lower case; by code point, "éclair" follows every ASCII
+  // name, wherever a locale would sort it.
   const std::vector<std::string> kOrder{"odd",  "money", "food", "rifle", "vest",
-                                        "first", "zeta", "Zulu", "\xC3\xA9" "clair", "late"};
+                                        "first", "zeta", "zulu", "\xC3\xA9" "clair", "late"};
 };
 
 TEST_F(GoodsTest, GoodsFollowGroupCategorySortOrderThenFoldedIdentifier) {
   AddOrderedGoods();
   TGoodsList goods;
-  goods.Load(Files);
+  goods.Load(Files());
   EXPECT_EQ(Identifiers(goods), kOrder);
   for (std::int32_t i = 0; i < goods.Count(); ++i) {
     EXPECT_EQ(goods[i]->Index(), i);
@@ -55,27 +56,27 @@ TEST_F(GoodsTest, GoodsFollowGroupCategorySortOrderThenFoldedIdentifier) {
   }
   EXPECT_EQ(goods.GetGoodsByName("ODD")->Group(), TGoodsGroup::gtUnknown);
   EXPECT_EQ(goods.GetGoodsByName("food")->Group(), TGoodsGroup::gtResources);
-  EXPECT_EQ(Files.Missing(), std::vector<std::string>{});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 // Indexes travel in events and saves: no listing order may change them.
 TEST_F(GoodsTest, GoodsIndexesDoNotDependOnTheListingOrder) {
   AddOrderedGoods();
   for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
-    Files.SetShuffleSeed(seed);
+    Files().Seed = seed;
     TGoodsList goods;
-    goods.Load(Files);
+    goods.Load(Files());
     EXPECT_EQ(Identifiers(goods), kOrder) << "seed " << seed;
   }
 }
 
 TEST_F(GoodsTest, AmmunitionReadsTheFiguresOfItsCategory) {
-  Files.Add(":active:\\goods\\rifle.ini", Good("Ammunition", "Weapon", 0, kWeapon));
-  Files.Add(":active:\\goods\\vest.ini", Good("Ammunition", "ARMOR", 0, kArmor));
-  Files.Add(":active:\\goods\\scrap.ini", Good("Other", "Weapon", 0));
-  Files.Add(":active:\\goods\\gun.ini", Good("Ammunition", "Weapon", 0, "Level=2\nPVP=1\nPVM=1\n"));
+  AddFile(":active:\\goods\\rifle.ini", Good("Ammunition", "Weapon", 0, kWeapon));
+  AddFile(":active:\\goods\\vest.ini", Good("Ammunition", "ARMOR", 0, kArmor));
+  AddFile(":active:\\goods\\scrap.ini", Good("Other", "Weapon", 0));
+  AddFile(":active:\\goods\\gun.ini", Good("Ammunition", "Weapon", 0, "Level=2\nPVP=1\nPVM=1\n"));
   TGoodsList goods;
-  goods.Load(Files);
+  goods.Load(Files());
   const TGoodsInfo& rifle = *goods.GetGoodsByName("rifle");
   EXPECT_EQ(rifle.GetPVX(true), 20);
   EXPECT_EQ(rifle.GetPVX(false), 10);
@@ -86,22 +87,26 @@ TEST_F(GoodsTest, AmmunitionReadsTheFiguresOfItsCategory) {
   EXPECT_EQ(vest.Mass(), 7);
   EXPECT_EQ(vest.Range(), 0);
   // Only ammunition reads its figures; a weapon without them is reported.
-  EXPECT_EQ(Files.Missing(), (std::vector<std::string>{"[main]Range", "[main]Consum"}));
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\goods\\gun.ini", "main", {"Range", "Consum"}));
 }
 
 TEST_F(GoodsTest, FullDescriptionAddsTheFiguresOfWeaponsAndArmour) {
-  Files.Add(":active:\\goods\\rifle.ini", Good("Ammunition", "Weapon", 0, kWeapon));
-  Files.Add(":active:\\goods\\vest.ini", Good("Ammunition", "Armor", 0, kArmor));
-  Files.Add(":active:\\goods\\ammo.ini", Good("Ammunition", "Belts", 0, "Level=1\nPVP=1\nPVM=1\n"));
-  Files.Add(":active:\\goods\\food.ini", Good("Resource", "Weapon", 0));
+  AddFile(":active:\\goods\\rifle.ini", Good("Ammunition", "Weapon", 0, kWeapon));
+  AddFile(":active:\\goods\\vest.ini", Good("Ammunition", "Armor", 0, kArmor));
+  AddFile(":active:\\goods\\ammo.ini", Good("Ammunition", "Belts", 0, "Level=1\nPVP=1\nPVM=1\n"));
+  AddFile(":active:\\goods\\food.ini", Good("Resource", "Weapon", 0));
+  AddText("[Goods.rifle].Desc", "Винтовка");
+  AddText("[Common_Strings].WeaponDescriptionShort", "PVP %d, PVM %d, дальность %d, расход %d");
+  // A text that does not fit its figures still shows them.
+  AddText("[Common_Strings].UniformDescriptionShort", "Броня %s");
   TGoodsList goods;
-  goods.Load(Files);
+  goods.Load(Files());
   const struct {
     const char* Good;
     std::string Full;
   } cases[] = {
-      {"rifle", KeyShown("[Goods.rifle].Desc") + "\r" + KeyShown("[Common_Strings].WeaponDescriptionShort")},
-      {"vest", KeyShown("[Goods.vest].Desc") + "\r" + KeyShown("[Common_Strings].UniformDescriptionShort")},
+      {"rifle", "Винтовка\rPVP 10, PVM 20, дальность 3, расход 1"},
+      {"vest", KeyShown("[Goods.vest].Desc") + "\rБроня %s 4 5 6 7"},
       {"ammo", ""},
       {"food", KeyShown("[Goods.food].Desc")},
   };
@@ -111,7 +116,7 @@ TEST_F(GoodsTest, FullDescriptionAddsTheFiguresOfWeaponsAndArmour) {
 
 TEST_F(GoodsTest, UnknownGoodsGiveTheSharedEmptyGood) {
   TGoodsList goods;
-  goods.Load(Files);
+  goods.Load(Files());
   const TGoodsInfo* unknown = goods.GetGoodsByName("nothing");
   ASSERT_EQ(unknown, &TGoodsInfo::Empty());
   EXPECT_EQ(unknown->Identificator(), "");
@@ -136,14 +141,14 @@ std::string Upgrade(int ASortOrder, const std::string& AExtra = "") {
 }
 
 TEST_F(GoodsTest, UpgradesKeepSortOrderAndLeaveOutExcludedOnes) {
-  Files.Add(":active:\\upgrades\\c.ini", Upgrade(1));
-  Files.Add(":active:\\upgrades\\a.ini", Upgrade(2, "Need=c\n"));
-  Files.Add(":active:\\upgrades\\b.ini", Upgrade(1));
-  Files.Add(":active:\\upgrades\\gone.ini", Upgrade(0));
-  Files.SetShuffleSeed(3);
+  AddFile(":active:\\upgrades\\c.ini", Upgrade(1));
+  AddFile(":active:\\upgrades\\a.ini", Upgrade(2, "Need=c\n"));
+  AddFile(":active:\\upgrades\\b.ini", Upgrade(1));
+  AddFile(":active:\\upgrades\\gone.ini", Upgrade(0));
+  Files().Seed = 3;
   TUpgradesList upgrades;
   const std::vector<std::string> excluded{"GONE"};
-  upgrades.Load(Files, excluded);
+  upgrades.Load(Files(), excluded);
   std::vector<std::string> order;
   for (const TUpgradeInfo* upgrade : upgrades) order.push_back(upgrade->Identificator());
   EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
@@ -162,16 +167,16 @@ class ReceiptsTest : public ScenarioFixture {
 protected:
   void SetUp() override {
     ScenarioFixture::SetUp();
-    Files.Add(":active:\\goods\\rifle.ini", Good("Ammunition", "Weapon", 0, kWeapon));
-    Files.Add(":active:\\goods\\scope.ini", Good("Other", "", 1));
-    Files.Add(":active:\\goods\\scrap.ini", Good("Other", "", 2));
-    Files.Add(":active:\\buildings\\workshop.ini",
+    AddFile(":active:\\goods\\rifle.ini", Good("Ammunition", "Weapon", 0, kWeapon));
+    AddFile(":active:\\goods\\scope.ini", Good("Other", "", 1));
+    AddFile(":active:\\goods\\scrap.ini", Good("Other", "", 2));
+    AddFile(":active:\\buildings\\workshop.ini",
               "[main]\nLogo-NonActive=w.png\nCost-Money=1\nCost-Comands=1\nCost-Custom=0\nCustom-Resource=False\n");
   }
   void Load() {
-    Goods.Load(Files);
-    Builds.Load(Files, {}, Goods);
-    Receipts.Load(Files, Goods, Builds);
+    Goods.Load(Files());
+    Builds.Load(Files(), {}, Goods);
+    Receipts.Load(Files(), Goods, Builds);
   }
   TGoodsList Goods;
   TBuildsList Builds;
@@ -179,11 +184,11 @@ protected:
 };
 
 TEST_F(ReceiptsTest, ReceiptsNamingUnknownBuildingsAreDroppedAndTheNextTakesTheIndex) {
-  Files.Add(":active:\\receipts\\r1.ini",
+  AddFile(":active:\\receipts\\r1.ini",
             "[main]\nResult-Resource=rifle\nUpgrade0-Resource=scrap\nUpgrade1-Quantity=2\nUpgrade1-Resource=scope\n"
             "RequiredBuildings=workshop\n");
-  Files.Add(":active:\\receipts\\r2.ini", "[main]\nResult-Resource=scope\nRequiredBuildings=workshop, nowhere\n");
-  Files.Add(":active:\\receipts\\r3.ini",
+  AddFile(":active:\\receipts\\r2.ini", "[main]\nResult-Resource=scope\nRequiredBuildings=workshop, nowhere\n");
+  AddFile(":active:\\receipts\\r3.ini",
             "[main]\nResult-Quantity=3\nResult-Resource=scope\nUpgrade0-Resource=mystery\nUpgrade1-Quantity=0\n");
   Load();
   ASSERT_EQ(Receipts.Count(), 2);
@@ -204,15 +209,15 @@ TEST_F(ReceiptsTest, ReceiptsNamingUnknownBuildingsAreDroppedAndTheNextTakesTheI
   EXPECT_TRUE(r3.RequiredBuildings().empty());
   EXPECT_THROW(Receipts[2], EArgumentOutOfRangeException);
   // Ingredients default to one unit each, so the dropped receipt still had to name them.
-  EXPECT_EQ(Files.Missing(), (std::vector<std::string>{"[main]Upgrade0-Resource", "[main]Upgrade1-Resource"}));
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\receipts\\r2.ini", "main", {"Upgrade0-Resource", "Upgrade1-Resource"}));
 }
 
 TEST_F(ReceiptsTest, ReceiptsOfOneGoodShareAPairInReceiptOrder) {
-  Files.Add(":active:\\receipts\\a.ini", "[main]\nResult-Resource=scrap\n");
-  Files.Add(":active:\\receipts\\b.ini", "[main]\nResult-Resource=rifle\n");
-  Files.Add(":active:\\receipts\\c.ini", "[main]\nResult-Resource=scrap\n");
-  Files.Add(":active:\\receipts\\d.ini", "[main]\nResult-Quantity=0\n");
-  Files.Add(":active:\\receipts\\e.ini", "[main]\nResult-Resource=scope\n");
+  AddFile(":active:\\receipts\\a.ini", "[main]\nResult-Resource=scrap\n");
+  AddFile(":active:\\receipts\\b.ini", "[main]\nResult-Resource=rifle\n");
+  AddFile(":active:\\receipts\\c.ini", "[main]\nResult-Resource=scrap\n");
+  AddFile(":active:\\receipts\\d.ini", "[main]\nResult-Quantity=0\n");
+  AddFile(":active:\\receipts\\e.ini", "[main]\nResult-Resource=scope\n");
   Load();
   ASSERT_EQ(Receipts.Count(), 5);
   const auto& pairs = Receipts.ReceiptsByResult();

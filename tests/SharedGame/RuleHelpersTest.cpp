@@ -3,7 +3,7 @@
 #include "SharedGame/RuleHelpers.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "services/core/SysUtils.h"
-#include "tests/SharedGame/IniText.h"
+#include "tests/SharedGame/ScenarioFixture.h"
 
 namespace {
 
@@ -22,10 +22,11 @@ TEST(RuleHelpersTest, RuleNumbersNameALevelAndABranch) {
     EXPECT_THROW(GetCheckActiveRuleFractionBool(rules, rule), ERangeError) << rule;
 }
 
-TEST(RuleHelpersTest, InstallationsStandInTheirZoneOnlyWhenTheScenarioHasThem) {
+class InstallationsTest : public ScenarioFixture {};
+
+TEST_F(InstallationsTest, InstallationsStandInTheirZoneOnlyWhenTheScenarioHasThem) {
   TScenarioSettingsInfo constants;
-  TIniText ini("[Main]\nBrainPsy=True\nBrainPsyBasedZona=5\nBrainMixer=False\nBrainMixerBasedZona=7\n");
-  constants.Load(ini);
+  constants.Load(*Reader("settings.ini", "[Main]\nBrainPsy=True\nBrainPsyBasedZona=5\nBrainMixer=False\nBrainMixerBasedZona=7\n"));
   EXPECT_TRUE(GetBrainPsyInThisZonaBasedBool(constants, 5));
   EXPECT_FALSE(GetBrainPsyInThisZonaBasedBool(constants, 6));
   EXPECT_FALSE(GetBrainMixerInThisZonaBasedBool(constants, 7));

@@ -5,24 +5,25 @@
 
 #include "SharedGame/ScenarioConstants.h"
 #include "services/core/SysUtils.h"
-#include "tests/SharedGame/IniText.h"
+#include "tests/SharedGame/ScenarioFixture.h"
 
 namespace {
 
 using enum TFractionResources;
 
-TScenarioSettingsInfo LoadConstants(const std::string& AText, std::vector<std::string>* AMissing = nullptr) {
-  TIniText ini(AText);
-  TScenarioSettingsInfo info;
-  info.Load(ini);
-  if (AMissing) *AMissing = ini.Missing();
-  return info;
-}
+class ScenarioConstantsTest : public ScenarioFixture {
+protected:
+  // The constants of a "settings.ini" of that text.
+  TScenarioSettingsInfo LoadConstants(const std::string& AText) {
+    TScenarioSettingsInfo info;
+    info.Load(*Reader("settings.ini", AText));
+    return info;
+  }
+};
 
-TEST(ScenarioConstantsTest, EmptyMainBlockGivesTheDefaultsAndReportsOnlyTheLogos) {
-  std::vector<std::string> missing;
-  const TScenarioSettingsInfo info = LoadConstants("[Main]\n", &missing);
-  EXPECT_EQ(missing, (std::vector<std::string>{"[Main]ScenarioLogo-Standart", "[Main]ScenarioLogo-Active"}));
+TEST_F(ScenarioConstantsTest, EmptyMainBlockGivesTheDefaultsAndReportsOnlyTheLogos) {
+  const TScenarioSettingsInfo info = LoadConstants("[Main]\n");
+  EXPECT_EQ(TakeErrors(), MissingKeys(":active:\\settings.ini", "Main", {"ScenarioLogo-Standart", "ScenarioLogo-Active"}));
   EXPECT_EQ(info.GetFractionResourcesString(frSupplies), "Supplies");
   EXPECT_EQ(info.GetFractionResourcesString(frMedic), "Medic");
   EXPECT_EQ(info.GetFractionResourcesString(frFood), "Food");
@@ -42,7 +43,7 @@ TEST(ScenarioConstantsTest, EmptyMainBlockGivesTheDefaultsAndReportsOnlyTheLogos
   EXPECT_THROW(info.GetNameAmbientSoundFileScenario(), ERangeError);
 }
 
-TEST(ScenarioConstantsTest, ReadsTheKeysUnderTheirOwnSpellings) {
+TEST_F(ScenarioConstantsTest, ReadsTheKeysUnderTheirOwnSpellings) {
   const TScenarioSettingsInfo info = LoadConstants(
       "[Main]\nMedicName=Bandage\nBasedChanceOfDethForSearchArts=11\nMaxAutoArtsNameRule=13\n"
       "PartAutoArtsNameRule=8\nBasedCostForUpgradeAmmo-Comands=2\nBasedCostForUpgradeAmmo-Money=25,5\n"
@@ -76,7 +77,7 @@ TEST(ScenarioConstantsTest, ReadsTheKeysUnderTheirOwnSpellings) {
   EXPECT_EQ(info.GetNameMusicFileScenario(), "music\\one.wav");
 }
 
-TEST(ScenarioConstantsTest, StandardResourcesAndListsCompareWithoutCase) {
+TEST_F(ScenarioConstantsTest, StandardResourcesAndListsCompareWithoutCase) {
   const TScenarioSettingsInfo info = LoadConstants(
       "[Main]\nFoodName=Bread\nNoBaseNeeded=Mutants\nBrainPsyAffectedZones=4,5\nBrainMixerAffectedZones=30\n");
   struct TCase {
@@ -99,7 +100,7 @@ TEST(ScenarioConstantsTest, StandardResourcesAndListsCompareWithoutCase) {
   EXPECT_TRUE(info.BrainMixerWorkForZona(30));
 }
 
-TEST(ScenarioConstantsTest, OutOfRangeOptionsAndBadZoneListsRefuseTheLoad) {
+TEST_F(ScenarioConstantsTest, OutOfRangeOptionsAndBadZoneListsRefuseTheLoad) {
   EXPECT_THROW(LoadConstants("[Main]\nMoveAndAtackArmyThroughAllyCanChange=3\n"), ERangeError);
   EXPECT_THROW(LoadConstants("[Main]\nMoveAndAtackArmyThroughAllyDefault=-1\n"), ERangeError);
   EXPECT_THROW(LoadConstants("[Main]\nRearmRule=7\n"), ERangeError);

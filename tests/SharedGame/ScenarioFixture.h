@@ -1,52 +1,58 @@
 #pragma once
-// Small scenarios built in memory: ini files by virtual path, listed and opened through the
-// loaders' file interface, with the data errors they report caught from the interface bridge.
+// Small scenarios laid in a temporary data folder and read the way the game reads them:
+// through the file manager mounted at ":active:\", the ini cache and the language files,
+// with everything the error box shows caught.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "SharedGame/ScenarioObjects.h"
-#include "tests/SharedGame/ScenarioSample.h"
+#include "FileManagerUtils/FileManager.h"
+#include "SharedGame/ScenarioFiles.h"
+#include "services/core/GameStream.h"
+#include "tests/support/TestSupport.h"
 
-// Files by virtual path (compared without regard to case). Listings come in the order of
-// a seeded shuffle when AShuffleSeed is set, as a file system might give them.
-class TMemoryScenarioFiles : public IScenarioFiles {
+// The game's scenario files, with listings shuffled as a file system might give them.
+class TShuffledScenarioFiles : public TActiveScenarioFiles {
 public:
-  void Add(const std::string& APath, const std::string& AText) { FFiles[FoldCase(APath)] = {APath, AText}; }
-  void SetShuffleSeed(std::uint32_t ASeed) { FShuffleSeed = ASeed; }
-  // "[block]key" of every required value found missing in any file opened, in order.
-  const std::vector<std::string>& Missing() const { return *FMissing; }
-
   std::vector<std::string> ListObjects(std::string_view AFolder) override;
-  std::unique_ptr<TGameStream> OpenIni(std::string_view APath) override;
-  std::vector<std::string> IniSections(std::string_view APath) override;
-
-private:
-  const std::string& Text(std::string_view APath) const;
-
-  TMemoryFiles FFiles;
-  std::uint32_t FShuffleSeed = 0;
-  std::shared_ptr<std::vector<std::string>> FMissing = std::make_shared<std::vector<std::string>>();
+  std::uint32_t Seed = 0;  // 0: the file manager's own order
 };
 
-// A test with in-memory scenario files and a recording error box.
 class ScenarioFixture : public testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
-  // The error texts shown since the last call.
+
+  // Lays a file at its virtual path under ":active:\"; the file manager is made again at its
+  // next use, so files may be replaced between loads.
+  void AddFile(const std::string& APath, const std::string& AText);
+  // A text of the language files.
+  void AddText(const std::string& AKey, const std::string& AText);
+  // The files as the loaders see them.
+  TShuffledScenarioFiles& Files();
+  // A reader on ":active:\" + AName, laid with AText.
+  std::unique_ptr<TGameStream> Reader(const std::string& AName, const std::string& AText);
+  // The texts the error box showed since the last call.
   std::vector<std::string> TakeErrors();
 
-  TMemoryScenarioFiles Files;
-
 private:
+  void Unmount();
+
+  TTempDir FDir;
+  std::unique_ptr<TFileManager> FManager;
+  TShuffledScenarioFiles FFiles;
+  std::string FTexts;
   std::shared_ptr<std::vector<std::string>> FErrors = std::make_shared<std::vector<std::string>>();
 };
 
+// What the error box shows for a required key that a file lacks.
+std::string MissingKey(const std::string& AFile, const std::string& ASection, const std::string& AKey);
+std::vector<std::string> MissingKeys(const std::string& AFile, const std::string& ASection,
+                                     std::initializer_list<const char*> AKeys);
 // What the error box shows for a language key without a text.
 inline std::string KeyShown(const std::string& AKey) { return "<" + AKey + ">"; }

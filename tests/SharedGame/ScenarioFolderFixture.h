@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
-#include "SharedGame/ScenarioFiles.h"
+#include "SharedGame/ScenarioSources.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioSettings.h"

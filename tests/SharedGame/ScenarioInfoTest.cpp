@@ -8,7 +8,6 @@
 #include "SharedGame/BitMapFileData.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/core/SysUtils.h"
-#include "tests/SharedGame/IniText.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/SharedGame/ScenarioSample.h"
 #include "tests/support/TestSupport.h"
@@ -73,7 +72,6 @@ TEST_F(ScenarioInfoTest, BundledSamplesLoadWithoutDataErrors) {
     Sample.AddSample(sample);
     const TScenarioInfo& scenario = Load();
     EXPECT_EQ(TakeErrors(), std::vector<std::string>{}) << sample;
-    EXPECT_EQ(Sample.Missing(), std::vector<std::string>{}) << sample;
     EXPECT_GT(scenario.ZonesCount(), 0) << sample;
     EXPECT_EQ(scenario.ZonesCount(), scenario.Map().AreasCount());
     EXPECT_NE(scenario.GetFractionInfoByName("Mutants", true), nullptr) << sample;
@@ -277,7 +275,6 @@ TEST_F(ScenarioInfoTest, StoryEventsReadTheKeysOfTheirType) {
   EXPECT_EQ(check.ParamCount(), 40);
   EXPECT_EQ(check.Zone(), 3);
   // A check sets its flag by its result: no "EventFlagStatusSet" is asked for.
-  EXPECT_EQ(Sample.Missing(), std::vector<std::string>{});
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -298,25 +295,25 @@ TEST_F(ScenarioInfoTest, SpecialEventsReadTheKeysOfTheirKind) {
                                                                            scenario.GetFractionInfoByName("wardens")}));
   EXPECT_FALSE(event.IsWorkForFraction(scenario.GetFractionInfoByName("wardens")));
   EXPECT_EQ(scenario.SpecialEvents(TSpecialEvents::seBrainPsyWorkEvent).NewFraction(), "saltbrothers");
-  EXPECT_EQ(Sample.Missing(), std::vector<std::string>{});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
   // A count beyond the names the file holds ends at the first missing one.
   Sample.SetKey(burst, "main", "NotWorkFractionCount", "2000000000");
   Load();
-  EXPECT_EQ(Sample.Missing(), std::vector<std::string>{"[main]Fraction4"});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{MissingKey(burst, "main", "Fraction4")});
 }
 
 TEST_F(ScenarioInfoTest, DifficultyOptionsReadOneAmountPerResource) {
-  TIniText ini("[Veteran-Human]\nAddMoney=-500\nAddComands=2\nAddHightParts=7\nAddMaster=1\n");
+  const auto ini = Reader("Difficulty.ini", "[Veteran-Human]\nAddMoney=-500\nAddComands=2\nAddHightParts=7\nAddMaster=1\n");
   TDifficultOptions options;
-  ini.BeginBlock("Veteran-Human");
-  options.Load(ini);
-  ini.EndBlock();
+  ini->BeginBlock("Veteran-Human");
+  options.Load(*ini);
+  ini->EndBlock();
   EXPECT_EQ(options[TFractionResources::frMoney], -500);
   EXPECT_EQ(options[TFractionResources::frCommands], 2);
   EXPECT_EQ(options[TFractionResources::frHightParts], 7);
   EXPECT_EQ(options[TFractionResources::frMaster], 1);
   EXPECT_EQ(options[TFractionResources::frFood], 0);
-  EXPECT_EQ(ini.Missing(), std::vector<std::string>{});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 // Data errors the load steps over: each is reported and the scenario still loads.
@@ -396,7 +393,9 @@ TEST_F(ScenarioInfoTest, MissingRequiredKeysAreReportedByTheReader) {
   Sample.DeleteKey(":active:\\SpecialEvents\\NoFood.ini", "main", "TargetResourceImg");
   Sample.DeleteKey(":active:\\SpecialEvents\\BrainPsyStatus.ini", "main", "TargetResourceImg");
   const TScenarioInfo& scenario = Load();
-  EXPECT_EQ(Sample.Missing(), (std::vector<std::string>{"[main]TargetResourceImg", "[opening]Img"}));
+  EXPECT_EQ(TakeErrors(),
+            (std::vector<std::string>{MissingKey(":active:\\SpecialEvents\\NoFood.ini", "main", "TargetResourceImg"),
+                                      MissingKey(kStory, "opening", "Img")}));
   EXPECT_EQ(scenario.SpecialEvents(TSpecialEvents::seNoFoodEvent).ResourceImage(), "");
 }
 

@@ -1,12 +1,19 @@
 #include "tests/SharedGame/ScenarioSample.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "services/core/Streams.h"
+#include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/IniCache.h"
+#include "FileManagerUtils/IniStreams.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "SharedGame/ScenarioSettings.h"
+#include "SharedGame/ScenarioSources.h"
 #include "services/core/StrUtils.h"
-#include "tests/SharedGame/IniText.h"
+#include "tests/FileManagerUtils/TestAddOn.h"
 
 namespace fs = std::filesystem;
 
@@ -24,16 +31,40 @@ fs::path SampleSourceDir() {
 
 }  // namespace
 
-std::vector<std::string> ListIniObjects(const TMemoryFiles& AFiles, std::string_view AFolder) {
-  const std::string prefix = FoldCase(AFolder) + "\\";
-  std::vector<std::string> names;
-  for (const auto& [folded, file] : AFiles) {
-    if (!folded.starts_with(prefix) || !folded.ends_with(".ini")) continue;
-    const std::string rest = file.first.substr(prefix.size());
-    if (rest.find('\\') == std::string::npos) names.push_back(rest.substr(0, rest.size() - 4));
-  }
-  return names;
+namespace {
+
+constexpr std::string_view kActive = ":active:\\";
+
+// The path below ":active:\", folded.
+std::string Member(std::string_view APath) {
+  if (APath.starts_with(kActive)) APath.remove_prefix(kActive.size());
+  return FoldCase(APath);
 }
+
+// The global file manager over an empty folder with the files mounted at ":active:\", for one
+// scope.
+class TMountedFiles {
+public:
+  explicit TMountedFiles(const std::map<std::string, std::string>& AFiles)
+      : FManager(EmptyRoot()) {
+    FM = &FManager;
+    FManager.ConnectAddOnAs(TTestAddOn::Make(AFiles), std::string(kActive));
+  }
+  ~TMountedFiles() {
+    FM = nullptr;
+    ClearCache();
+  }
+
+private:
+  static std::string EmptyRoot() {
+    const fs::path root = fs::temp_directory_path() / "tessvar-scenario-sample";
+    fs::create_directories(root);
+    return root.string();
+  }
+  TFileManager FManager;
+};
+
+}  // namespace
 
 std::string EditIniText(std::string_view AText, std::string_view ASection, std::string_view AKey,
                         const std::optional<std::string>& AValue) {
@@ -73,7 +104,7 @@ std::string EditIniText(std::string_view AText, std::string_view ASection, std::
 
 void TScenarioSample::AddSample(const std::string& ASample) {
   const fs::path data = SampleSourceDir() / "data";
-  const auto addFolder = [&](const fs::path& AFolder, const std::string& AVirtual) {
+  const auto addFolder = [&](const fs::path& AFolder, const std::string& APrefix) {
     for (const auto& entry : fs::recursive_directory_iterator(AFolder)) {
       if (!entry.is_regular_file()) continue;
       std::string relative = fs::relative(entry.path(), AFolder).string();
@@ -81,14 +112,27 @@ void TScenarioSample::AddSample(const std::string& ASample) {
       std::ifstream file(entry.path(), std::ios::binary);
       std::stringstream bytes;
       bytes << file.rdbuf();
-      Add(AVirtual + relative, bytes.str());
+      Add(APrefix + relative, bytes.str());
     }
   };
-  addFolder(data / "campanings" / ASample, ":active:\\");
-  TScenarioSettingsInfo constants;
-  TIniText settings(Text(":active:\\settings.ini"));
-  constants.Load(settings);
-  addFolder(data / "maps" / constants.Map(), ":active:\\map\\");
+  addFolder(data / "campanings" / ASample, "");
+  const std::string text = Text("settings.ini");
+  std::string map;
+  for (const std::string& line : SplitString(text, "\n"))
+    if (StartsText("Map=", Trim(line))) map = Trim(line).substr(4);
+  addFolder(data / "maps" / map, "map\\");
+}
+
+void TScenarioSample::Add(const std::string& APath, std::string AText) { FFiles[Member(APath)] = std::move(AText); }
+
+void TScenarioSample::Remove(const std::string& APath) { FFiles.erase(Member(APath)); }
+
+bool TScenarioSample::FileExists(const std::string& APath) const { return FFiles.contains(Member(APath)); }
+
+const std::string& TScenarioSample::Text(const std::string& APath) const {
+  const auto found = FFiles.find(Member(APath));
+  if (found == FFiles.end()) throw EFileNotFoundException("Файл " + APath + " не найден!");
+  return found->second;
 }
 
 void TScenarioSample::SetKey(const std::string& APath, std::string_view ASection, std::string_view AKey,
@@ -100,40 +144,28 @@ void TScenarioSample::DeleteKey(const std::string& APath, std::string_view ASect
   Add(APath, EditIniText(Text(APath), ASection, AKey, std::nullopt));
 }
 
-const std::string& TScenarioSample::Text(std::string_view APath) const {
-  const auto found = FFiles.find(FoldCase(APath));
-  if (found == FFiles.end()) throw EFileNotFoundException("Файл " + std::string(APath) + " не найден!");
-  return found->second.second;
+std::vector<std::string> TScenarioSample::ListObjects(const std::string& APath) const {
+  const std::string prefix = Member(APath) + "\\";
+  std::vector<std::string> names;
+  for (const auto& [member, text] : FFiles)
+    if (member.starts_with(prefix) && member.ends_with(".ini") && member.find('\\', prefix.size()) == std::string::npos)
+      names.push_back(member.substr(prefix.size(), member.size() - prefix.size() - 4));
+  return names;
 }
 
-std::vector<std::string> TScenarioSample::ListObjects(std::string_view AFolder) {
-  return ListIniObjects(FFiles, AFolder);
-}
-
-std::unique_ptr<TGameStream> TScenarioSample::OpenIni(std::string_view APath) {
-  return std::make_unique<TIniText>(Text(APath), FMissing);
-}
-
-std::vector<std::string> TScenarioSample::IniSections(std::string_view APath) { return TIniText(Text(APath)).Sections(); }
-
-std::unique_ptr<TStream> TScenarioSample::OpenFile(std::string_view APath) {
-  if (!FileExists(APath)) return nullptr;
-  auto stream = std::make_unique<TMemoryStream>();
-  const std::string& bytes = Text(APath);
-  stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-std::unique_ptr<TScenarioInfo> TScenarioSample::Load(bool AStoryEvents, bool ARandomEvents) {
+std::unique_ptr<TScenarioInfo> TScenarioSample::Load(bool AStoryEvents, bool ARandomEvents) const {
+  const TMountedFiles mounted(FFiles);
   TScenarioSettingsInfo constants;
-  TIniText settings(Text(":active:\\settings.ini"));
-  constants.Load(settings);
+  {
+    TIniReader settings(":active:\\settings.ini");
+    constants.Load(settings);
+  }
   TScenarioSettings options;
   options.SetEnableStoryEvents(AStoryEvents);
   options.SetEnableRandomEvents(ARandomEvents);
   auto scenario = std::make_unique<TScenarioInfo>();
-  TIniText main(Text(":active:\\main.ini"));
-  scenario->Load(options, constants, main, *this);
+  TIniReader main(":active:\\main.ini");
+  TFileManagerScenarioFiles files;
+  scenario->Load(options, constants, main, files);
   return scenario;
 }

@@ -5,7 +5,6 @@
 
 #include "SharedGame/ScenarioSettings.h"
 #include "services/core/SysUtils.h"
-#include "tests/SharedGame/IniText.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -170,22 +169,24 @@ TEST(ScenarioSettingsTest, ClearObserversSilencesEveryList) {
   EXPECT_EQ(listener.Take(), TCalls{});
 }
 
-// Texts come from the (empty) language files.
-class SettingsTextsTest : public ScenarioFixture {};
+using OptionTitlesTest = ScenarioFixture;
 
-TEST_F(SettingsTextsTest, OptionTitlesComeFromTheCommonStrings) {
+TEST_F(OptionTitlesTest, TitlesComeFromTheCommonStrings) {
+  AddText("[Common_Strings].DifLevel4", "Мастер");
+  AddText("[Common_Strings].Status1", "Вкл");
+  AddText("[Common_Strings].Status4", "Ход и атака");
+  Files();
   TScenarioSettings settings;
-  const auto shown = [](const std::string& AEntry) { return "<[Common_Strings]." + AEntry + ">"; };
-  EXPECT_EQ(settings.TitleDifficulty(), shown("DifLevel1"));
-  EXPECT_EQ(settings.TitleEnableBurst(), shown("Status2"));
-  EXPECT_EQ(settings.TitleThroughAlliesMoveOption(), shown("Status2"));
+  EXPECT_EQ(settings.TitleDifficulty(), KeyShown("[Common_Strings].DifLevel1"));
+  EXPECT_EQ(settings.TitleEnableBurst(), KeyShown("[Common_Strings].Status2"));
+  EXPECT_EQ(settings.TitleThroughAlliesMoveOption(), KeyShown("[Common_Strings].Status2"));
   settings.SetDifficulty(difMaster);
   settings.SetEnableRandomEvents(true);
   settings.SetThroughAlliesMoveOption(tamoMoveAndAttack);
-  EXPECT_EQ(settings.TitleDifficulty(), shown("DifLevel4"));
-  EXPECT_EQ(settings.TitleEnableRandomEvents(), shown("Status1"));
-  EXPECT_EQ(settings.TitleEnableStoryEvents(), shown("Status2"));
-  EXPECT_EQ(settings.TitleThroughAlliesMoveOption(), shown("Status4"));
+  EXPECT_EQ(settings.TitleDifficulty(), "Мастер");
+  EXPECT_EQ(settings.TitleEnableRandomEvents(), "Вкл");
+  EXPECT_EQ(settings.TitleEnableStoryEvents(), KeyShown("[Common_Strings].Status2"));
+  EXPECT_EQ(settings.TitleThroughAlliesMoveOption(), "Ход и атака");
 }
 
 const char* const kHeader = R"(
@@ -208,10 +209,12 @@ BurstEnabled=1
 DifficultyLevel=Master
 )";
 
-TEST(ScenarioSettingsTest, SaveHeaderReadsEveryKeyOfTheScenarioBlock) {
-  TIniText ini(kHeader);
+using SaveHeaderTest = ScenarioFixture;
+
+TEST_F(SaveHeaderTest, ReadsEveryKeyOfTheScenarioBlock) {
+  const auto ini = Reader("main.ini", kHeader);
   TGameSaveData header;
-  header.Load(ini);
+  header.Load(*ini);
   EXPECT_EQ(header.Fractions, (std::vector<std::int32_t>{2, -1, -2}));
   EXPECT_EQ(header.SaveGameVersion, "0.1.0.0");
   EXPECT_EQ(header.SaveDate, "14.12.2024 06:30:00");
@@ -225,8 +228,8 @@ TEST(ScenarioSettingsTest, SaveHeaderReadsEveryKeyOfTheScenarioBlock) {
   EXPECT_EQ(header.ThroughAlliesMoveOption, tamoMoveAndAttack);
   EXPECT_TRUE(header.EnableBurst);
   EXPECT_EQ(header.Difficulty, difMaster);
-  EXPECT_EQ(ini.Missing(), std::vector<std::string>{});
-  EXPECT_EQ(ini.CurrentBlock(), "");
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+  EXPECT_EQ(ini->CurrentBlock(), "");
 }
 
 std::string HeaderWith(const std::string& AKey, const std::string& AValue) {
@@ -236,30 +239,40 @@ std::string HeaderWith(const std::string& AKey, const std::string& AValue) {
   return text;
 }
 
-TEST(ScenarioSettingsTest, SaveHeaderDifficultyFallsBackToNovice) {
-  TIniText ini(HeaderWith("DifficultyLevel", "Impossible"));
+TEST_F(SaveHeaderTest, ReadsAHeaderByFileName) {
+  AddFile(":active:\\saves\\main.ini", kHeader);
+  Files();
   TGameSaveData header;
-  header.Load(ini);
+  header.Load(":active:\\saves\\main.ini");
+  EXPECT_EQ(header.ScenarioName, "vurnbasin");
+  EXPECT_EQ(header.Fractions.size(), 3u);
+  EXPECT_THROW(header.Load(":active:\\saves\\none.ini"), EFileNotFoundException);
+}
+
+TEST_F(SaveHeaderTest, DifficultyFallsBackToNovice) {
+  const auto ini = Reader("main.ini", HeaderWith("DifficultyLevel", "Impossible"));
+  TGameSaveData header;
+  header.Load(*ini);
   EXPECT_EQ(header.Difficulty, difNovice);
 }
 
-TEST(ScenarioSettingsTest, SaveHeaderRefusesOutOfRangeCountsAndOptions) {
+TEST_F(SaveHeaderTest, RefusesOutOfRangeCountsAndOptions) {
   for (const auto& [key, value] : {std::pair{"MoveAndAtackArmyThroughAlly", "3"},
                                    std::pair{"MoveAndAtackArmyThroughAlly", "-1"}, std::pair{"PlayersCount", "-1"}}) {
-    TIniText ini(HeaderWith(key, value));
+    const auto ini = Reader("main.ini", HeaderWith(key, value));
     TGameSaveData header;
-    EXPECT_THROW(header.Load(ini), ERangeError) << key << "=" << value;
-    EXPECT_EQ(ini.CurrentBlock(), "") << key;
+    EXPECT_THROW(header.Load(*ini), ERangeError) << key << "=" << value;
+    EXPECT_EQ(ini->CurrentBlock(), "") << key;
   }
 }
 
 // A count far beyond the slots the file holds must neither allocate nor report per slot.
-TEST(ScenarioSettingsTest, SaveHeaderSlotsEndAtTheFirstMissingKey) {
-  TIniText ini(HeaderWith("PlayersCount", "2000000000"));
+TEST_F(SaveHeaderTest, SlotsEndAtTheFirstMissingKey) {
+  const auto ini = Reader("main.ini", HeaderWith("PlayersCount", "2000000000"));
   TGameSaveData header;
-  header.Load(ini);
+  header.Load(*ini);
   EXPECT_EQ(header.Fractions, (std::vector<std::int32_t>{2, -1, -2}));
-  EXPECT_EQ(ini.Missing(), std::vector<std::string>{"[Scenario]PlayerGroup-4"});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{MissingKey(":active:\\main.ini", "Scenario", "PlayerGroup-4")});
   EXPECT_EQ(header.Difficulty, difMaster);
 }
 

@@ -8,12 +8,10 @@
 #include <string>
 
 #include "FileManagerUtils/EngineSettings.h"
-#include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
 #include "services/core/SysUtils.h"
 #include "services/core/Threads.h"
-#include "tests/SharedGame/IniText.h"
 #include "tests/SharedGame/ScenarioSample.h"
 
 namespace {
@@ -43,12 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   if (ASize < 1 || ASize > 64 * 1024) return 0;
   const std::string text(reinterpret_cast<const char*>(AData) + 1, ASize - 1);
   const char* target = kTargets[AData[0] % std::size(kTargets)];
-  try {
-    TScenarioSettingsInfo constants;
-    TIniText ini(text);
-    constants.Load(ini);
-  } catch (const Exception&) {
-  }
   TScenarioSample& sample = Sample();
   const bool existed = sample.FileExists(target);
   const std::string kept = existed ? sample.Text(target) : std::string();
@@ -61,5 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     sample.Add(target, kept);
   else
     sample.Remove(target);
+  while (TThread::CheckSynchronize(0)) {  // the reports queued to the error box
+  }
   return 0;
 }
