@@ -176,6 +176,7 @@ TEST_F(CampaignControllerTest, AFailedChoiceUndoesItsLayersAndForgetsTheNames) {
 // Names from menus, save headers and hosts must stay one folder name.
 TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
   UseSample();
+  Write("header.ini", "[Scenario]\nPlayersCount=0\nCampaningName=test\nScenarioName=..\\..\\home\n");
   struct TCase {
     std::string Campaign, Scenario, Refused;
   };
@@ -185,7 +186,6 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
     EXPECT_TRUE(FController->ConnectedList().empty());
   }
   // The same for the names a save header carries.
-  Write("header.ini", "[Scenario]\nPlayersCount=0\nCampaningName=test\nScenarioName=..\\..\\home\n");
   TGameSaveData save;
   save.Load(std::string("header.ini"));
   TakeErrors();
