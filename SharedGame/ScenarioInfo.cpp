@@ -183,13 +183,10 @@ void TScenarioInfo::FillAdvisorsByFraction() {
 void TScenarioInfo::CheckFractionProfiles() {
   for (const TFractionInfo* fraction : FFractionInfo) {
     const TFractionIdeologyInfo* main = fraction->IdeologyInfo(nullptr);
-    // Entries are the main one and those of ideologies the file has a section for.
-    std::vector<std::pair<const TIdeologyInfo*, const TFractionIdeologyInfo*>> entries{{nullptr, main}};
-    for (const TIdeologyInfo* ideology : FIdeologies)
-      if (const TFractionIdeologyInfo* entry = fraction->IdeologyInfo(ideology)) entries.emplace_back(ideology, entry);
-    for (const auto& [ideology, entry] : entries) {
-      // A fraction without a main entry has no profile to fall back on.
-      const TFractionAIInfo* ai = entry && entry->AIInfo ? entry->AIInfo : main ? main->AIInfo : nullptr;
+    // Without a main entry no ideology can fall back on a profile: say so instead of failing.
+    if (!main) ReportDataError("[Other].Exception_73", fraction->Identificator(), std::string(":Main"));
+    for (const auto& [ideology, entry] : fraction->IdeologyEntries()) {
+      const TFractionAIInfo* ai = entry->AIInfo ? entry->AIInfo : main ? main->AIInfo : nullptr;
       if (ai && ai->Advisor().CanChange) {
         const TAdvisorInfo* target = FAdvisors.Find(ai->Advisor().TargetName);
         if (!target)
