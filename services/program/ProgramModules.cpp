@@ -1,0 +1,26 @@
+#include "services/program/ProgramModules.h"
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/UserFolders.h"
+#include "OpenGLTools/ShaderGenerator.h"
+#include "platform/RealFiles.h"
+#include "services/DebugUtils.h"
+
+namespace {
+
+void FinalizeDebugUtils() { SetLogger(nullptr); }
+
+void InitializeOpenGLWrappers() { RegisterBackendPatterns(ProgramGenerator()); }
+
+}  // namespace
+
+std::vector<TModule> ProgramModules() {
+  return {
+      {"FileManager", nullptr, DropRealPathCache},
+      {"uFileUtils", nullptr, TFU::Clear},
+      {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
+      {"uDebugUtils", nullptr, FinalizeDebugUtils},
+      {"UI2DUtils", nullptr, FinalizeProgramGenerator},
+      {"OpenGLWrappers", InitializeOpenGLWrappers, nullptr},
+  };
+}
