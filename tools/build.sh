@@ -23,7 +23,7 @@ targets=("$@")
 if [ -n "${TV_SKIP_MISSING:-}" ] && ((${#targets[@]})); then
   # Only the targets this tree defines (a test folder without tests has no program yet).
   known=$(ninja -C "$top/$dir" -t targets all | cut -d: -f1)
-  targets=($(for t in "${targets[@]}"; do grep -qx "$t" <<<"$known" && echo "$t"; done))
+  targets=($(for t in "${targets[@]}"; do if grep -qx "$t" <<<"$known"; then echo "$t"; fi; done))
   ((${#targets[@]})) || exit 0
 fi
 cmake --build "$top/$dir" -j "$jobs" ${targets:+--target "${targets[@]}"}
