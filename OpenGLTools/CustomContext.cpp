@@ -40,6 +40,7 @@ void TCustomContext::CreateContext(TPlatformWindow* DC) {
     InitializeAll();
   } catch (...) {
     SetGLProcAddressLookup(previous);
+    DestroyContext();
     throw;
   }
   SetGLProcAddressLookup(previous);
