@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <thread>
+
 TGlyphABC TFakeFontRasterizer::ABCWidths(char32_t ACode) {
+  while (FSettings->Hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (FSettings->FailingCode != 0 && ACode == FSettings->FailingCode)
     throw EFontError(fmt::format("Fake failure at U+{:04X}", static_cast<unsigned>(ACode)));
   const auto found = FSettings->Glyphs.find(ACode);

@@ -14,6 +14,7 @@ struct TFakeFontSettings {
   TGlyphABC Glyph{1, 6, 1};               // every code point not in Glyphs
   std::map<char32_t, TGlyphABC> Glyphs;   // per code point
   char32_t FailingCode = 0;               // ABCWidths raises EFontError for it (0: none)
+  std::atomic<bool> Hold{false};          // ABCWidths waits while set
   std::atomic<int> Created{0};            // fakes made so far
 };
 

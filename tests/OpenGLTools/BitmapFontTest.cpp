@@ -226,6 +226,7 @@ TEST_F(BitmapFontTest, TheCaretStandsNearestToAPointOrBeforeAnIndex) {
 }
 
 TEST_F(BitmapFontTest, BeforeTheFirstPageNothingIsPreparedAndTheCaretStaysAtTheStart) {
+  Settings->Hold = true;  // the first page stays in the making
   TBitmapFont& font = MakeFont();
   TPreparedText prepared;
   EXPECT_FALSE(font.PrepareText(Text("ab"), prepared));
@@ -237,6 +238,7 @@ TEST_F(BitmapFontTest, BeforeTheFirstPageNothingIsPreparedAndTheCaretStaysAtTheS
   const TTextPosition byIndex = font.GetCursorPosition(Text("ab"), 2);
   EXPECT_EQ(byIndex, (TTextPosition{2, 0, 2, 0, 0}));
   EXPECT_EQ(font.GetCursorPosition(Text(""), 2), TTextPosition{}) << "an empty text";
+  Settings->Hold = false;
 }
 
 // ---- The text drawable ----

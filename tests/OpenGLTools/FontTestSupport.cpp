@@ -24,6 +24,7 @@ TFontTest::TFontTest() : FScope(FakeFontRasterizerMaker(Settings)) {
 }
 
 TFontTest::~TFontTest() {
+  Settings->Hold = false;  // so the fonts' tasks can end
   for (auto& font : FFonts) font->FreeContext();
   FFonts.clear();
   SetLogFunction(FPreviousLog);

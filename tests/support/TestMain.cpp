@@ -12,9 +12,11 @@
 // The display stack (SDL, the GL dispatch library and Mesa's driver under it) keeps caches for
 // the life of the process. The driver is unloaded when the window layer shuts down, so its
 // blocks would show as leaks of an unknown module: keeping it mapped lets these names match.
+// fontconfig loses a few bytes of its own while it parses its configuration.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libSDL2-2.0.so\nleak:libGLdispatch.so\nleak:swrast_dri.so\nleak:kms_swrast_dri.so\n"
-         "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n";
+         "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n"
+         "leak:libfontconfig.so\n";
 }
 
 // Full unwinding so that suppressions see the driver's frames under our callers.
@@ -36,6 +38,11 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("LP_NUM_THREADS", "0", 0);  // the software renderer's threads only slow tests down
   setenv("TV_SOURCE_DIR", TV_SOURCE_DIR, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // Full unwinding on every allocation deadlocks with llvmpipe's compiler, which registers
+  // unwind tables while the unwinder holds its lock: use the renderer that compiles nothing.
+  setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
   KeepGLDriverMapped();
   TThread::SetMainThread();
   testing::InitGoogleTest(&argc, argv);
