@@ -57,6 +57,13 @@ protected:
   const std::vector<std::uint8_t>& IndexBytes(const TPreparedText& APrepared) {
     return Fake.Buffers.at(APrepared.Buffer.Indices().Indices());
   }
+  // A text drawable on AFont, initialised and prepared once.
+  static TRef<TTextObject> InitialisedText(TBitmapFont& AFont, const std::string& AText) {
+    TRef<TTextObject> text = MakeRef<TTextObject>(&AFont, Text(AText));
+    text->InitContext();
+    text->ActualizeContext();
+    return text;
+  }
 };
 
 TEST_F(BitmapFontTest, APreparedTextHoldsOneQuadPerGlyphInTheRowOfItsLine) {
@@ -245,9 +252,7 @@ TEST_F(BitmapFontTest, BeforeTheFirstPageNothingIsPreparedAndTheCaretStaysAtTheS
 
 TEST_F(BitmapFontTest, AnEmptyTextIsReadyDrawsNothingAndMeasuresOnePixel) {
   TBitmapFont& font = ReadyFont();
-  TRef<TTextObject> text = MakeRef<TTextObject>(&font, Text(""));
-  text->InitContext();
-  text->ActualizeContext();
+  TRef<TTextObject> text = InitialisedText(font, "");
   EXPECT_TRUE(text->Ready());
   text->Draw(0, 0);
   text->DrawFrame(0, 0, TRect(0, 0, 10, 10));
@@ -262,9 +267,7 @@ TEST_F(BitmapFontTest, AnEmptyTextIsReadyDrawsNothingAndMeasuresOnePixel) {
 TEST_F(BitmapFontTest, AGlyphFromAMissingPageShowsTheReplacementUntilItsPageArrives) {
   TBitmapFont& font = MakeFont(u"\uFFFDa");
   WaitForPages(font, {U'\uFFFD', U'a'});
-  TRef<TTextObject> text = MakeRef<TTextObject>(&font, Text("aЖ"));
-  text->InitContext();
-  text->ActualizeContext();
+  TRef<TTextObject> text = InitialisedText(font, "aЖ");
   EXPECT_FALSE(text->Ready());
   const auto secondQuadTopLeft = [&] {
     const std::vector<float> floats = Vertices(text->Prepared());
@@ -287,9 +290,7 @@ TEST_F(BitmapFontTest, AGlyphFromAMissingPageShowsTheReplacementUntilItsPageArri
 
 TEST_F(BitmapFontTest, AColourChangeIsOnlyAUniform) {
   TBitmapFont& font = ReadyFont();
-  TRef<TTextObject> text = MakeRef<TTextObject>(&font, Text("ab"));
-  text->InitContext();
-  text->ActualizeContext();
+  TRef<TTextObject> text = InitialisedText(font, "ab");
   text->SetColor(clBlue);
   EXPECT_EQ(text->GetColor(), clBlue);
   Fake.TakeCalls();
@@ -303,9 +304,7 @@ TEST_F(BitmapFontTest, AColourChangeIsOnlyAUniform) {
 
 TEST_F(BitmapFontTest, AReleasedTextIsPreparedAgainOnTheNextContext) {
   TBitmapFont& font = ReadyFont();
-  TRef<TTextObject> text = MakeRef<TTextObject>(&font, Text("ab"));
-  text->InitContext();
-  text->ActualizeContext();
+  TRef<TTextObject> text = InitialisedText(font, "ab");
   ASSERT_TRUE(text->Ready());
   text->FreeContext(nullptr);
   EXPECT_THAT(Matching(Fake.TakeCalls(), "glDeleteBuffers"), testing::SizeIs(2));
@@ -321,9 +320,7 @@ TEST_F(BitmapFontTest, AReleasedTextIsPreparedAgainOnTheNextContext) {
 
 TEST_F(BitmapFontTest, TextDrawsAreBracketedByCheckpoints) {
   TBitmapFont& font = ReadyFont();
-  TRef<TTextObject> text = MakeRef<TTextObject>(&font, Text("ab"));
-  text->InitContext();
-  text->ActualizeContext();
+  TRef<TTextObject> text = InitialisedText(font, "ab");
   Fake.PendingErrors.push_back(GL_INVALID_VALUE);
   text->DrawFrame(0, 0, TRect(0, 0, 50, 50));
   Fake.FailingCall = "glDrawRangeElements";

@@ -14,10 +14,8 @@
 #include "services/core/Threads.h"
 #include "tests/OpenGLTools/FontTestSupport.h"
 
-using testing::Contains;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
-using testing::HasSubstr;
 using testing::IsEmpty;
 
 namespace {
