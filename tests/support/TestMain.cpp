@@ -35,11 +35,6 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("LP_NUM_THREADS", "0", 0);  // the software renderer's threads only slow tests down
   setenv("TV_SOURCE_DIR", TV_SOURCE_DIR, 0);
-#if defined(__SANITIZE_ADDRESS__)
-  // Full unwinding on every allocation deadlocks with llvmpipe's compiler, which registers
-  // unwind tables while the unwinder holds its lock: use the renderer that compiles nothing.
-  setenv("GALLIUM_DRIVER", "softpipe", 0);
-#endif
   KeepGLDriverMapped();
   TThread::SetMainThread();
   testing::InitGoogleTest(&argc, argv);
