@@ -7,17 +7,6 @@
 
 namespace {
 
-TBilboardRect FloatRect(const TRect& R) {
-  return {static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-          static_cast<float>(R.Bottom)};
-}
-
-std::vector<TPointF> FloatPoints(std::span<const TPoint> APoints) {
-  std::vector<TPointF> points;
-  for (const TPoint& point : APoints) points.push_back({static_cast<float>(point.X), static_cast<float>(point.Y)});
-  return points;
-}
-
 bool IsPowerOfTwo(std::int32_t AValue) { return AValue > 0 && std::has_single_bit(static_cast<std::uint32_t>(AValue)); }
 
 }  // namespace

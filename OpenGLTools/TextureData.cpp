@@ -15,12 +15,13 @@ bool IsRectangle(const TBilboard& AActual) {
   return !textures.empty() && textures.front().Texture.Target == GL_TEXTURE_RECTANGLE;
 }
 
-TBilboardRect FloatRect(const TRect& R) {
-  return {static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
-          static_cast<float>(R.Bottom)};
-}
-
 }  // namespace
+
+std::vector<TPointF> FloatPoints(std::span<const TPoint> APoints) {
+  std::vector<TPointF> points;
+  for (const TPoint& point : APoints) points.push_back({static_cast<float>(point.X), static_cast<float>(point.Y)});
+  return points;
+}
 
 void TTextureData::DrawBilboard(const TRect& Bilboard, const TRect& TexCoord, TBilboard& AActual) {
   DrawBilboard(FloatRect(Bilboard), FloatRect(TexCoord), AActual);
@@ -40,9 +41,7 @@ void TTextureData::DrawBilboard(const TBilboardRect& Bilboard, const TBilboardRe
 }
 
 void TTextureData::DrawFigure(TPoint Pos, std::span<const TPoint> APonts, TBilboard& AActual) {
-  std::vector<TPointF> points;
-  for (const TPoint& point : APonts) points.push_back({static_cast<float>(point.X), static_cast<float>(point.Y)});
-  DrawFigure(TPointF{static_cast<float>(Pos.X), static_cast<float>(Pos.Y)}, points, AActual);
+  DrawFigure(TPointF{static_cast<float>(Pos.X), static_cast<float>(Pos.Y)}, FloatPoints(APonts), AActual);
 }
 
 void TTextureData::DrawFigure(TPointF Pos, std::span<const TPointF> APonts, TBilboard& AActual) {

@@ -26,6 +26,7 @@ struct TSizeF {
   float cx = 0;
   float cy = 0;
 };
+std::vector<TPointF> FloatPoints(std::span<const TPoint> APoints);
 
 // One loaded picture, shared by counted references.
 class TTextureData : public TObjectWithContext {
