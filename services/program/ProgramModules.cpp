@@ -2,6 +2,7 @@
 
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/UserFolders.h"
+#include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/ShaderGenerator.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
@@ -9,8 +10,6 @@
 namespace {
 
 void FinalizeDebugUtils() { SetLogger(nullptr); }
-
-void InitializeOpenGLWrappers() { RegisterBackendPatterns(ProgramGenerator()); }
 
 }  // namespace
 
@@ -21,6 +20,6 @@ std::vector<TModule> ProgramModules() {
       {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
       {"uDebugUtils", nullptr, FinalizeDebugUtils},
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
-      {"OpenGLWrappers", InitializeOpenGLWrappers, nullptr},
+      {"OpenGLWrappers", InitializeOpenGLBackend, nullptr},
   };
 }
