@@ -1,0 +1,62 @@
+// Encodings over iconv; UTF-8 itself is only checked.
+#include "platform/TextEncoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+#include "services/core/StrUtils.h"
+#include "services/core/SysUtils.h"
+
+namespace {
+
+class TUTF8Encoding final : public TTextEncoding {
+public:
+  TUTF8Encoding() : TTextEncoding("utf-8") {}
+  std::string Decode(const void* AData, std::size_t ASize) const override {
+    return SanitizeUTF8(std::string_view(static_cast<const char*>(AData), ASize));
+  }
+};
+
+class TIconvEncoding final : public TTextEncoding {
+public:
+  TIconvEncoding(std::string AName, iconv_t AHandle) : TTextEncoding(std::move(AName)), FHandle(AHandle) {}
+  ~TIconvEncoding() override { iconv_close(FHandle); }
+
+  std::string Decode(const void* AData, std::size_t ASize) const override {
+    iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
+    std::string result;
+    char* in = const_cast<char*>(static_cast<const char*>(AData));
+    std::size_t inLeft = ASize;
+    char buffer[4096];
+    while (inLeft > 0) {
+      char* out = buffer;
+      std::size_t outLeft = sizeof(buffer);
+      const std::size_t rc = iconv(FHandle, &in, &inLeft, &out, &outLeft);
+      result.append(buffer, sizeof(buffer) - outLeft);
+      if (rc != static_cast<std::size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      // An invalid or cut sequence: one replacement character, then go on after its first byte.
+      AppendUTF8(result, kReplacementChar);
+      ++in;
+      --inLeft;
+      iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
+    }
+    return result;
+  }
+
+private:
+  iconv_t FHandle;
+};
+
+}  // namespace
+
+std::unique_ptr<TTextEncoding> TTextEncoding::GetEncoding(std::string_view AName) {
+  const std::string name = LowerCase(Trim(AName));
+  if (name == "utf-8" || name == "utf8") return std::make_unique<TUTF8Encoding>();
+  // iconv also accepts suffixes such as "//TRANSLIT"; charset names never carry a "/".
+  if (!name.empty() && name.find('/') == std::string::npos) {
+    iconv_t handle = iconv_open("UTF-8", name.c_str());
+    if (handle != reinterpret_cast<iconv_t>(-1)) return std::make_unique<TIconvEncoding>(name, handle);
+  }
+  throw EEncodingError("Unknown encoding: " + std::string(AName));
+}
