@@ -1,0 +1,97 @@
+#pragma once
+// A platform for tests: windows that record what they were asked to do, a clock the test
+// sets, and events the test posts (delivered by the message loop like real ones).
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+
+class TFakePlatform;
+
+// A window without a display. Its public fields are what the window was told.
+class TFakeWindow final : public TPlatformWindow {
+public:
+  explicit TFakeWindow(TFakePlatform& APlatform, const TWindowParams& AParams);
+  ~TFakeWindow() override;
+
+  TSize Size;
+  bool IsVisible = false;
+  std::string Title;
+  TCursor Cursor = crDefault;
+  bool Captured = false;
+  int LeaveRequests = 0;  // TrackMouseLeave calls since the last pekMouseLeave was posted
+  TPoint Pointer;         // what CursorPos answers; posted mouse events move it
+  int Swaps = 0;
+  int ContextsCreated = 0;
+  int ContextsDeleted = 0;
+  bool FailContextCreation = false;  // CreateGLContext raises EOSError
+
+  TSize ClientSize() const override { return Size; }
+  void SetClientSize(std::int32_t AWidth, std::int32_t AHeight) override;
+  bool Visible() const override { return IsVisible; }
+  void SetVisible(bool AValue) override { IsVisible = AValue; }
+  void SetTitle(const std::string& ATitle) override { Title = ATitle; }
+  void SetCursor(TCursor ACursor) override { Cursor = ACursor; }
+  void SetCapture(bool ACapture) override { Captured = ACapture; }
+  TPoint CursorPos() const override { return Pointer; }
+  void TrackMouseLeave() override { ++LeaveRequests; }
+  TGLContextHandle CreateGLContext() override;
+  void MakeGLCurrent(TGLContextHandle AContext) override { FCurrent = AContext; }
+  TGLContextHandle CurrentGLContext() const override { return FCurrent; }
+  void DeleteGLContext(TGLContextHandle AContext) override;
+  void* GetGLProcAddress(const char* AName) override { return nullptr; }
+  void SwapBuffers() override { ++Swaps; }
+
+private:
+  TFakePlatform& FPlatform;
+  TGLContextHandle FCurrent = nullptr;
+};
+
+class TFakePlatform final : public TPlatform {
+public:
+  std::uint32_t Ticks = 0;
+  std::uint32_t DoubleClick = 500;
+  std::string Clipboard;
+
+  std::unique_ptr<TPlatformWindow> CreateWindow(const TWindowParams& AParams) override;
+  std::uint32_t TickCount() override { return Ticks; }
+  std::uint32_t DoubleClickTime() override { return DoubleClick; }
+  std::string ClipboardText() override { return Clipboard; }
+  void SetClipboardText(const std::string& AText) override { Clipboard = AText; }
+  bool DispatchEvents(std::uint32_t ATimeoutMs) override;
+  void Wake() override;
+
+  // The windows created and not yet destroyed, oldest first.
+  const std::vector<TFakeWindow*>& Windows() const { return FWindows; }
+  int Wakes() const;
+
+  // Queues AEvent for AWindow; the message loop delivers it.
+  void Post(TFakeWindow& AWindow, const TPlatformEvent& AEvent);
+  void MouseMove(TFakeWindow& AWindow, TPoint APos, TShiftState AShift = {});
+  void MouseDown(TFakeWindow& AWindow, TPoint APos, TMouseButton AButton = mbLeft, TShiftState AShift = {});
+  void MouseUp(TFakeWindow& AWindow, TPoint APos, TMouseButton AButton = mbLeft, TShiftState AShift = {});
+  void Wheel(TFakeWindow& AWindow, TPoint APos, std::int32_t ADelta, TShiftState AShift = {});
+  void MouseLeave(TFakeWindow& AWindow);
+  void KeyDown(TFakeWindow& AWindow, std::uint16_t AKey, TShiftState AShift = {});
+  void KeyUp(TFakeWindow& AWindow, std::uint16_t AKey, TShiftState AShift = {});
+  // One pekChar per UTF-16 unit of AText.
+  void Type(TFakeWindow& AWindow, const std::string& AText);
+
+private:
+  friend class TFakeWindow;
+  struct TPosted {
+    TFakeWindow* Window;
+    TPlatformEvent Event;
+  };
+
+  std::vector<TFakeWindow*> FWindows;
+  std::deque<TPosted> FEvents;
+  mutable std::mutex FWakeLock;
+  std::condition_variable FWoken;
+  bool FWakePending = false;
+  int FWakes = 0;
+};

@@ -1,0 +1,150 @@
+#pragma once
+// The window layer: native windows with an OpenGL context, their input events, and the
+// system services the toolkit needs (clock, double-click time, clipboard, wake-up).
+//
+// Only platform/ talks to the system library (SDL2). Everything runs on the main thread,
+// except TPlatform::Wake. Tests install a TFakePlatform (FakePlatform.h) with TPlatformScope.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Input.h"
+#include "services/core/Types.h"
+
+enum TPlatformEventKind {
+  pekMouseMove,
+  pekMouseDown,
+  pekMouseUp,
+  pekMouseWheel,   // vertical wheel; WheelDelta > 0 away from the user
+  pekMouseHWheel,  // horizontal wheel; WheelDelta > 0 to the right
+  pekMouseLeave,   // once after TrackMouseLeave, when the pointer left the window
+  pekKeyDown,      // also every auto-repeat of a held key
+  pekKeyUp,
+  pekChar,         // one UTF-16 code unit of typed text (also 8, 9, 13 and 27)
+  pekResize,       // the client area changed size
+  pekPaint,        // the window was invalidated; draw a frame now
+  pekClose,        // the user asked to close the window
+  pekFocus,        // the window got (Focused) or lost the keyboard focus
+};
+
+// One input or window event, in the order the system delivered them.
+struct TPlatformEvent {
+  TPlatformEventKind Kind = pekMouseMove;
+  TPoint Pos;                    // mouse events: client coordinates
+  TMouseButton Button = mbLeft;  // pekMouseDown, pekMouseUp
+  TShiftState Shift;             // modifiers and held buttons
+  std::uint16_t Key = 0;         // pekKeyDown, pekKeyUp: virtual-key code
+  char16_t Char = 0;             // pekChar
+  std::int32_t WheelDelta = 0;   // wheel events: multiples of WHEEL_DELTA per notch
+  TSize Size;                    // pekResize: the new client size
+  bool Focused = false;          // pekFocus
+};
+
+// A rendering context of a window (opaque; nullptr is none).
+using TGLContextHandle = struct TOpaqueGLContext*;
+
+// What a new window looks like.
+struct TWindowParams {
+  std::string Title;
+  std::int32_t Width = 640;   // client width
+  std::int32_t Height = 480;  // client height
+  bool Visible = false;
+};
+
+// One native window. Its events reach OnEvent through the message loop (MessageLoop.h).
+class TPlatformWindow {
+public:
+  TPlatformWindow();
+  virtual ~TPlatformWindow();
+  TPlatformWindow(const TPlatformWindow&) = delete;
+  TPlatformWindow& operator=(const TPlatformWindow&) = delete;
+
+  // Receives every event of the window; may destroy the window.
+  std::function<void(const TPlatformEvent&)> OnEvent;
+
+  virtual TSize ClientSize() const = 0;
+  virtual void SetClientSize(std::int32_t AWidth, std::int32_t AHeight) = 0;
+  virtual bool Visible() const = 0;
+  virtual void SetVisible(bool AValue) = 0;
+  virtual void SetTitle(const std::string& ATitle) = 0;
+
+  // Asks for one pekPaint, delivered by the message loop after the pending input.
+  void Invalidate() { FInvalidated = true; }
+  bool Invalidated() const { return FInvalidated; }
+
+  virtual void SetCursor(TCursor ACursor) = 0;
+  // While captured, mouse events keep coming when the pointer leaves the window.
+  virtual void SetCapture(bool ACapture) = 0;
+  // The pointer in client coordinates.
+  virtual TPoint CursorPos() const = 0;
+  // Asks for one pekMouseLeave when the pointer next leaves the window.
+  virtual void TrackMouseLeave() = 0;
+
+  // OpenGL: a legacy (compatibility) context, double-buffered RGB with 24 colour bits and the
+  // deepest depth buffer available (24, 16, then none). The new context is current; failure
+  // raises EOSError with the system's reason.
+  virtual TGLContextHandle CreateGLContext() = 0;
+  // Makes AContext current on this window; nullptr makes none current.
+  virtual void MakeGLCurrent(TGLContextHandle AContext) = 0;
+  virtual TGLContextHandle CurrentGLContext() const = 0;
+  virtual void DeleteGLContext(TGLContextHandle AContext) = 0;
+  // An OpenGL entry point of the current context's driver; nullptr when unknown.
+  virtual void* GetGLProcAddress(const char* AName) = 0;
+  virtual void SwapBuffers() = 0;
+
+  // Hands AEvent to OnEvent (the message loop's error handling applies).
+  void Deliver(const TPlatformEvent& AEvent);
+  // Delivers pekPaint when invalidated; true when it did.
+  bool PaintIfInvalidated();
+
+  // Used by the message loop: paints every invalidated window, in creation order.
+  static bool PaintInvalidatedWindows();
+  static bool AnyInvalidated();
+
+private:
+  bool FInvalidated = false;
+};
+
+// The system services behind the window layer. Main thread only, except Wake.
+class TPlatform {
+public:
+  virtual ~TPlatform() = default;
+
+  virtual std::unique_ptr<TPlatformWindow> CreateWindow(const TWindowParams& AParams) = 0;
+  // Milliseconds of a 32-bit counter that wraps every 49.7 days; compare with TicksSince.
+  virtual std::uint32_t TickCount() = 0;
+  // Longest time between the clicks of a double click, milliseconds.
+  virtual std::uint32_t DoubleClickTime() = 0;
+  virtual std::string ClipboardText() = 0;
+  virtual void SetClipboardText(const std::string& AText) = 0;
+  // Delivers the pending events to their windows; when none is pending, first waits up to
+  // ATimeoutMs (INFINITE: no limit) for one or for Wake. True when any was delivered.
+  virtual bool DispatchEvents(std::uint32_t ATimeoutMs) = 0;
+  // Ends a wait in DispatchEvents; any thread.
+  virtual void Wake() = 0;
+};
+
+// The installed platform; the SDL one unless a TPlatformScope installed another.
+TPlatform& Platform();
+
+// Installs a platform (tests: a TFakePlatform) for its lifetime, then restores the previous.
+class TPlatformScope {
+public:
+  explicit TPlatformScope(TPlatform& APlatform);
+  ~TPlatformScope();
+  TPlatformScope(const TPlatformScope&) = delete;
+  TPlatformScope& operator=(const TPlatformScope&) = delete;
+
+private:
+  TPlatform* FPrevious;
+};
+
+// The current tick count of the installed platform.
+inline std::uint32_t GetTickCount() { return Platform().TickCount(); }
+// Milliseconds from AStart to ANow, right across the wrap of the counter.
+constexpr std::uint32_t TicksSince(std::uint32_t AStart, std::uint32_t ANow) { return ANow - AStart; }
+
+// The SDL platform (created by Platform() when nothing else is installed).
+std::unique_ptr<TPlatform> CreateSdlPlatform();
