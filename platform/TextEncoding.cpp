@@ -1,6 +1,7 @@
 // Encodings over iconv; UTF-8 itself is only checked.
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -41,7 +42,8 @@ public:
       --inLeft;
       iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
     }
-    return result;
+    // iconv's UTF-8 output admits code points that are no Unicode; keep the text valid.
+    return IsValidUTF8(result) ? result : SanitizeUTF8(result);
   }
 
 private:
@@ -53,8 +55,12 @@ private:
 std::unique_ptr<TTextEncoding> TTextEncoding::GetEncoding(std::string_view AName) {
   const std::string name = LowerCase(Trim(AName));
   if (name == "utf-8" || name == "utf8") return std::make_unique<TUTF8Encoding>();
-  // iconv also accepts suffixes such as "//TRANSLIT"; charset names never carry a "/".
-  if (!name.empty() && name.find('/') == std::string::npos) {
+  // Charset names are letters, digits and a few marks; iconv would also take suffixes such as
+  // "//TRANSLIT" and ignore stray characters.
+  const bool wellFormed = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+  });
+  if (wellFormed) {
     iconv_t handle = iconv_open("UTF-8", name.c_str());
     if (handle != reinterpret_cast<iconv_t>(-1)) return std::make_unique<TIconvEncoding>(name, handle);
   }
