@@ -5,13 +5,22 @@
 #include <cstring>
 #include <fmt/format.h>
 
-TStackTrace CaptureStackTrace(int ASkip, int AMaxFrames) {
+[[gnu::noinline]] TStackTrace CaptureStackTrace(int ASkip, int AMaxFrames) {
   constexpr int kLimit = 64;
+  constexpr int kSpare = 3;  // room for frames a sanitizer's unwinder puts in front
   void* frames[kLimit];
-  const int wanted = std::min(kLimit, AMaxFrames + ASkip + 1);
+  const int wanted = std::min(kLimit, AMaxFrames + ASkip + 1 + kSpare);
   const int count = backtrace(frames, wanted);
+  // Start at our caller's frame wherever the unwinder put it, not at a fixed index.
+  void* const caller = __builtin_return_address(0);
+  int first = 1;
+  for (int i = 0; i < std::min(count, 1 + kSpare); ++i)
+    if (frames[i] == caller) {
+      first = i;
+      break;
+    }
   TStackTrace result;
-  for (int i = ASkip + 1; i < count; ++i)  // +1: this function itself
+  for (int i = first + ASkip; i < count && static_cast<int>(result.size()) < AMaxFrames; ++i)
     result.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
   return result;
 }

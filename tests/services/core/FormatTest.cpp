@@ -8,6 +8,9 @@
 
 namespace {
 
+// Arguments view their texts, so texts in the table must outlive it.
+const std::string kOwnedText = "b";
+
 struct TFormatCase {
   const char* Format;
   std::vector<TFormatArg> Args;
@@ -31,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"%u", {-1}, "4294967295"}, TFormatCase{"%x", {255}, "FF"},
         TFormatCase{"%x", {-1}, "FFFFFFFF"}, TFormatCase{"%.8X", {0x1A2B}, "00001A2B"},
         TFormatCase{"%x", {std::int64_t{-1}}, "FFFFFFFFFFFFFFFF"},
-        TFormatCase{"%s and %s", {"a", std::string("b")}, "a and b"},
+        TFormatCase{"%s and %s", {"a", kOwnedText}, "a and b"},
         TFormatCase{"%1:s %0:s %s", {"x", "y"}, "y x y"},
         TFormatCase{"%.2s|%4s|%-4s|", {"abcdef", "ab", "ab"}, "ab|  ab|ab  |"},
         TFormatCase{"%3s|", {"\xD0\xB4\xD0\xB0"}, " \xD0\xB4\xD0\xB0|"},  // width counts characters

@@ -1,0 +1,110 @@
+#include "services/OSUtils.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "platform/Process.h"
+#include "services/core/StrUtils.h"
+#include "services/core/SysUtils.h"
+
+#ifndef TV_VERSION_MAJOR
+#error "the build passes the project version (TV_VERSION_MAJOR ... TV_VERSION_BUILD)"
+#endif
+
+TFixedFileInfo GetCurrentExeVersion() {
+  static_assert(TV_VERSION_MAJOR <= 0xFFFF && TV_VERSION_MINOR <= 0xFFFF && TV_VERSION_RELEASE <= 0xFFFF &&
+                TV_VERSION_BUILD <= 0xFFFF);
+  TFixedFileInfo info;
+  info.dwFileVersionMS = static_cast<std::uint32_t>(TV_VERSION_MAJOR) << 16 | TV_VERSION_MINOR;
+  info.dwFileVersionLS = static_cast<std::uint32_t>(TV_VERSION_RELEASE) << 16 | TV_VERSION_BUILD;
+  return info;
+}
+
+std::string GetFileVersionString(const TFixedFileInfo& AInfo) {
+  return fmt::format("{}.{}.{}.{}", AInfo.dwFileVersionMS >> 16, AInfo.dwFileVersionMS & 0xFFFF,
+                     AInfo.dwFileVersionLS >> 16, AInfo.dwFileVersionLS & 0xFFFF);
+}
+
+std::string GetCurrentExeVersionString() { return GetFileVersionString(GetCurrentExeVersion()); }
+
+namespace {
+
+bool IsWebLink(const std::string& AText) {
+  const auto startsWith = [&](std::string_view APrefix) {
+    return AText.size() > APrefix.size() && StartsText(APrefix, AText);
+  };
+  if (!startsWith("http://") && !startsWith("https://")) return false;
+  // One argument, one link: no blanks or control characters the handler could split on.
+  for (const unsigned char c : AText)
+    if (c <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
+}  // namespace
+
+int ShellExecuteSilence(const std::string& AOperation, const std::string& AFileName) {
+  TV_ASSERT(!AFileName.empty(), "ShellExecute without a file name");
+  if (!AOperation.empty() && !SameText(AOperation, "open")) return ENOTSUP;
+  std::string target;
+  if (IsWebLink(AFileName)) {
+    target = AFileName;
+  } else {
+    std::error_code error;
+    if (!std::filesystem::exists(AFileName, error)) return EINVAL;
+    // An absolute path never starts with "-", so the handler cannot take it for an option.
+    target = std::filesystem::absolute(AFileName, error).lexically_normal().string();
+    if (error) return error.value();
+  }
+  int pid = 0;
+  if (const int error = PlatformSpawnProcess({"xdg-open", target}, pid)) return error;
+  PlatformReleaseProcess(pid);
+  return 0;
+}
+
+void ShellExecute(const std::string& AOperation, const std::string& AFileName) {
+  const int error = ShellExecuteSilence(AOperation, AFileName);
+  if (error != 0) throw EOSError(fmt::format("{}: {}", AFileName, SysErrorMessage(error)));
+}
+
+TRunningProcessInfo::~TRunningProcessInfo() { Release(); }
+
+void TRunningProcessInfo::Release() {
+  if (FPid > 0 && !FExitCode) PlatformReleaseProcess(FPid);
+  FPid = -1;
+  FExitCode.reset();
+}
+
+bool TRunningProcessInfo::WaitCloseAndGetResult(std::uint32_t AWait, int& ExitCode) {
+  if (FPid <= 0) return false;
+  if (!FExitCode) {
+    int code = 0;
+    if (!PlatformWaitProcess(FPid, AWait, code)) return false;
+    FExitCode = code;
+  }
+  ExitCode = *FExitCode;
+  return true;
+}
+
+void ControlledProgramLaunch(const std::string& AAppName, const std::vector<std::string>& AParams,
+                             TRunningProcessInfo& AController) {
+  std::vector<std::string> args;
+  args.reserve(AParams.size() + 1);
+  args.push_back(AAppName);
+  args.insert(args.end(), AParams.begin(), AParams.end());
+  int pid = 0;
+  if (const int error = PlatformSpawnProcess(args, pid))
+    throw EOSError(fmt::format("{}: {}", AAppName, SysErrorMessage(error)));
+  AController.Release();
+  AController.FPid = pid;
+}
+
+std::optional<int> StartProgram(const std::string& AAppName, const std::vector<std::string>& AParams,
+                                std::uint32_t AWait) {
+  TRunningProcessInfo process;
+  ControlledProgramLaunch(AAppName, AParams, process);
+  int exitCode = 0;
+  if (!process.WaitCloseAndGetResult(AWait, exitCode)) return std::nullopt;
+  return exitCode;
+}
