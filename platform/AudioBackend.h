@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class TStream;
 
@@ -18,6 +19,8 @@ public:
 
   // Opens the output (stereo at AFrequency Hz) and starts it; false leaves the backend silent.
   virtual bool Init(int AFrequency) = 0;
+  // Why Init failed.
+  virtual std::string ErrorText() const = 0;
   // Closes the output; every channel still open is freed.
   virtual void Free() = 0;
 

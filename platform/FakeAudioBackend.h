@@ -19,6 +19,7 @@ public:
   };
 
   bool Init(int AFrequency) override;
+  std::string ErrorText() const override { return FHasDevice ? "" : "no audio device"; }
   void Free() override;
   TAudioChannel CreateSampleChannel(const void* AData, std::size_t ASize) override;
   TAudioChannel CreateStreamChannel(std::unique_ptr<TStream> AStream) override;

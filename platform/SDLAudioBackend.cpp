@@ -84,9 +84,13 @@ public:
 
   bool Init(int AFrequency) override {
     if (FOpen) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      FErrorText = SDL_GetError();
+      return false;
+    }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(AFrequency, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+      FErrorText = Mix_GetError();
       Mix_Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
@@ -95,6 +99,8 @@ public:
     SetMixChannels(kInitialMixChannels);
     return true;
   }
+
+  std::string ErrorText() const override { return FErrorText; }
 
   void Free() override {
     if (!FOpen) return;
@@ -234,6 +240,7 @@ private:
   }
 
   bool FOpen = false;
+  std::string FErrorText;
   std::map<TAudioChannel, TChannelInfo> FChannels;
   TAudioChannel FNext = 1;
   std::vector<TAudioChannel> FMixOwner;  // our channel on each mixer channel, 0 for none

@@ -10,7 +10,7 @@
 bool IsOtherVersionPublished(std::string_view APublished, std::string_view ACurrent);
 
 // Reads the published version text from AURL (THTTPClient::Get) and, when it differs from
-// ACurrentVersion, queues ANotify with it to the main thread. Every error is swallowed: a
-// failed check must never disturb the menu. Runs on the calling thread (a pool task).
-void CheckActualVersion(const std::string& AURL, const std::string& ACurrentVersion,
-                        std::function<void(const std::string& APublished)> ANotify);
+// GetCurrentExeVersionString, queues ANotify with it to the main thread. Every error is logged
+// and swallowed: a failed check must never disturb the menu. Runs on the calling thread (the
+// menu runs it as a pool task).
+void CheckActualVersion(const std::string& AURL, std::function<void(const std::string& APublished)> ANotify);

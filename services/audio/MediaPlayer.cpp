@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "services/DebugUtils.h"
 #include "services/core/Streams.h"
 #include "services/core/SysUtils.h"
 
@@ -128,7 +129,10 @@ void TMusicFile::SetVolume(float AVolume) {
 
 TMediaPlayer::TMediaPlayer(std::unique_ptr<IAudioBackend> ABackend, std::unique_ptr<IMediaEnvironment> AEnvironment)
     : FBackend(std::move(ABackend)), FEnvironment(std::move(AEnvironment)) {
-  FBackend->Init(44100);  // without an output the player stays silent
+  // Without an output the player stays silent; only the log hears of it.
+  if (!FBackend->Init(44100)) {
+    if (auto logger = Logger()) logger->LogMessage("TMediaPlayer", "Create", "No audio output: " + FBackend->ErrorText());
+  }
 }
 
 TMediaPlayer::~TMediaPlayer() {

@@ -119,6 +119,7 @@ TEST(SDLAudioBackendClosedTest, NoDeviceLeavesTheBackendSilent) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   auto backend = CreateSDLAudioBackend();
   EXPECT_FALSE(backend->Init(44100));
+  EXPECT_FALSE(backend->ErrorText().empty());
   const std::string wav = ToneWav(50);
   EXPECT_EQ(backend->CreateSampleChannel(wav.data(), wav.size()), 0u);
   if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);

@@ -1,6 +1,8 @@
 #include "services/VersionCheck.h"
 
+#include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
+#include "services/OSUtils.h"
 #include "services/core/Threads.h"
 #include "tests/services/HttpTestServer.h"
 
@@ -18,14 +20,17 @@ TEST(VersionCheckTest, OnlyAnotherNonEmptyTextCounts) {
 
 TEST(VersionCheckTest, NoticeIsQueuedForAnotherVersionOnly) {
   HTTPClientInitialize();
+  TTempDir dir;
+  SetLogger(std::make_shared<TLogger>(dir / "log.txt", 1 << 20));
   struct TCase {
     std::string Answer;
     std::vector<std::string> Notices;
   };
+  const std::string current = GetCurrentExeVersionString();
   const TCase cases[] = {
-      {THttpTestServer::Response(200, "text/plain", "1.0.0.8\r\n"), {"1.0.0.8"}},
-      {THttpTestServer::Response(200, "text/plain", "1.0.0.7"), {}},
-      {THttpTestServer::Response(404, "text/plain", "1.0.0.9"), {}},  // the error is swallowed
+      {THttpTestServer::Response(200, "text/plain", "99.0.0.1\r\n"), {"99.0.0.1"}},
+      {THttpTestServer::Response(200, "text/plain", current + "\n"), {}},
+      {THttpTestServer::Response(404, "text/plain", "99.0.0.1"), {}},  // the error is swallowed
       {"garbage that is no HTTP", {}},
   };
   for (const TCase& c : cases) {
@@ -33,8 +38,7 @@ TEST(VersionCheckTest, NoticeIsQueuedForAnotherVersionOnly) {
     THttpTestServer server([&](const std::string&) { return c.Answer; });
     std::vector<std::string> notices;
     auto task = TTask::Run([&](TTask&) {
-      CheckActualVersion(server.Url("/version.txt"), "1.0.0.7",
-                         [&](const std::string& APublished) {
+      CheckActualVersion(server.Url("/version.txt"), [&](const std::string& APublished) {
                            EXPECT_TRUE(TThread::IsMainThread());
                            notices.push_back(APublished);
                          });
@@ -44,7 +48,10 @@ TEST(VersionCheckTest, NoticeIsQueuedForAnotherVersionOnly) {
     TThread::CheckSynchronize();  // the wait may have run it already
     EXPECT_EQ(notices, c.Notices);
   }
+  SetLogger(nullptr);
   HTTPClientFinalize();
+  // Swallowed, but not lost.
+  EXPECT_NE(dir.ReadFile("log.txt").find("TForm_MainMenu.CheckActualVersion: Wrong status: 404"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "services/audio/MediaPlayer.h"
 
 #include "platform/FakeAudioBackend.h"
+#include "services/DebugUtils.h"
 #include "services/core/SysUtils.h"
 #include "tests/services/audio/FakeMediaEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -275,6 +276,8 @@ TEST_F(MediaPlayerTest, MissingFilesAreShownOrRaised) {
 }
 
 TEST_F(MediaPlayerTest, WithoutOutputThePlayerStaysSilent) {
+  TTempDir dir;
+  SetLogger(std::make_shared<TLogger>(dir / "log.txt", 1 << 20));
   auto backend = std::make_unique<TFakeAudioBackend>();
   backend->SetHasDevice(false);
   TFakeAudioBackend* silent = backend.get();
@@ -288,6 +291,8 @@ TEST_F(MediaPlayerTest, WithoutOutputThePlayerStaysSilent) {
   EXPECT_TRUE(silent->Channels().empty());
   EXPECT_TRUE(FState->Errors.empty());
   EXPECT_EQ(player.MusicVolume(), 80);
+  SetLogger(nullptr);
+  EXPECT_NE(dir.ReadFile("log.txt").find("TMediaPlayer.Create: No audio output: no audio device"), std::string::npos);
 }
 
 }  // namespace
