@@ -267,6 +267,14 @@ TEST_F(HTTPClientTest, GetWithoutServerSendsNothing) {
   EXPECT_EQ(THTTPClient::Get("http:///x"), "");
 }
 
+TEST_F(HTTPClientTest, NamedProxyCarriesTheRequest) {
+  THttpTestServer proxy(Answer(THttpTestServer::Response(200, "text/plain", "via proxy")));
+  THTTPClient client(HTTP_USER_AGENT, "127.0.0.1:" + std::to_string(proxy.Port()), "", false);
+  EXPECT_EQ(GetString(client, "http://tessvar.invalid/v.txt"), "via proxy");
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_TRUE(proxy.Requests()[0].starts_with("GET http://tessvar.invalid/v.txt HTTP/1.1\r\n")) << proxy.Requests()[0];
+}
+
 TEST_F(HTTPClientTest, RedirectsAreFollowedUpToThree) {
   THttpTestServer server([](const std::string& ARequest) {
     // "/rN" sends to "/r(N-1)"; "/r0" answers.
