@@ -70,7 +70,21 @@ TV_DECLARE_EXCEPTION(EFCreateError, EFileStreamError);
 TV_DECLARE_EXCEPTION(EInOutError, Exception);
 TV_DECLARE_EXCEPTION(EFileNotFoundException, EInOutError);
 TV_DECLARE_EXCEPTION(EDirectoryNotFoundException, EInOutError);
-TV_DECLARE_EXCEPTION(EOSError, Exception);
+TV_DECLARE_EXCEPTION(EInvalidArgument, Exception);
+TV_DECLARE_EXCEPTION(EInvalidOpException, Exception);
+
+// An error reported by the operating system or a driver, with its code.
+class EOSError : public Exception {
+public:
+  using Exception::Exception;
+  EOSError(std::string AMessage, std::uint32_t AErrorCode)
+      : Exception(std::move(AMessage)), FErrorCode(AErrorCode) {}
+  const char* ClassName() const noexcept override { return "EOSError"; }
+  std::uint32_t ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+  std::uint32_t FErrorCode = 0;
+};
 TV_DECLARE_EXCEPTION(EThread, Exception);
 TV_DECLARE_EXCEPTION(ETimeout, Exception);
 TV_DECLARE_EXCEPTION(EZLibError, Exception);

@@ -261,10 +261,14 @@ TEST_F(LoggerTest, ReplacingTheLoggerWhileOthersLogIsSafe) {
   auto second = std::make_shared<TLogger>(Dir / "second.log", kLogLimit);
   SetLogger(first);
   std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
-    writers.emplace_back([&stop] {
-      while (!stop.load()) LogOutputDebug("TWriter", "Write", "entry");
+    writers.emplace_back([&stop, &written] {
+      while (!stop.load()) {
+        LogOutputDebug("TWriter", "Write", "entry");
+        ++written;
+      }
     });
   std::weak_ptr<TLogger> watchFirst = first;
   first.reset();
@@ -273,6 +277,9 @@ TEST_F(LoggerTest, ReplacingTheLoggerWhileOthersLogIsSafe) {
     SetLogger(std::make_shared<TLogger>(Dir / (i % 2 ? "first.log" : "second.log"), kLogLimit * 64));
     if (i % 50 == 0) SetLogger(nullptr);  // logging with no logger does nothing
   }
+  // On a busy machine the writers may not have run yet: let them reach the last logger.
+  const int before = written.load();
+  while (written.load() < before + 100) std::this_thread::yield();
   stop = true;
   for (std::thread& writer : writers) writer.join();
   EXPECT_TRUE(watchFirst.expired());  // a replaced logger goes once its last user is done

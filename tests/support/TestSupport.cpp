@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "services/core/Streams.h"
+
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tessvar-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -27,4 +29,12 @@ std::string TTempDir::ReadFile(const std::string& ARelative) const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string Deflate(const std::string& AData) {
+  TMemoryStream out;
+  TZCompressionStream z(out, 9);
+  z.WriteBuffer(AData.data(), static_cast<std::int64_t>(AData.size()));
+  z.Finish();
+  return out.DataString();
 }

@@ -20,6 +20,9 @@ private:
   std::filesystem::path FPath;
 };
 
+// AData compressed as one zlib stream at level 9.
+std::string Deflate(const std::string& AData);
+
 // Expects AStatement to raise exactly AType (or a descendant) whose message equals AMessage.
 #define EXPECT_RAISES_MSG(AStatement, AType, AMessage)                                       \
   do {                                                                                       \

@@ -17,14 +17,6 @@ std::string RandomBytes(std::size_t ASize, unsigned ASeed) {
   return data;
 }
 
-std::string Deflate(const std::string& AData) {
-  TMemoryStream out;
-  TZCompressionStream z(out, 9);
-  z.WriteBuffer(AData.data(), static_cast<std::int64_t>(AData.size()));
-  z.Finish();
-  return out.DataString();
-}
-
 TEST(MemoryStream, ReadWriteSeekAndSize) {
   TMemoryStream stream;
   stream.WriteString("hello world");

@@ -1,0 +1,254 @@
+#include "tests/OpenGLTools/FakeGL.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "OpenGLTools/OpenGLLoader.h"
+
+namespace {
+
+TFakeGL* GCurrent = nullptr;
+
+void Record(std::string ALine) { GCurrent->Calls.push_back(std::move(ALine)); }
+
+template <typename T>
+std::string List(const T* AValues, std::size_t ACount) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < ACount; ++i) text += (i ? "," : "") + fmt::format("{}", AValues[i]);
+  return text + "]";
+}
+
+std::intptr_t Offset(const void* APointer) { return reinterpret_cast<std::intptr_t>(APointer); }
+
+GLenum APIENTRY FakeGetError() {
+  if (GCurrent->PendingErrors.empty()) return GL_NO_ERROR;
+  const GLenum code = GCurrent->PendingErrors.front();
+  GCurrent->PendingErrors.pop_front();
+  return code;
+}
+
+const GLubyte* APIENTRY FakeGetString(GLenum AName) {
+  const std::string& text =
+      AName == GL_VERSION ? GCurrent->Version
+      : AName == GL_EXTENSIONS ? GCurrent->ExtensionString
+                               : GCurrent->Version;
+  return reinterpret_cast<const GLubyte*>(text.c_str());
+}
+
+void APIENTRY FakeEnable(GLenum ACap) { Record(fmt::format("glEnable({})", ACap)); }
+void APIENTRY FakeBindTexture(GLenum ATarget, GLuint ATexture) {
+  Record(fmt::format("glBindTexture({},{})", ATarget, ATexture));
+}
+void APIENTRY FakeDeleteTextures(GLsizei ACount, const GLuint* ANames) {
+  Record(fmt::format("glDeleteTextures({},{})", ACount, List(ANames, ACount)));
+}
+void APIENTRY FakeActiveTexture(GLenum AUnit) { Record(fmt::format("glActiveTexture({})", AUnit)); }
+void APIENTRY FakeBegin(GLenum AMode) { Record(fmt::format("glBegin({})", AMode)); }
+void APIENTRY FakeEnd() { Record("glEnd()"); }
+void APIENTRY FakeVertexAttrib2f(GLuint AIndex, GLfloat AX, GLfloat AY) {
+  Record(fmt::format("glVertexAttrib2f({},{},{})", AIndex, AX, AY));
+}
+void APIENTRY FakeBindBuffer(GLenum ATarget, GLuint ABuffer) {
+  Record(fmt::format("glBindBuffer({},{})", ATarget, ABuffer));
+}
+void APIENTRY FakeDeleteBuffers(GLsizei ACount, const GLuint* ANames) {
+  Record(fmt::format("glDeleteBuffers({},{})", ACount, List(ANames, ACount)));
+}
+void APIENTRY FakeDrawRangeElements(GLenum AMode, GLuint AStart, GLuint AEnd, GLsizei ACount,
+                                    GLenum AType, const void* AIndices) {
+  Record(fmt::format("glDrawRangeElements({},{},{},{},{},{})", AMode, AStart, AEnd, ACount, AType,
+                     Offset(AIndices)));
+}
+void APIENTRY FakeEnableVertexAttribArray(GLuint AIndex) {
+  Record(fmt::format("glEnableVertexAttribArray({})", AIndex));
+}
+void APIENTRY FakeDisableVertexAttribArray(GLuint AIndex) {
+  Record(fmt::format("glDisableVertexAttribArray({})", AIndex));
+}
+void APIENTRY FakeVertexAttribPointer(GLuint AIndex, GLint ASize, GLenum AType,
+                                      GLboolean ANormalized, GLsizei AStride,
+                                      const void* APointer) {
+  Record(fmt::format("glVertexAttribPointer({},{},{},{},{},{})", AIndex, ASize, AType,
+                     int(ANormalized), AStride, Offset(APointer)));
+}
+void APIENTRY FakeUseProgram(GLuint AProgram) { Record(fmt::format("glUseProgram({})", AProgram)); }
+
+template <int N, typename T>
+void RecordUniform(const char* AName, GLint ALocation, GLsizei ACount, const T* AValues) {
+  Record(fmt::format("{}({},{},{})", AName, ALocation, ACount, List(AValues, ACount * N)));
+}
+void APIENTRY FakeUniform1iv(GLint L, GLsizei C, const GLint* V) { RecordUniform<1>("glUniform1iv", L, C, V); }
+void APIENTRY FakeUniform2iv(GLint L, GLsizei C, const GLint* V) { RecordUniform<2>("glUniform2iv", L, C, V); }
+void APIENTRY FakeUniform3iv(GLint L, GLsizei C, const GLint* V) { RecordUniform<3>("glUniform3iv", L, C, V); }
+void APIENTRY FakeUniform4iv(GLint L, GLsizei C, const GLint* V) { RecordUniform<4>("glUniform4iv", L, C, V); }
+void APIENTRY FakeUniform1fv(GLint L, GLsizei C, const GLfloat* V) { RecordUniform<1>("glUniform1fv", L, C, V); }
+void APIENTRY FakeUniform2fv(GLint L, GLsizei C, const GLfloat* V) { RecordUniform<2>("glUniform2fv", L, C, V); }
+void APIENTRY FakeUniform3fv(GLint L, GLsizei C, const GLfloat* V) { RecordUniform<3>("glUniform3fv", L, C, V); }
+void APIENTRY FakeUniform4fv(GLint L, GLsizei C, const GLfloat* V) { RecordUniform<4>("glUniform4fv", L, C, V); }
+
+template <int N>
+void RecordMatrix(const char* AName, GLint ALocation, GLsizei ACount, GLboolean ATranspose,
+                  const GLfloat* AValues) {
+  Record(fmt::format("{}({},{},{},{})", AName, ALocation, ACount, int(ATranspose),
+                     List(AValues, ACount * N * N)));
+}
+void APIENTRY FakeUniformMatrix2fv(GLint L, GLsizei C, GLboolean T, const GLfloat* V) { RecordMatrix<2>("glUniformMatrix2fv", L, C, T, V); }
+void APIENTRY FakeUniformMatrix3fv(GLint L, GLsizei C, GLboolean T, const GLfloat* V) { RecordMatrix<3>("glUniformMatrix3fv", L, C, T, V); }
+void APIENTRY FakeUniformMatrix4fv(GLint L, GLsizei C, GLboolean T, const GLfloat* V) { RecordMatrix<4>("glUniformMatrix4fv", L, C, T, V); }
+
+GLuint APIENTRY FakeCreateShader(GLenum AType) {
+  if (GCurrent->CreateShaderFails) {
+    GCurrent->PendingErrors.push_back(GL_INVALID_ENUM);
+    return 0;
+  }
+  const GLuint name = GCurrent->NextName++;
+  GCurrent->ShaderTypes[name] = AType;
+  Record(fmt::format("glCreateShader({})={}", AType, name));
+  return name;
+}
+void APIENTRY FakeShaderSource(GLuint AShader, GLsizei ACount, const GLchar* const* AStrings,
+                               const GLint* ALengths) {
+  if (ALengths != nullptr) throw std::logic_error("lengths are not faked");
+  std::vector<std::string>& parts = GCurrent->ShaderParts[AShader];
+  for (GLsizei i = 0; i < ACount; ++i) parts.emplace_back(AStrings[i]);
+  Record(fmt::format("glShaderSource({},{})", AShader, ACount));
+}
+void APIENTRY FakeCompileShader(GLuint AShader) { Record(fmt::format("glCompileShader({})", AShader)); }
+
+void InfoLength(const std::string& ALog, GLint* AParams) {
+  *AParams = ALog.empty() ? 0 : static_cast<GLint>(ALog.size() + 1);  // with the zero
+}
+void CopyLog(const std::string& ALog, GLsizei AMax, GLsizei* ALength, GLchar* AText) {
+  const GLsizei count = std::min<GLsizei>(AMax - 1, static_cast<GLsizei>(ALog.size()));
+  std::memcpy(AText, ALog.data(), static_cast<std::size_t>(std::max(count, 0)));
+  AText[std::max(count, 0)] = '\0';
+  if (ALength) *ALength = std::max(count, 0);
+}
+void APIENTRY FakeGetShaderiv(GLuint, GLenum AName, GLint* AParams) {
+  if (AName == GL_INFO_LOG_LENGTH) InfoLength(GCurrent->ShaderLog, AParams);
+  else *AParams = GL_TRUE;
+}
+void APIENTRY FakeGetShaderInfoLog(GLuint, GLsizei AMax, GLsizei* ALength, GLchar* AText) {
+  CopyLog(GCurrent->ShaderLog, AMax, ALength, AText);
+}
+GLuint APIENTRY FakeCreateProgram() {
+  const GLuint name = GCurrent->NextName++;
+  Record(fmt::format("glCreateProgram()={}", name));
+  return name;
+}
+void APIENTRY FakeAttachShader(GLuint AProgram, GLuint AShader) {
+  Record(fmt::format("glAttachShader({},{})", AProgram, AShader));
+}
+void APIENTRY FakeBindAttribLocation(GLuint AProgram, GLuint AIndex, const GLchar* AName) {
+  Record(fmt::format("glBindAttribLocation({},{},{})", AProgram, AIndex, AName));
+}
+void APIENTRY FakeLinkProgram(GLuint AProgram) { Record(fmt::format("glLinkProgram({})", AProgram)); }
+void APIENTRY FakeGetProgramiv(GLuint, GLenum AName, GLint* AParams) {
+  if (AName == GL_INFO_LOG_LENGTH) InfoLength(GCurrent->ProgramLog, AParams);
+  else if (AName == GL_LINK_STATUS) *AParams = GCurrent->LinkSucceeds ? GL_TRUE : GL_FALSE;
+  else *AParams = 0;
+}
+void APIENTRY FakeGetProgramInfoLog(GLuint, GLsizei AMax, GLsizei* ALength, GLchar* AText) {
+  CopyLog(GCurrent->ProgramLog, AMax, ALength, AText);
+}
+GLint APIENTRY FakeGetUniformLocation(GLuint, const GLchar* AName) {
+  if (GCurrent->UnusedUniforms.count(AName)) return -1;
+  auto& locations = GCurrent->UniformLocations;
+  // A stable location per name, starting at 10 so it never looks like a count.
+  const auto [it, added] = locations.emplace(AName, static_cast<GLint>(10 + locations.size()));
+  return it->second;
+}
+void APIENTRY FakeDeleteProgram(GLuint AProgram) { Record(fmt::format("glDeleteProgram({})", AProgram)); }
+void APIENTRY FakeDeleteShader(GLuint AShader) { Record(fmt::format("glDeleteShader({})", AShader)); }
+
+TGLFunctions FakeTable() {
+  TGLFunctions t;
+  t.glGetError = FakeGetError;
+  t.glGetString = FakeGetString;
+  t.glEnable = FakeEnable;
+  t.glBindTexture = FakeBindTexture;
+  t.glDeleteTextures = FakeDeleteTextures;
+  t.glActiveTexture = FakeActiveTexture;
+  t.glBegin = FakeBegin;
+  t.glEnd = FakeEnd;
+  t.glVertexAttrib2f = FakeVertexAttrib2f;
+  t.glBindBuffer = FakeBindBuffer;
+  t.glDeleteBuffers = FakeDeleteBuffers;
+  t.glDrawRangeElements = FakeDrawRangeElements;
+  t.glEnableVertexAttribArray = FakeEnableVertexAttribArray;
+  t.glDisableVertexAttribArray = FakeDisableVertexAttribArray;
+  t.glVertexAttribPointer = FakeVertexAttribPointer;
+  t.glUseProgram = FakeUseProgram;
+  t.glUniform1iv = FakeUniform1iv;
+  t.glUniform2iv = FakeUniform2iv;
+  t.glUniform3iv = FakeUniform3iv;
+  t.glUniform4iv = FakeUniform4iv;
+  t.glUniform1fv = FakeUniform1fv;
+  t.glUniform2fv = FakeUniform2fv;
+  t.glUniform3fv = FakeUniform3fv;
+  t.glUniform4fv = FakeUniform4fv;
+  t.glUniformMatrix2fv = FakeUniformMatrix2fv;
+  t.glUniformMatrix3fv = FakeUniformMatrix3fv;
+  t.glUniformMatrix4fv = FakeUniformMatrix4fv;
+  t.glCreateShader = FakeCreateShader;
+  t.glShaderSource = FakeShaderSource;
+  t.glCompileShader = FakeCompileShader;
+  t.glGetShaderiv = FakeGetShaderiv;
+  t.glGetShaderInfoLog = FakeGetShaderInfoLog;
+  t.glCreateProgram = FakeCreateProgram;
+  t.glAttachShader = FakeAttachShader;
+  t.glBindAttribLocation = FakeBindAttribLocation;
+  t.glLinkProgram = FakeLinkProgram;
+  t.glGetProgramiv = FakeGetProgramiv;
+  t.glGetProgramInfoLog = FakeGetProgramInfoLog;
+  t.glGetUniformLocation = FakeGetUniformLocation;
+  t.glDeleteProgram = FakeDeleteProgram;
+  t.glDeleteShader = FakeDeleteShader;
+  return t;
+}
+
+// Stands for an entry point the fake does not implement; the loader only stores it.
+void APIENTRY NeverCalled() { throw std::logic_error("an unfaked GL entry point was called"); }
+
+}  // namespace
+
+TFakeGL::TFakeGL() : FPrevious(GCurrent), FSavedTable(GL) {
+  GCurrent = this;
+  GL = FakeTable();
+  FSavedLookup = SetGLProcAddressLookup(&TFakeGL::Lookup);
+}
+
+TFakeGL::~TFakeGL() {
+  SetGLProcAddressLookup(FSavedLookup);
+  GL = FSavedTable;
+  GCurrent = FPrevious;
+}
+
+TFakeGL& TFakeGL::Current() { return *GCurrent; }
+
+std::vector<std::string> TFakeGL::TakeCalls() { return std::exchange(Calls, {}); }
+
+void* TFakeGL::Lookup(const char* AName) {
+  GCurrent->LookedUp.emplace_back(AName);
+  if (GCurrent->MissingEntryPoints.count(AName)) return nullptr;
+  static const TGLFunctions fakes = FakeTable();
+  static const std::map<std::string, void*> byName = [] {
+    std::map<std::string, void*> names;
+#define TV_FAKE_NAME(AName) names[#AName] = reinterpret_cast<void*>(fakes.AName);
+    TV_GL_BASE(TV_FAKE_NAME)
+    TV_GL_VERSION_1_2(TV_FAKE_NAME)
+    TV_GL_VERSION_1_3(TV_FAKE_NAME)
+    TV_GL_VERSION_1_4(TV_FAKE_NAME)
+    TV_GL_VERSION_1_5(TV_FAKE_NAME)
+    TV_GL_VERSION_2_0(TV_FAKE_NAME)
+    TV_GL_VERSION_2_1(TV_FAKE_NAME)
+#undef TV_FAKE_NAME
+    return names;
+  }();
+  const auto found = byName.find(AName);
+  if (found != byName.end() && found->second != nullptr) return found->second;
+  return reinterpret_cast<void*>(&NeverCalled);
+}
