@@ -248,11 +248,9 @@ public:
     if (type == static_cast<std::uint32_t>(-1)) RaiseSdlError("SDL_RegisterEvents");
     gWakeEventType.store(type);
   }
-  ~TSdlPlatform() override {
-    gWakeEventType.store(0);
-    if (FVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
-  }
+  // The video subsystem and the GL library stay loaded until the process ends: drivers keep
+  // state that does not survive being unloaded and loaded again.
+  ~TSdlPlatform() override { gWakeEventType.store(0); }
 
   std::unique_ptr<TPlatformWindow> CreateWindow(const TWindowParams& AParams) override {
     EnsureVideo();
@@ -316,6 +314,8 @@ private:
     if (FVideo) return;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) RaiseSdlError("SDL_Init(video)");
     FVideo = true;
+    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;  // once per process
+    (void)pinned;
   }
 
   static std::uint32_t WindowIdOf(const SDL_Event& AEvent) {

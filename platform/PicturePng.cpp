@@ -1,0 +1,110 @@
+// PNG pictures through libpng: every colour type and bit depth, transparency kept as alpha.
+//
+// libpng reports errors by a long jump. The functions that set a jump target hold only C
+// data (the TPngRead record), so no C++ object is skipped; the error text is carried out
+// in the record and raised as our exception after the jump has landed.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/PictureDecoders.h"
+
+namespace {
+
+// Everything libpng touches while a jump target is set; plain C data only.
+struct TPngRead {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  const unsigned char* Data = nullptr;
+  std::size_t Size = 0;
+  std::size_t Position = 0;
+  png_uint_32 Width = 0;
+  png_uint_32 Height = 0;
+  int Channels = 0;
+  int Passes = 0;
+  std::size_t RowBytes = 0;
+  char Message[256] = {};
+};
+
+void PngError(png_structp APng, png_const_charp AMessage) {
+  auto* read = static_cast<TPngRead*>(png_get_error_ptr(APng));
+  std::snprintf(read->Message, sizeof read->Message, "%s", AMessage);
+  png_longjmp(APng, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}  // damaged ancillary data is dropped quietly
+
+void PngReadData(png_structp APng, png_bytep AOut, std::size_t ACount) {
+  auto* read = static_cast<TPngRead*>(png_get_io_ptr(APng));
+  if (ACount > read->Size - read->Position) png_error(APng, "unexpected end of file");
+  std::memcpy(AOut, read->Data + read->Position, ACount);
+  read->Position += ACount;
+}
+
+// The header: size only, nothing allocated for the rows yet.
+bool PngReadHeader(TPngRead* ARead) {
+  if (setjmp(png_jmpbuf(ARead->Png))) return false;
+  png_read_info(ARead->Png, ARead->Info);
+  ARead->Width = png_get_image_width(ARead->Png, ARead->Info);
+  ARead->Height = png_get_image_height(ARead->Png, ARead->Info);
+  return true;
+}
+
+// Palettes, low bit depths and transparency expand to 8-bit grey, grey-alpha, RGB or RGBA.
+bool PngSetTransforms(TPngRead* ARead) {
+  if (setjmp(png_jmpbuf(ARead->Png))) return false;
+  png_set_expand(ARead->Png);
+  png_set_strip_16(ARead->Png);
+  ARead->Passes = png_set_interlace_handling(ARead->Png);
+  png_read_update_info(ARead->Png, ARead->Info);
+  ARead->Channels = png_get_channels(ARead->Png, ARead->Info);
+  ARead->RowBytes = png_get_rowbytes(ARead->Png, ARead->Info);
+  return true;
+}
+
+bool PngReadRows(TPngRead* ARead, unsigned char* APixels) {
+  if (setjmp(png_jmpbuf(ARead->Png))) return false;
+  for (int pass = 0; pass < ARead->Passes; ++pass)
+    for (png_uint_32 y = 0; y < ARead->Height; ++y) png_read_row(ARead->Png, APixels + y * ARead->RowBytes, nullptr);
+  return true;
+}
+
+[[noreturn]] void RaisePng(const TPngRead& ARead) {
+  throw EInvalidGraphic("PNG image is not valid: " + std::string(ARead.Message));
+}
+
+// Frees the libpng records however decoding ends.
+struct TPngGuard {
+  TPngRead& Read;
+  ~TPngGuard() { png_destroy_read_struct(&Read.Png, Read.Info ? &Read.Info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+TPictureFile DecodePng(std::string_view AData, const TPictureLimits& ALimits) {
+  TPngRead read;
+  read.Data = reinterpret_cast<const unsigned char*>(AData.data());
+  read.Size = AData.size();
+  if (read.Size < 8 || png_sig_cmp(read.Data, 0, 8) != 0) throw EInvalidGraphic("PNG image is not valid: no PNG signature");
+  read.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, PngError, PngWarning);
+  if (read.Png == nullptr) throw EOutOfMemory();
+  TPngGuard guard{read};
+  read.Info = png_create_info_struct(read.Png);
+  if (read.Info == nullptr) throw EOutOfMemory();
+  png_set_read_fn(read.Png, &read, PngReadData);
+
+  if (!PngReadHeader(&read)) RaisePng(read);
+  CheckPictureSize(read.Width, read.Height, 1, ALimits);  // the sides, before libpng sizes its rows
+  if (!PngSetTransforms(&read)) RaisePng(read);
+  static constexpr TPixelForm kForms[] = {TPixelForm::pfGrey, TPixelForm::pfGreyAlpha, TPixelForm::pfRGB,
+                                          TPixelForm::pfRGBA};
+  if (read.Channels < 1 || read.Channels > 4) throw EInvalidGraphic("PNG image is not valid: unexpected channels");
+  CheckPictureSize(read.Width, read.Height, read.Channels, ALimits);
+  TPicture picture(static_cast<std::int32_t>(read.Width), static_cast<std::int32_t>(read.Height),
+                   kForms[read.Channels - 1]);
+  if (read.RowBytes != picture.RowSize()) throw EInvalidGraphic("PNG image is not valid: unexpected row size");
+  if (!PngReadRows(&read, picture.Row(0))) RaisePng(read);
+  return StillPictureFile(std::move(picture));
+}

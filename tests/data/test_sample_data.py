@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Checks the bundled sample data: every file and key the engine reads, the texts it looks
+up, the maps against their zone files, and the generated files against their generator.
+
+    test_sample_data.py DATA_DIR [unittest arguments]
+"""
+
+import re
+import shutil
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+import sample_check as C
+from sample_check import K, TK
+from sample_data import generate as G, pictures
+from sample_data.iniformat import IniFile, load_language_file
+
+DATA = Path(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else \
+    Path(__file__).resolve().parents[2] / "data"
+
+FULL, SMALL = "vurnbasin", "ferrocove"
+SCENARIOS = [(FULL, 8, 40), (SMALL, 4, 10)]  # name, fractions taking part, zones
+
+_checked = {}
+
+
+def checked(name, data=DATA):
+    key = (str(data), name)
+    if key not in _checked:
+        sc = C.check_scenario(data, "jorv", name)
+        C.check_texts(sc)
+        _checked[key] = sc
+    return _checked[key]
+
+
+class ScenarioFiles(unittest.TestCase):
+    def test_scenarios_follow_the_formats(self):
+        for name, fractions, zones in SCENARIOS:
+            with self.subTest(scenario=name):
+                sc = checked(name)
+                self.assertEqual([], sc.report.problems)
+                self.assertEqual(fractions, len(sc.participant_list))
+                self.assertEqual(zones, sc.zone_count)
+
+    def test_full_scenario_uses_every_key_of_the_formats(self):
+        self.assertEqual([], C.missing_coverage(checked(FULL).report))
+
+    def test_mutants_take_part_in_every_scenario(self):
+        for name, _, _ in SCENARIOS:
+            with self.subTest(scenario=name):
+                self.assertIn("mutants", [f.casefold() for f in checked(name).participant_list])
+
+
+class LanguageFiles(unittest.TestCase):
+    def test_every_language_file_loads_and_fits_its_arguments(self):
+        report = C.Report()
+        C.check_language_files(DATA, report)
+        self.assertEqual([], report.problems)
+
+    def test_every_engine_text_is_in_the_english_locale(self):
+        entries, _ = load_language_file(DATA / "locale" / "enus" / "messages.csv")
+        keys = {k.casefold() for k, _ in entries}
+        self.assertEqual([], [k for k in TK.ENGINE_TEXTS if k.casefold() not in keys])
+
+    def test_russian_locale_translates_a_part_in_russian(self):
+        entries, _ = load_language_file(DATA / "locale" / "ruru" / "messages.csv")
+        self.assertGreaterEqual(len(entries), 5)
+        self.assertEqual([], [key for key, text in entries if not re.search("[А-Яа-я]", text)])
+
+    def test_the_full_map_is_named_in_both_locales(self):
+        sc = checked(FULL)
+        for user in ("enus", "ruru"):
+            with self.subTest(locale=user):
+                texts = C.Texts(sc, user)
+                zones = ["[Territories.Name].Zona%d" % z for z in range(1, sc.zone_count + 1)]
+                self.assertEqual([], [k for k in zones if not texts.map_text(k)])
+        en, ru = C.Texts(sc, "enus"), C.Texts(sc, "ruru")
+        self.assertNotEqual(en.map_text("[Territories.Name].Zona1"), ru.map_text("[Territories.Name].Zona1"))
+
+    def test_scenario_texts_fall_back_to_the_scenario_default_locale(self):
+        # no Russian scenario texts: a Russian player gets the English ones
+        self.assertEqual("The Vurn Basin", C.Texts(checked(FULL), "ruru").text("ScenarioName"))
+
+    def test_format_rules(self):
+        cases = [
+            ("Day %d. %s", "ds", None),
+            ("Day %s", "ds", "%s does not fit an argument of kind d"),
+            ("%s %s %s", "ss", "more specifiers than its 2 arguments"),
+            ("%1:s before %0:d", "ds", None),
+            ("%-8s|%5d", "sd", None),
+            ("100%% sure", "", None),
+            ("50%", None, "a text shown as it stands has a %"),
+            ("only %s", "sss", None),
+            ("%q", "s", "unknown format type %q"),
+        ]
+        for text, args, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(expected, TK.format_problem(text, args))
+
+
+class IniFiles(unittest.TestCase):
+    def test_every_ini_file_parses_cleanly(self):
+        # lists stand in blocks of their own; every other line of a section is key=value
+        list_blocks = {"ambientsounds", "music"}
+        for path in sorted(DATA.rglob("*.ini")):
+            rel = path.relative_to(DATA).as_posix()
+            with self.subTest(file=rel):
+                ini = IniFile.load(path)
+                self.assertEqual([], ini.preamble)
+                names = [s.name.casefold() for s in ini.sections]
+                self.assertEqual(len(names), len(set(names)))
+                for section in ini.sections:
+                    keys = [k.casefold() for k, v in section.entries if v is not None]
+                    self.assertEqual(len(keys), len(set(keys)), section.name)
+                    if section.name.casefold() not in list_blocks:
+                        self.assertEqual([], [k for k, v in section.entries if v is None], section.name)
+
+
+class EngineFiles(unittest.TestCase):
+    def test_engine_settings_hold_every_key(self):
+        ini = IniFile.load(DATA / "engine_settings.ini")
+        for section, keys in K.ENGINE_SETTINGS.items():
+            for key, kind in keys.items():
+                with self.subTest(key="%s.%s" % (section, key)):
+                    value = ini.get(section, key)
+                    self.assertIsNotNone(value)
+                    if kind != "text":
+                        self.assertIsNone(C.scalar_problem(kind, value))
+        known = {(s.casefold(), k.casefold()) for s, keys in K.ENGINE_SETTINGS.items() for k in keys}
+        extra = [(s.name, k) for s in ini.sections for k in s.keys() if (s.name.casefold(), k.casefold()) not in known]
+        self.assertEqual([], extra)
+
+    def test_interface_description_names_existing_files(self):
+        ini = IniFile.load(DATA / "default" / "interface.ini")
+        self.assertEqual(sorted(K.INTERFACE_SECTIONS), sorted(ini.names()))
+        for section in ini.sections:
+            for key, value in section.entries:
+                path = G.media_path(value or "")
+                if path:
+                    with self.subTest(key="%s.%s" % (section.name, key)):
+                        self.assertTrue((DATA / path).is_file(), path)
+        for sec in ("Campanings", "Campanings-Img-Standart", "Campanings-Img-Active"):
+            self.assertEqual(K.CAMPAIGN_CODES, ini.section(sec).keys())
+        for r in K.STANDARD_RESOURCES:
+            self.assertTrue(ini.get("Graphics-In-game", "Mini-%s-Icon" % r))
+            self.assertTrue(ini.get("Graphics-In-game", "Medium-%s-Icon" % r))
+
+    def test_enabled_campaigns_have_scenarios(self):
+        ini = IniFile.load(DATA / "default" / "interface.ini")
+        for code, folder in zip(K.CAMPAIGN_CODES, K.CAMPAIGN_FOLDERS):
+            enabled = ini.get("Campanings", code, "").casefold() == "true"
+            scenarios = sorted((DATA / "campanings" / folder).glob("*/settings.ini"))
+            with self.subTest(campaign=code):
+                self.assertEqual(enabled, bool(scenarios))
+
+    def test_layout(self):
+        top = sorted(p.name for p in DATA.iterdir())
+        self.assertEqual(["campanings", "default", "engine_settings.ini", "gfx", "locale", "maps", "music", "sfx"],
+                         top)
+        for p in DATA.rglob("*"):
+            rel = p.relative_to(DATA).as_posix()
+            with self.subTest(path=rel):
+                # the file system lower-cases every path, so names on disk are lower-case
+                self.assertRegex(rel, r"^[a-z0-9_./-]+$")
+                if p.suffix == ".ini":
+                    p.read_bytes().decode("ascii")
+        for folder in (DATA / "campanings").iterdir():
+            self.assertIn(folder.name, K.CAMPAIGN_FOLDERS)
+
+
+class Generated(unittest.TestCase):
+    expected = None
+
+    @classmethod
+    def files(cls):
+        if cls.expected is None:
+            cls.expected = G.generate(DATA)
+        return cls.expected
+
+    def test_generated_files_are_what_the_generator_makes(self):
+        self.assertEqual([], C.compare_generated(DATA, self.files()))
+
+    def test_a_changed_or_missing_generated_file_is_caught(self):
+        files = self.files()
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = Path(tmp) / "data"
+            shutil.copytree(DATA, copy)
+            (copy / "gfx/icons/goods/money.png").write_bytes(pictures.placeholder_png("other", 32, 32))
+            (copy / "gfx/icons/goods/food.png").unlink()
+            (copy / "gfx/stray.png").write_bytes(b"")
+            problems = C.compare_generated(copy, files)
+        self.assertEqual(["gfx/icons/goods/food.png: not generated (run tools/make_sample_data.py)",
+                          "gfx/stray.png: stale, named by no data file (run tools/make_sample_data.py)",
+                          "gfx/icons/goods/money.png: differs from what the generator makes"], problems)
+
+    def test_area_bitmap_packing(self):
+        # the raster 1, 2, 3, 3 packs as a literal of two and a run of two
+        data = pictures.gbm_encode(4, 1, bytes([1, 2, 3, 3]), [(0, 0), (1, 0), (2, 0)])
+        self.assertEqual(bytes([1, 1, 2, 129, 3]), data[20 + 3 * 2:])
+        same = pictures.gbm_encode(300, 1, bytes([1] * 300), [(0, 0)])
+        self.assertEqual(bytes([255, 1, 255, 1, 171, 1]), same[20 + 4:])  # 2-byte coordinates
+        for raster in ([5] * 7, [1, 2, 1, 2, 2, 2, 3], list(range(1, 200)) + [7] * 300):
+            back = pictures.gbm_decode(pictures.gbm_encode(len(raster), 1, bytes(raster), [(0, 0)] * max(raster)))
+            self.assertEqual(raster, back["pixels"])
+
+
+def _edit(path, old, new):
+    text = path.read_text(encoding="utf-8-sig" if path.suffix == ".csv" else "ascii")
+    assert old in text, (path, old)
+    text = text.replace(old, new, 1)
+    if path.suffix == ".csv":
+        path.write_bytes(b"\xef\xbb\xbf" + text.encode("utf-8"))
+    else:
+        path.write_text(text, encoding="ascii")
+
+
+def _fewer_areas(copy):
+    bt = copy / "maps/vurn/map.bt"
+    gbm = pictures.gbm_decode(bt.read_bytes())
+    pixels = bytes(0 if v == 40 else v for v in gbm["pixels"])
+    bt.write_bytes(pictures.gbm_encode(gbm["width"], gbm["height"], pixels, gbm["centres"][:39]))
+
+
+S = "campanings/jorv/vurnbasin/"
+OMISSIONS = [
+    # (what, change to a copy of the data, a problem it must cause)
+    ("a good without its picture", lambda d: _edit(d / S / "goods/money.ini", "Img=gfx\\icons\\goods\\money.png\n", ""),
+     "vurnbasin/goods/money.ini [main]: missing required key Img"),
+    ("a misspelt key", lambda d: _edit(d / S / "upgrades/scouting.ini", "Cost_Comands=", "Cost_Commands="),
+     "vurnbasin/upgrades/scouting.ini [main]: unknown key Cost_Commands"),
+    ("a receipt needing an unknown building",
+     lambda d: _edit(d / S / "receipts/r01.ini", "RequiredBuildings=workshop", "RequiredBuildings=workshop,forge"),
+     "RequiredBuildings: unknown building 'forge'"),
+    ("a zone without terrain", lambda d: _edit(d / "maps/vurn/territories.ini", "Zona40=hills\n", ""),
+     "vurnbasin/map/territories.ini: zone 40: no terrain file ''"),
+    ("a one-way link", lambda d: _edit(d / "maps/vurn/links.ini", "[Zona-1]\nCount=2\n1=2\n2=9",
+                                       "[Zona-1]\nCount=1\n1=9"),
+     "vurnbasin/map/links.ini: zone 2 links to 1 but not back"),
+    ("fewer areas than zones", _fewer_areas, "vurnbasin/map: the zone files describe 40 zones, the area bitmap has 39 areas"),
+    ("an AI wanting another fraction's advisor",
+     lambda d: _edit(d / S / "ai.ini", "Advisor-TargetName=mira", "Advisor-TargetName=noor"),
+     "Exception_59: [wardens_ai] names the advisor noor of lantern for wardens"),
+    ("a main base in a foreign zone", lambda d: _edit(d / S / "main.ini", "wardens=1\ndrifters=4", "wardens=4\ndrifters=4"),
+     "Exception_51: the main zone 4 of wardens is not its own"),
+    ("a story event without its zone",
+     lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
+     "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),
+    ("an engine text missing", lambda d: _edit(d / "locale/enus/messages.csv",
+                                               "[Other].Exception_48;Unknown fraction: %s.\n", ""),
+     "no text for [Other].Exception_48"),
+    ("a zone without its name", lambda d: _edit(d / "maps/vurn/locale/enus/mapmessages.csv",
+                                                "[Territories.Name].Zona7;Blast Furnaces\n", ""),
+     "no text for [Territories.Name].Zona7"),
+]
+COVERAGE_LOSSES = [
+    ("no profile uses the cheat", lambda d: _edit(d / S / "ai.ini", "CountBlocks=18", "CountBlocks=17"),
+     "AI block Cheat"),
+    ("no special event is off for a fraction", lambda d: (
+        _edit(d / S / "specialevents/shimmer.ini", "NotWorkFractionCount=1\nFraction1=Mutants\n", ""),
+        _edit(d / S / "specialevents/nofood.ini", "NotWorkFractionCount=1\nFraction1=Mutants\n", "")),
+     "special events: Fraction%d"),
+]
+
+
+class CheckCatchesOmissions(unittest.TestCase):
+    def _check(self, change):
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = Path(tmp) / "data"
+            shutil.copytree(DATA, copy, ignore=shutil.ignore_patterns("gfx", "sfx", "music"))
+            shutil.copytree(DATA / "gfx", copy / "gfx")
+            shutil.copytree(DATA / "sfx", copy / "sfx")
+            shutil.copytree(DATA / "music", copy / "music")
+            change(copy)
+            sc = C.check_scenario(copy, "jorv", FULL)
+            C.check_texts(sc)
+            report = C.Report()
+            C.check_language_files(copy, report)
+            return sc.report.problems + report.problems, C.missing_coverage(sc.report)
+
+    def test_each_omission_is_reported(self):
+        for what, change, expected in OMISSIONS:
+            with self.subTest(what):
+                problems, _ = self._check(change)
+                self.assertTrue(any(expected in p for p in problems), "\n".join(problems))
+
+    def test_each_lost_key_shows_in_the_coverage(self):
+        for what, change, expected in COVERAGE_LOSSES:
+            with self.subTest(what):
+                _, missing = self._check(change)
+                self.assertIn(expected, missing)
+
+
+if __name__ == "__main__":
+    unittest.main()

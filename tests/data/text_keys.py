@@ -1,0 +1,218 @@
+"""The language keys the engine looks up, with the arguments each text is formatted with:
+"d" an integer, "s" a text; None for a text that is shown as it stands (no "%" allowed)."""
+
+ENGINE_TEXTS = {
+    "[Buttons].BTN_Back.Text": None,
+    "[Buttons].BTN_Next.Text": None,
+    "[Common_Strings].True": None,
+    "[Common_Strings].Singleplayer": None,
+    "[Common_Strings].Hotseat": None,
+    "[Common_Strings].NotEnoughMoney": None,
+    "[Common_Strings].NotEnoughCommands": None,
+    "[Common_Strings].NotEnoughNovice": None,
+    "[Common_Strings].NotEnoughSkilled": None,
+    "[Common_Strings].NotEnoughVeteran": None,
+    "[Common_Strings].NotEnoughMaster": None,
+    "[Common_Strings].NotEnoughResource": "s",
+    "[Common_Strings].NotEnoughBuilding": "s",
+    "[Common_Strings].NotEnoughUpgrade": "s",
+    "[Common_Strings].NeedOtherUpgrade": None,
+    "[Common_Strings].NeedSomeTroops": None,
+    "[Common_Strings].WeaponDescriptionShort": "dddd",
+    "[Common_Strings].UniformDescriptionShort": "dddd",
+    "[Common_Strings].StatsHint24": "s",
+    "[Common_Strings].StatsHint25": "d",
+    "[Common_Strings].StatsHint26": "s",
+    "[Common_Strings].StatsHint27": None,
+    "[Common_Strings].StatsHint28": None,
+    "[Form_World].Exception_3": None,
+    "[Form_World].FT_3": None,
+    "[Form_World].LT_1": "ss",
+    "[Form_World].LT_2": "ss",
+    "[Form_World].LT_3": "ss",
+    "[Form_Advisor].LT_1": "s",
+    "[Form_Ideology].LT_1": "s",
+    "[Form_Tech].LT_1": "s",
+    "[Form_Rules].LT_1": "s",
+    "[Form_Rules].Text1": None,
+    "[Form_AmmoUp].Message_1": None,
+    "[Form_AmmoUp].Message_2": None,
+    "[Form_AmmoUp].Message_70": "s",
+    "[Form_ArmyMove].LT_1": "ssss",
+    "[Form_ArmyMove].Message_1": None,
+    "[Form_Buildings].Message_1": None,
+    "[Form_Diplomacy].LT_1": "s",
+    "[Form_Diplomacy].LT_6": "s",
+    "[Form_Diplomacy].LT_7": "s",
+    "[Form_Diplomacy].LT_8": "s",
+    "[Form_LeaveZone].LT_1": "ss",
+    "[Form_Rebase].LT_1": "ss",
+    "[Form_Rearm].DisableRearm": None,
+    "[Form_SearchArts].LT_1": "ss",
+    "[Form_SearchArts].LT_2": "ss",
+    "[Form_SearchArts].LT_3": "ss",
+    "[Form_SearchArts].LT_4": "sss",
+    "[Form_Spy].LT_1": "ss",
+    "[Form_Spy].LT_2": "ss",
+    "[GameLog].FT_1": None,
+    "[GameLog].FT_2": None,
+    "[GameLog].FT_3": None,
+    "[GameLog].FT_4": None,
+    "[GameLog].FT_5": None,
+    "[GameLog].LT_1": "dss",
+    "[GameLog].LT_2": "ds",
+    "[GameLog].LT_3": "ss",
+    "[GameLog].LT_4": None,
+    "[GameLog].LT_5": None,
+    "[GameLog].LT_7": None,
+    "[GameLog].LT_8": None,
+    "[GameLog].LT_9": None,
+    "[GameLog].LT_10": "sss",
+    "[GameLog].LT_11": None,
+    "[GameLog].LT_12": "ssss",
+    "[GameLog].LT_13": "sss",
+    "[GameLog].LT_14": "sds",
+    "[GameLog].LT_15": "sss",
+    "[GameLog].LT_16": "sds",
+    "[GameLog].LT_17": "d",
+    "[GameLog].LT_18": "ss",
+    "[GameLog].LT_19": "ss",
+    "[GameLog].LT_20": "sds",
+    "[Window_Event].LT_3": "s",
+    "[Window_Trading].LT_1": "sss",
+    "[Window_Trading].LT_2": "sss",
+    "[Window_Trading].LT_3": "sss",
+    "[Window_Trading].LT_4": "sss",
+    "[Window_Trading].Message_1": None,
+    "[Other].Exception_2": "d",
+    "[Other].Exception_3": None,
+    "[Other].Exception_5": "ss",
+    "[Other].Exception_7": None,
+    "[Other].Exception_9": "ss",
+    "[Other].Exception_11": "d",
+    "[Other].Exception_12": None,
+    "[Other].Exception_13": "s",
+    "[Other].Exception_14": "s",
+    "[Other].Exception_15": "d",
+    "[Other].Exception_24": None,
+    "[Other].Exception_25": None,
+    "[Other].Exception_26": None,
+    "[Other].Exception_27": None,
+    "[Other].Exception_28": None,
+    "[Other].Exception_29": None,
+    "[Other].Exception_30": None,
+    "[Other].Exception_31": "s",
+    "[Other].Exception_32": "s",
+    "[Other].Exception_34": "s",
+    "[Other].Exception_35": "s",
+    "[Other].Exception_36": "s",
+    "[Other].Exception_37": "s",
+    "[Other].Exception_38": "s",
+    "[Other].Exception_39": "ss",
+    "[Other].Exception_40": "ss",
+    "[Other].Exception_43": "ss",
+    "[Other].Exception_45": "s",
+    "[Other].Exception_46": None,
+    "[Other].Exception_47": "ddd",
+    "[Other].Exception_48": "s",
+    "[Other].Exception_50": None,
+    "[Other].Exception_51": "ds",
+    "[Other].Exception_52": "sd",
+    "[Other].Exception_53": "ss",
+    "[Other].Exception_54": "s",
+    "[Other].Exception_55": "s",
+    "[Other].Exception_56": "s",
+    "[Other].Exception_57": "s",
+    "[Other].Exception_58": "s",
+    "[Other].Exception_59": "ss",
+    "[Other].Exception_60": "ss",
+    "[Other].Exception_61": "s",
+    "[Other].Exception_62": "s",
+    "[Other].Exception_63": "ss",
+    "[Other].Exception_66": "s",
+    "[Other].Exception_67": None,
+    "[Other].Exception_73": "ss",
+    "[Other].Exception_74": "s",
+    "[Other].Exception_75": "ss",
+    "[Other].Exception_76": "ss",
+    "[Other].Exception_77": "s",
+    "[Other].Exception_78": "ss",
+    "[Other].Exception_79": "s",
+    "[Other].Exception_81": "ss",
+}
+for _n in range(1, 9):
+    ENGINE_TEXTS["[Window_Dialog].LT_%d" % _n] = "s"
+for _n in range(1, 5):
+    ENGINE_TEXTS["[Window_DiplomacyMoney].LT_%d" % _n] = "s"
+    ENGINE_TEXTS["[Common_Strings].DifLevel%d" % _n] = None
+    ENGINE_TEXTS["[Common_Strings].Status%d" % _n] = None
+for _n in range(1, 7):
+    ENGINE_TEXTS["[Common_Strings].RuleEnclave%d" % _n] = None
+for _n in range(1, 9):
+    ENGINE_TEXTS["[Form_ZonaMenu].FT_%d" % _n] = None
+for _n in list(range(1, 10)) + [18, 19, 20, 21, 22, 23, 34, 35]:
+    ENGINE_TEXTS["[Common_Strings].StatsHint%d" % _n] = "d"
+for _n in range(10, 18):
+    ENGINE_TEXTS["[Common_Strings].StatsHint%d" % _n] = "sd"
+for _n in range(29, 34):
+    ENGINE_TEXTS["[Common_Strings].StatsHint%d" % _n] = "s"
+for _n in range(36, 40):
+    ENGINE_TEXTS["[Common_Strings].StatsHint%d" % _n] = "s"
+
+
+def format_problem(text, args):
+    """Why formatting `text` with arguments of the kinds `args` ("d"/"s") would fail, or None.
+
+    The engine's Format: "%" [index ":"] ["-"] [width] ["." precision] type, "*" taking an
+    integer argument, "%%" a percent sign; more arguments than specifiers are fine."""
+    if args is None:
+        return "a text shown as it stands has a %" if "%" in text else None
+    i, n, arg = 0, len(text), 0
+    while i < n:
+        if text[i] != "%":
+            i += 1
+            continue
+        i += 1
+        if i < n and text[i] == "%":
+            i += 1
+            continue
+        j = i
+        while j < n and text[j].isdigit():
+            j += 1
+        if j < n and text[j] == ":" and j > i:
+            arg = int(text[i:j])
+            i = j + 1
+        elif j < n and text[j] == "*" and i == j and j + 1 < n and text[j + 1] == ":":
+            if arg >= len(args) or args[arg] != "d":
+                return "the index * needs an integer argument"
+            arg += 1
+            i = j + 2
+        if i < n and text[i] == "-":
+            i += 1
+        for part in ("width", "precision"):
+            if part == "precision":
+                if i < n and text[i] == ".":
+                    i += 1
+                else:
+                    break
+            if i < n and text[i] == "*":
+                if arg >= len(args) or args[arg] != "d":
+                    return "a * needs an integer argument"
+                arg += 1
+                i += 1
+            else:
+                while i < n and text[i].isdigit():
+                    i += 1
+        if i >= n:
+            return "a format ends inside a specifier"
+        kind = text[i].lower()
+        i += 1
+        if kind not in "duxefgnmps":
+            return "unknown format type %%%s" % kind
+        if arg >= len(args):
+            return "more specifiers than its %d arguments" % len(args)
+        want = {"d": "d", "u": "d", "x": "d", "s": "s"}.get(kind)
+        if want != args[arg]:
+            return "%%%s does not fit an argument of kind %s" % (kind, args[arg])
+        arg += 1
+    return None
