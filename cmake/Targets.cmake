@@ -12,10 +12,10 @@ function(tv_library name)
   set_property(GLOBAL APPEND PROPERTY TV_LIBRARIES ${name})
 endfunction()
 
-# tv_test(NAME DEPS ... ENV ... LABELS ...): one GoogleTest executable from the .cpp files of
-# the current folder; every test gets the headless SDL drivers.
+# tv_test(NAME DEPS ... LABELS ...): one GoogleTest executable from the .cpp files of the
+# current folder. Its environment (headless drivers, TV_SOURCE_DIR) comes from the test main.
 function(tv_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()

@@ -1,17 +1,24 @@
-// Test entry: the test runner's thread is the main thread of the dispatcher.
+// Test entry: the headless environment every test program runs in, and the test runner's
+// thread as the dispatcher's main thread. Set here rather than by ctest so that running a test
+// program by hand behaves the same.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "services/core/Threads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// The GL driver keeps caches for the life of the process and is unloaded when the window
-// layer shuts down, so its blocks would show as leaks of an unknown module. Keeping the
-// driver mapped lets these suppressions name it.
+// The display stack (SDL, the GL dispatch library and Mesa's driver under it) keeps caches for
+// the life of the process. The driver is unloaded when the window layer shuts down, so its
+// blocks would show as leaks of an unknown module: keeping it mapped lets these names match.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:swrast_dri.so\nleak:kms_swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n"
-         "leak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n";
+  return "leak:libSDL2-2.0.so\nleak:libGLdispatch.so\nleak:swrast_dri.so\nleak:kms_swrast_dri.so\n"
+         "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n";
 }
+
+// Full unwinding so that suppressions see the driver's frames under our callers.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 static void KeepGLDriverMapped() {
   for (const char* name : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
@@ -24,6 +31,11 @@ static void KeepGLDriverMapped() {}
 #endif
 
 int main(int argc, char** argv) {
+  // Headless drivers; a caller may still choose others (e.g. a real display).
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("LP_NUM_THREADS", "0", 0);  // the software renderer's threads only slow tests down
+  setenv("TV_SOURCE_DIR", TV_SOURCE_DIR, 0);
   KeepGLDriverMapped();
   TThread::SetMainThread();
   testing::InitGoogleTest(&argc, argv);

@@ -6,6 +6,11 @@
 
 #include "services/core/Streams.h"
 
+std::filesystem::path SourceDir() {
+  const char* dir = std::getenv("TV_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tessvar-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+// The source tree (the test main sets TV_SOURCE_DIR), for tests that read the bundled data.
+std::filesystem::path SourceDir();
+
 // A fresh folder under the system's temporary folder, removed with the object.
 class TTempDir {
 public:
