@@ -25,13 +25,6 @@ function(tv_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300
                LABELS "${ARG_LABELS}")
-  # The environment is a list-valued property, which the discovery script would split: a file of
-  # our own, included after the discovered tests, sets it on all of them.
-  set(environment SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy TV_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENV})
-  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${environment_file}
-       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
 # tv_fuzz(NAME SOURCE DEPS ...): a libFuzzer target.
