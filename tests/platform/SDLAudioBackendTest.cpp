@@ -47,7 +47,6 @@ bool WaitUntilSilent(IAudioBackend& ABackend, TAudioChannel AChannel, std::chron
 class SDLAudioBackendTest : public testing::Test {
 protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     FBackend = CreateSDLAudioBackend();
     ASSERT_TRUE(FBackend->Init(44100));
   }

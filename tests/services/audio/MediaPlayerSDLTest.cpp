@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 std::string FixturePath(const std::string& AName) {
   const char* source = std::getenv("TV_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/services/audio/data/" + AName;
+  return std::string(source ? source : ".") + "/tests/services/audio/data/" + AName;  // set by the test main
 }
 
 // Files from a real folder, the virtual folder ignored.
@@ -47,7 +47,6 @@ bool WaitFor(TPredicate APredicate, std::chrono::milliseconds ALimit) {
 class MediaPlayerSDLTest : public testing::Test {
 protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     FState = std::make_shared<TFakeMediaState>();
     FState->Interface["Music.MainMenu"] = "tone.ogg";
     FState->Sounds["Click"] = "tone.ogg";
