@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
@@ -151,6 +152,7 @@ TCGWinControl::~TCGWinControl() {
   Destroying();
   FBackground.UpdateValue(nullptr, GetScene());
   if (FBorder) FBorder->Unsubscribe(this);
+  if (FFontGenerator) FFontGenerator->Unsubscribe(this);
 }
 
 TCGScene* TCGWinControl::GetScene() const {
@@ -200,7 +202,10 @@ void TCGWinControl::SetFontGenerator(TCGFontGenerator* Value) {
 }
 
 void TCGWinControl::ChangeFontGenerator(TCGFontGenerator* Value) {
+  // Subscribed so that a font component going away is dropped here (CM_COMPONENTDESTROYING).
+  if (FFontGenerator) FFontGenerator->Unsubscribe(this);
   FFontGenerator = Value;
+  if (FFontGenerator) FFontGenerator->Subscribe(this);
   NotifyChildren(CM_PARENTFONTCHANGED);
 }
 
@@ -446,9 +451,12 @@ void TCGWinControl::Dispatch(TMessage& AMessage) {
         if (TControl* c = child.Get()) c->Perform(AMessage.Msg, AMessage.WParam, AMessage.LParam);
       return;
     }
-    case CM_COMPONENTDESTROYING:
-      if (FBorder && ParamObject<TComponent>(AMessage.WParam) == BorderComponent(FBorder)) SetBorder(nullptr);
+    case CM_COMPONENTDESTROYING: {
+      const auto* component = ParamObject<TComponent>(AMessage.WParam);
+      if (FBorder && component == BorderComponent(FBorder)) SetBorder(nullptr);
+      if (self && FFontGenerator && component == static_cast<TComponent*>(FFontGenerator)) ChangeFontGenerator(nullptr);
       return;
+    }
     case CM_ENABLEDCHANGED:
     case CM_PARENTSTATECHANGED:
       NotifyChildren(CM_PARENTSTATECHANGED);
@@ -496,12 +504,14 @@ void TCGWinControl::Dispatch(TMessage& AMessage) {
       const TPoint pos = GetScene() == this ? received : received - TPoint(Left(), Top());
       SetMessagePos(AMessage, pos);
       AMessage.Result = 0;
-      if (TCGWinControl* child = WinControlAtPos(pos, false))
-        AMessage.Result = child->Perform(CM_MOUSEWHEEL, AMessage.WParam, AMessage.LParam);
+      // Children stand at their scrolled places.
+      const TPoint content = pos - ScrollShift();
+      if (TCGWinControl* child = WinControlAtPos(content, false))
+        AMessage.Result = child->Perform(CM_MOUSEWHEEL, AMessage.WParam, PointToLParam(content));
       if (!self) return;
       if (AMessage.Result == 0)
-        if (TControl* leaf = ControlAtPos(pos, false))
-          AMessage.Result = leaf->Perform(CM_MOUSEWHEEL, AMessage.WParam, AMessage.LParam);
+        if (TControl* leaf = ControlAtPos(content, false))
+          AMessage.Result = leaf->Perform(CM_MOUSEWHEEL, AMessage.WParam, PointToLParam(content));
       if (!self) return;
       if (AMessage.Result == 0 && DoMouseWheel(MessageShift(AMessage), WheelDelta(AMessage), pos)) AMessage.Result = 1;
       if (self) SetMessagePos(AMessage, received);

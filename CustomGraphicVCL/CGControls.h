@@ -156,6 +156,8 @@ protected:
   void ProcessMouseLocalLeave();
   // Asks for a leave notification when the mouse first comes in (the scene's window).
   virtual void RequestMouseLeave() {}
+  // How far the children are shifted from their own positions (scroll boxes scroll them).
+  virtual TPoint ScrollShift() const { return {}; }
   TContextController<TGeneric2DObject>& BackgroundController() { return FBackground; }
 
 private:
@@ -211,6 +213,7 @@ public:
   // Context subscribers, one per subscriber object, called in subscription order.
   void SubscribeToContext(const void* ASubscriber, TCustomContextEvent ACallBack);
   void UnsubscribeToContext(const void* ASubscriber);
+  std::size_t ContextSubscriberCount() const { return FContextEventList.size(); }
   void DoFreeContext();
   void FreeContext(TCGContextBase* Context) override;
 

@@ -6,8 +6,21 @@
 #include <cstdlib>
 #include <typeinfo>
 
-std::string TObject::ClassName() const {
-  const char* mangled = typeid(*this).name();
+#include "services/core/StrUtils.h"
+
+namespace {
+
+std::vector<TComponent*>& GlobalComponents() {
+  static std::vector<TComponent*> components;
+  return components;
+}
+
+}  // namespace
+
+std::string TObject::ClassName() const { return ClassNameOf(typeid(*this)); }
+
+std::string ClassNameOf(const std::type_info& AType) {
+  const char* mangled = AType.name();
   int status = 0;
   char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
   std::string result = status == 0 && demangled ? demangled : mangled;
@@ -36,6 +49,30 @@ TComponent::~TComponent() {
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
   if (FLife) *FLife = nullptr;
+  UnregisterGlobalComponent(this);
+}
+
+TComponent* TComponent::FindComponent(const std::string& AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* component : FComponents)
+    if (SameText(component->FName, AName)) return component;
+  return nullptr;
+}
+
+void RegisterGlobalComponent(TComponent* AComponent) {
+  auto& list = GlobalComponents();
+  if (std::find(list.begin(), list.end(), AComponent) == list.end()) list.push_back(AComponent);
+}
+
+void UnregisterGlobalComponent(TComponent* AComponent) {
+  auto& list = GlobalComponents();
+  if (!list.empty()) std::erase(list, AComponent);
+}
+
+TComponent* FindGlobalComponent(const std::string& AName) {
+  for (TComponent* component : GlobalComponents())
+    if (SameText(component->Name(), AName)) return component;
+  return nullptr;
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "services/core/Types.h"
@@ -21,6 +22,9 @@ public:
   // The name of the object's dynamic class ("TCGPanel").
   std::string ClassName() const;
 };
+
+// The name of a class as its objects report it ("TCGPanel").
+std::string ClassNameOf(const std::type_info& AType);
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
@@ -45,6 +49,8 @@ public:
   // Destroys every owned component, the last first.
   void DestroyComponents();
 
+  // The owned component named AName (without regard to case), or nullptr.
+  TComponent* FindComponent(const std::string& AName) const;
   const std::string& Name() const { return FName; }
   void SetName(std::string AName) { FName = std::move(AName); }
   std::intptr_t Tag() const { return FTag; }
@@ -80,6 +86,13 @@ private:
   int FLoading = 0;
   std::shared_ptr<TComponent*> FLife;
 };
+
+// Components that designed layouts refer to by name ("fMain.FontNormal" names a component of
+// the global component "fMain"): the main window registers itself. A destroyed component
+// leaves the list.
+void RegisterGlobalComponent(TComponent* AComponent);
+void UnregisterGlobalComponent(TComponent* AComponent);
+TComponent* FindGlobalComponent(const std::string& AName);
 
 // A reference that reads nullptr once its component is destroyed; used where a handler that
 // runs in the middle of dispatch may destroy the objects the dispatch goes on with.

@@ -26,6 +26,14 @@ public:
     FValue->ActualizeContext();
   }
 
+  // Draws the held drawable, initialised first, over APos and ASize; false when none is held.
+  bool DrawWithSize(TPoint APos, TSize ASize) {
+    if (!FValue) return false;
+    InitializeContext();
+    FValue->DrawWithSize(APos, ASize);
+    return true;
+  }
+
   void FreeContext(TCGContextBase* AContext) {
     if (!FInitialised) return;
     FValue->FreeContext(AContext);

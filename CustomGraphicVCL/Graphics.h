@@ -47,6 +47,14 @@ class TFont {
 public:
   static constexpr std::int32_t PixelsPerInch = 96;
 
+  TFont() = default;
+  // A copy is a description of its own: the source's OnChange stays behind.
+  TFont(const TFont& ASource) : FName(ASource.FName), FHeight(ASource.FHeight), FStyle(ASource.FStyle), FColor(ASource.FColor) {}
+  TFont& operator=(const TFont& ASource) {
+    if (this != &ASource) Assign(ASource);
+    return *this;
+  }
+
   // Called after every change.
   std::function<void()> OnChange;
 

@@ -86,12 +86,7 @@ void TCGBorderTemplate::SetImage(TPiece APiece, TGeneric2DObject* Value) {
   NotifySubscribers(CM_BORDERCHANGED, ObjectParam(this), 0);
 }
 
-void TCGBorderTemplate::DrawPiece(TPiece APiece, TPoint APos, TSize ASize) {
-  TContextController<TGeneric2DObject>& image = FImages[APiece];
-  if (!image.Value()) return;
-  image.InitializeContext();
-  image.Value()->DrawWithSize(APos, ASize);
-}
+void TCGBorderTemplate::DrawPiece(TPiece APiece, TPoint APos, TSize ASize) { FImages[APiece].DrawWithSize(APos, ASize); }
 
 void TCGBorderTemplate::DoRender(TCGContextBase* AContext, const TRect& R) {
   const std::int32_t b = FBorderSize;
@@ -112,4 +107,63 @@ void TCGBorderTemplate::DoRender(TCGContextBase* AContext, const TRect& R) {
 void TCGBorderTemplate::ContextEvent(TCGContextBase* AContext, bool IsInitialization) {
   if (IsInitialization) return;
   for (auto& image : FImages) image.FreeContext(AContext);
+}
+
+// ---------------------------------------------------------------------------------------
+TCGScrollBarTemplate::~TCGScrollBarTemplate() {
+  Destroying();
+  // Users let go of the template before it goes.
+  ClearSubscribers();
+  for (auto* holders : {FButtonUp, FButtonDown, FButtonPage})
+    for (int state = 0; state < 4; ++state) holders[state].UpdateValue(nullptr, Scene());
+  FButtonBackground.UpdateValue(nullptr, Scene());
+}
+
+TContextController<TGeneric2DObject>* TCGScrollBarTemplate::Holder(TScrollBarElement AElement, TScrollBarState AState) {
+  switch (AElement) {
+    case sbeUp: return &FButtonUp[AState];
+    case sbeDown: return &FButtonDown[AState];
+    case sbePage: return &FButtonPage[AState];
+    default: return &FButtonBackground;
+  }
+}
+
+TGeneric2DObject* TCGScrollBarTemplate::Button(TScrollBarElement AElement, TScrollBarState AState) const {
+  return const_cast<TCGScrollBarTemplate*>(this)->Holder(AElement, AState)->Value();
+}
+
+void TCGScrollBarTemplate::SetButton(TScrollBarElement AElement, TScrollBarState AState, TGeneric2DObject* Value) {
+  Holder(AElement, AState)->UpdateValue(Value, Scene());
+}
+
+void TCGScrollBarTemplate::DrawElement(TScrollBarElement AElement, TScrollBarState AState, TPoint APos, TSize ASize) {
+  for (int state = AState; state >= sbsDefault; --state)
+    if (Holder(AElement, static_cast<TScrollBarState>(state))->DrawWithSize(APos, ASize)) return;
+}
+
+void TCGScrollBarTemplate::DrawBackground(const TRect& R) { FButtonBackground.DrawWithSize(R.TopLeft(), R.Size()); }
+
+void TCGScrollBarTemplate::ContextEvent(TCGContextBase* AContext, bool IsInitialization) {
+  if (IsInitialization) return;
+  for (auto* holders : {FButtonUp, FButtonDown, FButtonPage})
+    for (int state = 0; state < 4; ++state) holders[state].FreeContext(AContext);
+  FButtonBackground.FreeContext(AContext);
+}
+
+// ---------------------------------------------------------------------------------------
+TUpDownTemplate::~TUpDownTemplate() {
+  Destroying();
+  ClearSubscribers();
+  for (auto* holder : {&FButtonHoverUp, &FButtonDown, &FButtonHoverDown, &FButtonUp}) holder->UpdateValue(nullptr, Scene());
+}
+
+void TUpDownTemplate::DoRender(TCGContextBase* AContext, const TRect& R, bool UpHover, bool DownHover) {
+  const std::int32_t upHeight = R.Height() / 2;
+  (UpHover ? FButtonHoverUp : FButtonUp).DrawWithSize(R.TopLeft(), {FButtonWidth, upHeight});
+  (DownHover ? FButtonHoverDown : FButtonDown).DrawWithSize({R.Left, R.Top + upHeight}, {FButtonWidth, R.Height() - upHeight});
+}
+
+void TUpDownTemplate::ContextEvent(TCGContextBase* AContext, bool IsInitialization) {
+  if (IsInitialization) return;
+  for (auto* holder : {&FButtonHoverUp, &FButtonDown, &FButtonHoverDown, &FButtonUp}) holder->FreeContext(AContext);
 }

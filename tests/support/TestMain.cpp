@@ -17,9 +17,6 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n";
 }
 
-// Full unwinding so that suppressions see the driver's frames under our callers.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 static void KeepGLDriverMapped() {
   for (const char* name : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "platform/MessageLoop.h"
 #include "services/core/StrUtils.h"
 #include "services/core/SysUtils.h"
@@ -41,6 +42,24 @@ void LogRelease(const std::string& AName, TMouseButton AButton, int X, int Y) {
   TestLog().Add(AName + " up " + ButtonName(AButton) + " " + Point({X, Y}));
 }
 
+// The fake layout: 8 x 16 pixels a character; lines break at "\n" and, with word wrap, after
+// as many characters as MaxWidth holds.
+TPoint FakeTextSize(const TTextData& AInfo) {
+  const std::int32_t perLine = AInfo.WordWrap && AInfo.MaxWidth >= 8 ? AInfo.MaxWidth / 8 : 0;
+  std::int32_t width = 0, lines = 0;
+  for (const std::string& line : SplitString(AInfo.Text, "\n")) {
+    const auto length = static_cast<std::int32_t>(UTF16Length(line));
+    if (perLine == 0) {
+      width = std::max(width, length * 8);
+      ++lines;
+    } else {
+      width = std::max(width, std::min(length, perLine) * 8);
+      lines += std::max(1, (length + perLine - 1) / perLine);
+    }
+  }
+  return {width, std::max(lines, 1) * 16};
+}
+
 void LogWheel(const std::string& AName, int ADelta, TPoint APos) {
   TestLog().Add(AName + " wheel " + std::to_string(ADelta) + " " + Point(APos));
 }
@@ -48,6 +67,7 @@ void LogWheel(const std::string& AName, int ADelta, TPoint APos) {
 }  // namespace
 
 bool TRecordingContext::FailCreation = false;
+int TFakeFontGenerator::ContextFrees = 0;
 
 std::vector<std::string> TTestLog::Starting(const std::string& APrefix) const {
   std::vector<std::string> result;
@@ -129,7 +149,9 @@ void TRecordingBrush::DrawFigure(TPoint Pos, std::span<const TPoint> APonts) {
 
 TRecordingText::TRecordingText(const TTextData& AInfo) : FInfo(AInfo) { ++gLiveDrawables; }
 TRecordingText::~TRecordingText() { --gLiveDrawables; }
-std::int32_t TRecordingText::GetWidth() { return static_cast<std::int32_t>(UTF16Length(FInfo.Text)) * 8; }
+void TRecordingText::InnerFreeContext(TCGContextBase* AContext) { TestLog().Add("free text '" + FInfo.Text + "'"); }
+std::int32_t TRecordingText::GetWidth() { return FakeTextSize(FInfo).X; }
+std::int32_t TRecordingText::GetHeight() { return FakeTextSize(FInfo).Y; }
 void TRecordingText::Draw(std::int32_t X, std::int32_t Y) { TestLog().Add("text '" + FInfo.Text + "' " + Point({X, Y})); }
 void TRecordingText::DrawFrame(std::int32_t X, std::int32_t Y, const TRect& ARect) {
   TestLog().Add("text '" + FInfo.Text + "' " + Point({X, Y}) + " in " + Rect(ARect));
@@ -150,8 +172,8 @@ TTextPosition TFakeFontGenerator::GetCursorPosition(const TTextData& AInfo, std:
 }
 
 bool TFakeFontGenerator::GetSizes(const TTextData& AInfo, TPoint& ASize) {
-  ASize = {static_cast<std::int32_t>(UTF16Length(AInfo.Text)) * 8, 16};
-  return true;
+  ASize = FakeTextSize(AInfo);
+  return SizesReady;
 }
 
 void RegisterRecordingClasses() {
@@ -281,6 +303,16 @@ void TSceneTest::Pump() { TMessageLoop::ProcessMessages(); }
 void TSceneTest::Settle() {
   Pump();
   TestLog().Clear();
+}
+
+TCGFontGenerator* TSceneTest::MakeFont() {
+  auto* font = new TCGFontGenerator(FRoot.get());
+  font->SetScene(FScene);
+  return font;
+}
+
+TFakeFontGenerator& TSceneTest::Backend(TCGFontGenerator& AFont) {
+  return dynamic_cast<TFakeFontGenerator&>(*AFont.FontGenerator());
 }
 
 void TSceneTest::Click(TPoint APos, TMouseButton AButton) {

@@ -13,6 +13,8 @@
 #include "CustomGraphicVCL/CGControls.h"
 #include "platform/FakePlatform.h"
 
+class TCGFontGenerator;
+
 // The ordered record of draws, context calls and input that tests assert on.
 class TTestLog {
 public:
@@ -95,16 +97,17 @@ public:
   void DrawFigure(TPoint Pos, std::span<const TPoint> APonts) override;
 };
 
-// A text of fixed-width glyphs: 8 pixels per character, 16 per line.
+// A text of fixed-width glyphs: 8 pixels per character, 16 per line; lines break at "\n" and,
+// with word wrap, where MaxWidth ends. Logs "free text 'TEXT'" when its backend objects go.
 class TRecordingText : public TSimple2DText {
 public:
   explicit TRecordingText(const TTextData& AInfo);
   ~TRecordingText() override;
   void InnerInitContext() override {}
-  void InnerFreeContext(TCGContextBase* AContext) override {}
+  void InnerFreeContext(TCGContextBase* AContext) override;
   void ActualizeContext() override { FReady = true; }
   void DrawFigure(TPoint Pos, std::span<const TPoint> APonts) override {}
-  std::int32_t GetHeight() override { return 16; }
+  std::int32_t GetHeight() override;
   std::int32_t GetWidth() override;
   void SetColor(TColor AValue) override { FInfo.Color = AValue; }
   TColor GetColor() override { return FInfo.Color; }
@@ -115,19 +118,22 @@ private:
   TTextData FInfo;
 };
 
-// A font backend of fixed-width glyphs (one line per text).
+// A font backend of fixed-width glyphs laid out like TRecordingText.
 class TFakeFontGenerator : public TCGFontGeneratorBase {
 public:
   TFakeFontGenerator(const TFont& AFont, const std::string& ACharSet) {}
   void SetNeedRefresh(TNotifyEvent Value) override { NeedRefresh = std::move(Value); }
-  std::int32_t GetLineHeight() override { return 16; }
+  std::int32_t GetLineHeight() override { return LineHeight; }
   TRef<TSimple2DText> GenerateText(const TTextData& AInfo) override;
   TTextPosition GetCursorPosition(const TTextData& AInfo, std::int32_t X, std::int32_t Y) override;
   TTextPosition GetCursorPosition(const TTextData& AInfo, std::int32_t Index) override;
   bool GetSizes(const TTextData& AInfo, TPoint& ASize) override;
-  void FreeContext(TCGContextBase* AContext) override {}
+  void FreeContext(TCGContextBase* AContext) override { ++ContextFrees; }
+  static int ContextFrees;  // FreeContext calls of every fake backend
 
   TNotifyEvent NeedRefresh;
+  std::int32_t LineHeight = 16;
+  bool SizesReady = true;  // GetSizes answers final sizes
 };
 
 // Registers the recording context, the fake font backend and the recording brush.
@@ -185,6 +191,10 @@ protected:
   // Draws the pending frame and empties the log: what follows starts from a quiet scene.
   void Settle();
   void Click(TPoint APos, TMouseButton AButton = mbLeft);
+  // A font component of the scene with the fake backend.
+  TCGFontGenerator* MakeFont();
+  // The fake backend of AFont (made when needed).
+  static TFakeFontGenerator& Backend(TCGFontGenerator& AFont);
   template <class T, class... A>
   T* Add(TWinControl* AParent, const TRect& ABounds, A&&... AArgs) {
     T* control = new T(FRoot.get(), std::forward<A>(AArgs)...);
