@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/DebugUtils.h"
+#include "services/audio/EngineMediaEnvironment.h"
 #include "services/core/Streams.h"
 #include "services/core/SysUtils.h"
 
@@ -314,6 +315,7 @@ std::unique_ptr<TMediaPlayer> GMediaPlayer;
 }
 
 void MediaPlayerInitialize(std::unique_ptr<IMediaEnvironment> AEnvironment) {
+  if (!AEnvironment) AEnvironment = std::make_unique<TEngineMediaEnvironment>();
   GMediaPlayer = std::make_unique<TMediaPlayer>(CreateSDLAudioBackend(), std::move(AEnvironment));
   MediaPlayer = GMediaPlayer.get();
 }

@@ -211,7 +211,8 @@ private:
   std::map<std::string, std::unique_ptr<TSoundFile>> FUsedSounds;
 };
 
-// The global player: created by the module's initialisation, freed by its finalisation.
+// The global player: created by the module's initialisation (the audio output starts there),
+// freed by its finalisation. Without an environment the engine's own is used.
 extern TMediaPlayer* MediaPlayer;
-void MediaPlayerInitialize(std::unique_ptr<IMediaEnvironment> AEnvironment);
+void MediaPlayerInitialize(std::unique_ptr<IMediaEnvironment> AEnvironment = nullptr);
 void MediaPlayerFinalize();
