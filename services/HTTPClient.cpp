@@ -4,10 +4,11 @@
 #include <climits>
 
 #include "platform/HttpTransport.h"
-#include "platform/TextEncoding.h"
+#include "platform/CharsetDecoder.h"
 #include "services/core/Format.h"
 #include "services/core/StrUtils.h"
 #include "services/core/Streams.h"
+#include "services/core/TextEncoding.h"
 
 void RaiseHttpError(const THttpTransportError& AError, const std::string& ACustomMessage) {
   if (AError.Code == 0) return;
@@ -111,9 +112,9 @@ bool THTTPStringResponse::IsNeedRead(const IHttpResponseHeaders& ARequest) {
   if (at != std::string::npos) {
     const std::size_t start = at + kCharset.size();
     const std::size_t end = std::min(contentType.find(';', start), contentType.size());
-    FEncoding = TTextEncoding::GetEncoding(Trim(std::string_view(contentType).substr(start, end - start)));
+    FEncoding = TCharsetDecoder::GetEncoding(Trim(std::string_view(contentType).substr(start, end - start)));
   } else {
-    FEncoding = TTextEncoding::GetEncoding("iso-8859-1");
+    FEncoding = TCharsetDecoder::GetEncoding("iso-8859-1");
   }
   return true;
 }
@@ -121,14 +122,14 @@ bool THTTPStringResponse::IsNeedRead(const IHttpResponseHeaders& ARequest) {
 void THTTPStringResponse::EndResponse(int) {
   auto& stream = static_cast<TMemoryStream&>(*FOutStream);
   const std::vector<std::uint8_t>& bytes = stream.Bytes();
-  if (!FEncoding) {
-    // Linux has no ANSI code page: text without a byte-order mark is taken as UTF-8.
-    const char* name = "utf-8";
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) name = "utf-16le";
-    else if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) name = "utf-16be";
-    FEncoding = TTextEncoding::GetEncoding(name);
+  if (FEncoding) {
+    FResult = FEncoding->Decode(bytes.data(), bytes.size());
+  } else {
+    // No charset: the byte-order mark decides, else the texts' own rule (UTF-8 when valid,
+    // otherwise the Cyrillic code page the data files use).
+    TTextEncoding encoding;
+    FResult = DecodeText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), encoding);
   }
-  FResult = FEncoding->Decode(bytes.data(), bytes.size());
 }
 
 std::string THTTPStringResponse::GetResult() {

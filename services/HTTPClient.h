@@ -16,7 +16,7 @@
 
 class TStream;
 class TMemoryStream;
-class TTextEncoding;
+class TCharsetDecoder;
 class IHttpSession;
 class IHttpResponseHeaders;
 struct THttpSessionOptions;
@@ -142,7 +142,8 @@ public:
   // The encoding from the charset of the content type: "iso-8859-1" without one, none for
   // "application/octet-stream"; an unknown charset raises. Reads the body of every status.
   bool IsNeedRead(const IHttpResponseHeaders& ARequest) override;
-  // Decodes every byte received; without an encoding, by the byte-order mark, else as UTF-8.
+  // Decodes every byte received; without an encoding, by the byte-order mark (which the text
+  // then leaves out), else as UTF-8 when valid, else as Windows-1251.
   void EndResponse(int AReaded) override;
   // EHTTPResultError "EndResponse call missed!" when bytes arrived but were not decoded.
   std::string GetResult();
@@ -150,7 +151,7 @@ public:
 
 private:
   std::string FResult;
-  std::unique_ptr<TTextEncoding> FEncoding;
+  std::unique_ptr<TCharsetDecoder> FEncoding;
 };
 
 // The state of one request being carried out; it can run once.

@@ -144,9 +144,10 @@ TEST_F(HTTPClientTest, BodyIsDecodedByCharsetOrByteOrderMark) {
       {"text/plain; charset=utf-8; format=flowed", "\xD0\x9F\xD1\x80\xD0\xB8", "При"},
       {"text/plain; charset=windows-1251", "\xCF\xF0\xE8", "При"},
       {"text/plain", "\xE9t\xE9", "été"},
-      {"application/octet-stream", "\xEF\xBB\xBF" "1.0", "\xEF\xBB\xBF" "1.0"},
-      {"application/octet-stream", std::string("\xFF\xFE" "1\0", 4), "\xEF\xBB\xBF" "1"},
-      {"application/octet-stream", "1.0", "1.0"},
+      {"application/octet-stream", "\xEF\xBB\xBF" "1.0", "1.0"},
+      {"application/octet-stream", std::string("\xFF\xFE" "1\0", 4), "1"},
+      {"application/octet-stream", "\xD0\x9F\xD1\x80\xD0\xB8", "При"},
+      {"application/octet-stream", "\xCF\xF0\xE8", "При"},  // not UTF-8: the Cyrillic code page
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.ContentType);

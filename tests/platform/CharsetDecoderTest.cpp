@@ -1,4 +1,4 @@
-#include "platform/TextEncoding.h"
+#include "platform/CharsetDecoder.h"
 
 #include "services/core/StrUtils.h"
 #include "services/core/SysUtils.h"
@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(TextEncodingTest, DecodesKnownCharsetsIntoValidUTF8) {
+TEST(CharsetDecoderTest, DecodesKnownCharsetsIntoValidUTF8) {
   struct TCase {
     const char* Name;
     std::string Bytes;
@@ -23,15 +23,15 @@ TEST(TextEncodingTest, DecodesKnownCharsetsIntoValidUTF8) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string text = TTextEncoding::GetEncoding(c.Name)->Decode(c.Bytes.data(), c.Bytes.size());
+    const std::string text = TCharsetDecoder::GetEncoding(c.Name)->Decode(c.Bytes.data(), c.Bytes.size());
     EXPECT_EQ(text, c.Text);
     EXPECT_TRUE(IsValidUTF8(text));
   }
 }
 
-TEST(TextEncodingTest, UnknownOrMalformedNamesRaise) {
+TEST(CharsetDecoderTest, UnknownOrMalformedNamesRaise) {
   for (const char* name : {"x-no-such", "", "ut\x03" "f-8", "utf-16//TRANSLIT"})
-    EXPECT_RAISES_MSG(TTextEncoding::GetEncoding(name), EEncodingError, std::string("Unknown encoding: ") + name);
+    EXPECT_RAISES_MSG(TCharsetDecoder::GetEncoding(name), EEncodingError, std::string("Unknown encoding: ") + name);
 }
 
 }  // namespace

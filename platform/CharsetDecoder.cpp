@@ -1,5 +1,5 @@
 // Encodings over iconv; UTF-8 itself is only checked.
-#include "platform/TextEncoding.h"
+#include "platform/CharsetDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,17 +10,17 @@
 
 namespace {
 
-class TUTF8Encoding final : public TTextEncoding {
+class TUTF8Encoding final : public TCharsetDecoder {
 public:
-  TUTF8Encoding() : TTextEncoding("utf-8") {}
+  TUTF8Encoding() : TCharsetDecoder("utf-8") {}
   std::string Decode(const void* AData, std::size_t ASize) const override {
     return SanitizeUTF8(std::string_view(static_cast<const char*>(AData), ASize));
   }
 };
 
-class TIconvEncoding final : public TTextEncoding {
+class TIconvEncoding final : public TCharsetDecoder {
 public:
-  TIconvEncoding(std::string AName, iconv_t AHandle) : TTextEncoding(std::move(AName)), FHandle(AHandle) {}
+  TIconvEncoding(std::string AName, iconv_t AHandle) : TCharsetDecoder(std::move(AName)), FHandle(AHandle) {}
   ~TIconvEncoding() override { iconv_close(FHandle); }
 
   std::string Decode(const void* AData, std::size_t ASize) const override {
@@ -52,7 +52,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TTextEncoding> TTextEncoding::GetEncoding(std::string_view AName) {
+std::unique_ptr<TCharsetDecoder> TCharsetDecoder::GetEncoding(std::string_view AName) {
   const std::string name = LowerCase(Trim(AName));
   if (name == "utf-8" || name == "utf8") return std::make_unique<TUTF8Encoding>();
   // Charset names are letters, digits and a few marks; iconv would also take suffixes such as
