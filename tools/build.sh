@@ -19,4 +19,11 @@ if [ ! -f "$top/$dir/build.ninja" ]; then
   cmake "${args[@]}" -B "$top/$dir" >/dev/null
 fi
 jobs=${TV_JOBS:-$(nproc)}
-cmake --build "$top/$dir" -j "$jobs" ${1:+--target "$@"}
+targets=("$@")
+if [ -n "${TV_SKIP_MISSING:-}" ] && ((${#targets[@]})); then
+  # Only the targets this tree defines (a test folder without tests has no program yet).
+  known=$(ninja -C "$top/$dir" -t targets all | cut -d: -f1)
+  targets=($(for t in "${targets[@]}"; do if grep -qx "$t" <<<"$known"; then echo "$t"; fi; done))
+  ((${#targets[@]})) || exit 0
+fi
+cmake --build "$top/$dir" -j "$jobs" ${targets:+--target "${targets[@]}"}

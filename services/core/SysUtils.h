@@ -72,6 +72,8 @@ TV_DECLARE_EXCEPTION(EFileNotFoundException, EInOutError);
 TV_DECLARE_EXCEPTION(EDirectoryNotFoundException, EInOutError);
 TV_DECLARE_EXCEPTION(EInvalidArgument, Exception);
 TV_DECLARE_EXCEPTION(EInvalidOpException, Exception);
+// A keyed collection refused a duplicate ("Duplicates not allowed") or lacks a key ("Item not found").
+TV_DECLARE_EXCEPTION(EListError, Exception);
 
 // An error reported by the operating system or a driver, with its code.
 class EOSError : public Exception {

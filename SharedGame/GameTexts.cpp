@@ -1,0 +1,8 @@
+#include "SharedGame/GameTexts.h"
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/Messages.h"
+
+std::string GameTextOrEmpty(std::string_view AKey) { return TEngineSettings::Messages().GetMessagesStr(AKey); }
+
+std::string GameText(std::string_view AKey) { return GetTextFromFile(AKey); }

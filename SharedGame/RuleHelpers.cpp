@@ -1,0 +1,81 @@
+#include "SharedGame/RuleHelpers.h"
+
+#include <vector>
+
+#include "FileManagerUtils/IniStreams.h"
+#include "SharedGame/GoodsInfo.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "services/core/StrUtils.h"
+#include "services/core/SysUtils.h"
+
+namespace {
+
+constexpr std::string_view kTraders = ":active:\\Traders.ini";
+constexpr std::string_view kTraderGoods = ":active:\\TraderGoods.ini";
+
+}  // namespace
+
+std::string GetImgForTraderOverall(std::string_view TraderName) { return ReadSettingsStr(kTraders, TraderName, "Img"); }
+
+double GetParamCoefTraderReal(std::string_view TraderName, std::string_view BuyOrSell, std::string_view ParamName) {
+  const std::string key = "Coef-" + std::string(BuyOrSell) + "-" + std::string(ParamName);
+  if (ReadSettingsStr(kTraders, TraderName, key) == "False") return 0;
+  return ReadSettingsReal(kTraders, TraderName, key);
+}
+
+std::int32_t GetParamTraderInt(std::string_view TraderName, std::string_view ParamName, std::int32_t ADefault) {
+  return ReadSettingsIntWithDefault(kTraders, TraderName, ParamName, ADefault);
+}
+
+bool TraderIsEnabled(std::string_view ATrader, std::int32_t ACurrentStep) {
+  if (ACurrentStep < GetParamTraderInt(ATrader, "StartStep", 0)) return false;
+  const std::int32_t last = GetParamTraderInt(ATrader, "EndStep", 0);
+  return last == 0 || ACurrentStep <= last;
+}
+
+bool TraderGoodIsEnableToBuy(std::string_view ATrader, std::string_view AGoodName) {
+  return ReadSettingsBoolWithDefault(kTraderGoods, AGoodName, ATrader, false);
+}
+
+bool GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(const TScenarioInfo& AScenario, std::int32_t ACurrentStep,
+                                                          std::string_view AGroupTrader, bool IsSell,
+                                                          std::string_view GoodName, std::string& Trader,
+                                                          float& Coef) {
+  const std::string& category = AScenario.GetGoodsByName(GoodName)->Category();
+  const char* direction = IsSell ? "Buy" : "Sell";
+  std::vector<std::pair<std::string, double>> kept;
+  for (const std::string& name : AScenario.GetSortedTradersList()) {
+    if (SameText(name, "OtherGroup") || !TraderIsEnabled(name, ACurrentStep)) continue;
+    const double coef = GetParamCoefTraderReal(name, direction, category);
+    if (coef == 0) continue;
+    if (!IsSell) {
+      const std::string_view meant = SameText(name, "YourGroup") ? AGroupTrader : std::string_view(name);
+      if (!TraderGoodIsEnableToBuy(meant, GoodName)) continue;
+    }
+    kept.emplace_back(name, coef);
+  }
+  if (kept.empty()) return false;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < kept.size(); ++i)
+    if (IsSell ? kept[i].second > kept[best].second : kept[i].second < kept[best].second) best = i;
+  if (!(kept[best].second > 0)) return false;
+  Trader = kept[best].first;
+  Coef = static_cast<float>(kept[best].second);
+  return true;
+}
+
+bool GetCheckActiveRuleFractionBool(const std::array<std::int32_t, 4>& ARules, std::int32_t RuleIndex) {
+  const std::int32_t level = (RuleIndex - 1) / 5 + 1;
+  const std::int32_t branch = (RuleIndex - 1) % 5 + 1;
+  if (level < 1 || level > 4) throw ERangeError();
+  return ARules[static_cast<std::size_t>(level - 1)] == branch;
+}
+
+bool GetBrainPsyInThisZonaBasedBool(const TScenarioSettingsInfo& AConstants, std::int32_t Zona) {
+  return AConstants.BrainPsy() && Zona == AConstants.BrainPsyBasedZona();
+}
+
+bool GetBrainMixerInThisZonaBasedBool(const TScenarioSettingsInfo& AConstants, std::int32_t Zona) {
+  return AConstants.BrainMixer() && Zona == AConstants.BrainMixerBasedZona();
+}

@@ -1,0 +1,51 @@
+#include "SharedGame/ScenarioObjects.h"
+
+#include <algorithm>
+
+#include "SharedGame/GameTexts.h"
+#include "services/Global.h"
+#include "services/core/GameStream.h"
+
+TStreamBlock::TStreamBlock(TGameStream& AStream, std::string_view ABlockName) : FStream(AStream) {
+  FStream.BeginBlock(ABlockName);
+}
+
+TStreamBlock::~TStreamBlock() { FStream.EndBlock(); }
+
+std::vector<std::string> ListObjectsSorted(IScenarioFiles& AFiles, std::string_view AFolder) {
+  std::vector<std::string> names = AFiles.ListObjects(AFolder);
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; });
+  return names;
+}
+
+std::string KeyText(std::string_view AKey, std::span<const TFormatArg> AArgs) {
+  const std::string text = GameText(AKey);
+  try {
+    return FormatArgs(text, AArgs);
+  } catch (const EConvertError&) {
+    std::string result = text;
+    for (const TFormatArg& arg : AArgs) {
+      result += ' ';
+      if (arg.Kind() == TFormatArg::TKind::String)
+        result += arg.Text();
+      else if (arg.Kind() == TFormatArg::TKind::Int || arg.Kind() == TFormatArg::TKind::Int64)
+        result += IntToStr(arg.Int());
+    }
+    return result;
+  }
+}
+
+void ShowDataError(const std::string& AText) { TGlobal::ShowErrorMessageAsync(AText, nullptr); }
+
+bool HasItemOrReport(TGameStream& AReader, const std::string& AKey) {
+  if (AReader.HasValue(AKey)) return true;
+  AReader.ErrorValueNotExists(AKey);
+  return false;
+}
+
+void ReportBadValue(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
+                    std::string_view AValue) {
+  ShowDataError(Format("В файле %s в секции %s параметр %s содержит недопустимое значение %s", AFileName, ASection,
+                       AKey, AValue));
+}
