@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "FileManagerUtils/ZipAddOn.h"
 #include "services/core/Streams.h"
 #include "tests/FileManagerUtils/IniFixture.h"
+#include "tests/support/ZipFixtures.h"
 
 namespace {
 
@@ -74,6 +76,24 @@ TEST_F(EngineMediaEnvironmentTest, LoopingMusicStreamsFromAFolderLayer) {
   ASSERT_EQ(MediaPlayer->UsedSounds().count(":active:\\tone.ogg"), 1u);
   EXPECT_EQ(MediaPlayer->UsedSounds().at(":active:\\tone.ogg")->UsesCount(), 1);
   // Finalised while the music still plays: the mixer lets go of the stream first.
+}
+
+TEST_F(EngineMediaEnvironmentTest, LoopingMusicStreamsFromAZipMountedFile) {
+  // Stored and deflated: the mixer's thread reads (and seeks in) the member's own stream.
+  for (bool deflated : {false, true}) {
+    SCOPED_TRACE(deflated);
+    Write("pack.zip", BuildRawZip({TRawZipMember("music/tone.ogg", Tone(), deflated)}));
+    const auto addOn = TZipAsAddon::Create("pack.zip");
+    Manager().ConnectAddOnAs(addOn, ":active:\\zipped");
+    MediaPlayerInitialize();
+    MediaPlayer->Initialize();
+    MediaPlayer->PlaySingle("tone.ogg", ":active:\\zipped\\music\\", TMediaType::mtMusic, true);
+    ASSERT_TRUE(MediaPlayer->IsPlayMusic());
+    EXPECT_TRUE(PlaysFor(900ms));
+    MediaPlayerFinalize();  // while it plays
+    Manager().DisconnectAddOn(addOn, ":active:\\zipped");
+  }
+  EXPECT_TRUE(FErrors.empty());
 }
 
 TEST_F(EngineMediaEnvironmentTest, ScenarioSoundsComeFromTheInstalledSource) {
