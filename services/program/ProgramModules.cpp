@@ -6,10 +6,14 @@
 #include "OpenGLTools/ShaderGenerator.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
+#include "services/HTTPClient.h"
+#include "services/audio/MediaPlayer.h"
 
 namespace {
 
 void FinalizeDebugUtils() { SetLogger(nullptr); }
+
+void InitializeMediaPlayer() { MediaPlayerInitialize(); }
 
 }  // namespace
 
@@ -21,5 +25,7 @@ std::vector<TModule> ProgramModules() {
       {"uDebugUtils", nullptr, FinalizeDebugUtils},
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
       {"OpenGLWrappers", InitializeOpenGLBackend, nullptr},
+      {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
+      {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
   };
 }
