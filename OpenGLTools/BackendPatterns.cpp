@@ -131,7 +131,13 @@ void RegisterBackendPatterns(TProgramGenerator& AGenerator) {
     g.SetPattern("Fmtex" + std::to_string(letters.size()) + std::string(letters),
                  BlendLayers(letters));
   }
-  g.SetPattern("Fmtex4", BlendLayers("TTTT"));
+  // Stacks of four layers name their kinds like the smaller ones. A bare "Fmtex4" would
+  // start every one of these codes and make splitting depend on what follows it.
+  for (int kinds = 0; kinds < 16; ++kinds) {
+    std::string letters;
+    for (int layer = 0; layer < 4; ++layer) letters += (kinds >> (3 - layer)) & 1 ? 'R' : 'T';
+    g.SetPattern("Fmtex4" + letters, BlendLayers(letters));
+  }
   g.SetPattern("getTex", TextureReaders(false));
   g.SetPattern("getRectTex", TextureReaders(true));
   g.SetPattern("getColor1", PaletteColour(false));

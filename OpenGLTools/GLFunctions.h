@@ -13,7 +13,7 @@
 #define TV_GL_BASE(X) \
   X(glGetError) X(glGetString) X(glGetIntegerv) X(glEnable) X(glDisable) X(glBindTexture) \
   X(glGenTextures) X(glDeleteTextures) X(glTexImage1D) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) \
-  X(glPixelStorei) X(glViewport) X(glScissor) X(glClear) X(glClearColor) X(glBlendFunc) \
+  X(glPixelStorei) X(glTexEnvi) X(glViewport) X(glScissor) X(glClear) X(glClearColor) X(glBlendFunc) \
   X(glBegin) X(glEnd) X(glReadPixels) X(glFinish)
 
 // The version groups: the entry points each core version adds, as the registry lists them.

@@ -236,14 +236,10 @@ void DrawBilboard(const TBilboardRect& R, TBilboard& ObjectInfo,
   DrawBilboard(R, TextureParams);
 }
 
-namespace {
-
 TBilboardRect FloatRect(const TRect& R) {
   return {static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
           static_cast<float>(R.Bottom)};
 }
-
-}  // namespace
 
 void DrawBilboard(const TRect& R, std::span<const TTexturesParameters> TextureParams) {
   DrawBilboard(FloatRect(R), TextureParams);

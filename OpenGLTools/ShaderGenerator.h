@@ -122,6 +122,7 @@ struct TBilboard {
 struct TBilboardRect {
   float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
+TBilboardRect FloatRect(const TRect& R);
 
 // One triangle strip over the rectangle; each vertex first sends the texture coordinates of
 // every parameter, then the position as attribute 0.

@@ -6,6 +6,7 @@
 // malformed. Rows are top first, one byte per component, no padding.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +83,10 @@ TPictureKind PictureKindByExt(std::string_view AExt);
 TPictureFile DecodePicture(std::string_view AData, TPictureKind AKind, const TPictureLimits& ALimits = {});
 // Reads AStream from its position to its end and decodes it.
 TPictureFile LoadPicture(TStream& AStream, TPictureKind AKind, const TPictureLimits& ALimits = {});
+
+// APicture as the bytes of a PNG file (8 bits per component, its own pixel form); raises
+// EInvalidGraphic for an empty picture.
+std::string EncodePng(const TPicture& APicture);
 
 // Raises EInvalidGraphic unless a AWidth × AHeight picture of APixelSize-byte pixels fits
 // ALimits together with the AUsedBytes already decoded from the same file; returns its bytes.

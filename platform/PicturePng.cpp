@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/PictureDecoders.h"
 
@@ -81,7 +82,70 @@ struct TPngGuard {
   ~TPngGuard() { png_destroy_read_struct(&Read.Png, Read.Info ? &Read.Info : nullptr, nullptr); }
 };
 
+// The same for writing: the encoded bytes go to a C++ string outside the jump targets.
+struct TPngWrite {
+  png_structp Png = nullptr;
+  png_infop Info = nullptr;
+  std::string* Out = nullptr;
+  char Message[256] = {};
+};
+
+void PngWriteError(png_structp APng, png_const_charp AMessage) {
+  auto* write = static_cast<TPngWrite*>(png_get_error_ptr(APng));
+  std::snprintf(write->Message, sizeof write->Message, "%s", AMessage);
+  png_longjmp(APng, 1);
+}
+
+void PngWriteData(png_structp APng, png_bytep AData, std::size_t ACount) {
+  auto* write = static_cast<TPngWrite*>(png_get_io_ptr(APng));
+  bool stored = true;
+  try {
+    write->Out->append(reinterpret_cast<const char*>(AData), ACount);
+  } catch (...) {
+    stored = false;
+  }
+  if (!stored) png_error(APng, "out of memory");
+}
+
+void PngFlush(png_structp) {}
+
+bool PngWriteRows(TPngWrite* AWrite, const unsigned char* APixels, png_uint_32 AWidth, png_uint_32 AHeight,
+                  int AColourType, std::size_t ARowBytes) {
+  if (setjmp(png_jmpbuf(AWrite->Png))) return false;
+  png_set_write_fn(AWrite->Png, AWrite, PngWriteData, PngFlush);
+  png_set_IHDR(AWrite->Png, AWrite->Info, AWidth, AHeight, 8, AColourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(AWrite->Png, AWrite->Info);
+  for (png_uint_32 y = 0; y < AHeight; ++y) png_write_row(AWrite->Png, APixels + y * ARowBytes);
+  png_write_end(AWrite->Png, nullptr);
+  return true;
+}
+
+struct TPngWriteGuard {
+  TPngWrite& Write;
+  ~TPngWriteGuard() { png_destroy_write_struct(&Write.Png, Write.Info ? &Write.Info : nullptr); }
+};
+
 }  // namespace
+
+std::string EncodePng(const TPicture& APicture) {
+  if (APicture.Width() <= 0 || APicture.Height() <= 0) throw EInvalidGraphic("An empty picture has no PNG form");
+  static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                         PNG_COLOR_TYPE_RGB_ALPHA};
+  std::string bytes;
+  TPngWrite write;
+  write.Out = &bytes;
+  write.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &write, PngWriteError, PngWarning);
+  if (write.Png == nullptr) throw EOutOfMemory();
+  TPngWriteGuard guard{write};
+  write.Info = png_create_info_struct(write.Png);
+  if (write.Info == nullptr) throw EOutOfMemory();
+  if (!PngWriteRows(&write, APicture.Row(0), static_cast<png_uint_32>(APicture.Width()),
+                    static_cast<png_uint_32>(APicture.Height()),
+                    kColourTypes[static_cast<int>(APicture.PixelForm())], APicture.RowSize()))
+    throw EInvalidGraphic("PNG image cannot be written: " + std::string(write.Message));
+  return bytes;
+}
 
 TPictureFile DecodePng(std::string_view AData, const TPictureLimits& ALimits) {
   TPngRead read;

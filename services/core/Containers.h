@@ -1,10 +1,11 @@
 #pragma once
 // The list value used inside records and objects, a list view over a caller's buffer, the
-// node of the lock-free stack and the scoped record that runs a finaliser at its scope end.
+// lock-free stack and the scoped record that runs a finaliser at its scope end.
 //
-// None of them locks: a shared list is guarded by the lock of the object that holds it.
+// The lists do not lock: a shared list is guarded by the lock of the object that holds it.
 
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -330,6 +332,47 @@ template <class T>
 struct TOneLinkList {
   T Value{};
   TOneLinkList* Next = nullptr;  // the node pushed before this one
+};
+
+// A last-in first-out stack that any number of threads push onto without a lock. A popped
+// node is freed at once, so pops are serialised among themselves: a node is never freed
+// while another popper still reads it.
+template <class T>
+class TLockFreeStack {
+public:
+  TLockFreeStack() = default;
+  TLockFreeStack(const TLockFreeStack&) = delete;
+  TLockFreeStack& operator=(const TLockFreeStack&) = delete;
+  ~TLockFreeStack() {
+    for (TOneLinkList<T>* node = FLast.load(std::memory_order_acquire); node;)
+      delete std::exchange(node, node->Next);
+  }
+
+  void Push(T AValue) {
+    auto* node = new TOneLinkList<T>{std::move(AValue), FLast.load(std::memory_order_relaxed)};
+    while (!FLast.compare_exchange_weak(node->Next, node, std::memory_order_acq_rel,
+                                        std::memory_order_relaxed)) {
+    }
+  }
+
+  // The newest value; T{} when the stack is empty.
+  T Pop() {
+    std::lock_guard lock(FPopLock);
+    TOneLinkList<T>* node = FLast.load(std::memory_order_acquire);
+    while (node && !FLast.compare_exchange_weak(node, node->Next, std::memory_order_acq_rel,
+                                                std::memory_order_acquire)) {
+    }
+    if (!node) return T{};
+    T value = std::move(node->Value);
+    delete node;
+    return value;
+  }
+
+  bool IsEmpty() const { return FLast.load(std::memory_order_acquire) == nullptr; }
+
+private:
+  std::atomic<TOneLinkList<T>*> FLast{nullptr};
+  std::mutex FPopLock;
 };
 
 // A record field that runs its finaliser once, when the record leaves its scope. It can be

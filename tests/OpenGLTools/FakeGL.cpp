@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -12,7 +13,11 @@ namespace {
 
 TFakeGL* GCurrent = nullptr;
 
-void Record(std::string ALine) { GCurrent->Calls.push_back(std::move(ALine)); }
+void Record(std::string ALine) {
+  if (!GCurrent->FailingCall.empty() && ALine.rfind(GCurrent->FailingCall, 0) == 0)
+    GCurrent->PendingErrors.push_back(GCurrent->FailingError);
+  GCurrent->Calls.push_back(std::move(ALine));
+}
 
 template <typename T>
 std::string List(const T* AValues, std::size_t ACount) {
@@ -41,6 +46,7 @@ const GLubyte* APIENTRY FakeGetString(GLenum AName) {
 void APIENTRY FakeEnable(GLenum ACap) { Record(fmt::format("glEnable({})", ACap)); }
 void APIENTRY FakeBindTexture(GLenum ATarget, GLuint ATexture) {
   Record(fmt::format("glBindTexture({},{})", ATarget, ATexture));
+  GCurrent->BoundTextures[ATarget] = ATexture;
 }
 void APIENTRY FakeDeleteTextures(GLsizei ACount, const GLuint* ANames) {
   Record(fmt::format("glDeleteTextures({},{})", ACount, List(ANames, ACount)));
@@ -53,6 +59,7 @@ void APIENTRY FakeVertexAttrib2f(GLuint AIndex, GLfloat AX, GLfloat AY) {
 }
 void APIENTRY FakeBindBuffer(GLenum ATarget, GLuint ABuffer) {
   Record(fmt::format("glBindBuffer({},{})", ATarget, ABuffer));
+  GCurrent->BoundBuffers[ATarget] = ABuffer;
 }
 void APIENTRY FakeDeleteBuffers(GLsizei ACount, const GLuint* ANames) {
   Record(fmt::format("glDeleteBuffers({},{})", ACount, List(ANames, ACount)));
@@ -98,6 +105,94 @@ void RecordMatrix(const char* AName, GLint ALocation, GLsizei ACount, GLboolean 
 void APIENTRY FakeUniformMatrix2fv(GLint L, GLsizei C, GLboolean T, const GLfloat* V) { RecordMatrix<2>("glUniformMatrix2fv", L, C, T, V); }
 void APIENTRY FakeUniformMatrix3fv(GLint L, GLsizei C, GLboolean T, const GLfloat* V) { RecordMatrix<3>("glUniformMatrix3fv", L, C, T, V); }
 void APIENTRY FakeUniformMatrix4fv(GLint L, GLsizei C, GLboolean T, const GLfloat* V) { RecordMatrix<4>("glUniformMatrix4fv", L, C, T, V); }
+
+// ---- Textures and buffers ----
+
+int PixelSizeOf(GLenum AFormat) {
+  switch (AFormat) {
+    case GL_RGB: case GL_BGR: return 3;
+    case GL_RGBA: case GL_BGRA: return 4;
+    case GL_LUMINANCE_ALPHA: case GL_RG: return 2;
+    default: return 1;
+  }
+}
+
+template <typename T>
+std::string Names(GLsizei ACount, T* ANames) {
+  for (GLsizei i = 0; i < ACount; ++i) ANames[i] = GCurrent->NextName++;
+  return List(ANames, static_cast<std::size_t>(ACount));
+}
+
+void APIENTRY FakeGenTextures(GLsizei ACount, GLuint* ANames) {
+  Record(fmt::format("glGenTextures({})={}", ACount, Names(ACount, ANames)));
+}
+void APIENTRY FakeGenBuffers(GLsizei ACount, GLuint* ANames) {
+  Record(fmt::format("glGenBuffers({})={}", ACount, Names(ACount, ANames)));
+}
+void APIENTRY FakeDisable(GLenum ACap) { Record(fmt::format("glDisable({})", ACap)); }
+void APIENTRY FakeTexEnvi(GLenum ATarget, GLenum AName, GLint AValue) {
+  Record(fmt::format("glTexEnvi({},{},{})", ATarget, AName, AValue));
+}
+void APIENTRY FakeTexParameteri(GLenum ATarget, GLenum AName, GLint AValue) {
+  Record(fmt::format("glTexParameteri({},{},{})", ATarget, AName, AValue));
+}
+void APIENTRY FakePixelStorei(GLenum AName, GLint AValue) {
+  Record(fmt::format("glPixelStorei({},{})", AName, AValue));
+}
+void APIENTRY FakeTexImage2D(GLenum ATarget, GLint ALevel, GLint AInternal, GLsizei AWidth,
+                             GLsizei AHeight, GLint ABorder, GLenum AFormat, GLenum AType,
+                             const void* APixels) {
+  Record(fmt::format("glTexImage2D({},{},{},{},{},{},{},{})", ATarget, ALevel, AInternal, AWidth,
+                     AHeight, ABorder, AFormat, AType));
+  TFakeGL::TImage& image = GCurrent->Textures[GCurrent->BoundTextures[ATarget]];
+  image = {AWidth, AHeight, PixelSizeOf(AFormat), {}};
+  const std::size_t size = static_cast<std::size_t>(AWidth) * AHeight * image.PixelSize;
+  const auto* bytes = static_cast<const std::uint8_t*>(APixels);
+  image.Pixels = bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>(size);
+}
+void APIENTRY FakeTexSubImage2D(GLenum ATarget, GLint ALevel, GLint AX, GLint AY, GLsizei AWidth,
+                                GLsizei AHeight, GLenum AFormat, GLenum AType, const void* APixels) {
+  Record(fmt::format("glTexSubImage2D({},{},{},{},{},{},{},{})", ATarget, ALevel, AX, AY, AWidth,
+                     AHeight, AFormat, AType));
+  TFakeGL::TImage& image = GCurrent->Textures.at(GCurrent->BoundTextures[ATarget]);
+  if (AX < 0 || AY < 0 || AX + AWidth > image.Width || AY + AHeight > image.Height)
+    throw std::logic_error("glTexSubImage2D outside the texture");
+  const auto* bytes = static_cast<const std::uint8_t*>(APixels);
+  const std::size_t row = static_cast<std::size_t>(AWidth) * image.PixelSize;
+  for (GLsizei y = 0; y < AHeight; ++y)
+    std::copy_n(bytes + y * row, row,
+                image.Pixels.begin() +
+                    (static_cast<std::ptrdiff_t>(AY + y) * image.Width + AX) * image.PixelSize);
+}
+void APIENTRY FakeBufferData(GLenum ATarget, GLsizeiptr ASize, const void* AData, GLenum AUsage) {
+  Record(fmt::format("glBufferData({},{},{})", ATarget, ASize, AUsage));
+  const auto* bytes = static_cast<const std::uint8_t*>(AData);
+  GCurrent->Buffers[GCurrent->BoundBuffers[ATarget]] =
+      bytes ? std::vector<std::uint8_t>(bytes, bytes + ASize)
+            : std::vector<std::uint8_t>(static_cast<std::size_t>(ASize));
+}
+void APIENTRY FakeBufferSubData(GLenum ATarget, GLintptr AOffset, GLsizeiptr ASize,
+                                const void* AData) {
+  Record(fmt::format("glBufferSubData({},{},{})", ATarget, AOffset, ASize));
+  std::vector<std::uint8_t>& buffer = GCurrent->Buffers.at(GCurrent->BoundBuffers[ATarget]);
+  if (AOffset < 0 || AOffset + ASize > static_cast<GLintptr>(buffer.size()))
+    throw std::logic_error("glBufferSubData outside the buffer");
+  std::copy_n(static_cast<const std::uint8_t*>(AData), ASize, buffer.begin() + AOffset);
+}
+void APIENTRY FakeGetIntegerv(GLenum AName, GLint* AValue) {
+  const auto found = GCurrent->Integers.find(AName);
+  *AValue = found == GCurrent->Integers.end() ? 0 : found->second;
+}
+void APIENTRY FakeViewport(GLint AX, GLint AY, GLsizei AWidth, GLsizei AHeight) {
+  Record(fmt::format("glViewport({},{},{},{})", AX, AY, AWidth, AHeight));
+}
+void APIENTRY FakeScissor(GLint AX, GLint AY, GLsizei AWidth, GLsizei AHeight) {
+  Record(fmt::format("glScissor({},{},{},{})", AX, AY, AWidth, AHeight));
+}
+void APIENTRY FakeClearColor(GLfloat AR, GLfloat AG, GLfloat AB, GLfloat AA) {
+  Record(fmt::format("glClearColor({},{},{},{})", AR, AG, AB, AA));
+}
+void APIENTRY FakeClear(GLbitfield AMask) { Record(fmt::format("glClear({})", AMask)); }
 
 GLuint APIENTRY FakeCreateShader(GLenum AType) {
   if (GCurrent->CreateShaderFails) {
@@ -207,6 +302,21 @@ TGLFunctions FakeTable() {
   t.glGetUniformLocation = FakeGetUniformLocation;
   t.glDeleteProgram = FakeDeleteProgram;
   t.glDeleteShader = FakeDeleteShader;
+  t.glGenTextures = FakeGenTextures;
+  t.glGenBuffers = FakeGenBuffers;
+  t.glDisable = FakeDisable;
+  t.glTexEnvi = FakeTexEnvi;
+  t.glTexParameteri = FakeTexParameteri;
+  t.glPixelStorei = FakePixelStorei;
+  t.glTexImage2D = FakeTexImage2D;
+  t.glTexSubImage2D = FakeTexSubImage2D;
+  t.glBufferData = FakeBufferData;
+  t.glBufferSubData = FakeBufferSubData;
+  t.glGetIntegerv = FakeGetIntegerv;
+  t.glViewport = FakeViewport;
+  t.glScissor = FakeScissor;
+  t.glClearColor = FakeClearColor;
+  t.glClear = FakeClear;
   return t;
 }
 
@@ -214,6 +324,13 @@ TGLFunctions FakeTable() {
 void APIENTRY NeverCalled() { throw std::logic_error("an unfaked GL entry point was called"); }
 
 }  // namespace
+
+std::vector<std::string> Matching(const std::vector<std::string>& ACalls, const std::string& AStart) {
+  std::vector<std::string> found;
+  for (const std::string& call : ACalls)
+    if (call.rfind(AStart, 0) == 0) found.push_back(call);
+  return found;
+}
 
 TFakeGL::TFakeGL() : FPrevious(GCurrent), FSavedTable(GL) {
   GCurrent = this;

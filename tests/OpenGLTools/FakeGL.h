@@ -3,6 +3,7 @@
 // entry points; each call that changes state is written as one line ("glUseProgram(7)"),
 // and queries are answered from the fields below.
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <set>
@@ -11,6 +12,9 @@
 
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/OpenGLLoader.h"
+
+// The recorded calls whose text starts with AStart, in order.
+std::vector<std::string> Matching(const std::vector<std::string>& ACalls, const std::string& AStart);
 
 class TFakeGL {
 public:
@@ -25,6 +29,8 @@ public:
 
   // Driver answers.
   std::deque<GLenum> PendingErrors;  // glGetError takes them in order, then 0
+  std::string FailingCall;           // a recorded call starting with this text queues FailingError
+  GLenum FailingError = GL_INVALID_OPERATION;
   std::string Version = "2.1 Fake";
   std::string ExtensionString;
   bool LinkSucceeds = true;
@@ -43,8 +49,22 @@ public:
   std::vector<std::string> LookedUp;  // every name asked for, in order
   static void* Lookup(const char* AName);
 
+  // Textures and buffers: what was uploaded into each name (one byte per component, the
+  // rows as sent), and what is bound to each target.
+  struct TImage {
+    GLsizei Width = 0;
+    GLsizei Height = 0;
+    int PixelSize = 0;  // bytes per pixel
+    std::vector<std::uint8_t> Pixels;
+  };
+  std::map<GLuint, TImage> Textures;
+  std::map<GLuint, std::vector<std::uint8_t>> Buffers;
+  std::map<GLenum, GLuint> BoundTextures;  // by target (texture units are not told apart)
+  std::map<GLenum, GLuint> BoundBuffers;   // by target
+  std::map<GLenum, GLint> Integers;        // what glGetIntegerv answers; 0 for the rest
+
   static TFakeGL& Current();
-  GLuint NextName = 1;  // the next shader or program name handed out
+  GLuint NextName = 1;  // the next shader, program, texture or buffer name handed out
   std::map<std::string, GLint> UniformLocations;  // locations handed out so far, by name
 
 private:

@@ -126,7 +126,8 @@ TEST(PrefixStringTreeTest, EveryRegisteredPatternCodeSplitsBackIntoItselfPropert
   RegisterBackendPatterns(generator);
   TPrefixStringTree<TShaderPattern> tree = generator.KnownPattern();
   const std::vector<std::string> codes = tree.Keys();
-  ASSERT_EQ(codes.size(), 16u + 65u);
+  // The basic codes, the backend's 64 others and the 16 kinds of four-layer blends.
+  ASSERT_EQ(codes.size(), 16u + 64u + 16u);
   // The snippet of each code, found without the tree.
   std::map<std::string, std::string> snippets;
   for (const std::string& code : codes) {

@@ -135,9 +135,9 @@ TEST_F(RealGLTest, EveryProgramTheBackendAsksForCompilesAndLinks) {
         programs.push_back(
             {bilboardVertex, head + gray + (alpha ? "AAlpha1{FCA}" : "D{FCDef}"), 0});
       }
-  // Stacked pictures of two and three layers of every kind, and four 2D layers.
+  // Stacked pictures of two to four layers of every kind.
   for (int layers = 2; layers <= 4; ++layers)
-    for (int kinds = 0; kinds < (layers == 4 ? 1 : 1 << layers); ++kinds) {
+    for (int kinds = 0; kinds < 1 << layers; ++kinds) {
       std::string vertex = "#120ScreenIv2", vertexMain = "{Vex", declarations, letters;
       for (int i = 0; i < layers; ++i) {
         const std::string n = std::to_string(i);
@@ -147,7 +147,7 @@ TEST_F(RealGLTest, EveryProgramTheBackendAsksForCompilesAndLinks) {
         declarations += (rectangle ? "UmtR" : "Umt") + n + "Imt" + n;
         letters += rectangle ? "R" : "T";
       }
-      const std::string blend = layers == 4 ? "Fmtex4" : "Fmtex" + std::to_string(layers) + letters;
+      const std::string blend = "Fmtex" + std::to_string(layers) + letters;
       programs.push_back({vertex + vertexMain + "}",
                           std::string(kinds ? "#120E" : "#120") + declarations + "{" + blend +
                               "}",

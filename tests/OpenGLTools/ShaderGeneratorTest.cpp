@@ -17,13 +17,6 @@ using testing::Not;
 
 namespace {
 
-std::vector<std::string> Matching(const std::vector<std::string>& ACalls, const char* AStart) {
-  std::vector<std::string> found;
-  for (const std::string& call : ACalls)
-    if (call.rfind(AStart, 0) == 0) found.push_back(call);
-  return found;
-}
-
 class ShaderGeneratorTest : public testing::Test {
 protected:
   ShaderGeneratorTest() { RegisterBackendPatterns(Generator); }
@@ -192,12 +185,21 @@ TEST_F(ShaderGeneratorTest, TheStackedPictureCodesSplitForEveryLayerCount) {
       {"#120ScreenIv2IOmt0IOmt1IOmt2{VexmTex0mTex1mTex2}",
        "#120EUmtR0Imt0UmtR1Imt1Umt2Imt2{Fmtex3RRT}"},
       {"#120ScreenIv2IOmt0IOmt1IOmt2IOmt3{VexmTex0mTex1mTex2mTex3}",
-       "#120Umt0Imt0Umt1Imt1Umt2Imt2Umt3Imt3{Fmtex4}"},
+       "#120Umt0Imt0Umt1Imt1Umt2Imt2Umt3Imt3{Fmtex4TTTT}"},
+      {"#120ScreenIv2IOmt0IOmt1IOmt2IOmt3{VexmTex0mTex1mTex2mTex3}",
+       "#120EUmt0Imt0UmtR1Imt1Umt2Imt2UmtR3Imt3{Fmtex4TRTR}"},
   };
   for (const auto& [vertex, fragment] : stacks) {
     const TShaderStorage storage = Generator.Generate(vertex, fragment);
     EXPECT_EQ(Fake.ShaderParts[storage.Shader.Shaders()[1]].back(), "}\r\n") << fragment;
   }
+  // Each layer is read as its letter says.
+  const std::vector<std::string>& blend = Fake.ShaderParts[Generator.Generate(stacks[4].first, stacks[4].second)
+                                                               .Shader.Shaders()[1]];
+  EXPECT_THAT(blend, Contains(testing::AllOf(testing::HasSubstr("texture2D(Map0, TexCoord0)"),
+                                             testing::HasSubstr("texture2DRect(Map1, TexCoord1)"),
+                                             testing::HasSubstr("texture2D(Map2, TexCoord2)"),
+                                             testing::HasSubstr("texture2DRect(Map3, TexCoord3)"))));
   const std::vector<std::string> binds = Matching(Fake.TakeCalls(), "glBindAttribLocation");
   EXPECT_THAT(binds, Contains(testing::EndsWith(",4,aTexCoord3)")));
 }

@@ -105,3 +105,24 @@ TEST(PicturePng, LibraryErrorsArriveWithTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// Written pictures read back as they were, in every pixel form.
+TEST(PicturePng, EncodedPicturesDecodeToTheSamePixels) {
+  for (const TPixelForm form : {pfGrey, pfGreyAlpha, pfRGB, pfRGBA}) {
+    SCOPED_TRACE(static_cast<int>(form));
+    TPicture picture(3, 2, form);
+    for (std::int32_t y = 0; y < 2; ++y)
+      for (std::size_t i = 0; i < picture.RowSize(); ++i) picture.Row(y)[i] = static_cast<std::uint8_t>(40 * y + 7 * i);
+    const std::string bytes = EncodePng(picture);
+    const TPictureFile file = DecodePicture(bytes, TPictureKind::pkPNG);
+    ASSERT_EQ(file.Frames.size(), 1u);
+    EXPECT_EQ(file.Frames[0].PixelForm(), form);
+    EXPECT_EQ(file.Frames[0].Width(), 3);
+    EXPECT_EQ(file.Frames[0].Pixels(), picture.Pixels());
+  }
+  EXPECT_THROW(EncodePng(TPicture()), EInvalidGraphic);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "tests/OpenGLTools/FakeTextures.h"
+
+#include "OpenGLTools/GLFunctions.h"
+
+int TFakePicture::Live = 0;
+
+TOGLTexture UploadTestTexture(std::uint32_t ATarget, std::int32_t AWidth, std::int32_t AHeight,
+                              const std::vector<std::uint8_t>& ARgba) {
+  GLuint texture = 0;
+  GL.glGenTextures(1, &texture);
+  GL.glBindTexture(ATarget, texture);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const GLint wrap = ATarget == GL_TEXTURE_RECTANGLE ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  GL.glTexParameteri(ATarget, GL_TEXTURE_WRAP_S, wrap);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_WRAP_T, wrap);
+  GL.glTexImage2D(ATarget, 0, GL_RGBA, AWidth, AHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, ARgba.data());
+  return TOGLTexture{ATarget, texture};
+}
+
+TFakePicture::TFakePicture(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint8_t> ARgba,
+                           bool ARectangle)
+    : TStaticTextureData(AWidth, AHeight), FRgba(std::move(ARgba)), FRectangle(ARectangle) {
+  if (FRgba.empty()) FRgba.assign(static_cast<std::size_t>(AWidth) * AHeight * 4, 255);
+  ++Live;
+}
+
+TFakePicture::~TFakePicture() { --Live; }
+
+void TFakePicture::InnerInitContext() {
+  FContextData = UploadTestTexture(FRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, FWidth, FHeight, FRgba);
+}
+
+TFakeAnimation::TFakeAnimation(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint32_t> ADelays,
+                               std::vector<std::uint32_t> AColours)
+    : TAnimatedTextureData(AWidth, AHeight, std::move(ADelays)), FColours(std::move(AColours)),
+      FFrames(FDelays.size()) {
+  ++TFakePicture::Live;
+}
+
+TFakeAnimation::~TFakeAnimation() { --TFakePicture::Live; }
+
+void TFakeAnimation::InnerFreeContext(TCGContextBase* AContext) {
+  for (TOGLTexture& frame : FFrames) frame.FreeContext();
+}
+
+TOGLTexture TFakeAnimation::GetFrame(std::int32_t AIndex) {
+  return FFrames.at(static_cast<std::size_t>(AIndex) % FFrames.size());
+}
+
+void TFakeAnimation::ActualizeFrameContext(std::int32_t AFrameIndex) {
+  const std::size_t index = static_cast<std::size_t>(AFrameIndex) % FFrames.size();
+  if (FFrames[index].Target != 0) return;
+  std::vector<std::uint8_t> rgba;
+  for (std::int32_t i = 0; i < FWidth * FHeight; ++i)
+    for (int shift : {0, 8, 16, 24}) rgba.push_back(static_cast<std::uint8_t>(FColours.at(index) >> shift));
+  FFrames[index] = UploadTestTexture(GL_TEXTURE_2D, FWidth, FHeight, rgba);
+}

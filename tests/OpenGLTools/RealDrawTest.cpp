@@ -1,0 +1,192 @@
+// The backend's drawables on the real driver (Mesa's software renderer under SDL's offscreen
+// driver): solid colours and one-to-one texels land exactly, text lights pixels only inside
+// its box, four layers blend, and a scene draws through the backend's context.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CustomGraphicVCL/CGControls.h"
+#include "OpenGLTools/BitmapFont.h"
+#include "OpenGLTools/CustomContext.h"
+#include "OpenGLTools/Drawables.h"
+#include "OpenGLTools/GLFunctions.h"
+#include "OpenGLTools/ShaderGenerator.h"
+#include "platform/MessageLoop.h"
+#include "services/core/Threads.h"
+#include "tests/OpenGLTools/FakeTextures.h"
+#include "tests/OpenGLTools/RealGL.h"
+
+namespace {
+
+using TRgba = std::array<std::uint8_t, 4>;
+
+class RealDrawTest : public testing::Test {
+protected:
+  void SetUp() override {
+    FSaved = GL;
+    TRealGL::Get().Use();
+    RegisterBackendPatterns(ProgramGenerator());
+    SetViewPortSize(TRealGL::Width, TRealGL::Height);
+    GL.glViewport(0, 0, TRealGL::Width, TRealGL::Height);
+    GL.glClearColor(0, 0, 0, 1);
+    GL.glClear(GL_COLOR_BUFFER_BIT);
+  }
+  void TearDown() override {
+    ProgramGenerator().FreeContext();
+    FinalizeProgramGenerator();
+    EXPECT_FALSE(LogOutputAllErrors("RealDrawTest", "TearDown")) << "a GL error is pending";
+    SetViewPortSize(1920, 1080);
+    GL = FSaved;
+  }
+
+  // The drawn frame, row 0 at the top.
+  static std::vector<TRgba> Frame() {
+    GL.glFinish();
+    std::vector<TRgba> pixels(TRealGL::Width * TRealGL::Height);
+    GL.glReadPixels(0, 0, TRealGL::Width, TRealGL::Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<TRgba> frame(pixels.size());
+    for (int y = 0; y < TRealGL::Height; ++y)
+      for (int x = 0; x < TRealGL::Width; ++x) frame[y * TRealGL::Width + x] = pixels[(TRealGL::Height - 1 - y) * TRealGL::Width + x];
+    return frame;
+  }
+  static TRgba At(const std::vector<TRgba>& AFrame, int AX, int AY) { return AFrame[AY * TRealGL::Width + AX]; }
+
+private:
+  TGLFunctions FSaved;
+};
+
+constexpr TRgba kBlack{0, 0, 0, 255};
+
+TEST_F(RealDrawTest, ASolidBrushFillsExactlyItsRectangle) {
+  TRef<TSolidBrush> brush = MakeRef<TSolidBrush>(0x0080FF, 1.0f);  // red 255, green 128
+  brush->InitContext();
+  brush->DrawWithSize(TPoint(10, 20), TSize(8, 4));
+  const std::vector<TRgba> frame = Frame();
+  for (int y = 0; y < TRealGL::Height; ++y)
+    for (int x = 0; x < TRealGL::Width; ++x) {
+      const bool inside = x >= 10 && x < 18 && y >= 20 && y < 24;
+      const TRgba expected = inside ? TRgba{255, 128, 0, 255} : kBlack;
+      ASSERT_EQ(At(frame, x, y), expected) << x << "," << y;
+    }
+  brush->FreeContext(nullptr);
+}
+
+TEST_F(RealDrawTest, APictureDrawnAtItsOwnSizeCopiesItsTexelsOneToOne) {
+  for (const bool rectangle : {false, true}) {
+    SCOPED_TRACE(rectangle ? "rectangle texture" : "2D texture");
+    GL.glClear(GL_COLOR_BUFFER_BIT);
+    const int width = rectangle ? 3 : 4, height = 2;
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < width * height; ++i)
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(40 * i), static_cast<std::uint8_t>(255 - 30 * i),
+                               static_cast<std::uint8_t>(i * i), 255});
+    TRef<TBilboardObject> picture = MakeRef<TBilboardObject>(new TFakePicture(width, height, rgba, rectangle),
+                                                             TTexturingOptions{});
+    picture->InitContext();
+    picture->ActualizeContext();
+    picture->Draw(20, 30);
+    const std::vector<TRgba> frame = Frame();
+    for (int y = 0; y < TRealGL::Height; ++y)
+      for (int x = 0; x < TRealGL::Width; ++x) {
+        const int tx = x - 20, ty = y - 30;
+        const bool inside = tx >= 0 && tx < width && ty >= 0 && ty < height;
+        const std::size_t texel = static_cast<std::size_t>(ty * width + tx) * 4;
+        const TRgba expected = inside ? TRgba{rgba[texel], rgba[texel + 1], rgba[texel + 2], 255} : kBlack;
+        ASSERT_EQ(At(frame, x, y), expected) << x << "," << y;
+      }
+    picture->FreeContext(nullptr);
+  }
+}
+
+TEST_F(RealDrawTest, FourLayersOfEitherKindBlendInOrder) {
+  TBilboardObject* layers[] = {
+      new TBilboardObject(new TFakePicture(1, 1, {255, 0, 0, 255}), {}),
+      new TBilboardObject(new TFakePicture(1, 1, {0, 0, 255, 128}), {}),
+      new TBilboardObject(new TFakePicture(1, 1, {0, 255, 0, 0}, true), {}),
+      new TBilboardObject(new TFakePicture(1, 1, {255, 255, 255, 128}, true), {}),
+  };
+  TRef<TMultyTexture> stack = MakeRef<TMultyTexture>(layers);
+  stack->InitContext();
+  stack->DrawWithSize(TPointF{0, 0}, TSizeF{TRealGL::Width, TRealGL::Height});
+  const TRgba pixel = At(Frame(), 32, 32);
+  // Red, half blue over it, a clear layer, then half white.
+  EXPECT_NEAR(pixel[0], 191, 2);
+  EXPECT_NEAR(pixel[1], 128, 2);
+  EXPECT_NEAR(pixel[2], 191, 2);
+  stack->FreeContext(nullptr);
+}
+
+TEST_F(RealDrawTest, TextLightsPixelsOnlyInsideItsBox) {
+  TFont description;
+  description.SetName("DejaVu Sans");
+  description.SetHeight(-14);
+  TBitmapFont font(TFontData(description), u"\uFFFDHiЖ", 1024, 2048);
+  TTextData data;
+  data.Text = "Hi Жж";
+  data.Color = clWhite;
+  TRef<TTextObject> text = MakeRef<TTextObject>(&font, data);
+  text->InitContext();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (text->ActualizeContext(); !text->Ready() && std::chrono::steady_clock::now() < deadline;
+       text->ActualizeContext())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(text->Ready());
+  const TRect box(TPoint(4, 8), text->GetWidth(), text->GetHeight());
+  ASSERT_LT(box.Right, TRealGL::Width);
+  text->Draw(box.Left, box.Top);
+  const std::vector<TRgba> frame = Frame();
+  int inside = 0, cyrillic = 0;
+  for (int y = 0; y < TRealGL::Height; ++y)
+    for (int x = 0; x < TRealGL::Width; ++x) {
+      const TRgba pixel = At(frame, x, y);
+      if (pixel == kBlack) continue;
+      ASSERT_TRUE(box.Contains(TPoint(x, y))) << "lit outside the box at " << x << "," << y;
+      EXPECT_EQ(pixel, (TRgba{255, 255, 255, 255})) << "the text's colour";
+      ++inside;
+      if (x >= box.Left + box.Width() / 2) ++cyrillic;
+    }
+  EXPECT_GT(inside, 40);
+  EXPECT_GT(cyrillic, 20) << "the Cyrillic half is drawn";
+  text->FreeContext(nullptr);
+  font.FreeContext();
+}
+
+TEST_F(RealDrawTest, ASceneDrawsThroughTheBackendsContext) {
+  SetContextClass(&ContextClassOf<TCustomContext>);
+  TComponent root(nullptr);
+  auto* scene = new TCGScene(&root);
+  scene->SetBounds(0, 0, 48, 32);
+  scene->SetClearMask(GL_COLOR_BUFFER_BIT);
+  scene->SetColor(clNavy);
+  TRef<TSolidBrush> brush = MakeRef<TSolidBrush>(clYellow, 1.0f);
+  bool brushReady = false;
+  TRgba corner{}, filled{}, viewport{};
+  scene->OnPaint = [&](TObject*) {
+    if (!brushReady) brush->InitContext();
+    brushReady = true;
+    brush->DrawWithSize(TPoint(8, 4), TSize(16, 8));
+    GL.glFinish();
+    GL.glReadPixels(1, 30, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());  // top-left corner
+    GL.glReadPixels(10, 32 - 1 - 6, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, filled.data());
+    viewport = {static_cast<std::uint8_t>((*GlobalViewPortSizeInteger)[0]),
+                static_cast<std::uint8_t>((*GlobalViewPortSizeInteger)[1]), 0, 0};
+  };
+  scene->HandleNeeded();
+  ASSERT_TRUE(scene->IsRenderingContextAvailable());
+  scene->Invalidate();
+  TMessageLoop::ProcessMessages();
+  EXPECT_EQ(corner, (TRgba{0, 0, 128, 255})) << "cleared to the scene's colour";
+  EXPECT_EQ(filled, (TRgba{255, 255, 0, 255})) << "the brush, counted from the top-left";
+  EXPECT_EQ(viewport, (TRgba{48, 32, 0, 0}));
+  scene->GraphicContext()->Activate();
+  brush->FreeContext(nullptr);
+  ProgramGenerator().FreeContext();
+  SetContextClass(nullptr);
+  delete scene;
+  TRealGL::Get().Use();
+}
+
+}  // namespace
