@@ -4,6 +4,7 @@
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/ShaderGenerator.h"
+#include "SharedGame/GameEngine.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -26,6 +27,7 @@ std::vector<TModule> ProgramModules() {
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
       {"OpenGLWrappers", InitializeOpenGLBackend, nullptr},
       {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
+      {"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy},
       {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
   };
 }
