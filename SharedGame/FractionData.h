@@ -47,7 +47,7 @@ struct TUnitTemplate {
 
 // What a fraction knows for its decisions; the AI's state derives from it.
 class TFractionKnownData {
-public:
+ public:
   explicit TFractionKnownData(TFractionData* AFraction) : FFraction(AFraction) {}
   virtual ~TFractionKnownData() = default;
   TFractionKnownData(const TFractionKnownData&) = delete;
@@ -58,7 +58,7 @@ public:
   TFractionData* Fraction() const { return FFraction; }
   const TFractionAIInfo* AI() const { return FAIInfo; }
 
-private:
+ private:
   const TFractionAIInfo* FAIInfo = nullptr;
   TFractionData* FFraction;
 };
@@ -67,7 +67,7 @@ private:
 using TStockDictionary = TTextDictionary<std::int32_t>;
 
 class TFractionData : public TUniqueNamedObject {
-public:
+ public:
   // Whether an action is allowed in zones of each position.
   using TActionTable = TEnumArray<TZonePosition, bool>;
   using TResourceList = TObserversListWithParams<TFractionData*, TFractionResources>;
@@ -258,7 +258,7 @@ public:
   void GrowIdeologies(std::int32_t ChangePercentCount1, std::string_view IdeologyName1,
                       std::int32_t ChangePercentCount2, std::string_view IdeologyName2);
 
-private:
+ private:
   // Takes N points from the shares of APool (and the fraction); returns what it could not.
   std::int32_t ProcessChance(TTextDictionary<std::int32_t>& APool, std::int32_t N);
   // The scenario rule at the branch chosen for ALevel; ERangeError outside 1..5.

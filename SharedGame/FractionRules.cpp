@@ -162,7 +162,8 @@ std::int32_t TFractionData::SumSources(std::int32_t AStart, TField AField) const
   std::int32_t result = CheckedAdd(AStart, AField(FLeader->FullBonuses()));
   result = CheckedAdd(result, AField(FAdvisor->FullBonuses()));
   result = CheckedAdd(result, AField(FIdeology->FullBonuses()));
-  for (std::int32_t level = 1; level <= 4; ++level) result = CheckedAdd(result, AField(ChosenRule(level).FullBonuses()));
+  for (std::int32_t level = 1; level <= 4; ++level)
+    result = CheckedAdd(result, AField(ChosenRule(level).FullBonuses()));
   return result;
 }
 
@@ -290,11 +291,15 @@ std::string TFractionData::MiniIcon() const { return FInfo->MiniIcon(FIdeology);
 
 std::string TFractionData::GetTraderImage() const { return FInfo->GetTraderImage(FIdeology); }
 
-std::string TFractionData::GetVictoryImage(TGameEndReason AType) const { return FInfo->GetVictoryImage(FIdeology, AType); }
+std::string TFractionData::GetVictoryImage(TGameEndReason AType) const {
+  return FInfo->GetVictoryImage(FIdeology, AType);
+}
 
 std::string TFractionData::GetLoseImage(TGameEndReason AType) const { return FInfo->GetLoseImage(FIdeology, AType); }
 
-std::string TFractionData::GetVictoryText(TGameEndReason AType) const { return FInfo->GetVictoryText(*FIdeology, AType); }
+std::string TFractionData::GetVictoryText(TGameEndReason AType) const {
+  return FInfo->GetVictoryText(*FIdeology, AType);
+}
 
 std::string TFractionData::GetLoseText(TGameEndReason AType) const { return FInfo->GetLoseText(*FIdeology, AType); }
 
@@ -353,8 +358,8 @@ std::string TFractionData::GenerateDescription(const TBonusesList& AList, std::s
                           ADelimeter);
   for (const TTypeRecruit rank : EnumValues<TTypeRecruit>())
     if (AList.RecruitsLimit[rank] != 0)
-      result = AddMessage(
-          result, HintText(Hint(14 + Ord(rank)), FUnitTemplates[rank].Title, AList.RecruitsLimit[rank]), ADelimeter);
+      result = AddMessage(result, HintText(Hint(14 + Ord(rank)), FUnitTemplates[rank].Title, AList.RecruitsLimit[rank]),
+                          ADelimeter);
   return result;
 }
 

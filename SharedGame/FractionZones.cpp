@@ -160,8 +160,8 @@ void TFractionData::UpdateZonesPosition() {
 
 void TFractionData::UpdateEnclaveSettings() {
   const std::int32_t branch = FRules[0];
-  const auto fill = [&](TActionTable& ATable, const std::vector<std::int32_t>& (TFractionInfo::*ADisabled)(
-                                                   TZonePosition) const) {
+  const auto fill = [&](TActionTable& ATable,
+                        const std::vector<std::int32_t>& (TFractionInfo::*ADisabled)(TZonePosition) const) {
     for (const TZonePosition position : EnumValues<TZonePosition>()) {
       const std::vector<std::int32_t>& branches = (FInfo->*ADisabled)(position);
       ATable[position] = std::find(branches.begin(), branches.end(), branch) == branches.end();

@@ -172,9 +172,9 @@ void TGameData::Save(TGameStream& AStream) const {
     const std::int32_t count = GetFractionsCount();
     for (std::int32_t low = 0; low < count; ++low)
       for (std::int32_t high = low + 1; high < count; ++high)
-        AStream.WriteValue(FScenario->GetFractionInfo(low)->Identificator() + "-" +
-                               FScenario->GetFractionInfo(high)->Identificator(),
-                           DiplomacyStatusCode(GetDiplomaticStatus(low, high)));
+        AStream.WriteValue(
+            FScenario->GetFractionInfo(low)->Identificator() + "-" + FScenario->GetFractionInfo(high)->Identificator(),
+            DiplomacyStatusCode(GetDiplomaticStatus(low, high)));
   }
   for (const auto& fraction : FFractionsData) fraction->Save(AStream);
   for (const auto& zone : FZones) zone->Save(AStream);
@@ -297,7 +297,9 @@ void TGameData::DropQueuedNotifications() {
 
 void TGameData::FractionOnIdeologyChanged(TFractionData* AFraction) { FOnIdeologyFractionChanged.Notify(AFraction); }
 
-void TGameData::FractionOnEnclaveChanged(TFractionData* AFraction) { FOnEnclaveFractionChanged.Notify(this, AFraction); }
+void TGameData::FractionOnEnclaveChanged(TFractionData* AFraction) {
+  FOnEnclaveFractionChanged.Notify(this, AFraction);
+}
 
 void TGameData::FractionOnDiplomaticStatusChanged(TFractionData* AFraction, TFractionData* AOther) {
   FOnDiplomaticStatusChanged.Notify(this, AFraction, AOther);

@@ -28,7 +28,7 @@ class TScenarioSettings;
 class TScenarioSettingsInfo;
 
 class TGameData {
-public:
+ public:
   using TGameList = TObserversListWithParamsSync<TGameData*>;
   using TFractionList = TObserversListWithParamsSync<TFractionData*>;
   using TGameFractionList = TObserversListWithParamsSync<TGameData*, TFractionData*>;
@@ -119,7 +119,7 @@ public:
   void ZoneOnTroopsCountChanged(TZoneData* AZone);
   void ZoneOnBuildingsCountChanged(TZoneData* AZone);
 
-private:
+ private:
   // The triangle position of the pair; ERangeError for an index that names no fraction.
   std::size_t PairIndex(std::int32_t AIndex1, std::int32_t AIndex2) const;
   void LoadDiplomacy(TGameStream& AStream);
@@ -141,7 +141,7 @@ private:
   std::vector<std::unique_ptr<TFractionData>> FFractionsData;  // position = fraction index
   const TScenarioSettings* FScenarioSettings = nullptr;
   std::int32_t FCurrentFraction = -1;
-  std::vector<std::unique_ptr<TZoneData>> FZones;  // zone N at N - 1
+  std::vector<std::unique_ptr<TZoneData>> FZones;             // zone N at N - 1
   std::map<const TAdvisorInfo*, bool> FAdvisorEnabledStatus;  // looked up only, never walked
   bool FBrainPsyAtive = false;
   bool FBrainMixerActive = false;

@@ -50,7 +50,7 @@ struct TGameDataConverter {
 
   // An enumeration as its ordinal; an ordinal outside the type raises ERangeError.
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   static void ProcessEnum(TGameStream& AStream, std::string_view AName, E& AValue, bool DoRead) {
     std::int32_t ordinal = Ord(AValue);
     AStream.ProcessValue(AName, ordinal, DoRead);
@@ -112,7 +112,7 @@ struct TGameDataConverter {
     }
   }
 
-private:
+ private:
   static std::string ElementName(std::string_view AName, std::size_t AIndex) {
     return Format("%s-%d", AName, static_cast<std::int64_t>(AIndex));
   }

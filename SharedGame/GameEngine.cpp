@@ -53,7 +53,9 @@ TCampaignController& TGameEngine::Campaign() {
   return *FCampaign;
 }
 
-const TScenarioSettingsInfo* TGameEngine::ScenarioSettings() { return FCampaign ? FCampaign->ScenarioSettings() : nullptr; }
+const TScenarioSettingsInfo* TGameEngine::ScenarioSettings() {
+  return FCampaign ? FCampaign->ScenarioSettings() : nullptr;
+}
 
 void TGameEngine::InitScenarioInfo() {
   FreeScenarioInfo();
@@ -122,8 +124,7 @@ void TGameEngine::SaveScenario(TGameStream& AWriter) { Campaign().SaveScenario(A
 TUniqueNamedObject* TGameEngine::GetClassObject(const std::type_info& AClass, std::string_view AIdentificator) {
   if (AIdentificator.empty()) return nullptr;
   if (AClass == typeid(TFractionData)) return RunningGame().GetFractionByName(AIdentificator);
-  if (AClass == typeid(TBuildInfo))
-    return const_cast<TBuildInfo*>(RunningScenario().GetBuildByName(AIdentificator));
+  if (AClass == typeid(TBuildInfo)) return const_cast<TBuildInfo*>(RunningScenario().GetBuildByName(AIdentificator));
   if (AClass == typeid(TIdeologyInfo))
     return const_cast<TIdeologyInfo*>(RunningScenario().GetIdeologyByName(AIdentificator));
   throw Exception("Error Message");

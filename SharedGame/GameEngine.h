@@ -28,7 +28,7 @@ class TScenarioSettingsInfo;
 class TUniqueNamedObject;
 
 class TGameEngine {
-public:
+ public:
   TGameEngine() = delete;
 
   // The module's start: the campaign controller on ":active:".
@@ -95,7 +95,7 @@ public:
     return dynamic_cast<T*>(GetClassObject(typeid(std::remove_const_t<T>), AIndex));
   }
 
-private:
+ private:
   static TCampaignController& Campaign();
 
   static TGameHistoryLog* FEvents;

@@ -85,8 +85,8 @@ bool GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(const TFractionData& Fr
                                                           std::string_view GoodName, std::string& Trader,
                                                           float& Coef) {
   const TGameData& game = Fraction.Game();
-  return GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(game.Scenario(), game.CurrentStep(), Fraction.GroupTrader(),
-                                                             IsSell, GoodName, Trader, Coef);
+  return GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(game.Scenario(), game.CurrentStep(),
+                                                             Fraction.GroupTrader(), IsSell, GoodName, Trader, Coef);
 }
 
 bool GetCheckActiveRuleFractionBool(const std::array<std::int32_t, 4>& ARules, std::int32_t RuleIndex) {

@@ -15,7 +15,7 @@
 
 template <class TValue>
 class TTextDictionary {
-public:
+ public:
   using TEntry = std::pair<std::string, TValue>;
 
   std::int32_t Count() const { return static_cast<std::int32_t>(FEntries.size()); }
@@ -65,7 +65,7 @@ public:
     FIndex.clear();
   }
 
-private:
+ private:
   std::vector<TEntry> FEntries;
   std::unordered_map<std::string, std::size_t> FIndex;  // folded key -> position in FEntries
 };

@@ -252,7 +252,7 @@ TArmorDataForUnit::TArmorDataForUnit(TTypeRecruit UnitIndex, std::int32_t Fracti
     if (!fits || !fraction.HasStock(good->Identificator(), 1)) continue;
     TListRecord<const TGoodsInfo*>* list = SameText(good->Category(), "Armor")    ? &Armors
                                            : SameText(good->Category(), "Weapon") ? &Weapons
-                                                                                   : nullptr;
+                                                                                  : nullptr;
     if (list && good != (*list)[0]) list->Add(good);
   }
 }

@@ -25,7 +25,7 @@ class TGoodsInfo;
 class TZoneInfo;
 
 class TZoneData : public TIndexedObject {
-public:
+ public:
   // A handler that takes the zone, called only when assigned.
   using TNotify = TObjectMethod<TZoneData*>;
   // (zone, previous owner)
@@ -117,7 +117,7 @@ public:
   // Whether AFraction sees the zone under the fog of war.
   bool IsVisibleFor(const TFractionData& AFraction) const;
 
-private:
+ private:
   template <class TField>
   std::int32_t SumBuildings(TField AField) const;
   void Call(const TNotify& AHandler) {

@@ -19,23 +19,15 @@ namespace {
 // What the wardens' resource and storage lists hear.
 struct TStockRecorder {
   std::vector<std::string> Calls;
-  void Resource(TFractionData*, TFractionResources AResource) { Calls.push_back("resource " + IntToStr(Ord(AResource))); }
+  void Resource(TFractionData*, TFractionResources AResource) {
+    Calls.push_back("resource " + IntToStr(Ord(AResource)));
+  }
   void Storage(TFractionData*, const std::string& AGood) { Calls.push_back("storage " + AGood); }
   void Limit(TFractionData*, TFractionLimitedResources ALimit) { Calls.push_back("limit " + IntToStr(Ord(ALimit))); }
 };
 
 class FractionRulesTest : public GameFixture {
-protected:
-  // The wardens' bonus sources in the order they are summed: leader, advisor, ideology and
-  // the rules of levels 1 to 4 (branch 1 each).
-  void SetSources(const std::string& AKey, const std::array<std::int32_t, 7>& AValues) {
-    Sample.SetKey(":active:\\leaders\\marshal_vey.ini", "main", AKey, IntToStr(AValues[0]));
-    Sample.SetKey(":active:\\Advisors.ini", "hale", AKey, IntToStr(AValues[1]));
-    Sample.SetKey(":active:\\ideologies\\order.ini", "main", AKey, IntToStr(AValues[2]));
-    for (std::int32_t level = 1; level <= 4; ++level)
-      Sample.SetKey(":active:\\rules.ini", "Rule-" + IntToStr((level - 1) * 5 + 1), AKey,
-                    IntToStr(AValues[static_cast<std::size_t>(level + 2)]));
-  }
+ protected:
   void SetConstant(const std::string& AKey, const std::string& AValue) {
     Sample.SetKey(":active:\\settings.ini", "Main", AKey, AValue);
   }
@@ -130,15 +122,15 @@ TEST_F(FractionRulesTest, TakingBackANegativeBonusRestoresTheLimit) {
 }
 
 TEST_F(FractionRulesTest, BonusSumsCountEverySourceOnceAndInTheirPlace) {
-  SetSources("BonusForSpy", {1, 2, 4, 8, 16, 32, 64});
-  SetSources("BonusForCostCPAdvisor", {1, 1, 1, 1, 1, 1, -10});
-  SetSources("BonusForCostCPMainBase", {0, 0, 0, 0, 0, 0, 2});
-  SetSources("Recruit-Veteran", {0, 1, 0, 0, 0, 3, 0});
-  SetSources("BonusRangeForAtackers", {1, 0, 0, 0, 0, 0, 1});
-  SetSources("BonusDamagePVMForDefenders", {0, 0, 5, 0, 0, 0, 0});
+  SetWardensSources("BonusForSpy", {1, 2, 4, 8, 16, 32, 64});
+  SetWardensSources("BonusForCostCPAdvisor", {1, 1, 1, 1, 1, 1, -10});
+  SetWardensSources("BonusForCostCPMainBase", {0, 0, 0, 0, 0, 0, 2});
+  SetWardensSources("Recruit-Veteran", {0, 1, 0, 0, 0, 3, 0});
+  SetWardensSources("BonusRangeForAtackers", {1, 0, 0, 0, 0, 0, 1});
+  SetWardensSources("BonusDamagePVMForDefenders", {0, 0, 5, 0, 0, 0, 0});
   for (const char* key : {"Recruit-Master", "BonusDamagePVPForDefenders", "BonusRangeForDefenders",
                           "BonusDamagePVPForAtackers", "BonusDamagePVMForAtackers"})
-    SetSources(key, {0, 0, 0, 0, 0, 0, 0});
+    SetWardensSources(key, {0, 0, 0, 0, 0, 0, 0});
   Sample.SetKey(":active:\\rules.ini", "Rule-17", "BonusForSpy", "0");
   NewGame();
   EXPECT_EQ(Wardens().BonusSpy(), 127);
@@ -161,7 +153,7 @@ TEST_F(FractionRulesTest, TheShareLostWithTheMainBaseStaysAPercentage) {
     std::int32_t Percent;
   };
   for (const TCase& c : {TCase{90, 100}, TCase{-50, 0}, TCase{5, 35}}) {
-    SetSources("BonusPercentLostResources", {c.Bonus, 0, 0, 0, 0, 0, 0});
+    SetWardensSources("BonusPercentLostResources", {c.Bonus, 0, 0, 0, 0, 0, 0});
     LoadScenario();
     NewGame();
     EXPECT_EQ(Wardens().GetPercentLostResources(), c.Percent) << c.Bonus;
@@ -169,13 +161,12 @@ TEST_F(FractionRulesTest, TheShareLostWithTheMainBaseStaysAPercentage) {
 }
 
 TEST_F(FractionRulesTest, LostResourcesRoundHalvesToEvenAndSpareLockedGoods) {
-  SetSources("BonusPercentLostResources", {0, 0, 0, 0, 0, 0, 0});
+  SetWardensSources("BonusPercentLostResources", {0, 0, 0, 0, 0, 0, 0});
   SetConstant("BasedPercentLostResources", "50");
   NewGame();
   EmptyStock();
-  for (const auto& [good, count] :
-       std::vector<std::pair<std::string, std::int32_t>>{{"scrap", 5}, {"pipegun", 1}, {"hightarts", 5}, {"carbine", 3},
-                                                         {"medic", 2}})
+  for (const auto& [good, count] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"scrap", 5}, {"pipegun", 1}, {"hightarts", 5}, {"carbine", 3}, {"medic", 2}})
     Wardens().AddStock(good, count);
   const TStockDictionary lost = Wardens().ProcessLostResources();
   std::vector<std::pair<std::string, std::int32_t>> taken;
@@ -183,7 +174,8 @@ TEST_F(FractionRulesTest, LostResourcesRoundHalvesToEvenAndSpareLockedGoods) {
   // In stock order, which is the goods order of the scenario.
   std::vector<std::pair<std::string, std::int32_t>> expected;
   for (const auto& [good, count] : Wardens().Stock())
-    for (const auto& [name, amount] : std::vector<std::pair<std::string, std::int32_t>>{{"scrap", 2}, {"carbine", 2}, {"medic", 1}})
+    for (const auto& [name, amount] :
+         std::vector<std::pair<std::string, std::int32_t>>{{"scrap", 2}, {"carbine", 2}, {"medic", 1}})
       if (SameText(good, name)) expected.emplace_back(good, amount);
   EXPECT_EQ(taken, expected);
   EXPECT_EQ(Wardens().GetStock("scrap"), 3);
@@ -195,7 +187,8 @@ TEST_F(FractionRulesTest, LostResourcesRoundHalvesToEvenAndSpareLockedGoods) {
 TEST_F(FractionRulesTest, EnemiesCountPlainAndAlwaysWars) {
   NewGame();
   for (std::int32_t i = 0; i < G().GetFractionsCount(); ++i)
-    if (G().GetFractionData(i) != &Wardens()) Wardens().SetDiplomaticStatus(*G().GetFractionData(i), TDiplomacyStatus::dsNeutral);
+    if (G().GetFractionData(i) != &Wardens())
+      Wardens().SetDiplomaticStatus(*G().GetFractionData(i), TDiplomacyStatus::dsNeutral);
   EXPECT_EQ(Wardens().GetEnemysCount(), 0);
   Wardens().SetDiplomaticStatus(F("drifters"), TDiplomacyStatus::dsWar);
   Wardens().SetDiplomaticStatus(F("Mutants"), TDiplomacyStatus::dsAlwaysWar);

@@ -18,7 +18,7 @@ using enum TDiplomacyStatus;
 
 // The ten-zone map of the fixture (see LayTenZoneMap).
 class FractionZonesTest : public GameFixture {
-protected:
+ protected:
   void SetUp() override {
     GameFixture::SetUp();
     LayTenZoneMap();
@@ -89,7 +89,7 @@ TEST_F(FractionZonesTest, OwnershipMovesZonesBuildingsAndWorkshops) {
   EXPECT_FALSE(F("wardens").HasBuilding(tower));
   EXPECT_EQ(F("Mutants").WorkShopCount(), 1);
   EXPECT_EQ(F("Mutants").Zone(F("Mutants").ZonesCount() - 1), &Z(7));  // in order of acquisition
-  F("wardens").RemoveZone(&Z(9));  // not the wardens': nothing
+  F("wardens").RemoveZone(&Z(9));                                      // not the wardens': nothing
   EXPECT_EQ(F("wardens").ZonesCount(), zones - 1);
 
   Z(2).SetTroops(TRecruits{{10, 5, 2, 1}});
@@ -125,11 +125,12 @@ TEST_F(FractionZonesTest, ActionsFollowThePositionAndTheFirstRule) {
 }
 
 class IdeologyGrowthTest : public GameFixture {
-protected:
+ protected:
   // The scenario's first three ideologies, in scenario order, with these shares; the rest 0.
   void Shares(std::int32_t A, std::int32_t B, std::int32_t C) {
     TFractionData& fraction = F("wardens");
-    for (const TIdeologyInfo* ideology : Scenario->Ideologies()) fraction.SetIdeologyPercent(ideology->Identificator(), 0);
+    for (const TIdeologyInfo* ideology : Scenario->Ideologies())
+      fraction.SetIdeologyPercent(ideology->Identificator(), 0);
     fraction.SetIdeologyPercent(Name(0), A);
     fraction.SetIdeologyPercent(Name(1), B);
     fraction.SetIdeologyPercent(Name(2), C);
@@ -162,16 +163,16 @@ TEST_F(IdeologyGrowthTest, GrowthTakesItsPointsFromTheOthers) {
   };
   const TCase cases[] = {
       {{60, 30, 10}, 10, b, 0, "", with({55, 40, 5})},
-      {{60, 30, 10}, 5, b, 0, "", with({57, 35, 8})},  // the odd point from the largest share
-      {{90, 5, 5}, 20, a, 0, "", with({100, 0, 0})},   // capped at 100
-      {{50, 40, 10}, 10, a, 10, b, with({60, 40, 0})}, // equal asks: the first is served first
+      {{60, 30, 10}, 5, b, 0, "", with({57, 35, 8})},   // the odd point from the largest share
+      {{90, 5, 5}, 20, a, 0, "", with({100, 0, 0})},    // capped at 100
+      {{50, 40, 10}, 10, a, 10, b, with({60, 40, 0})},  // equal asks: the first is served first
       {{50, 40, 10}, 15, a, 5, b, with({60, 40, 0})},
       {{60, 30, 10}, 5, b, 5, upperB, with({55, 40, 5})},  // the same ideology twice, in any case
-      {{60, 30, 10}, 0, "", 10, b, with({55, 40, 5})},      // an empty first ask takes the second
-      {{60, 30, 10}, -3, a, 0, "", with({60, 30, 10})},     // nothing to grow
-      {{40, 30, 30}, 1, a, 0, "", with({41, 29, 30})},      // equal shares give in scenario order
+      {{60, 30, 10}, 0, "", 10, b, with({55, 40, 5})},     // an empty first ask takes the second
+      {{60, 30, 10}, -3, a, 0, "", with({60, 30, 10})},    // nothing to grow
+      {{40, 30, 30}, 1, a, 0, "", with({41, 29, 30})},     // equal shares give in scenario order
       {{40, 30, 30}, 2, a, 0, "", with({42, 29, 29})},
-      {{0, 0, 0}, 7, c, 0, "", with({0, 0, 0})},             // nobody to take from
+      {{0, 0, 0}, 7, c, 0, "", with({0, 0, 0})},  // nobody to take from
   };
   for (const TCase& t : cases) {
     Shares(t.Shares[0], t.Shares[1], t.Shares[2]);

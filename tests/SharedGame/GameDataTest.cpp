@@ -161,14 +161,14 @@ TEST_F(GameDataTest, DiplomacyCodesReadAndWrite) {
     TDiplomacyStatus Status;
     std::int32_t Written;
   };
-  for (const TCase& c : {TCase{"", "", TDiplomacyStatus::dsNeutral, 1},
-                         TCase{"wardens-drifters", "0", TDiplomacyStatus::dsWar, 0},
-                         TCase{"drifters-wardens", "2", TDiplomacyStatus::dsAlly, 2},
-                         TCase{"wardens-drifters", "-1", TDiplomacyStatus::dsAlwaysWar, -1},
-                         TCase{"wardens-drifters", "4", TDiplomacyStatus::dsAlwaysNeutral, 4},
-                         TCase{"wardens-drifters", "3", TDiplomacyStatus::dsAlwaysAlly, 3},
-                         TCase{"drifters-wardens", "7", TDiplomacyStatus::dsAlwaysAlly, 3},
-                         TCase{"wardens-drifters", "-5", TDiplomacyStatus::dsAlwaysAlly, 3}}) {
+  for (const TCase& c :
+       {TCase{"", "", TDiplomacyStatus::dsNeutral, 1}, TCase{"wardens-drifters", "0", TDiplomacyStatus::dsWar, 0},
+        TCase{"drifters-wardens", "2", TDiplomacyStatus::dsAlly, 2},
+        TCase{"wardens-drifters", "-1", TDiplomacyStatus::dsAlwaysWar, -1},
+        TCase{"wardens-drifters", "4", TDiplomacyStatus::dsAlwaysNeutral, 4},
+        TCase{"wardens-drifters", "3", TDiplomacyStatus::dsAlwaysAlly, 3},
+        TCase{"drifters-wardens", "7", TDiplomacyStatus::dsAlwaysAlly, 3},
+        TCase{"wardens-drifters", "-5", TDiplomacyStatus::dsAlwaysAlly, 3}}) {
     NewGame();
     std::string text = SaveText(G());
     text = EditIniText(text, "Diplomacy", "wardens-drifters", std::nullopt);
@@ -234,7 +234,7 @@ TEST_F(GameDataTest, ShortfallsOfASaveAreReportedAndLoadingGoesOn) {
   LoadSave(text);
   // No shares at all: 100 for the ideology, no message; wardens' shares add up to 90.
   EXPECT_EQ(TakeErrors(), (std::vector<std::string>{Shown("[Other].Exception_52", "wardens", 90),
-                                                      Shown("[Other].Exception_51", 3, "wardens")}));
+                                                    Shown("[Other].Exception_51", 3, "wardens")}));
   EXPECT_EQ(F("drifters").GetIdeologyPercent("freedom"), 100);
   EXPECT_EQ(F("drifters").GetIdeologyPercent("greed"), 0);
   EXPECT_EQ(F("wardens").MainZone(), &Z(3));
@@ -287,7 +287,7 @@ TEST_F(GameDataTest, ChangesAreAnnouncedOnTheGamesLists) {
   EXPECT_EQ(r.Take(), std::vector<std::string>{});
   wardens.SetDiplomaticStatus(drifters, TDiplomacyStatus::dsAlly);
   EXPECT_EQ(r.Take(), (std::vector<std::string>{"enclave wardens", "pair wardens-drifters", "enclave drifters",
-                                                 "pair drifters-wardens"}));
+                                                "pair drifters-wardens"}));
 
   Z(2).SetTroops(Z(2).Troops());
   Z(2).UpdateTroops(TTypeRecruit::trMaster, -5);

@@ -79,7 +79,7 @@ struct TEventFields {
 };
 
 class GameEngineTest : public GameFixture {
-protected:
+ protected:
   void SetUp() override {
     GameFixture::SetUp();
     Options.SetEnableStoryEvents(true);
@@ -148,16 +148,18 @@ TEST_F(GameEngineTest, EventFieldsTravelAsIdentifiersIndexesAndValues) {
   TDebugResourceWriter dump;
   written.Process(dump, false);
   const std::string text = dump.ResultString();
-  for (const std::string& line : std::vector<std::string>{"Fraction = drifters\r", "NoFraction = \r", "Build = " + written.Build->Identificator() + "\r", "Zone = 7\r",
-        "NoZone = -1\r", "Good = 3\r", "Receipt = 0\r", "Status = 5\r", "Rank = 2\r", "Troops-UnitsCount-1 = 4\r",
-        "Troops-UnitsCount-4 = 1\r", "Fixed-0 = 7\r", "Fixed-2 = 9\r", "Names-Count = 3\r", "Names-1 = b,c\r",
-        "Armies-1-UnitsCount-4 = 5\r", "Big = -1099511627776\r"})
+  for (const std::string& line : std::vector<std::string>{
+           "Fraction = drifters\r", "NoFraction = \r", "Build = " + written.Build->Identificator() + "\r", "Zone = 7\r",
+           "NoZone = -1\r", "Good = 3\r", "Receipt = 0\r", "Status = 5\r", "Rank = 2\r", "Troops-UnitsCount-1 = 4\r",
+           "Troops-UnitsCount-4 = 1\r", "Fixed-0 = 7\r", "Fixed-2 = 9\r", "Names-Count = 3\r", "Names-1 = b,c\r",
+           "Armies-1-UnitsCount-4 = 5\r", "Big = -1099511627776\r"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("Leader"), std::string::npos);
 }
 
 TEST_F(GameEngineTest, BadReferencesAreRefused) {
-  const auto read = [](const std::function<void(TGameStream&)>& AWrite, const std::function<void(TGameStream&)>& ARead) {
+  const auto read = [](const std::function<void(TGameStream&)>& AWrite,
+                       const std::function<void(TGameStream&)>& ARead) {
     TMemoryResourceWriter writer;
     AWrite(writer);
     TMemoryStream& bytes = writer.GetMemory();
@@ -165,10 +167,9 @@ TEST_F(GameEngineTest, BadReferencesAreRefused) {
     ARead(reader);
   };
   TFractionData* fraction = nullptr;
-  EXPECT_RAISES_MSG(
-      read([](TGameStream& S) { S.WriteValue("F", "nobody"); },
-           [&](TGameStream& S) { TGameDataConverter::ProcessClass(S, "F", fraction, true); }),
-      EGameDataException, KeyText("[Other].Exception_48", std::vector<TFormatArg>{TFormatArg("nobody")}));
+  EXPECT_RAISES_MSG(read([](TGameStream& S) { S.WriteValue("F", "nobody"); },
+                         [&](TGameStream& S) { TGameDataConverter::ProcessClass(S, "F", fraction, true); }),
+                    EGameDataException, KeyText("[Other].Exception_48", std::vector<TFormatArg>{TFormatArg("nobody")}));
   TZoneData* zone = nullptr;
   EXPECT_RAISES_MSG(read([](TGameStream& S) { S.WriteValue("Z", 0); },
                          [&](TGameStream& S) { TGameDataConverter::ProcessClass(S, "Z", zone, true); }),
@@ -199,8 +200,9 @@ TEST_F(GameEngineTest, BadReferencesAreRefused) {
   EXPECT_EQ(TGameEngine::GetClassObject(typeid(TLeaderInfo), ""), nullptr);
   EXPECT_EQ(TGameEngine::GetClassObject(typeid(TBuildInfo), -1), nullptr);
   EXPECT_THROW(TGameEngine::GetClassObject<const TReceipt>(Scenario->Receipts().Count()), ERangeError);
-  EXPECT_THROW(TGameEngine::GetClassObject<const TStoryEventInfo>(static_cast<std::int32_t>(Scenario->StoryEvents().size())),
-               ERangeError);
+  EXPECT_THROW(
+      TGameEngine::GetClassObject<const TStoryEventInfo>(static_cast<std::int32_t>(Scenario->StoryEvents().size())),
+      ERangeError);
   EXPECT_EQ(TGameEngine::GetClassObject<TFractionData>("WARDENS"), &F("wardens"));
   EXPECT_RAISES_MSG(TGameEngine::GetClassObject<const TIdeologyInfo>("heresy"), EGameDataException,
                     KeyText("[Other].Exception_36", std::vector<TFormatArg>{TFormatArg("heresy")}));
@@ -294,7 +296,7 @@ TEST_F(GameEngineTest, StoppingAGameFreesItWhileClosingIsSet) {
 
 // The engine holder over real scenario folders and user folders, as the game runs it.
 class GameEngineCampaignTest : public ScenarioFolderTest {
-protected:
+ protected:
   GameEngineCampaignTest() : FHome("HOME", FDir / "home"), FConfig("XDG_CONFIG_HOME", std::nullopt) {}
   void SetUp() override {
     ScenarioFolderTest::SetUp();

@@ -8,8 +8,8 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioSources.h"
-#include "services/core/Streams.h"
 #include "services/core/StrUtils.h"
+#include "services/core/Streams.h"
 
 void GameFixture::SetUp() {
   ScenarioFixture::SetUp();
@@ -33,9 +33,8 @@ void GameFixture::UseSample(const std::string& ASample) {
 
 void GameFixture::LayTenZoneMap() {
   UseSample("jorv/ferrocove");
-  const std::map<std::int32_t, std::vector<std::int32_t>> links{{1, {2, 4}}, {2, {1, 5}}, {3, {4}}, {4, {1, 3}},
-                                                                {5, {6}},    {6, {1}},    {7, {8}}, {8, {7}},
-                                                                {9, {10}},   {10, {9}}};
+  const std::map<std::int32_t, std::vector<std::int32_t>> links{
+      {1, {2, 4}}, {2, {1, 5}}, {3, {4}}, {4, {1, 3}}, {5, {6}}, {6, {1}}, {7, {8}}, {8, {7}}, {9, {10}}, {10, {9}}};
   std::string text;
   for (const auto& [zone, targets] : links) {
     text += "[Zona-" + IntToStr(zone) + "]\nCount=" + IntToStr(static_cast<std::int32_t>(targets.size())) + "\n";
@@ -104,6 +103,15 @@ std::string GameFixture::SaveText(const TGameData& AGame) {
   }
   SaveCache(path);
   return FM->GetFileStream(path, {})->ReadAll();
+}
+
+void GameFixture::SetWardensSources(const std::string& AKey, const std::array<std::int32_t, 7>& AValues) {
+  Sample.SetKey(":active:\\leaders\\marshal_vey.ini", "main", AKey, IntToStr(AValues[0]));
+  Sample.SetKey(":active:\\Advisors.ini", "hale", AKey, IntToStr(AValues[1]));
+  Sample.SetKey(":active:\\ideologies\\order.ini", "main", AKey, IntToStr(AValues[2]));
+  for (std::int32_t level = 1; level <= 4; ++level)
+    Sample.SetKey(":active:\\rules.ini", "Rule-" + IntToStr((level - 1) * 5 + 1), AKey,
+                  IntToStr(AValues[static_cast<std::size_t>(level + 2)]));
 }
 
 TGameData& GameFixture::G() { return Game ? *Game : TGameEngine::RunningGame(); }

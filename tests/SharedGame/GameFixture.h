@@ -4,6 +4,7 @@
 // "main.ini" or a save given as text), saved back to text, and optionally installed as the
 // engine holder's running game. The error box is recorded.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@
 #include "tests/SharedGame/ScenarioSample.h"
 
 class GameFixture : public ScenarioFixture {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
@@ -36,6 +37,10 @@ protected:
   std::string SaveText(const TGameData& AGame);
   // Loads a save text into a new state of the loaded scenario, which the caller owns.
   TGameDataPtr LoadSaveAside(const std::string& AText);
+  // Gives the wardens' bonus sources of the bundled "vurnbasin" these values of AKey, in the
+  // order the sums take them: leader, advisor, ideology and the rules of levels 1 to 4 (branch
+  // 1 each).
+  void SetWardensSources(const std::string& AKey, const std::array<std::int32_t, 7>& AValues);
   // Makes Game and Scenario the engine holder's (until TearDown).
   void InstallInEngine();
 
@@ -50,7 +55,7 @@ protected:
   TScenarioInfo* Scenario = nullptr;  // FScenario, or the engine holder's when installed
   TGameDataPtr Game;
 
-private:
+ private:
   std::unique_ptr<TScenarioInfo> FScenario;
   bool FInstalled = false;
   std::int32_t FFileCounter = 0;

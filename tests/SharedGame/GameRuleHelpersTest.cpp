@@ -15,24 +15,14 @@ namespace {
 
 // The rule helpers that read the running game, with the game installed in the engine holder.
 class GameRuleHelpersTest : public GameFixture {
-protected:
-  // The wardens' bonus sources in the order they are summed: leader, advisor, ideology and
-  // the rules of levels 1 to 4 (branch 1 each).
-  void SetSources(const std::string& AKey, const std::array<std::int32_t, 7>& AValues) {
-    Sample.SetKey(":active:\\leaders\\marshal_vey.ini", "main", AKey, IntToStr(AValues[0]));
-    Sample.SetKey(":active:\\Advisors.ini", "hale", AKey, IntToStr(AValues[1]));
-    Sample.SetKey(":active:\\ideologies\\order.ini", "main", AKey, IntToStr(AValues[2]));
-    for (std::int32_t level = 1; level <= 4; ++level)
-      Sample.SetKey(":active:\\rules.ini", "Rule-" + IntToStr((level - 1) * 5 + 1), AKey,
-                    IntToStr(AValues[static_cast<std::size_t>(level + 2)]));
-  }
+ protected:
   std::int32_t Wardens() { return F("wardens").FractionIndex(); }
 };
 
 TEST_F(GameRuleHelpersTest, BonusesWithoutAZoneSumUpgradesAndSources) {
-  SetSources("BootyParts", {1, 2, 3, 4, 5, 6, 7});
-  SetSources("BootyCash", {0, 0, 0, 0, 0, 0, -9});
-  SetSources("Comands", {1, 0, 0, 0, 0, 0, 0});
+  SetWardensSources("BootyParts", {1, 2, 3, 4, 5, 6, 7});
+  SetWardensSources("BootyCash", {0, 0, 0, 0, 0, 0, -9});
+  SetWardensSources("Comands", {1, 0, 0, 0, 0, 0, 0});
   Sample.SetKey(":active:\\upgrades\\trophies.ini", "main", "Type", "UpPartCountAfterKillMuntant");
   Sample.SetKey(":active:\\upgrades\\trophies.ini", "main", "Bonus", "100");
   Sample.SetKey(":active:\\upgrades\\toolsharing.ini", "main", "Type", "ImprovementProductivityWorkshop");

@@ -120,15 +120,14 @@ TEST_F(ZoneRulesTest, TheFogHidesZonesWithoutAnOwnOrAlliedNeighbour) {
   };
   using enum TThroughAlliesMoveOption;
   for (const TCase& c : {
-           TCase{tamoNone, dsAlly, 6, true},             // its own
-           TCase{tamoNone, dsAlly, 4, true},             // an ally's
+           TCase{tamoNone, dsAlly, 6, true},  // its own
+           TCase{tamoNone, dsAlly, 4, true},  // an ally's
            TCase{tamoNone, dsAlwaysAlly, 4, true},
-           TCase{tamoNone, dsAlly, 1, true},             // an enemy's, next to its own zone 6
-           TCase{tamoNone, dsAlly, 3, false},            // an enemy's next to an ally's zone only
-           TCase{tamoMove, dsAlly, 3, false},
-           TCase{tamoMoveAndAttack, dsAlly, 3, true},    // ... seen through the ally
+           TCase{tamoNone, dsAlly, 1, true},   // an enemy's, next to its own zone 6
+           TCase{tamoNone, dsAlly, 3, false},  // an enemy's next to an ally's zone only
+           TCase{tamoMove, dsAlly, 3, false}, TCase{tamoMoveAndAttack, dsAlly, 3, true},  // ... seen through the ally
            TCase{tamoMoveAndAttack, dsNeutral, 3, false},
-           TCase{tamoMoveAndAttack, dsAlly, 9, false},   // nothing of its own or allied near
+           TCase{tamoMoveAndAttack, dsAlly, 9, false},  // nothing of its own or allied near
        }) {
     Options.SetThroughAlliesMoveOption(c.Option);
     F("ashen").SetDiplomaticStatus(F("drifters"), c.AshenDrifters);
@@ -161,7 +160,8 @@ TEST_F(ZoneRulesTest, RearmingOffersTheGoodsHeldOfTheRightLevel) {
     TFractionData& wardens = F("wardens");
     ASSERT_EQ(wardens.UnitTemplates(TTypeRecruit::trSkilled).Weapon, "carbine");
     for (const auto& [good, count] : std::vector(wardens.Stock().Entries())) wardens.TakeStock(good, count);
-    for (const char* good : {"claws", "hide", "pipegun", "paddedcoat", "carbine", "scalevest"}) wardens.AddStock(good, 1);
+    for (const char* good : {"claws", "hide", "pipegun", "paddedcoat", "carbine", "scalevest"})
+      wardens.AddStock(good, 1);
     wardens.AddStock("carbine", 1);
     const TArmorDataForUnit data(TTypeRecruit::trSkilled, wardens.FractionIndex());
     const auto names = [](const TListRecord<const TGoodsInfo*>& AList) {
