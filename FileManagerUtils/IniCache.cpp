@@ -95,6 +95,12 @@ void TCachedMemIniFile::DeleteKey(std::string_view Section, std::string_view Ide
   FChanged = true;
 }
 
+bool TCachedMemIniFile::DeleteKeyEverywhere(std::string_view Section, std::string_view Ident) {
+  if (!TFixedIniFile::DeleteKeyEverywhere(Section, Ident)) return false;
+  FChanged = true;
+  return true;
+}
+
 void TCachedMemIniFile::Clear() {
   TFixedIniFile::Clear();
   FChanged = true;
