@@ -151,6 +151,8 @@ TEST_F(EngineSettingsTest, TheUserFileOverridesKeyByKeyUntilItIsReset) {
 TEST_F(EngineSettingsTest, AMissingShippedFileIsAnErrorAtTheFirstReadThatNeedsIt) {
   Mount();
   EXPECT_RAISES_MSG(GetDebugStatus(), EFileNotFoundException, "Файл Engine_Settings.ini не найден!");
+  // The interface description falls back the same way when ":active:" has no copy.
+  EXPECT_RAISES_MSG(GetFontEngine(), EFileNotFoundException, "Файл default\\interface.ini не найден!");
 }
 
 TEST_F(EngineSettingsTest, TheRecentAddressesKeepFiveNewestFirstEachOnce) {
