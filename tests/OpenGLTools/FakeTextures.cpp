@@ -1,5 +1,8 @@
 #include "tests/OpenGLTools/FakeTextures.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "OpenGLTools/GLFunctions.h"
 
 int TFakePicture::Live = 0;
@@ -18,17 +21,26 @@ TOGLTexture UploadTestTexture(std::uint32_t ATarget, std::int32_t AWidth, std::i
   return TOGLTexture{ATarget, texture};
 }
 
+TPicture MakePicture(std::int32_t AWidth, std::int32_t AHeight, TPixelForm AForm, const std::vector<std::uint8_t>& ABytes) {
+  TPicture picture(AWidth, AHeight, AForm);
+  if (ABytes.size() != picture.Pixels().size()) throw std::logic_error("rows of the wrong size");
+  std::copy(ABytes.begin(), ABytes.end(), picture.Row(0));
+  return picture;
+}
+
 TFakePicture::TFakePicture(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint8_t> ARgba,
                            bool ARectangle)
-    : TStaticTextureData(AWidth, AHeight), FRgba(std::move(ARgba)), FRectangle(ARectangle) {
-  if (FRgba.empty()) FRgba.assign(static_cast<std::size_t>(AWidth) * AHeight * 4, 255);
+    : TStaticTextureData(MakePicture(
+          AWidth, AHeight, TPixelForm::pfRGBA,
+          ARgba.empty() ? std::vector<std::uint8_t>(static_cast<std::size_t>(AWidth) * AHeight * 4, 255) : ARgba)),
+      FRectangle(ARectangle) {
   ++Live;
 }
 
 TFakePicture::~TFakePicture() { --Live; }
 
 void TFakePicture::InnerInitContext() {
-  FContextData = UploadTestTexture(FRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, FWidth, FHeight, FRgba);
+  FContextData = UploadTestTexture(FRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, FWidth, FHeight, FRaw);
 }
 
 TFakeAnimation::TFakeAnimation(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint32_t> ADelays,

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "OpenGLTools/TextureData.h"
+#include "platform/Picture.h"
 
+// A still picture of RGBA rows uploaded without filtering, into the texture kind asked for.
 class TFakePicture final : public TStaticTextureData {
 public:
   // ARgba empty: every pixel opaque white.
@@ -16,17 +18,15 @@ public:
   ~TFakePicture() override;
 
   void InnerInitContext() override;
-  void InnerFreeContext(TCGContextBase* AContext) override { FContextData.FreeContext(); }
-  void ActualizeContext() override {}
-  TOGLTexture ContextData() const override { return FContextData; }
 
   static int Live;  // pictures not yet freed
 
 private:
-  std::vector<std::uint8_t> FRgba;
   bool FRectangle;
-  TOGLTexture FContextData;
 };
+
+// A picture of the rows ABytes (top row first, no padding); the size must match.
+TPicture MakePicture(std::int32_t AWidth, std::int32_t AHeight, TPixelForm AForm, const std::vector<std::uint8_t>& ABytes);
 
 class TFakeAnimation final : public TAnimatedTextureData {
 public:
