@@ -183,7 +183,7 @@ TEST_F(TextureCacheTest, FileNoticesFromAnotherThreadOnlyTakeEntriesOut) {
   Mount();
   std::atomic<bool> done{false};
   std::thread layers([&] {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 500; ++i) {
       Manager().ConnectDirectoryAs("mod", ":active:\\");
       Manager().DisconnectDirectory("mod", ":active:\\");
     }
@@ -197,7 +197,8 @@ TEST_F(TextureCacheTest, FileNoticesFromAnotherThreadOnlyTakeEntriesOut) {
     EXPECT_THAT(picture->GetWidth(), testing::AnyOf(2, 4));
     picture->InitContext();
     picture->FreeContext(nullptr);
-    GetTextureData(":active:\\pic.png");  // also left unreferenced
+    // Lookups that hit while the other thread takes entries out; also left unreferenced.
+    for (int i = 0; i < 4; ++i) GetTextureData(":active:\\pic.png");
   }
   layers.join();
   EXPECT_EQ(GetTextureData(":active:\\pic.png")->Width(), 2);
