@@ -131,12 +131,7 @@ TEST_F(TextureUploadTest, TheRowCopierTakesAnyRunOfPixelsOfARow) {
 }
 
 TEST_F(TextureUploadTest, AGifAnimationUploadsEachComposedFrameWhenFirstShown) {
-  TPictureFile file;
-  file.Frames.push_back(Numbered(2, 2, TPixelForm::pfRGB));
-  file.Frames.push_back(MakePicture(2, 2, TPixelForm::pfRGB, std::vector<std::uint8_t>(12, 200)));
-  file.Delays = {100, 250};
-  const std::vector<std::uint8_t> second = file.Frames[1].Pixels();
-  TRef<TGIFAnimatedTextureData> data = MakeRef<TGIFAnimatedTextureData>(std::move(file));
+  TRef<TGIFAnimatedTextureData> data(MakeAnimation(2, 2, {100, 250}, {0x102030, 0xC8C8C8}));
   EXPECT_EQ(data->Width(), 2);
   EXPECT_EQ(data->Delays(), (std::vector<std::uint32_t>{100, 250}));
 
@@ -145,7 +140,7 @@ TEST_F(TextureUploadTest, AGifAnimationUploadsEachComposedFrameWhenFirstShown) {
       << "only the first frame";
   EXPECT_EQ(data->GetFrame(1).Target, 0u);
   data->ActualizeFrameContext(3);  // frame 1, counted modulo the frames
-  EXPECT_EQ(Fake.Textures.at(data->GetFrame(1).Texture).Pixels, second);
+  EXPECT_EQ(Fake.Textures.at(data->GetFrame(1).Texture).Pixels, std::vector<std::uint8_t>(12, 0xC8));
   data->ActualizeFrameContext(1);
   EXPECT_THAT(Matching(Fake.TakeCalls(), "glTexImage2D"), testing::SizeIs(1)) << "each frame is uploaded once";
 
