@@ -1,0 +1,168 @@
+#include "services/program/Program.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "CustomGraphicVCL/Classes.h"
+#include "FileManagerUtils/CommandLine.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/PackFolder.h"
+#include "FileManagerUtils/UserFolders.h"
+#include "OpenGLTools/OpenGLUtils.h"
+#include "services/DebugUtils.h"
+#include "services/core/StrUtils.h"
+#include "services/program/ProgramScreens.h"
+#include "services/program/SteamDispatcher.h"
+
+const char* const kNoResourcesMessage =
+    "ENG:\rNo resources found to run the application!\rRU:\rНе найдены ресурсы для запуска приложения!";
+
+namespace {
+
+void (*gTrace)(const std::string&) = nullptr;
+
+void Trace(const std::string& ALine) {
+  if (gTrace) gTrace(ALine);
+}
+
+// Texts meant for a message box reach the terminal with their carriage returns as line breaks.
+void WriteToStandardError(std::string AText) {
+  AText = StringReplace(AText, "\r\n", "\n", true);
+  AText = StringReplace(AText, "\r", "\n", true);
+  std::fprintf(stderr, "%s\n", AText.c_str());
+}
+
+// The global file manager for the body's lifetime, released whatever happens.
+class TFileManagerScope {
+public:
+  explicit TFileManagerScope(const std::string& ARoot) {
+    TV_ASSERT(FM == nullptr, "The file manager exists already");
+    FM = new TFileManager(ARoot);
+    Trace("create FM");
+  }
+  ~TFileManagerScope() {
+    Trace("free FM");
+    delete std::exchange(FM, nullptr);
+  }
+  TFileManagerScope(const TFileManagerScope&) = delete;
+  TFileManagerScope& operator=(const TFileManagerScope&) = delete;
+};
+
+// The Steam dispatcher, when the settings ask for one, released whatever happens.
+class TSteamDispatcherScope {
+public:
+  explicit TSteamDispatcherScope(bool AEnabled) {
+    if (!AEnabled) return;
+    SteamDispatcher = std::make_unique<TSteamAPIDispatcher>();
+    Trace("create SteamDispatcher");
+  }
+  ~TSteamDispatcherScope() {
+    if (!SteamDispatcher) return;
+    Trace("free SteamDispatcher");
+    SteamDispatcher.reset();
+  }
+  TSteamDispatcherScope(const TSteamDispatcherScope&) = delete;
+  TSteamDispatcherScope& operator=(const TSteamDispatcherScope&) = delete;
+};
+
+void OpenLog() {
+  auto logger = std::make_shared<TLogger>(TFU::UserGameDirectory() + "OpenGL.log", kLogClearSize);
+  SetLogger(logger);
+  Trace("create Logger");
+  // Bound to this logger: once shut-down frees it, the OpenGL side writes nothing.
+  SetLogFunction([weak = std::weak_ptr<TLogger>(logger)](const std::string& AClass, const std::string& AFunctionName,
+                                                          const std::string& AMessage) {
+    if (const std::shared_ptr<TLogger> target = weak.lock()) target->LogMessage(AClass, AFunctionName, AMessage);
+  });
+}
+
+// Creates the registered screens with AApplication as their owner and, once a main window is
+// registered, runs its start-up and the message loop.
+void RunInterface(std::unique_ptr<TComponent>& AApplication) {
+  IMainWindowStartup* mainWindow = TProgramScreens::MainWindow();
+  if (!mainWindow) return;
+  AApplication = std::make_unique<TComponent>(nullptr);
+  AApplication->SetName("Application");
+  for (const TScreenFactory& screen : TProgramScreens::Screens()) {
+    Trace("create " + screen.Name);
+    screen.Create(AApplication.get());
+  }
+  mainWindow->InterfaceScaling();
+  mainWindow->LoadingWorldFormSize();
+  mainWindow->BringWorldToFront();
+  try {
+    mainWindow->MainMenuInicialization();
+  } catch (...) {
+    throw Exception(kNoResourcesMessage, std::current_exception());
+  }
+  mainWindow->InitMainMenu();
+  try {
+    mainWindow->Run();
+    mainWindow->DoFreeContext();
+  } catch (...) {
+    mainWindow->HandleException(std::current_exception());
+  }
+}
+
+int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent>& AApplication) {
+  if (HasParam("/addrule")) {
+    Trace("mode /addrule");
+    WriteToStandardError(
+        "Firewall rules are not managed by the program on this system: allow the game's incoming TCP "
+        "connections (port 27170 by default) in the firewall's own settings.");
+    return kExitFailure;
+  }
+  if (PackMapFiles()) {
+    Trace("mode /pack");
+    return kExitSuccess;
+  }
+
+  TFileManagerScope fileManager(AWorkingDirectory + "/data/");
+  TFU::InitUserFiles();
+  OpenLog();
+  TFU::PrepareCustomFolder(":active:");
+  TEngineSettings::InitMessages();
+  TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
+  RunInterface(AApplication);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+void SetProgramTrace(void (*ATrace)(const std::string&)) { gTrace = ATrace; }
+
+int RunProgram(std::vector<TModule> AModules, const std::string& AWorkingDirectory) {
+  // The application owns the screens and goes after every module, as it came before them.
+  std::unique_ptr<TComponent> application;
+  int code = kExitSuccess;
+  std::exception_ptr error;
+  {
+    TModuleList modules(std::move(AModules));
+    modules.SetTrace(gTrace);
+    try {
+      modules.Initialize();
+      code = ProgramBody(AWorkingDirectory, application);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    try {
+      modules.Finalize();
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (application) {
+    Trace("free Application");
+    application.reset();
+  }
+  TProgramScreens::Clear();
+  if (!error) return code;
+  const TExceptionInfo info = DescribeException(error);
+  if (!info.Message.empty())
+    WriteToStandardError(info.Message);
+  else
+    WriteToStandardError(info.ClassName.empty() ? "Unknown error" : info.ClassName);
+  return kExitFailure;
+}

@@ -1,0 +1,31 @@
+#include "services/program/ProgramModules.h"
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/UserFolders.h"
+#include "OpenGLTools/CustomContext.h"
+#include "OpenGLTools/ShaderGenerator.h"
+#include "platform/RealFiles.h"
+#include "services/DebugUtils.h"
+#include "services/HTTPClient.h"
+#include "services/audio/MediaPlayer.h"
+
+namespace {
+
+void FinalizeDebugUtils() { SetLogger(nullptr); }
+
+void InitializeMediaPlayer() { MediaPlayerInitialize(); }
+
+}  // namespace
+
+std::vector<TModule> ProgramModules() {
+  return {
+      {"FileManager", nullptr, DropRealPathCache},
+      {"uFileUtils", nullptr, TFU::Clear},
+      {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
+      {"uDebugUtils", nullptr, FinalizeDebugUtils},
+      {"UI2DUtils", nullptr, FinalizeProgramGenerator},
+      {"OpenGLWrappers", InitializeOpenGLBackend, nullptr},
+      {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
+      {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
+  };
+}

@@ -1,0 +1,37 @@
+// The module list keeps the order of the process-wide objects' lifetimes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "services/program/ProgramModules.h"
+
+namespace {
+
+// Every module of the program that has work at start-up or shut-down, in initialisation order.
+const std::vector<std::string> kModuleOrder = {
+    "FileManager",   "uFileUtils",  "WorkWithIniFiles",  "WinAPIExtensions", "ExceptionStackTrace",
+    "uDebugUtils",   "LoadZonaInfoHelper", "uUserActionEvents", "uTwoUserActionEvents", "OpenGLUtils",
+    "UI2DUtils",     "OpenGLWrappers", "uMediaPlayer",   "uSocketUtils",     "SteamAPI.Interfaces",
+    "lAI",           "uNetwork",    "fSelectTrader",     "fSpy",             "fDiplomacy",
+    "fSearchArts",   "fArmyMove",   "fAtackResult",      "wEvent",           "lEvents",
+    "lEndRound",     "uGameEngine", "uGameData",         "uGameEvents",      "WinHTTP",
+    "wEnd",
+};
+
+TEST(ProgramModules, FollowTheLifetimeOrderEachOnce) {
+  std::vector<std::size_t> positions;
+  std::set<std::string> seen;
+  for (const TModule& module : ProgramModules()) {
+    SCOPED_TRACE(module.Name);
+    EXPECT_TRUE(seen.insert(module.Name).second) << "listed twice";
+    const auto found = std::find(kModuleOrder.begin(), kModuleOrder.end(), module.Name);
+    ASSERT_NE(found, kModuleOrder.end()) << "not a module of the program";
+    positions.push_back(static_cast<std::size_t>(found - kModuleOrder.begin()));
+    EXPECT_TRUE(module.Initialize || module.Finalize) << "a module without work";
+  }
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  ASSERT_FALSE(positions.empty());
+}
+
+}  // namespace
