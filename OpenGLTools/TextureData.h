@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CustomGraphicVCL/GraphicContext.h"
@@ -69,8 +70,6 @@ class TTextureData : public TObjectWithContext {
 public:
   std::int32_t Width() const { return FWidth; }
   std::int32_t Height() const { return FHeight; }
-  // The cache key it was loaded under; empty for data made without a file.
-  const std::string& FileName() const { return FFileName; }
 
   // Loads the picture file of the normal form AFileName and enters it into the cache (the
   // cache's lookup calls this on a miss). EFileNotFoundException "Файл <name> не найден!" when

@@ -64,6 +64,9 @@ TEST_F(TextureUploadTest, EveryPixelFormUploadsItsUnpaddedRowsAsTheyStand) {
     data->FreeContext(nullptr);
     EXPECT_THAT(Fake.TakeCalls(), ElementsAre("glDeleteTextures(1,[" + std::to_string(texture) + "])"));
     EXPECT_EQ(data->ContextData().Target, 0u);
+    data->InitContext();
+    EXPECT_EQ(Fake.Textures.at(data->ContextData().Texture).Pixels, rows) << "rebuilt from the rows kept in memory";
+    data->FreeContext(nullptr);
   }
 }
 
