@@ -189,22 +189,6 @@ private:
   TFileManagerBatchConnection* FBatchProcessor = nullptr;  // the outermost open batch
 };
 
-// Holds a manager's monitor for a scope; nothing when there is no manager (at shut-down).
-class TFileManagerLock {
-public:
-  explicit TFileManagerLock(TFileManager* AManager) : FManager(AManager) {
-    if (FManager) FManager->LockManager();
-  }
-  ~TFileManagerLock() {
-    if (FManager) FManager->UnlockManager();
-  }
-  TFileManagerLock(const TFileManagerLock&) = delete;
-  TFileManagerLock& operator=(const TFileManagerLock&) = delete;
-
-private:
-  TFileManager* FManager;
-};
-
 // A batch of layer changes: between BeginUpdate and EndUpdate the manager's monitor is held
 // and re-examinations are only recorded in the outermost batch; EndUpdate of the outermost
 // batch replays them: disconnected add-ons, disconnected roots, then connected folders.
