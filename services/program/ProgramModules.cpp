@@ -4,6 +4,7 @@
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/ShaderGenerator.h"
+#include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
@@ -25,7 +26,7 @@ std::vector<TModule> ProgramModules() {
       {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
       {"uDebugUtils", nullptr, FinalizeDebugUtils},
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
-      {"OpenGLWrappers", InitializeOpenGLBackend, nullptr},
+      {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
       {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
       {"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy},
       {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
