@@ -6,6 +6,7 @@
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/MovePaths.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -17,6 +18,10 @@ void FinalizeDebugUtils() { SetLogger(nullptr); }
 
 void InitializeMediaPlayer() { MediaPlayerInitialize(); }
 
+void InitializeEnabledMoves() { EnabledMoves.Initialize(); }
+
+void FinalizeEnabledMoves() { EnabledMoves.Finalize(); }
+
 }  // namespace
 
 std::vector<TModule> ProgramModules() {
@@ -25,6 +30,7 @@ std::vector<TModule> ProgramModules() {
       {"uFileUtils", nullptr, TFU::Clear},
       {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
       {"uDebugUtils", nullptr, FinalizeDebugUtils},
+      {"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves},
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
       {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
       {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},

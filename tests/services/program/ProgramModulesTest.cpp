@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "SharedGame/MovePaths.h"
 #include "services/program/ProgramModules.h"
 
 namespace {
@@ -32,6 +33,18 @@ TEST(ProgramModules, FollowTheLifetimeOrderEachOnce) {
   }
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   ASSERT_FALSE(positions.empty());
+}
+
+TEST(ProgramModules, ZoneHelpersHoldTheSelectedZonesPathsBetweenStartAndEnd) {
+  const std::vector<TModule> modules = ProgramModules();
+  const auto found = std::find_if(modules.begin(), modules.end(),
+                                  [](const TModule& AModule) { return AModule.Name == "LoadZonaInfoHelper"; });
+  ASSERT_NE(found, modules.end());
+  ASSERT_FALSE(EnabledMoves.Initialized());
+  found->Initialize();
+  EXPECT_TRUE(EnabledMoves.Initialized());
+  found->Finalize();
+  EXPECT_FALSE(EnabledMoves.Initialized());
 }
 
 }  // namespace
