@@ -195,16 +195,19 @@ struct TRecordingResponse : THTTPCustomStreamResponse {
   std::vector<int> Pieces;
 };
 
-TEST_F(HTTPClientTest, BodyArrivesInPiecesOfAtMost8192Bytes) {
-  using TRecorder = TRecordingResponse;
-  const std::string body(50000, 'x');
-  THttpTestServer server(Answer(THttpTestServer::Response(200, "text/plain", body)));
+// Sends one GET to a server that answers 200 with ABody (its length announced) into AResponse.
+void ReceiveBody(const std::string& ABody, THTTPResponse& AResponse) {
+  THttpTestServer server(Answer(THttpTestServer::Response(200, "text/plain", ABody)));
   THTTPClient client(HTTP_USER_AGENT, "", "", false);
-  TRecorder response;
   THTTPGetRequest request;
   TURL url;
   url.From(server.Url("/"));
-  client.Send(request, response, url);
+  client.Send(request, AResponse, url);
+}
+
+TEST_F(HTTPClientTest, BodyArrivesInPiecesOfAtMost8192Bytes) {
+  TRecordingResponse response;
+  ReceiveBody(std::string(50000, 'x'), response);
   EXPECT_LE(response.Largest, 8192);
   EXPECT_EQ(response.Ended, 50000);
   EXPECT_EQ(response.DataSize(), 50000);
@@ -212,13 +215,8 @@ TEST_F(HTTPClientTest, BodyArrivesInPiecesOfAtMost8192Bytes) {
 }
 
 TEST_F(HTTPClientTest, ABodyOfTheAnnouncedLengthIsReadAtOnceAndEndedOnce) {
-  THttpTestServer server(Answer(THttpTestServer::Response(200, "text/plain", "1.2.3.4")));
-  THTTPClient client(HTTP_USER_AGENT, "", "", false);
   TRecordingResponse response;
-  THTTPGetRequest request;
-  TURL url;
-  url.From(server.Url("/"));
-  client.Send(request, response, url);
+  ReceiveBody("1.2.3.4", response);
   EXPECT_EQ(response.Pieces, std::vector<int>{7});
   EXPECT_EQ(response.Ends, 1);
   EXPECT_EQ(response.Ended, 7);
