@@ -193,9 +193,7 @@ void DoneWorkWithIniFiles() {
 void SaveGameSettingsFile() {
   // A password an older version stored in the clear leaves the file with this save.
   if (FM && FM->FileExists(kUserSettingsFile)) {
-    WithIniFile(kUserSettingsFile, false, [](TFixedIniFile& AFile) {
-      if (AFile.ValueExists("Stats", "LastSecretKey")) AFile.DeleteKey("Stats", "LastSecretKey");
-    });
+    WithIniFile(kUserSettingsFile, false, [](TFixedIniFile& AFile) { AFile.DeleteKeyEverywhere("Stats", "LastSecretKey"); });
   }
   SaveCache(kUserSettingsFile);
 }

@@ -62,12 +62,6 @@ void Collect(std::vector<std::exception_ptr>& AErrors, TWork&& AWork) {
   }
 }
 
-std::string Lowered(std::string_view APath) {
-  std::string result = FoldCase(APath);
-  std::replace(result.begin(), result.end(), '/', '\\');
-  return result;
-}
-
 std::string WithDelimiter(std::string APath) {
   if (APath.empty() || APath.back() != '\\') APath += '\\';
   return APath;
@@ -89,7 +83,7 @@ TFileManager::TFileManager(const std::string& ARootDirectory) {
     std::error_code error;
     root = std::filesystem::current_path(error).string() + "/" + root;
   }
-  FRootDirectory = WithDelimiter(CollapsePath(Lowered(root)));
+  FRootDirectory = WithDelimiter(CollapsePath(FoldPath(root)));
   FLayers = std::make_shared<TLayers>();
   FCache = std::make_shared<TDirectoryCache>("", this);
   DropRealPathCache();
@@ -121,13 +115,13 @@ TFileManager::~TFileManager() {
 // --- paths ---
 
 std::string TFileManager::TranslateFileName(std::string_view FileName) const {
-  std::string result = CollapsePath(Lowered(FileName));
+  std::string result = CollapsePath(FoldPath(FileName));
   if (IsRootedPath(result) && !IsMountPointPath(result)) result = MakeRelativePath(result, FRootDirectory);
   return result;
 }
 
 std::string TFileManager::FullFileName(std::string_view FileName) const {
-  return WithDelimiter(ExpandFileNameEx(FRootDirectory, Lowered(FileName)));
+  return WithDelimiter(ExpandFileNameEx(FRootDirectory, FoldPath(FileName)));
 }
 
 std::string TFileManager::FullForm(std::string_view ANormalForm) const { return ExpandFileNameEx(FRootDirectory, ANormalForm); }
@@ -597,7 +591,7 @@ int TFileManager::GetFilesInDir(std::string_view Directory, TFileMask FileMask, 
         std::vector<std::string> members;
         addOn.AddOn->GetFileList(members);
         for (const auto& member : members) {
-          const std::string name = Lowered(member);
+          const std::string name = FoldPath(member);
           if (mask.Compare(name.substr(name.rfind('\\') + 1))) entries.push_back(below + name);
         }
       }
@@ -635,7 +629,7 @@ void TFileManager::ListAddOn(IAddOn& AAddOn, const std::string& ARest, TFileMask
   std::vector<std::string> members;
   AAddOn.GetFileList(members);
   for (const auto& member : members) {
-    const std::string name = Lowered(member);
+    const std::string name = FoldPath(member);
     if (name.size() <= ARest.size() || !name.starts_with(ARest)) continue;
     const std::string tail = name.substr(ARest.size());
     const std::size_t slash = tail.find('\\');

@@ -223,3 +223,19 @@ private:
 
 // The program's file manager, created and freed by the program body.
 extern TFileManager* FM;
+
+// Holds a file manager's monitor for a scope; nothing when there is no manager (at shut-down).
+class TFileManagerLock {
+public:
+  explicit TFileManagerLock(TFileManager* AManager) : FManager(AManager) {
+    if (FManager) FManager->LockManager();
+  }
+  ~TFileManagerLock() {
+    if (FManager) FManager->UnlockManager();
+  }
+  TFileManagerLock(const TFileManagerLock&) = delete;
+  TFileManagerLock& operator=(const TFileManagerLock&) = delete;
+
+private:
+  TFileManager* FManager;
+};

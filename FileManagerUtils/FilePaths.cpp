@@ -98,6 +98,12 @@ std::string ToRealPath(std::string_view APath) {
   return result;
 }
 
+std::string FoldPath(std::string_view APath) {
+  std::string result = FoldCase(APath);
+  std::replace(result.begin(), result.end(), '/', '\\');
+  return result;
+}
+
 bool IsConfinedPathComponent(std::string_view AName) {
   if (AName.empty() || AName.size() > kMaxPathComponentLength) return false;
   if (AName == "." || AName == "..") return false;

@@ -24,6 +24,8 @@ bool IsMountPointPath(std::string_view APath);
 bool HasMountSegment(std::string_view APath);
 // The program form ("\") as the disk's form ("/").
 std::string ToRealPath(std::string_view APath);
+// A path as the program keys it: folded (FoldCase), with "\" between segments.
+std::string FoldPath(std::string_view APath);
 
 // The longest name in bytes a confined component may have; leaves room for an extension
 // within the usual 255-byte limit of a file name.

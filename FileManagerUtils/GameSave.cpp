@@ -16,18 +16,6 @@ constexpr std::string_view kMainIni = "main.ini";
 
 bool IsMainIni(std::string_view AName) { return SameText(AName, kMainIni); }
 
-// Holds the file manager's monitor for a scope.
-class TManagerLock {
-public:
-  explicit TManagerLock(TFileManager& AManager) : FManager(AManager) { FManager.LockManager(); }
-  ~TManagerLock() { FManager.UnlockManager(); }
-  TManagerLock(const TManagerLock&) = delete;
-  TManagerLock& operator=(const TManagerLock&) = delete;
-
-private:
-  TFileManager& FManager;
-};
-
 }  // namespace
 
 // --- TGameSave ---
@@ -42,14 +30,14 @@ TGameSave::~TGameSave() {
   // The manager that gave the link, which may be the one being destroyed right now (its
   // FileDeleted clears FConnected only after the layers let go of this save).
   if (!FConnected || !FManager || !FLink) return;
-  TManagerLock lock(*FManager);
+  TFileManagerLock lock(FManager);
   FLink->Unsubscribe(Container());
 }
 
 void TGameSave::LoadStreamData() {
   TV_ASSERT(FM, "the file manager must exist");
   {
-    TManagerLock lock(*FM);
+    TFileManagerLock lock(FM);
     FManager = FM;
     FLink = FM->CreateFileLink(FileName());
     if (!FLink->Subscribe(Container())) throw EFileManagerException("File link is gone: " + FileName());

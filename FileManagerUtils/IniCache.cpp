@@ -28,22 +28,6 @@ TIniCache& Cache() {
   return *iniCache;
 }
 
-// The file manager's monitor when there is a manager (at shut-down there is none).
-class TManagerLock {
-public:
-  TManagerLock() : FManager(FM) {
-    if (FManager) FManager->LockManager();
-  }
-  ~TManagerLock() {
-    if (FManager) FManager->UnlockManager();
-  }
-  TManagerLock(const TManagerLock&) = delete;
-  TManagerLock& operator=(const TManagerLock&) = delete;
-
-private:
-  TFileManager* FManager;
-};
-
 TCachedIniRef Lookup(const std::string& AKey) {
   TIniCache& cache = Cache();
   TMonitorLock lock(cache.Monitor);
@@ -95,6 +79,12 @@ void TCachedMemIniFile::DeleteKey(std::string_view Section, std::string_view Ide
   FChanged = true;
 }
 
+bool TCachedMemIniFile::DeleteKeyEverywhere(std::string_view Section, std::string_view Ident) {
+  if (!TFixedIniFile::DeleteKeyEverywhere(Section, Ident)) return false;
+  FChanged = true;
+  return true;
+}
+
 void TCachedMemIniFile::Clear() {
   TFixedIniFile::Clear();
   FChanged = true;
@@ -138,7 +128,7 @@ TCachedIniRef TIniResource::GetIniFile(std::string_view AFileName, bool AOnlyRea
   const std::string key = FM->TranslateFileName(AFileName);
   if (TCachedIniRef file = Lookup(key)) return file;
 
-  TManagerLock manager;
+  TFileManagerLock manager(FM);
   if (TCachedIniRef file = Lookup(key)) return file;  // loaded meanwhile
   TStreamOptions options;
   if (!AOnlyRead) options.Include(soNeedWrite);
@@ -172,7 +162,7 @@ void FreeCache() {
 
 void SaveCache(std::string_view FileName) {
   TV_ASSERT(FM, "The file manager does not exist");
-  TManagerLock manager;
+  TFileManagerLock manager(FM);
   if (const TCachedIniRef file = Lookup(FM->TranslateFileName(FileName))) {
     TMonitorLock lock(file->Monitor());
     if (file->Changed()) {
@@ -186,12 +176,12 @@ void SaveCache(std::string_view FileName) {
 
 void RemoveCache(std::string_view AName) {
   TV_ASSERT(FM, "The file manager does not exist");
-  TManagerLock manager;
+  TFileManagerLock manager(FM);
   TIniCacheAccess::Drop(FM->TranslateFileName(AName), AName);
 }
 
 void ClearCache() {
-  TManagerLock manager;
+  TFileManagerLock manager(FM);
   std::vector<std::string> keys;
   {
     TIniCache& cache = Cache();

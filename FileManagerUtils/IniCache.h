@@ -37,6 +37,7 @@ public:
   void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) override;
   void EraseSection(std::string_view Section) override;
   void DeleteKey(std::string_view Section, std::string_view Ident) override;
+  bool DeleteKeyEverywhere(std::string_view Section, std::string_view Ident) override;
   void Clear() override;
   // Writes only when changed (otherwise just frees the stream), then clears Changed.
   void UpdateFile(std::unique_ptr<TStream> AStream) override;

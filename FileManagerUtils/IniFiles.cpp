@@ -187,6 +187,20 @@ void TFixedIniFile::DeleteKey(std::string_view Section, std::string_view Ident) 
   IndexKeys(*section);
 }
 
+bool TFixedIniFile::DeleteKeyEverywhere(std::string_view Section, std::string_view Ident) {
+  const std::string section = FoldCase(Section);
+  const std::string key = FoldCase(Ident);
+  bool erased = false;
+  for (const auto& each : FSections) {
+    if (FoldCase(each->Name) != section) continue;
+    if (std::erase_if(each->Entries, [&](const TEntry& AEntry) { return AEntry.HasValue && FoldCase(AEntry.Key) == key; }) == 0)
+      continue;
+    IndexKeys(*each);
+    erased = true;
+  }
+  return erased;
+}
+
 void TFixedIniFile::Clear() {
   FSections.clear();
   FSectionIndex.clear();

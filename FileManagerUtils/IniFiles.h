@@ -59,6 +59,8 @@ public:
   virtual void EraseSection(std::string_view Section);
   // Erases the first entry of the key.
   virtual void DeleteKey(std::string_view Section, std::string_view Ident);
+  // Erases every entry of the key in every section of that name; false when there was none.
+  virtual bool DeleteKeyEverywhere(std::string_view Section, std::string_view Ident);
   virtual void Clear();
 
   // Empties AStream, writes the whole file into it in the kept encoding, commits it (a stream

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/FilePaths.h"
 #include "services/core/StreamAdapters.h"
 #include "services/core/StrUtils.h"
 
@@ -40,12 +41,6 @@ std::string Printable(std::string_view AName) {
   return text;
 }
 
-std::string LookupKey(std::string_view AName) {
-  std::string key = FoldCase(AName);
-  std::replace(key.begin(), key.end(), '/', '\\');
-  return key;
-}
-
 }  // namespace
 
 // --- directory ---
@@ -57,7 +52,7 @@ std::shared_ptr<const TZipDirectory> TZipDirectory::Read(TStream& AArchive, cons
     std::string name;
     if (!MemberNameOf(entry.Name, name)) throw EZipException("Zip archive member name is not allowed: " + Printable(entry.Name));
     if (entry.IsDirectory()) continue;
-    if (!directory->FByName.emplace(LookupKey(name), directory->FEntries.size()).second) continue;
+    if (!directory->FByName.emplace(FoldPath(name), directory->FEntries.size()).second) continue;
     directory->FEntries.push_back(std::move(entry));
     directory->FNames.push_back(std::move(name));
   }
@@ -65,7 +60,7 @@ std::shared_ptr<const TZipDirectory> TZipDirectory::Read(TStream& AArchive, cons
 }
 
 const TZipEntry* TZipDirectory::Find(std::string_view AName) const {
-  const auto found = FByName.find(LookupKey(AName));
+  const auto found = FByName.find(FoldPath(AName));
   return found == FByName.end() ? nullptr : &FEntries[found->second];
 }
 

@@ -1,7 +1,11 @@
 #include "OpenGLTools/TextureData.h"
 
+#include <bit>
+#include <cstring>
+
 #include "OpenGLTools/GLFunctions.h"
 #include "platform/Picture.h"
+#include "services/core/Format.h"
 
 std::int32_t MaxTextureSize = 0;
 std::int32_t Max3dTextureSize = 0;
@@ -14,6 +18,8 @@ bool IsRectangle(const TBilboard& AActual) {
   const auto& textures = AActual.Textures.Textures();
   return !textures.empty() && textures.front().Texture.Target == GL_TEXTURE_RECTANGLE;
 }
+
+bool IsPowerOfTwo(std::int32_t AValue) { return AValue > 0 && std::has_single_bit(static_cast<std::uint32_t>(AValue)); }
 
 }  // namespace
 
@@ -78,4 +84,135 @@ void DrawFourPoints(TPointF Pos, std::span<const TPointF> APonts, TBilboard& AAc
 std::int32_t TAnimatedTextureData::GetActualFrameIndex(std::int32_t ALastFrame, std::uint32_t& ALastTime,
                                                        std::uint32_t ACurrentTime) const {
   return ActualFrameIndex(FDelays, ALastFrame, ALastTime, ACurrentTime);
+}
+
+// ---- TTexture2D ----
+
+TTextureParameters TTexture2D::GenerateParameters() const {
+  GLenum format = GL_RGB;
+  switch (FValue->PixelForm()) {
+    // Grey samples as (l, l, l, 1); a one-channel red texture would show it red.
+    case TPixelForm::pfGrey: format = GL_LUMINANCE; break;
+    case TPixelForm::pfGreyAlpha: format = GL_LUMINANCE_ALPHA; break;
+    case TPixelForm::pfRGB: format = GL_RGB; break;
+    case TPixelForm::pfRGBA: format = GL_RGBA; break;
+  }
+  return {static_cast<std::int32_t>(format), format, GL_UNSIGNED_BYTE, FValue->PixelSize(), &PictureScanLine};
+}
+
+void TTexture2D::PictureScanLine(const TPicture& AGraphic, std::int32_t AY, std::int32_t AOffset, std::uint8_t* AData,
+                                 std::int32_t AWidth) {
+  TV_ASSERT(AY >= 0 && AY < AGraphic.Height() && AOffset >= 0 && AWidth >= 0 && AOffset <= AGraphic.Width() - AWidth,
+            "Row copy outside the picture");
+  const auto pixelSize = static_cast<std::size_t>(AGraphic.PixelSize());
+  std::memcpy(AData, AGraphic.Row(AY) + static_cast<std::size_t>(AOffset) * pixelSize,
+              static_cast<std::size_t>(AWidth) * pixelSize);
+}
+
+// ---- TTextureData ----
+
+void TTextureData::InnerActualize(TOGLTexture& AContext, const TTextureParameters& ATexParams,
+                                  const std::vector<std::uint8_t>& ARaw) const {
+  // Pictures loaded before the context told its limit are checked here, before the driver
+  // is handed a size it cannot hold.
+  if (MaxTextureSize > 0 && (FWidth > MaxTextureSize || FHeight > MaxTextureSize)) {
+    std::string message = Format("Picture of %d x %d is larger than the limit of %d", FWidth, FHeight, MaxTextureSize);
+    if (!FFileName.empty()) message += " File: " + FFileName;
+    throw EInvalidGraphic(message);
+  }
+  const GLenum target =
+      UseRectangleTextures && (!IsPowerOfTwo(FWidth) || !IsPowerOfTwo(FHeight)) ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+  GLuint name = 0;
+  GL.glGenTextures(1, &name);
+  GL.glEnable(target);
+  GL.glBindTexture(target, name);
+  if (target == GL_TEXTURE_2D) {
+    GL.glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
+    GL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    GL.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    GL.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  } else {
+    GL.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
+    GL.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
+    GL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Edge texels, not the border colour, at the rim of a stretched picture.
+    GL.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GL.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  GL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // Rows are not padded to four bytes.
+  GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  GL.glTexImage2D(target, 0, ATexParams.internalFormat, FWidth, FHeight, 0, ATexParams.pixelFormat,
+                  ATexParams.pixelType, ARaw.data());
+  AContext = TOGLTexture{target, name};
+}
+
+// ---- TStaticTextureData ----
+
+TStaticTextureData::TStaticTextureData(TPicture&& APicture)
+    : TTextureData(APicture.Width(), APicture.Height()), FTexParams(TTexture2D(APicture).GenerateParameters()),
+      FRaw(APicture.TakePixels()) {}
+
+TStaticTextureData::~TStaticTextureData() { FContextData.FreeContext(); }
+
+void TStaticTextureData::InnerInitContext() { InnerActualize(FContextData, FTexParams, FRaw); }
+
+void TStaticTextureData::InnerFreeContext(TCGContextBase* AContext) { FContextData.FreeContext(); }
+
+// ---- TTXTAnimatedTextureData ----
+
+TTXTAnimatedTextureData::TTXTAnimatedTextureData(std::int32_t AWidth, std::int32_t AHeight,
+                                                 std::vector<std::uint32_t> ADelays,
+                                                 std::vector<TRef<TStaticTextureData>> AFrames)
+    : TAnimatedTextureData(AWidth, AHeight, std::move(ADelays)), FFrames(std::move(AFrames)),
+      FInitialized(FFrames.size(), false) {}
+
+TTXTAnimatedTextureData::~TTXTAnimatedTextureData() {
+  // The frames are shared pictures: give back the uses this animation took before letting go.
+  InnerFreeContext(nullptr);
+}
+
+void TTXTAnimatedTextureData::InnerFreeContext(TCGContextBase* AContext) {
+  for (std::size_t i = 0; i < FFrames.size(); ++i)
+    if (FInitialized[i]) {
+      FInitialized[i] = false;
+      FFrames[i]->FreeContext(AContext);
+    }
+}
+
+TOGLTexture TTXTAnimatedTextureData::GetFrame(std::int32_t AIndex) {
+  return FFrames.at(static_cast<std::size_t>(AIndex) % FFrames.size())->ContextData();
+}
+
+void TTXTAnimatedTextureData::ActualizeFrameContext(std::int32_t AFrameIndex) {
+  const std::size_t index = static_cast<std::size_t>(AFrameIndex) % FFrames.size();
+  if (!FInitialized[index]) {
+    FFrames[index]->InitContext();
+    FInitialized[index] = true;
+  }
+  FFrames[index]->ActualizeContext();
+}
+
+// ---- TGIFAnimatedTextureData ----
+
+TGIFAnimatedTextureData::TGIFAnimatedTextureData(TPictureFile&& AFile)
+    : TAnimatedTextureData(AFile.Frames.at(0).Width(), AFile.Frames.at(0).Height(), std::move(AFile.Delays)),
+      FTexParams(TTexture2D(AFile.Frames[0]).GenerateParameters()), FAnimationContextData(AFile.Frames.size()) {
+  TV_ASSERT(FDelays.size() == AFile.Frames.size(), "A delay for every frame");
+  for (TPicture& frame : AFile.Frames) FFrames.push_back(frame.TakePixels());
+}
+
+TGIFAnimatedTextureData::~TGIFAnimatedTextureData() { InnerFreeContext(nullptr); }
+
+void TGIFAnimatedTextureData::InnerFreeContext(TCGContextBase* AContext) {
+  for (TOGLTexture& frame : FAnimationContextData) frame.FreeContext();
+}
+
+TOGLTexture TGIFAnimatedTextureData::GetFrame(std::int32_t AIndex) {
+  return FAnimationContextData.at(static_cast<std::size_t>(AIndex) % FAnimationContextData.size());
+}
+
+void TGIFAnimatedTextureData::ActualizeFrameContext(std::int32_t AFrameIndex) {
+  const std::size_t index = static_cast<std::size_t>(AFrameIndex) % FAnimationContextData.size();
+  if (FAnimationContextData[index].Target == 0) InnerActualize(FAnimationContextData[index], FTexParams, FFrames[index]);
 }

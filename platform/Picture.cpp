@@ -73,6 +73,10 @@ TPictureFile DecodePicture(std::string_view AData, TPictureKind AKind, const TPi
 }
 
 TPictureFile LoadPicture(TStream& AStream, TPictureKind AKind, const TPictureLimits& ALimits) {
+  return DecodePicture(ReadPictureData(AStream, ALimits), AKind, ALimits);
+}
+
+std::string ReadPictureData(TStream& AStream, const TPictureLimits& ALimits) {
   // A file larger than every pixel it may hold is refused; the size of a packed stream is not
   // known in advance, so the bound is kept while reading.
   std::string data;
@@ -82,7 +86,7 @@ TPictureFile LoadPicture(TStream& AStream, TPictureKind AKind, const TPictureLim
     if (static_cast<std::int64_t>(data.size()) > ALimits.MaxBytes)
       throw EInvalidGraphic(Format("Picture file is larger than the limit of %d bytes", ALimits.MaxBytes));
   }
-  return DecodePicture(data, AKind, ALimits);
+  return data;
 }
 
 std::int32_t ActualFrameIndex(const std::vector<std::uint32_t>& ADelays, std::int32_t ALastFrame,

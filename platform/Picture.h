@@ -83,6 +83,9 @@ TPictureKind PictureKindByExt(std::string_view AExt);
 TPictureFile DecodePicture(std::string_view AData, TPictureKind AKind, const TPictureLimits& ALimits = {});
 // Reads AStream from its position to its end and decodes it.
 TPictureFile LoadPicture(TStream& AStream, TPictureKind AKind, const TPictureLimits& ALimits = {});
+// The bytes of AStream from its position to its end; EInvalidGraphic once they pass
+// ALimits.MaxBytes, so a huge file is never read whole.
+std::string ReadPictureData(TStream& AStream, const TPictureLimits& ALimits = {});
 
 // APicture as the bytes of a PNG file (8 bits per component, its own pixel form); raises
 // EInvalidGraphic for an empty picture.

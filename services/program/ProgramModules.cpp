@@ -4,6 +4,7 @@
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/ShaderGenerator.h"
+#include "OpenGLTools/TextureCache.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -24,7 +25,7 @@ std::vector<TModule> ProgramModules() {
       {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
       {"uDebugUtils", nullptr, FinalizeDebugUtils},
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
-      {"OpenGLWrappers", InitializeOpenGLBackend, nullptr},
+      {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
       {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
       {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
   };

@@ -151,6 +151,8 @@ TEST_F(EngineSettingsTest, TheUserFileOverridesKeyByKeyUntilItIsReset) {
 TEST_F(EngineSettingsTest, AMissingShippedFileIsAnErrorAtTheFirstReadThatNeedsIt) {
   Mount();
   EXPECT_RAISES_MSG(GetDebugStatus(), EFileNotFoundException, "Файл Engine_Settings.ini не найден!");
+  // The interface description falls back the same way when ":active:" has no copy.
+  EXPECT_RAISES_MSG(GetFontEngine(), EFileNotFoundException, "Файл default\\interface.ini не найден!");
 }
 
 TEST_F(EngineSettingsTest, TheRecentAddressesKeepFiveNewestFirstEachOnce) {
@@ -191,6 +193,29 @@ TEST_F(EngineSettingsTest, TheNetworkSavePasswordNeverReachesAFile) {
   SaveGameSettingsFile();
   EXPECT_EQ(UserFile("settings.ini"), "[Stats]\r\nNickname-Player-1=Ann\r\n\r\n");
   EXPECT_EQ(GetStatsSettingsEngineStr("LastSecretKey"), "hunter2");
+}
+
+TEST_F(EngineSettingsTest, AnOldPasswordLeavesTheUserFileWhereverItStands) {
+  const struct {
+    const char* Case;
+    std::string Old;
+    std::string Saved;  // the user file after the next save
+  } cases[] = {
+      {"once", "[Stats]\r\nLastSecretKey=a\r\nN=1\r\n", "[Stats]\r\nN=1\r\n\r\n"},
+      {"repeated key", "[Stats]\r\nLastSecretKey=a\r\nN=1\r\nlastsecretkey=b\r\n", "[Stats]\r\nN=1\r\n\r\n"},
+      {"repeated section", "[Stats]\r\nN=1\r\n[Main]\r\nV=2\r\n[stats]\r\nLastSecretKey=c\r\n",
+       "[Stats]\r\nN=1\r\n\r\n[Main]\r\nV=2\r\n\r\n[stats]\r\n\r\n"},
+      // Nothing to remove: the file is not rewritten, so its comment stays.
+      {"none", "; mine\r\n[Stats]\r\nN=1\r\n", "; mine\r\n[Stats]\r\nN=1\r\n"},
+  };
+  WriteDefaults("[Main]\r\n");
+  for (const auto& c : cases) {
+    Write("user/settings.ini", c.Old);
+    Mount();
+    SaveGameSettingsFile();
+    EXPECT_EQ(UserFile("settings.ini"), c.Saved) << c.Case;
+    Close();
+  }
 }
 
 TEST_F(EngineSettingsTest, AchievementDefinitionsReportGapsAndTheEarnedStateIsSavedAtOnce) {

@@ -49,6 +49,18 @@ TEST_F(FileManagerTest, AModLayeredOverDefaultWinsUntilItIsRemoved) {
   EXPECT_EQ(Read(":active:\\rules.ini"), "<none>");
 }
 
+TEST_F(FileManagerTest, DisconnectingAFolderRemovesEveryConnectionOfItAtThatRoot) {
+  Write("default/rules.ini", "default rules");
+  Write("mod/rules.ini", "mod rules");
+  Manager().ConnectDirectoryAs("default", ":active:\\");
+  Manager().ConnectDirectoryAs("mod", ":active:\\");
+  Manager().ConnectDirectoryAs("mod", ":active:\\");
+  Manager().ConnectDirectoryAs("mod", ":other:\\");
+  Manager().DisconnectDirectory("MOD", ":Active:");
+  EXPECT_EQ(Read(":active:\\rules.ini"), "default rules");
+  EXPECT_EQ(Read(":other:\\rules.ini"), "mod rules");
+}
+
 TEST_F(FileManagerTest, AnAddOnAtAVirtualFolderAnswersOnlyWhereNoFolderDoes) {
   Write("gfx/a.png", "gfx folder");
   Write("gfx/d.png", "gfx folder");

@@ -136,6 +136,19 @@ TEST_F(UserFoldersTest, ModsAreMountedInTheirOrderAndTheLastWins) {
   EXPECT_EQ(plan[3].Root, ":active:\\");
 }
 
+TEST_F(UserFoldersTest, PacksAndModsThatDoNotExistAreMountedQuietlyAndFindNothing) {
+  WriteUser("mods/real/rules.ini", "real");
+  TFolderConnections plan;
+  ASSERT_NO_THROW(plan = Start({"/activeGFX", "nopack", "/activeMods", "ghost|real"}));
+  EXPECT_EQ(Read(":active:\\rules.ini"), "real");
+  EXPECT_EQ(Read(":active:\\gfx\\icon.png"), "data gfx");
+  const std::string user = TFU::UserGameDirectory();
+  std::vector<std::string> planned;
+  for (const auto& info : plan)
+    if (info.OldFolder.starts_with(user)) planned.push_back(info.OldFolder);
+  EXPECT_EQ(planned, (std::vector<std::string>{user + "nopack", user + "mods/ghost", user + "mods/real"}));
+}
+
 TEST_F(UserFoldersTest, AModAsFolderAndArchiveLetsFoldersWin) {
   WriteUser("mods/m/x.txt", "folder");
   FDir.WriteFile("home/Documents/Tessvar/mods/m.zip",

@@ -173,7 +173,7 @@ TEST_F(DrawablesTest, TilingNeedsPowerOfTwoSidesWithRectangleTexturesAndTheRefus
 }
 
 TEST_F(DrawablesTest, AnAnimatedPictureShowsTheFrameDueAtEachDraw) {
-  auto* animation = new TFakeAnimation(4, 4, {100, 200}, {0xFF0000FF, 0xFF00FF00});
+  TGIFAnimatedTextureData* animation = MakeAnimation(4, 4, {100, 200}, {0xFF0000, 0x00FF00});
   TRef<TAnimatedTexture> picture = MakeRef<TAnimatedTexture>(animation, TTexturingOptions{});
   Platform.Ticks = 1000;
   picture->InitContext();

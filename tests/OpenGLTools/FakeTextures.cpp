@@ -1,5 +1,8 @@
 #include "tests/OpenGLTools/FakeTextures.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "OpenGLTools/GLFunctions.h"
 
 int TFakePicture::Live = 0;
@@ -18,41 +21,38 @@ TOGLTexture UploadTestTexture(std::uint32_t ATarget, std::int32_t AWidth, std::i
   return TOGLTexture{ATarget, texture};
 }
 
+TPicture MakePicture(std::int32_t AWidth, std::int32_t AHeight, TPixelForm AForm, const std::vector<std::uint8_t>& ABytes) {
+  TPicture picture(AWidth, AHeight, AForm);
+  if (ABytes.size() != picture.Pixels().size()) throw std::logic_error("rows of the wrong size");
+  std::copy(ABytes.begin(), ABytes.end(), picture.Row(0));
+  return picture;
+}
+
 TFakePicture::TFakePicture(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint8_t> ARgba,
                            bool ARectangle)
-    : TStaticTextureData(AWidth, AHeight), FRgba(std::move(ARgba)), FRectangle(ARectangle) {
-  if (FRgba.empty()) FRgba.assign(static_cast<std::size_t>(AWidth) * AHeight * 4, 255);
+    : TStaticTextureData(MakePicture(
+          AWidth, AHeight, TPixelForm::pfRGBA,
+          ARgba.empty() ? std::vector<std::uint8_t>(static_cast<std::size_t>(AWidth) * AHeight * 4, 255) : ARgba)),
+      FRectangle(ARectangle) {
   ++Live;
 }
 
 TFakePicture::~TFakePicture() { --Live; }
 
 void TFakePicture::InnerInitContext() {
-  FContextData = UploadTestTexture(FRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, FWidth, FHeight, FRgba);
+  FContextData = UploadTestTexture(FRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D, FWidth, FHeight, FRaw);
 }
 
-TFakeAnimation::TFakeAnimation(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint32_t> ADelays,
-                               std::vector<std::uint32_t> AColours)
-    : TAnimatedTextureData(AWidth, AHeight, std::move(ADelays)), FColours(std::move(AColours)),
-      FFrames(FDelays.size()) {
-  ++TFakePicture::Live;
-}
-
-TFakeAnimation::~TFakeAnimation() { --TFakePicture::Live; }
-
-void TFakeAnimation::InnerFreeContext(TCGContextBase* AContext) {
-  for (TOGLTexture& frame : FFrames) frame.FreeContext();
-}
-
-TOGLTexture TFakeAnimation::GetFrame(std::int32_t AIndex) {
-  return FFrames.at(static_cast<std::size_t>(AIndex) % FFrames.size());
-}
-
-void TFakeAnimation::ActualizeFrameContext(std::int32_t AFrameIndex) {
-  const std::size_t index = static_cast<std::size_t>(AFrameIndex) % FFrames.size();
-  if (FFrames[index].Target != 0) return;
-  std::vector<std::uint8_t> rgba;
-  for (std::int32_t i = 0; i < FWidth * FHeight; ++i)
-    for (int shift : {0, 8, 16, 24}) rgba.push_back(static_cast<std::uint8_t>(FColours.at(index) >> shift));
-  FFrames[index] = UploadTestTexture(GL_TEXTURE_2D, FWidth, FHeight, rgba);
+TGIFAnimatedTextureData* MakeAnimation(std::int32_t AWidth, std::int32_t AHeight, std::vector<std::uint32_t> ADelays,
+                                       const std::vector<std::uint32_t>& AColours) {
+  TPictureFile file;
+  for (const std::uint32_t colour : AColours) {
+    std::vector<std::uint8_t> rows;
+    for (std::int32_t i = 0; i < AWidth * AHeight; ++i)
+      rows.insert(rows.end(), {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+                               static_cast<std::uint8_t>(colour)});
+    file.Frames.push_back(MakePicture(AWidth, AHeight, TPixelForm::pfRGB, rows));
+  }
+  file.Delays = std::move(ADelays);
+  return new TGIFAnimatedTextureData(std::move(file));
 }

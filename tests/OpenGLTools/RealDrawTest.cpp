@@ -1,6 +1,7 @@
 // The backend's drawables on the real driver (Mesa's software renderer under SDL's offscreen
-// driver): solid colours and one-to-one texels land exactly, text lights pixels only inside
-// its box, four layers blend, and a scene draws through the backend's context.
+// driver): solid colours and one-to-one texels land exactly, also of pictures loaded through the
+// texture cache, text lights pixels only inside its box, four layers blend, and a scene draws
+// through the backend's context.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,19 +10,23 @@
 #include <thread>
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "FileManagerUtils/FileManager.h"
 #include "OpenGLTools/BitmapFont.h"
 #include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/Drawables.h"
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/ShaderGenerator.h"
+#include "OpenGLTools/TextureCache.h"
 #include "platform/MessageLoop.h"
 #include "services/core/Threads.h"
 #include "tests/OpenGLTools/FakeTextures.h"
 #include "tests/OpenGLTools/RealGL.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 using TRgba = std::array<std::uint8_t, 4>;
+constexpr TRgba kBlack{0, 0, 0, 255};
 
 class RealDrawTest : public testing::Test {
 protected:
@@ -53,12 +58,29 @@ protected:
     return frame;
   }
   static TRgba At(const std::vector<TRgba>& AFrame, int AX, int AY) { return AFrame[AY * TRealGL::Width + AX]; }
+  // Draws APicture at its own size at (20, 30) on black: its texels (rows top first) land there
+  // one to one, and nothing elsewhere.
+  static void ExpectTexelsOneToOne(TBilboardObject& APicture, const std::vector<TRgba>& ATexels) {
+    GL.glClear(GL_COLOR_BUFFER_BIT);
+    APicture.InitContext();
+    APicture.ActualizeContext();
+    APicture.Draw(20, 30);
+    const std::vector<TRgba> frame = Frame();
+    const int width = APicture.GetWidth(), height = APicture.GetHeight();
+    for (int y = 0; y < TRealGL::Height; ++y)
+      for (int x = 0; x < TRealGL::Width; ++x) {
+        const int tx = x - 20, ty = y - 30;
+        const bool inside = tx >= 0 && tx < width && ty >= 0 && ty < height;
+        ASSERT_EQ(At(frame, x, y), inside ? ATexels.at(static_cast<std::size_t>(ty * width + tx)) : kBlack)
+            << x << "," << y;
+      }
+    APicture.FreeContext(nullptr);
+  }
 
 private:
   TGLFunctions FSaved;
 };
 
-constexpr TRgba kBlack{0, 0, 0, 255};
 
 TEST_F(RealDrawTest, ASolidBrushFillsExactlyItsRectangle) {
   TRef<TSolidBrush> brush = MakeRef<TSolidBrush>(0x0080FF, 1.0f);  // red 255, green 128
@@ -77,28 +99,68 @@ TEST_F(RealDrawTest, ASolidBrushFillsExactlyItsRectangle) {
 TEST_F(RealDrawTest, APictureDrawnAtItsOwnSizeCopiesItsTexelsOneToOne) {
   for (const bool rectangle : {false, true}) {
     SCOPED_TRACE(rectangle ? "rectangle texture" : "2D texture");
-    GL.glClear(GL_COLOR_BUFFER_BIT);
     const int width = rectangle ? 3 : 4, height = 2;
     std::vector<std::uint8_t> rgba;
-    for (int i = 0; i < width * height; ++i)
-      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(40 * i), static_cast<std::uint8_t>(255 - 30 * i),
-                               static_cast<std::uint8_t>(i * i), 255});
+    std::vector<TRgba> texels;
+    for (int i = 0; i < width * height; ++i) {
+      texels.push_back({static_cast<std::uint8_t>(40 * i), static_cast<std::uint8_t>(255 - 30 * i),
+                        static_cast<std::uint8_t>(i * i), 255});
+      rgba.insert(rgba.end(), texels.back().begin(), texels.back().end());
+    }
     TRef<TBilboardObject> picture = MakeRef<TBilboardObject>(new TFakePicture(width, height, rgba, rectangle),
                                                              TTexturingOptions{});
+    ExpectTexelsOneToOne(*picture, texels);
+  }
+}
+
+// Pictures of the cache take a rectangle texture exactly when a side is no power of two, and
+// draw their own texels: rows of any width (the driver's default unpack alignment is 4) and
+// grey as grey.
+TEST_F(RealDrawTest, CachedPicturesDrawTheirTexelsInTheTextureKindOfTheirSides) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Width, Height;
+    TPixelForm Form;
+    GLenum Target;
+  };
+  const TCase cases[] = {{"rgb.png", 3, 2, TPixelForm::pfRGB, GL_TEXTURE_RECTANGLE},
+                         {"grey.png", 3, 2, TPixelForm::pfGrey, GL_TEXTURE_RECTANGLE},
+                         {"grey2d.png", 4, 2, TPixelForm::pfGrey, GL_TEXTURE_2D},
+                         {"greyalpha.png", 2, 2, TPixelForm::pfGreyAlpha, GL_TEXTURE_2D},
+                         {"rgba.png", 4, 2, TPixelForm::pfRGBA, GL_TEXTURE_2D}};
+  TTempDir dir;
+  std::vector<std::vector<TRgba>> texels;
+  for (const TCase& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    texels.emplace_back();
+    for (int i = 0; i < c.Width * c.Height; ++i) {
+      const auto r = static_cast<std::uint8_t>(20 + 40 * i), g = static_cast<std::uint8_t>(200 - 20 * i),
+                 b = static_cast<std::uint8_t>(5 + 25 * i);
+      const bool grey = c.Form == TPixelForm::pfGrey || c.Form == TPixelForm::pfGreyAlpha;
+      texels.back().push_back(grey ? TRgba{r, r, r, 255} : TRgba{r, g, b, 255});
+      if (grey) bytes.push_back(r);
+      else bytes.insert(bytes.end(), {r, g, b});
+      if (c.Form == TPixelForm::pfGreyAlpha || c.Form == TPixelForm::pfRGBA) bytes.push_back(255);
+    }
+    dir.WriteFile(c.Name, EncodePng(MakePicture(c.Width, c.Height, c.Form, bytes)));
+  }
+  TFileManager manager(dir.Path().string());
+  FM = &manager;
+  UseRectangleTextures = true;
+  GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    TRef<TBilboardObject> picture = GetTexture(cases[i].Name);
+    EXPECT_TRUE(picture);
+    if (!picture) continue;
     picture->InitContext();
-    picture->ActualizeContext();
-    picture->Draw(20, 30);
-    const std::vector<TRgba> frame = Frame();
-    for (int y = 0; y < TRealGL::Height; ++y)
-      for (int x = 0; x < TRealGL::Width; ++x) {
-        const int tx = x - 20, ty = y - 30;
-        const bool inside = tx >= 0 && tx < width && ty >= 0 && ty < height;
-        const std::size_t texel = static_cast<std::size_t>(ty * width + tx) * 4;
-        const TRgba expected = inside ? TRgba{rgba[texel], rgba[texel + 1], rgba[texel + 2], 255} : kBlack;
-        ASSERT_EQ(At(frame, x, y), expected) << x << "," << y;
-      }
+    EXPECT_EQ(picture->GetActiveTexture().Target, cases[i].Target);
+    ExpectTexelsOneToOne(*picture, texels[i]);
     picture->FreeContext(nullptr);
   }
+  UseRectangleTextures = false;
+  FreeTextureCache();
+  FM = nullptr;
 }
 
 TEST_F(RealDrawTest, FourLayersOfEitherKindBlendInOrder) {
