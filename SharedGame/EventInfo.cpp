@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/core/GameStream.h"
 #include "services/core/StrUtils.h"
@@ -181,6 +182,12 @@ TStoryEventInfo::TStoryEventInfo(std::int32_t AIndex, std::string ALocation, con
   TStreamBlock block(AReader, FName);
   TEventInfoBase::Load(AFractionLoader, AScenarioInfo, AReader);
   if (EventType() != setUnknown) LoadStoryKeys(AScenarioInfo, AReader);
+}
+
+bool TStoryEventInfo::CheckFlags() const {
+  const TGameData& game = TGameEngine::RunningGame();
+  return std::all_of(FEventFlags.begin(), FEventFlags.end(),
+                     [&](const std::string& AFlag) { return game.GetEventFlag(AFlag) == FEventFlagStatusNeed; });
 }
 
 void TStoryEventInfo::LoadStoryKeys(TScenarioInfo& AScenarioInfo, TGameStream& AReader) {

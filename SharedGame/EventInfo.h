@@ -116,6 +116,9 @@ public:
   std::string GetTitle() const override;
   std::string Description(bool AOwner) const;
   bool IsChangeEventFlag() const { return !FResultFlag.empty(); }
+  // Every flag of EventFlags has the state EventFlagStatusNeed in the running game (true for
+  // none).
+  bool CheckFlags() const;
 
   const std::string& Name() const { return FName; }
   std::int32_t Step() const { return FStep; }

@@ -3,9 +3,16 @@
 #include <vector>
 
 #include "FileManagerUtils/IniStreams.h"
+#include "SharedGame/FractionAIInfo.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/FractionInfo.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
 #include "SharedGame/GoodsInfo.h"
+#include "SharedGame/ZoneData.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "services/core/Checked.h"
 #include "services/core/StrUtils.h"
 #include "services/core/SysUtils.h"
 
@@ -32,6 +39,15 @@ bool TraderIsEnabled(std::string_view ATrader, std::int32_t ACurrentStep) {
   if (ACurrentStep < GetParamTraderInt(ATrader, "StartStep", 0)) return false;
   const std::int32_t last = GetParamTraderInt(ATrader, "EndStep", 0);
   return last == 0 || ACurrentStep <= last;
+}
+
+bool TraderIsEnabled(std::string_view ATrader) {
+  return TraderIsEnabled(ATrader, TGameEngine::RunningGame().CurrentStep());
+}
+
+bool TraderAvailableFor(std::string_view ATrader, const TFractionData& AFraction) {
+  const std::int32_t need = GetParamTraderInt(ATrader, "Need", 0);
+  return need == 0 || AFraction.Game().GetZoneData(need)->Owner() == &AFraction;
 }
 
 bool TraderGoodIsEnableToBuy(std::string_view ATrader, std::string_view AGoodName) {
@@ -65,6 +81,14 @@ bool GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(const TScenarioInfo& AS
   return true;
 }
 
+bool GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(const TFractionData& Fraction, bool IsSell,
+                                                          std::string_view GoodName, std::string& Trader,
+                                                          float& Coef) {
+  const TGameData& game = Fraction.Game();
+  return GetMaxSellOrMinBuyCostTargetOfGoodFromAllTradersInt(game.Scenario(), game.CurrentStep(),
+                                                             Fraction.GroupTrader(), IsSell, GoodName, Trader, Coef);
+}
+
 bool GetCheckActiveRuleFractionBool(const std::array<std::int32_t, 4>& ARules, std::int32_t RuleIndex) {
   const std::int32_t level = (RuleIndex - 1) / 5 + 1;
   const std::int32_t branch = (RuleIndex - 1) % 5 + 1;
@@ -78,4 +102,68 @@ bool GetBrainPsyInThisZonaBasedBool(const TScenarioSettingsInfo& AConstants, std
 
 bool GetBrainMixerInThisZonaBasedBool(const TScenarioSettingsInfo& AConstants, std::int32_t Zona) {
   return AConstants.BrainMixer() && Zona == AConstants.BrainMixerBasedZona();
+}
+
+bool GetCheckActiveRuleFractionBool(const TFractionData& Fraction, std::int32_t RuleIndex) {
+  return GetCheckActiveRuleFractionBool(Fraction.RuleBranches(), RuleIndex);
+}
+
+std::int32_t GetAllCountSelectUnitOfFractionInt(const TFractionData& Fraction, TTypeRecruit numUnit) {
+  std::int32_t result = 0;
+  for (const TZoneData* zone : Fraction.Zones()) result = CheckedAdd(result, zone->Troops()[numUnit]);
+  return result;
+}
+
+bool CheckLinkZonaForDiplomacyFraction(const TFractionData& FromFraction, const TFractionData& ToFraction) {
+  for (const TZoneData* zone : FromFraction.Zones())
+    for (const TZoneData* target : zone->OutgoingZones())
+      if (target->Owner() == &ToFraction) return true;
+  return false;
+}
+
+std::int32_t GetAllBonusForSendSpy(const TFractionData& Fraction, const TZoneData& Zona) {
+  return CheckedAdd(Fraction.BonusSpy(), Zona.GetBonusForEnemySpy());
+}
+
+namespace {
+
+std::int32_t BonusWithoutZone(std::int32_t AFractionIndex, std::int32_t AStart, std::string_view AUpgradeGroup,
+                              std::int32_t TBonusesList::*AField) {
+  const TFractionData& fraction = *TGameEngine::RunningGame().GetFractionData(AFractionIndex);
+  return fraction.SumBonusSources(CheckedAdd(AStart, fraction.GetSummaBonusOfUpgrade(AUpgradeGroup)), AField);
+}
+
+}  // namespace
+
+std::int32_t GetBonusBootyPartsWithoutZoneInt(std::int32_t FractionIndex) {
+  return BonusWithoutZone(FractionIndex, 0, "UpPartCountAfterKillMuntant", &TBonusesList::BootyParts);
+}
+
+std::int32_t GetBonusBootyCashWithoutZoneInt(std::int32_t FractionIndex) {
+  return BonusWithoutZone(FractionIndex, 0, "UpCashCountAfterKillDrifter", &TBonusesList::BootyCash);
+}
+
+std::int32_t GetBonusComandsWithoutZoneInt(std::int32_t FractionIndex) {
+  const std::int32_t growth =
+      TGameEngine::RunningGame().GetFractionData(FractionIndex)->Info().CommandResourceGrowth();
+  return BonusWithoutZone(FractionIndex, growth, "UpCRCountComming", &TBonusesList::Commands);
+}
+
+std::int32_t GetBonusComandsAllBuildAllZoneInt(std::int32_t FractionIndex) {
+  std::int32_t result = 0;
+  for (const TZoneData* zone : TGameEngine::RunningGame().GetFractionData(FractionIndex)->Zones())
+    result = CheckedAdd(result, zone->GetBuildBonusCommands());
+  return result;
+}
+
+std::int32_t GetBonusForProductivityWorkshopIntWithoutZoneInt(const TFractionData& Fraction) {
+  return CheckedAdd(Fraction.GetSummaBonusOfUpgrade("ImprovementProductivityWorkshop"),
+                    Fraction.Game().Constants().BasedImprovementProductivityWorkshop());
+}
+
+bool GetAICanUseDiplomacyBool(std::int32_t FractionIndex) {
+  const TGameData& game = TGameEngine::RunningGame();
+  const TFractionKnownData* known = game.GetFractionData(FractionIndex)->KnownData();
+  TV_ASSERT(known && known->AI(), "Only a fraction the computer plays asks for its diplomacy period");
+  return game.CurrentStep() % known->AI()->Diplomacy().CanEveryStep == 0;
 }

@@ -5,6 +5,7 @@
 #include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureCache.h"
+#include "SharedGame/GameEngine.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -27,6 +28,7 @@ std::vector<TModule> ProgramModules() {
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
       {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
       {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
+      {"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy},
       {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
   };
 }

@@ -28,6 +28,8 @@ public:
   const std::string& Text(const std::string& APath) const;
   void SetKey(const std::string& APath, std::string_view ASection, std::string_view AKey, const std::string& AValue);
   void DeleteKey(const std::string& APath, std::string_view ASection, std::string_view AKey);
+  // Every file: its folded path below ":active:\" and its content.
+  const std::map<std::string, std::string>& Files() const { return FFiles; }
   // Identifiers of the "*.ini" files directly in the folder APath.
   std::vector<std::string> ListObjects(const std::string& APath) const;
 
