@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "SharedGame/Bonuses.h"
+#include "SharedGame/FractionData.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameDataConverter.h"
@@ -68,6 +70,7 @@ void TBattleResult::AppendBounty(bool AIsAttack, TFractionData& AFraction,
 
 void ProcessCustomResourcesListConvertation(std::unique_ptr<TStockDictionary>& ASelf, TGameStream& AStream,
                                             bool IsRead) {
+  static_assert(std::is_same_v<TStockDictionary, TTextDictionary<std::int32_t>>);
   if (!IsRead) {
     AStream.WriteValue("CustomResourcesCount", ASelf ? ASelf->Count() : 0);
     if (!ASelf) return;
@@ -247,34 +250,37 @@ TBattleResult TBattleCalculator::Calculate(bool AlreadyLoaded) {
   return result;
 }
 
-bool TBattleCalculator::FindShooter(bool AIsAttack, TTypeRecruit& ARank) const {
+namespace {
+
+// The rank with the greatest AValue among those AEligible, the higher rank on a tie; false
+// when none is eligible.
+template <class TEligible, class TValue>
+bool HighestRank(TEligible AEligible, TValue AValue, TTypeRecruit& ARank) {
   bool found = false;
   std::int32_t best = 0;
-  // From the highest rank down, so a later rank must be strictly farther to take over.
+  // From the highest rank down, so a lower rank must be strictly greater to take over.
   for (std::int32_t r = TEnumInfo<TTypeRecruit>::Count - 1; r >= 0; --r) {
     const TTypeRecruit rank = static_cast<TTypeRecruit>(r);
-    const std::int32_t range = Param(AIsAttack, rank, TUnitParam::upRange);
-    if (arrayOfShooter[AIsAttack][rank] || range <= 0 || (found && range <= best)) continue;
+    if (!AEligible(rank) || (found && AValue(rank) <= best)) continue;
     found = true;
-    best = range;
+    best = AValue(rank);
     ARank = rank;
   }
   return found;
 }
 
+}  // namespace
+
+bool TBattleCalculator::FindShooter(bool AIsAttack, TTypeRecruit& ARank) const {
+  const auto range = [&](TTypeRecruit ARankOf) { return Param(AIsAttack, ARankOf, TUnitParam::upRange); };
+  return HighestRank([&](TTypeRecruit ARankOf) { return !arrayOfShooter[AIsAttack][ARankOf] && range(ARankOf) > 0; },
+                     range, ARank);
+}
+
 bool TBattleCalculator::FindTarget(bool AIsAttack, TTypeRecruit& ARank) const {
-  bool found = false;
-  std::int32_t best = 0;
-  for (std::int32_t r = TEnumInfo<TTypeRecruit>::Count - 1; r >= 0; --r) {
-    const TTypeRecruit rank = static_cast<TTypeRecruit>(r);
-    if (Param(AIsAttack, rank, TUnitParam::upCurrentCount) <= 0) continue;
-    const std::int32_t mass = Param(AIsAttack, rank, TUnitParam::upMass);
-    if (found && mass <= best) continue;
-    found = true;
-    best = mass;
-    ARank = rank;
-  }
-  return found;
+  return HighestRank(
+      [&](TTypeRecruit ARankOf) { return Param(AIsAttack, ARankOf, TUnitParam::upCurrentCount) > 0; },
+      [&](TTypeRecruit ARankOf) { return Param(AIsAttack, ARankOf, TUnitParam::upMass); }, ARank);
 }
 
 bool TBattleCalculator::TakeDamage(bool AIsAttack, std::int32_t ADamage) {

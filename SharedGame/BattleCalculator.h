@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
+#include "SharedGame/TextDictionary.h"
 
+class TFractionData;
 class TGameStream;
 class TZoneData;
 
@@ -68,9 +69,10 @@ struct TBattleResult {
 // "CustomResourcesCount" (0 for none) and per pair, numbered from 1, "CustomResourceName" + n
 // and "CustomResourceCount" + n. Reading a count above 0 makes a new dictionary of the pairs
 // (a missing pair is reported and ends the list); otherwise ASelf stays as it was. A repeated
-// identifier raises EListError, a count below 0 EGameDataException.
-void ProcessCustomResourcesListConvertation(std::unique_ptr<TStockDictionary>& ASelf, TGameStream& AStream,
-                                            bool IsRead);
+// identifier raises EListError, a count below 0 EGameDataException. (The dictionary is a
+// fraction's TStockDictionary.)
+void ProcessCustomResourcesListConvertation(std::unique_ptr<TTextDictionary<std::int32_t>>& ASelf,
+                                            TGameStream& AStream, bool IsRead);
 
 class TBattleCalculator {
  public:

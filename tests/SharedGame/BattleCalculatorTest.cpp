@@ -89,6 +89,13 @@ class BattleTest : public GameFixture {
     Sample.SetKey(AFile, "main", AKey, IntToStr(AValue));
   }
 
+  // A new game of the sample as the test has changed it, with a watchtower in zone 4.
+  void StartWithWatchtower() {
+    LoadScenario();
+    NewGame();
+    Z(4).MakeBuild(Scenario->GetBuildByName("watchtower"));
+  }
+
   void AddWeapon(const std::string& AName, std::int32_t APVP, std::int32_t APVM, std::int32_t ARange,
                  std::int32_t AConsum) {
     Sample.Add(":active:\\goods\\" + AName + ".ini",
@@ -300,8 +307,7 @@ TEST_F(BattleTest, UnitFiguresComeFromTemplatesBonusesTerrainAndBuildings) {
   SetBonus(":active:\\leaders\\talla.ini", "BonusDamagePVPForDefenders", 1);
   SetBonus(":active:\\map\\typelands\\ruins.ini", "BonusDamagePVPForDefenders", 2);
   SetBonus(":active:\\buildings\\watchtower.ini", "BonusDamagePVPForDefenders", 8);
-  NewGame();
-  Z(4).MakeBuild(Scenario->GetBuildByName("watchtower"));
+  StartWithWatchtower();
 
   struct TCase {
     const char* Name;
@@ -359,9 +365,7 @@ TEST_F(BattleTest, RangeBonusesRoundHalvesToEven) {
     SetBonus(":active:\\leaders\\marshal_vey.ini", "BonusRangeForAtackers", c.Leader);
     SetBonus(":active:\\map\\typelands\\ruins.ini", "BonusRangeForAtackers", c.Terrain);
     SetBonus(":active:\\buildings\\watchtower.ini", "BonusRangeForAtackers", c.Building);
-    LoadScenario();
-    NewGame();
-    Z(4).MakeBuild(Scenario->GetBuildByName("watchtower"));
+    StartWithWatchtower();
     TBattleCalculator battle(F("wardens"), F(c.Cleaning ? "Mutants" : "drifters"), Z(4), true, c.Cleaning);
     battle.PreloadUnitData();
     EXPECT_EQ(battle.UnitData(true, trNovice, TUnitParam::upRange), c.Range);
@@ -377,8 +381,7 @@ class BountyTest : public BattleTest {
     SetBonus(":active:\\leaders\\marshal_vey.ini", "BootyParts", 1);
     SetBonus(":active:\\buildings\\watchtower.ini", "BootyCash", 4);
     SetBonus(":active:\\buildings\\watchtower.ini", "BootyParts", 3);
-    NewGame();
-    Z(4).MakeBuild(Scenario->GetBuildByName("watchtower"));
+    StartWithWatchtower();
   }
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,24 @@ using enum TThroughAlliesMoveOption;
 using enum TDiplomacyStatus;
 
 std::vector<std::int32_t> Items(const TListRecord<std::int32_t>& AList) { return AList.ToArray(); }
+
+struct TSearchCase {
+  const char* Name;
+  TThroughAlliesMoveOption Option;
+  std::int32_t From;
+  std::vector<std::int32_t> EndPoints;
+  std::vector<std::int32_t> Intermediate;
+  // (zone, expected length or nothing for unreachable)
+  std::vector<std::pair<std::int32_t, std::optional<std::int32_t>>> Lengths;
+};
+
+void ExpectFound(const TMovePaths& APaths, const TSearchCase& ACase) {
+  EXPECT_EQ(APaths.FromArea(), ACase.From);
+  EXPECT_EQ(Items(APaths.EndPoints()), ACase.EndPoints);
+  EXPECT_EQ(Items(APaths.IntermediatePoints()), ACase.Intermediate);
+  for (const auto& [zone, length] : ACase.Lengths) EXPECT_EQ(APaths.GetPathLength(zone), length) << zone;
+  for (std::int32_t zone : ACase.Intermediate) EXPECT_TRUE(APaths.IntermediateContains(zone));
+}
 
 // The wardens (W) hold a line broken by an allied zone of the drifters (D):
 //
@@ -68,17 +87,17 @@ class MovePathsTest : public GameFixture {
     GameFixture::TearDown();
   }
 
-  TMovePaths Paths;
-};
+  // Runs each case's search from its zone with its option and checks what it found.
+  void ExpectSearches(std::span<const TSearchCase> ACases, void (TMovePaths::*ASearch)(std::int32_t)) {
+    for (const TSearchCase& c : ACases) {
+      SCOPED_TRACE(c.Name);
+      Options.SetThroughAlliesMoveOption(c.Option);
+      (Paths.*ASearch)(c.From);
+      ExpectFound(Paths, c);
+    }
+  }
 
-struct TSearchCase {
-  const char* Name;
-  TThroughAlliesMoveOption Option;
-  std::int32_t From;
-  std::vector<std::int32_t> EndPoints;
-  std::vector<std::int32_t> Intermediate;
-  // (zone, expected length or nothing for unreachable)
-  std::vector<std::pair<std::int32_t, std::optional<std::int32_t>>> Lengths;
+  TMovePaths Paths;
 };
 
 TEST_F(MovePathsTest, MoveSearchReachesOwnZonesThroughAlliesOnlyWhenAllowed) {
@@ -92,16 +111,7 @@ TEST_F(MovePathsTest, MoveSearchReachesOwnZonesThroughAlliesOnlyWhenAllowed) {
       {"back across the ally", tamoMove, 4, {5, 2, 1}, {3}, {{5, 1}, {2, 2}, {1, 3}, {6, std::nullopt}}},
       {"only enemies around", tamoMove, 9, {}, {}, {{10, std::nullopt}, {9, std::nullopt}}},
   };
-  for (const TSearchCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Options.SetThroughAlliesMoveOption(c.Option);
-    Paths.PrepareMoveArmyData(c.From);
-    EXPECT_EQ(Paths.FromArea(), c.From);
-    EXPECT_EQ(Items(Paths.EndPoints()), c.EndPoints);
-    EXPECT_EQ(Items(Paths.IntermediatePoints()), c.Intermediate);
-    for (const auto& [zone, length] : c.Lengths) EXPECT_EQ(Paths.GetPathLength(zone), length) << zone;
-    for (std::int32_t zone : c.Intermediate) EXPECT_TRUE(Paths.IntermediateContains(zone));
-  }
+  ExpectSearches(cases, &TMovePaths::PrepareMoveArmyData);
 }
 
 TEST_F(MovePathsTest, SearchFromAnIsolatedZoneRecordsOnlyTheStart) {
@@ -133,14 +143,7 @@ TEST_F(MovePathsTest, AttackSearchFindsZonesAtWarNotThoseCoveredByAnAlly) {
        {{7, 1}, {6, 5}, {8, std::nullopt}, {3, std::nullopt}, {1, std::nullopt}}},
       {"from an enclave", tamoNone, 9, {10}, {}, {{10, 1}}},
   };
-  for (const TSearchCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Options.SetThroughAlliesMoveOption(c.Option);
-    Paths.PrepareAttackArmyData(c.From);
-    EXPECT_EQ(Items(Paths.EndPoints()), c.EndPoints);
-    EXPECT_EQ(Items(Paths.IntermediatePoints()), c.Intermediate);
-    for (const auto& [zone, length] : c.Lengths) EXPECT_EQ(Paths.GetPathLength(zone), length) << zone;
-  }
+  ExpectSearches(cases, &TMovePaths::PrepareAttackArmyData);
 }
 
 TEST_F(MovePathsTest, AttackSearchSkipsZonesOfNeutralFractions) {
@@ -154,34 +157,24 @@ TEST_F(MovePathsTest, AttackSearchSkipsZonesOfNeutralFractions) {
 
 TEST_F(MovePathsTest, ReverseSearchKeepsOnlyZonesThatMayMoveArmies) {
   // The wardens' first rule branch forbids army moves from zones linked to the main zone only
-  // through an ally (4 and 5 here), when the test says so.
-  struct TCase {
-    const char* Name;
-    bool SemiEnclaveMovesForbidden;
-    std::int32_t To;
-    std::vector<std::int32_t> EndPoints;
-    std::vector<std::int32_t> Intermediate;
-    std::vector<std::pair<std::int32_t, std::optional<std::int32_t>>> Lengths;
-  };
-  const TCase cases[] = {
-      {"every zone may move", false, 5, {4, 2, 1}, {3}, {{4, 1}, {2, 3}, {1, 4}}},
+  // through an ally (4 and 5 here), when the first of each pair says so. Searches run
+  // towards the zone in From, with moves through allies.
+  const std::pair<bool, TSearchCase> cases[] = {
+      {false, {"every zone may move", tamoMove, 5, {4, 2, 1}, {3}, {{4, 1}, {2, 3}, {1, 4}}}},
       // 4 is passed through: 2 and 1 lie behind it.
-      {"4 may not move", true, 5, {2, 1}, {3}, {{4, std::nullopt}, {2, 3}, {1, 4}}},
-      {"towards the main zone", true, 1, {2}, {}, {{2, 1}, {4, std::nullopt}, {5, std::nullopt}}},
+      {true, {"4 may not move", tamoMove, 5, {2, 1}, {3}, {{4, std::nullopt}, {2, 3}, {1, 4}}}},
+      {true, {"towards the main zone", tamoMove, 1, {2}, {}, {{2, 1}, {4, std::nullopt}, {5, std::nullopt}}}},
   };
-  for (const TCase& c : cases) {
+  for (const auto& [forbidden, c] : cases) {
     SCOPED_TRACE(c.Name);
     Sample.SetKey(":active:\\groups\\wardens.ini", ":Main", "RulesBranchWithDisabledArmyMoveForSemiEnclave",
-                  c.SemiEnclaveMovesForbidden ? "1" : "");
+                  forbidden ? "1" : "");
     Paths.Finalize();
     Start();
     ASSERT_EQ(Z(4).Position(), TZonePosition::zpSemiEnclave);
-    Options.SetThroughAlliesMoveOption(tamoMove);
-    Paths.PrepareReverseMoveArmyData(c.To);
-    EXPECT_EQ(Paths.FromArea(), c.To);
-    EXPECT_EQ(Items(Paths.EndPoints()), c.EndPoints);
-    EXPECT_EQ(Items(Paths.IntermediatePoints()), c.Intermediate);
-    for (const auto& [zone, length] : c.Lengths) EXPECT_EQ(Paths.GetPathLength(zone), length) << zone;
+    Options.SetThroughAlliesMoveOption(c.Option);
+    Paths.PrepareReverseMoveArmyData(c.From);
+    ExpectFound(Paths, c);
   }
 }
 
