@@ -81,9 +81,10 @@ void TCampaignController::SetCampaign(const std::string& ACampaignName, const st
       CheckConfinedName(AScenarioName);
     }
     Undo();
+    // Remembered also without a campaign: the pair is the key peers compare.
+    FLastCampaingName = ACampaignName;
+    FLastScenarioName = AScenarioName;
     if (!ACampaignName.empty()) {
-      FLastCampaingName = ACampaignName;
-      FLastScenarioName = AScenarioName;
       try {
         Choose();
       } catch (...) {

@@ -355,6 +355,13 @@ TEST_F(GameEngineCampaignTest, ACampaignIsChosenLoadedAndNamed) {
   TGameEngine::StopGame(nullptr);  // the headless interface runs the stop procedure at once
   EXPECT_EQ(TGameEngine::Game(), nullptr);
   EXPECT_EQ(TGameEngine::Scenario(), nullptr);
+
+  // Without a campaign nothing is mounted, but the names are kept as given.
+  TGameEngine::SetCampaign("", "beta");
+  EXPECT_EQ(TGameEngine::GetCampaign(), std::string(1, '\0') + "beta");
+  EXPECT_EQ(TGameEngine::GetCampaignReadable(), "\\beta");
+  EXPECT_EQ(TGameEngine::ScenarioSettings(), nullptr);
+  EXPECT_FALSE(Manager().FileExists(":active:\\settings.ini"));
 }
 
 TEST_F(GameEngineCampaignTest, ASaveIsMountedOnceAndReloadedAfterwards) {
