@@ -197,7 +197,8 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
     std::string Campaign, Scenario, Refused;
   };
   for (const TCase& c : {TCase{"..", "alpha", ".."}, TCase{"test", "../../etc", "../../etc"},
-                         TCase{"test", "a\\b", "a\\b"}, TCase{"test", "", ""}, TCase{"c:", "alpha", "c:"}}) {
+                         TCase{"test", "a\\b", "a\\b"}, TCase{"test", "", ""}, TCase{"c:", "alpha", "c:"},
+                         TCase{"", "..", ".."}}) {
     EXPECT_RAISES_MSG(Choose(c.Campaign, c.Scenario), EGameDataException, Refused(c.Refused));
     EXPECT_TRUE(FController->ConnectedList().empty());
   }
