@@ -63,9 +63,8 @@ void TAdvisorsList::Load(IScenarioFiles& AFiles, const TLoadFraction& AFractionL
   std::ranges::stable_sort(sections, [](const std::string& A, const std::string& B) { return CompareText(A, B) < 0; });
   const std::string* previous = nullptr;
   for (const std::string& section : sections) {
-    // Only the same spelling is a repetition: a section repeated in another letter case is
-    // a second advisor of the same identifier, which the list refuses.
-    if (previous && *previous == section) {
+    // Spellings that differ only in case name the same advisor: a repetition, not a second one.
+    if (previous && SameText(*previous, section)) {
       ReportDataError("[Other].Exception_58", section);
       continue;
     }

@@ -92,8 +92,7 @@ public:
 };
 
 // The advisors of ":active:\Advisors.ini" in the order of their sections sorted by folded
-// name; a section repeated in the same spelling is reported (Exception_58) and skipped, one
-// repeated in another letter case ends the load with EListError.
+// name; a section repeated in any letter case is reported (Exception_58) and skipped.
 class TAdvisorsList : public TScenarioObjects<TAdvisorInfo> {
 public:
   void Load(IScenarioFiles& AFiles, const TLoadFraction& AFractionLoader);

@@ -233,7 +233,7 @@ std::string Advisor(const std::string& ASection, const std::string& AFraction) {
   return "[" + ASection + "]\nFraction=" + AFraction + "\nImg=a.png\nIdeologyBonus=5\nIdeology=order\nBonusForSpy=4\n";
 }
 
-TEST_F(AdvisorsTest, RepeatedSectionsAreReportedAndSkipped) {
+TEST_F(AdvisorsTest, RepeatedSectionsInAnyCaseAreReportedAndSkipped) {
   AddText("[Other].Exception_58", "Повтор советника %s");
   const struct {
     std::vector<std::string> Sections;
@@ -241,7 +241,7 @@ TEST_F(AdvisorsTest, RepeatedSectionsAreReportedAndSkipped) {
     std::vector<std::string> Reported;
   } cases[] = {
       {{"b", "a", "b"}, {"a", "b"}, {"b"}},
-      {{"B", "a", "B", "c"}, {"a", "B", "c"}, {"B"}},
+      {{"B", "a", "b"}, {"a", "B"}, {"b"}},
       {{"mira", "Hale", "noor"}, {"Hale", "mira", "noor"}, {}},
   };
   for (const auto& c : cases) {
@@ -257,13 +257,6 @@ TEST_F(AdvisorsTest, RepeatedSectionsAreReportedAndSkipped) {
     EXPECT_EQ(TakeErrors(), reported);
     EXPECT_EQ(Requested.size(), c.Advisors.size());
   }
-}
-
-// Two spellings of one identifier are two advisors for one name: the list refuses the second.
-TEST_F(AdvisorsTest, ASectionRepeatedInAnotherCaseEndsTheLoad) {
-  AddFile(":active:\\Advisors.ini", Advisor("B", "wardens") + Advisor("a", "wardens") + Advisor("b", "wardens"));
-  EXPECT_RAISES_MSG(Advisors.Load(Files(), Loader()), EListError, "Duplicates not allowed");
-  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 TEST_F(AdvisorsTest, AdvisorsReadTheirSectionAndGetTheirFractionFromTheLoader) {
