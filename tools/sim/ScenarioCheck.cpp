@@ -19,8 +19,8 @@
 
 namespace {
 
-// Where the state is written before it is copied to the file asked for: the cache writes only
-// below the data root's layers, and a real path there would be lower-cased.
+// Where the state is written before it is copied to the file asked for: the ini cache writes
+// through the file system, which keeps real paths in lower case.
 constexpr const char* kStateScratch = "\\:userData\\tessvar-sim-state.ini";
 
 // A report as one line: its line breaks become blanks.
