@@ -64,7 +64,7 @@ class BundledScenarios(unittest.TestCase):
                 self.assertEqual((0, [summary], ""), (code, out, err))
 
 
-# (what, change to the copy, the lines reported before the summary, or the refusal's text)
+# (what, change to the copy, the lines reported before the summary)
 REPORTED = [
     ("a missing key", lambda d: edit(d / SCENARIO / "goods/money.ini", "Img=gfx\\icons\\goods\\money.png\n", ""),
      ["В файле :active:\\goods\\money.ini в секции main не найден параметр Img"]),
@@ -79,6 +79,7 @@ REPORTED = [
                                                       "wardens=4\ndrifters=4"),
      ["Zone 4 is set as the main base of wardens but belongs to another fraction."]),
 ]
+# (what, change to the copy, the text of the refusal)
 REFUSED = [
     ("an advisor the scenario does not have",
      lambda d: edit(d / SCENARIO / "main.ini", "wardens=hale", "wardens=ghost"), "Unknown advisor: ghost."),
