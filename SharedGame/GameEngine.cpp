@@ -1,5 +1,6 @@
 #include "SharedGame/GameEngine.h"
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/UserFolders.h"
@@ -11,6 +12,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
+#include "services/audio/EngineMediaEnvironment.h"
 #include "services/core/Checked.h"
 
 TGameHistoryLog* TGameEngine::FEvents = nullptr;
@@ -29,9 +31,27 @@ std::string CurrentSaveFolder() { return TFU::UserGameDirectory() + ":currentSav
 
 }  // namespace
 
-void TGameEngine::ClassCreate() { FCampaign = std::make_unique<TCampaignController>(":active:"); }
+void TGameEngine::ClassCreate() {
+  FCampaign = std::make_unique<TCampaignController>(":active:");
+  // The media player and the engine texts lie below the game model: they reach the chosen
+  // scenario's sounds and the loaded scenario's goods through these.
+  TEngineMediaEnvironment::SetScenarioSounds(
+      [] {
+        const TScenarioSettingsInfo* constants = ScenarioSettings();
+        return constants && constants->HasMusic() ? constants->GetNameMusicFileScenario() : std::string();
+      },
+      [] {
+        const TScenarioSettingsInfo* constants = ScenarioSettings();
+        return constants && constants->HasAmbient() ? constants->GetNameAmbientSoundFileScenario() : std::string();
+      });
+  SetGoodTitleResolver([](std::string_view AGoods) {
+    return FScenarioInfo ? FScenarioInfo->GetGoodsByName(AGoods)->Title() : std::string(AGoods);
+  });
+}
 
 void TGameEngine::ClassDestroy() {
+  SetGoodTitleResolver(nullptr);
+  TEngineMediaEnvironment::SetScenarioSounds(nullptr, nullptr);
   FreeGame();
   FreeScenarioInfo();
   FCurrentSave.reset();

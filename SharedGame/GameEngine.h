@@ -31,10 +31,11 @@ class TGameEngine {
  public:
   TGameEngine() = delete;
 
-  // The module's start: the campaign controller on ":active:".
+  // The module's start: the campaign controller on ":active:", and the hooks through which
+  // the media player finds the scenario's sounds and the engine texts its goods' titles.
   static void ClassCreate();
-  // The module's end: frees the game state, the scenario, the current save and the
-  // controller.
+  // The module's end: removes the hooks, frees the game state, the scenario, the current
+  // save and the controller.
   static void ClassDestroy();
 
   static TGameHistoryLog* Events() { return FEvents; }

@@ -22,19 +22,42 @@ void InitializeEnabledMoves() { EnabledMoves.Initialize(); }
 
 void FinalizeEnabledMoves() { EnabledMoves.Finalize(); }
 
+// Whether a program without screens, sound and network needs the module.
+enum class TModuleUse { muHeadless, muInterface };
+
+struct TListedModule {
+  TModule Module;
+  TModuleUse Use;
+};
+
+std::vector<TListedModule> ListedModules() {
+  using enum TModuleUse;
+  return {
+      {{"FileManager", nullptr, DropRealPathCache}, muHeadless},
+      {{"uFileUtils", nullptr, TFU::Clear}, muHeadless},
+      {{"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles}, muHeadless},
+      {{"uDebugUtils", nullptr, FinalizeDebugUtils}, muHeadless},
+      // The paths of the zone selected on the world map.
+      {{"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves}, muInterface},
+      {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
+      {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
+      {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
+      {{"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy}, muHeadless},
+      {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
+  };
+}
+
 }  // namespace
 
 std::vector<TModule> ProgramModules() {
-  return {
-      {"FileManager", nullptr, DropRealPathCache},
-      {"uFileUtils", nullptr, TFU::Clear},
-      {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
-      {"uDebugUtils", nullptr, FinalizeDebugUtils},
-      {"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves},
-      {"UI2DUtils", nullptr, FinalizeProgramGenerator},
-      {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
-      {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
-      {"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy},
-      {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
-  };
+  std::vector<TModule> modules;
+  for (TListedModule& listed : ListedModules()) modules.push_back(std::move(listed.Module));
+  return modules;
+}
+
+std::vector<TModule> HeadlessProgramModules() {
+  std::vector<TModule> modules;
+  for (TListedModule& listed : ListedModules())
+    if (listed.Use == TModuleUse::muHeadless) modules.push_back(std::move(listed.Module));
+  return modules;
 }

@@ -539,6 +539,8 @@ def check_map(sc):
             for key, _ in s.entries:
                 if key.casefold() not in allowed:
                     r.add(sc.where("map\\links.ini"), "[Zona-%d] key %s is never read" % (z, key))
+            if count > 0:
+                r.seen["map"].add("Links.N")
             for i in range(1, count + 1):
                 t = read_int(s.get(str(i)), 0)
                 if t not in range(1, n + 1) or t == z or t in targets:
@@ -596,7 +598,7 @@ def check_map(sc):
         for t in targets:
             if (z, t) not in touching and (t, z) not in touching:
                 r.add(sc.where("map\\links.ini"), "zones %d and %d are linked but do not touch on the map" % (z, t))
-    r.seen["map"].update({"Location", "Image", "Zona-TypeLand", "TypeArts", "Count", "Icons"})
+    r.seen["map"].update({"Location", "Image", "Zona-TypeLand", "TypeArts", "Links.Count", "Icons"})
 
 
 def check_events(sc):
@@ -646,6 +648,8 @@ def check_rest(sc, participants):
         if s.name not in ("Main", "AmbientSounds", "Music"):
             r.add(sc.where("settings.ini"), "section [%s] is never read" % s.name)
         if s.name in ("AmbientSounds", "Music"):
+            if s.lines():
+                r.seen["settings-lists"].add(s.name)
             for line in s.lines():
                 p = sc.value_problem("sound", line)
                 if p:
@@ -675,6 +679,8 @@ def check_rest(sc, participants):
     trader_names = set()
     for sec in traders.sections:
         trader_names.add(sec.name.casefold())
+        if sec.name.casefold() in ("yourgroup", "othergroup"):
+            r.seen["traders"].add(sec.name)
 
         def coef_ok(key, value, sec=sec):
             m = re.fullmatch(r"Coef-(Buy|Sell)-(.+)", key)
@@ -703,6 +709,8 @@ def check_rest(sc, participants):
                 r.add(sc.where("tradergoods.ini"), "[%s] %s names no trader" % (sec.name, key))
             if sc.value_problem("bool", value or ""):
                 r.add(sc.where("tradergoods.ini"), "[%s] %s is not a Boolean" % (sec.name, key))
+            elif _is_true(value):
+                r.seen["tradergoods"].add("YourGroup" if key.casefold() in group_traders else "trader")
     if _is_true(sc.settings.get("Achievements")):
         ach = sc.ini("achievements.ini")
         count = read_int(sc.settings.get("AchievementsCount"), 0)
@@ -867,13 +875,14 @@ def check_main(sc, participants):
                 r.add(where, "[%s] %s belongs to no fraction that takes part" % (name, key))
     scen = sec("Scenario")
     if scen is not None:
-        for key, kind in (("IconInThisStep", "bool"), ("IconPos-X", "int"), ("IconPos-Y", "int")):
-            if scen.get(key) is not None and sc.value_problem(kind, scen.get(key)):
-                r.add(where, "[Scenario] %s" % key)
-        if scen.get("IconFile"):
-            p = sc.value_problem("pic", scen.get("IconFile"))
-            if p:
-                r.add(where, "[Scenario] IconFile: %s" % p)
+        kinds = {k.casefold(): kind for k, kind in K.MAIN_SCENARIO_KEYS.items()}
+        for key, value in scen.entries:
+            kind = kinds.get(key.casefold())
+            if kind is None:
+                r.add(where, "[Scenario] key %s is never read for a new game" % key)
+            elif value and sc.value_problem(kind, value):
+                r.add(where, "[Scenario] %s: %s" % (key, sc.value_problem(kind, value)))
+    r.seen["main"].update(_main_keys(main, sc.zone_count))
     known = {"advisors", "psycontrol", "diplomacy", "group-unitindex", "units-about", "group-resources",
              "group-upgrades", "group-ideology", "group-ideology-percent", "group-advisor", "group-leaders",
              "group-rules", "processeditemcount", "mainzonefraction", "scenario"}
@@ -881,6 +890,27 @@ def check_main(sc, participants):
     for s in main.sections:
         if s.name.casefold() not in known:
             r.add(where, "section [%s] is never read" % s.name)
+
+
+def _main_keys(main, zones):
+    """The keys of MAIN_STATE that "main.ini" holds."""
+    seen = set()
+    fields = ("Name", "Img", "Weapon", "Armor")
+    for s in main.sections:
+        name = s.name
+        m = re.fullmatch(r"Zona(\d+)", name, re.IGNORECASE)
+        for key, value in s.entries:
+            if value is None:
+                continue
+            if m and 1 <= int(m.group(1)) <= zones:
+                seen.add("Zona." + (re.sub(r"^Build\d+$", "Build%d", key)))
+            elif name in ("Units-About", "PsyControl", "Scenario"):
+                field = key.rpartition("-")[2] if name == "Units-About" else key
+                if name != "Units-About" or field in fields:
+                    seen.add("%s.%s" % (name, field))
+            else:
+                seen.add(name)
+    return seen
 
 
 def check_scenario(data_dir, campaign, name):
@@ -1085,7 +1115,11 @@ COVERAGE = [
     ("story", K.STORY, ()), ("random", {"CountMin": None, "CountMax": None}, ()),
     ("traders", dict(K.TRADER, Coef=None), ()),
     ("achievements", K.ACHIEVEMENT, K.ACHIEVEMENT_FAMILIES), ("settings", K.SETTINGS, ()),
-    ("map-settings", K.MAP_SETTINGS, ()),
+    ("map-settings", K.MAP_SETTINGS, ()), ("map", dict.fromkeys(K.MAP_ZONE_KEYS), ()),
+    ("settings-lists", {"AmbientSounds": None, "Music": None}, ()),
+    ("traders", {"YourGroup": None, "OtherGroup": None}, ()),
+    ("tradergoods", {"trader": None, "YourGroup": None}, ()),
+    ("main", dict.fromkeys(K.MAIN_STATE), ()),
 ]
 
 

@@ -247,6 +247,8 @@ OMISSIONS = [
     ("a story event without its zone",
      lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
      "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),
+    ("a save's day in a new game", lambda d: _edit(d / S / "main.ini", "EventFlags=basin_sealed", "EventFlags=x\nStep=3"),
+     "main.ini: [Scenario] key Step is never read for a new game"),
     ("an engine text missing", lambda d: _edit(d / "locale/enus/messages.csv",
                                                "[Other].Exception_48;Unknown fraction: %s.\n", ""),
      "no text for [Other].Exception_48"),
@@ -254,9 +256,26 @@ OMISSIONS = [
                                                 "[Territories.Name].Zona7;Blast Furnaces\n", ""),
      "no text for [Territories.Name].Zona7"),
 ]
+def _without_section(path, name):
+    text = path.read_text(encoding="ascii")
+    start = text.index("[%s]\n" % name)
+    end = text.find("\n[", start + 1)
+    path.write_text(text[:start] + (text[end + 1:] if end >= 0 else ""), encoding="ascii")
+
+
 COVERAGE_LOSSES = [
     ("no profile uses the cheat", lambda d: _edit(d / S / "ai.ini", "CountBlocks=18", "CountBlocks=17"),
      "AI block Cheat"),
+    ("no zone yields recruits", lambda d: _without_section(d / "maps/vurn/territories.ini", "Zona-Recruits"),
+     "map: Zona-Recruits"),
+    ("no music", lambda d: _without_section(d / S / "settings.ini", "Music"), "settings-lists: Music"),
+    ("no flag set at the start", lambda d: _edit(d / S / "main.ini", "EventFlags=basin_sealed\n", ""),
+     "main: Scenario.EventFlags"),
+    ("no fraction's own trader sells anything",
+     lambda d: (d / S / "tradergoods.ini").write_text(
+         re.sub(r"(?m)^(\w+-(order|freedom|science|greed))=True$", r"\1=False",
+                (d / S / "tradergoods.ini").read_text(encoding="ascii")), encoding="ascii"),
+     "tradergoods: YourGroup"),
     ("no special event is off for a fraction", lambda d: (
         _edit(d / S / "specialevents/shimmer.ini", "NotWorkFractionCount=1\nFraction1=Mutants\n", ""),
         _edit(d / S / "specialevents/nofood.ini", "NotWorkFractionCount=1\nFraction1=Mutants\n", "")),

@@ -47,4 +47,20 @@ TEST(ProgramModules, ZoneHelpersHoldTheSelectedZonesPathsBetweenStartAndEnd) {
   EXPECT_FALSE(EnabledMoves.Initialized());
 }
 
+TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheWeb) {
+  std::vector<std::string> all, headless;
+  for (const TModule& module : ProgramModules()) all.push_back(module.Name);
+  for (const TModule& module : HeadlessProgramModules()) headless.push_back(module.Name);
+  // A subsequence of the full list: the same lifetimes in the same order.
+  auto at = all.begin();
+  for (const std::string& name : headless) {
+    at = std::find(at, all.end(), name);
+    ASSERT_NE(at, all.end()) << name << " out of order or not a module of the program";
+  }
+  for (const char* needed : {"FileManager", "uFileUtils", "WorkWithIniFiles", "uDebugUtils", "uGameEngine"})
+    EXPECT_NE(std::find(headless.begin(), headless.end(), needed), headless.end()) << needed;
+  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP"})
+    EXPECT_EQ(std::find(headless.begin(), headless.end(), left), headless.end()) << left;
+}
+
 }  // namespace
