@@ -982,6 +982,47 @@ def check_language_files(data_dir, report):
                 report.add(rel, "%s: %s" % (key, problem))
 
 
+REFERENCE_LOCALE = "enus"
+
+
+def locale_roots(data_dir):
+    """Every folder that holds one folder per locale: the engine's, each scenario's, each map's."""
+    return sorted(p for p in Path(data_dir).rglob("locale") if p.is_dir())
+
+
+def check_locale_parity(data_dir, report):
+    """Every locale folder holds the files and keys of the English folder beside it, and each
+    of its texts has the format specifiers of the English text in the same order."""
+    data_dir = Path(data_dir)
+    for root in locale_roots(data_dir):
+        ref = root / REFERENCE_LOCALE
+        if not ref.is_dir():
+            report.add(root.relative_to(data_dir).as_posix(), "no %s folder" % REFERENCE_LOCALE)
+            continue
+        ref_files = {p.name for p in ref.glob("*.csv")}
+        for folder in sorted(p for p in root.iterdir() if p.is_dir() and p != ref):
+            where = folder.relative_to(data_dir).as_posix()
+            files = {p.name for p in folder.glob("*.csv")}
+            for name in sorted(ref_files - files):
+                report.add(where, "no %s (the English folder has it)" % name)
+            for name in sorted(files - ref_files):
+                report.add("%s/%s" % (where, name), "the English folder has no such file")
+            for name in sorted(ref_files & files):
+                english = {k.casefold(): (k, t) for k, t in load_language_file(ref / name)[0]}
+                texts = {k.casefold(): (k, t) for k, t in load_language_file(folder / name)[0]}
+                rel = "%s/%s" % (where, name)
+                for fold in english.keys() - texts.keys():
+                    report.add(rel, "no text for %s" % english[fold][0])
+                for fold in texts.keys() - english.keys():
+                    report.add(rel, "%s is not in the English file" % texts[fold][0])
+                for fold in sorted(english.keys() & texts.keys()):
+                    want = TK.format_specifiers(english[fold][1])
+                    have = TK.format_specifiers(texts[fold][1])
+                    if want != have:
+                        report.add(rel, "%s has the specifiers [%s], the English text [%s]"
+                                   % (texts[fold][0], " ".join(have), " ".join(want)))
+
+
 def _find_locale(folder, user, default):
     """The locale folder chosen for a scenario or map: the user's, else one of the same
     language, else the default."""
@@ -1069,15 +1110,19 @@ def needed_texts(sc):
     return keys
 
 
+def missing_texts(sc, user):
+    """The keys the scenario and the engine look up that a player of locale `user` gets no
+    text for."""
+    texts = Texts(sc, user)
+    return [key for key, is_map in needed_texts(sc) if not (texts.map_text(key) if is_map else texts.text(key))]
+
+
 def check_texts(sc, user="enus"):
     """Every text the scenario looks up is found, and the scenario's own files hold only
     keys it looks up."""
-    texts = Texts(sc, user)
+    for key in missing_texts(sc, user):
+        sc.report.add("%s texts (%s)" % (sc.name, user), "no text for %s" % key)
     needed = needed_texts(sc)
-    for key, is_map in needed:
-        found = texts.map_text(key) if is_map else texts.text(key)
-        if not found:
-            sc.report.add("%s texts (%s)" % (sc.name, user), "no text for %s" % key)
     wanted = {k.casefold() for k, _ in needed}
     # objects left out by the constants may keep their texts, ready to be taken back in
     for u in sorted(sc.upgrade_files - sc.upgrades):
