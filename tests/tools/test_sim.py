@@ -201,9 +201,8 @@ class Options(unittest.TestCase):
             for args, text in (([], "Unknown building: moonbeacon."),
                                (["--local", "teST"], "Неизвестное здание: moonbeacon."),
                                (["--local", "TEST"], "Неизвестное здание: moonbeacon."),
-                               # a locale that exists nowhere falls back to ruRu, as in the game,
-                               # whose sample texts do not hold this one
-                               (["--local", "deDE"], "<[Other].Exception_35>")):
+                               # a locale that exists nowhere falls back to ruRu, as in the game
+                               (["--local", "deDE"], "Неизвестная постройка: moonbeacon.")):
                 with self.subTest(args=args):
                     code, out, err = check(copy.data, "vurnbasin", *args)
                     self.assertEqual((1, ""), (code, err))
