@@ -6,6 +6,8 @@
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/TurnEngine.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -16,6 +18,12 @@ namespace {
 void FinalizeDebugUtils() { SetLogger(nullptr); }
 
 void InitializeMediaPlayer() { MediaPlayerInitialize(); }
+
+// The holder keeps the turn engine's history log and lobbies, so their hooks come first.
+void InitializeGameEngine() {
+  InstallTurnEngine();
+  TGameEngine::ClassCreate();
+}
 
 }  // namespace
 
@@ -28,7 +36,8 @@ std::vector<TModule> ProgramModules() {
       {"UI2DUtils", nullptr, FinalizeProgramGenerator},
       {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
       {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
-      {"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy},
+      {"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy},
+      {"uGameEvents", GameEventsInitialize, GameEventsFinalize},
       {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
   };
 }
