@@ -82,6 +82,18 @@ bool LobbyFixture::PumpUntil(const std::function<bool()>& APredicate, std::chron
   return true;
 }
 
+std::exception_ptr LobbyFixture::PumpUntilRaised(std::chrono::milliseconds ATimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    try {
+      TThread::CheckSynchronize(5);
+    } catch (...) {
+      return std::current_exception();
+    }
+  }
+  return nullptr;
+}
+
 void LobbyFixture::Settle() {
   // A helper waits for the queues (neither worker nor the main thread may), the test pumps
   // meanwhile; a task may queue events and an event tasks, so both are waited for twice.

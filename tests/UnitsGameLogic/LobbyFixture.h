@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ protected:
   bool PumpUntil(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
   // Runs the main thread's queued calls; an error one raises fails the test.
   void Pump();
+  // Pumps until a queued call raises and returns its error; none after ATimeout.
+  std::exception_ptr PumpUntilRaised(std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
   // Pumps until the lobby's queues are empty and idle.
   void Settle();
   // The classes of the history's events, in order.
