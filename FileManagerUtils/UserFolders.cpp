@@ -143,7 +143,11 @@ void TFU::InitUserFiles() {
   std::string name;
   if (!TryGetParam("/custom", name) || name.empty()) name = kDefaultUserFolder;
   if (!IsConfinedPathComponent(name)) throw EArgumentException("Invalid user folder name: " + SanitizeUTF8(name));
-  const std::string game = ForcePrivateDirectories(UserDocumentsDirectory() + "/" + name) + "/";
+  InitUserFilesAt(UserDocumentsDirectory() + "/" + name);
+}
+
+void TFU::InitUserFilesAt(const std::string& AGameDirectory) {
+  const std::string game = ForcePrivateDirectories(AGameDirectory) + "/";
   const std::string maps = ForcePrivateDirectories(game + "maps") + "/";
   const std::string mods = ForcePrivateDirectories(game + "campanings") + "/";
   {

@@ -54,6 +54,9 @@ public:
   // "\:userData", "maps" and "campanings\mods". EArgumentException for a "/custom" name that
   // is not one plain folder name; EInOutError when a folder cannot be made.
   static void InitUserFiles();
+  // The same with the user folder AGameDirectory (an absolute real path) in place of the one under
+  // Documents; "/custom" is not read.
+  static void InitUserFilesAt(const std::string& AGameDirectory);
   // Mounts the data folders, the graphics packs of "/activeGFX", the mods of "/activeMods"
   // and the locale of "/local" (else "ruRu") under AFolder; returns every planned connection
   // in connection order.

@@ -6,6 +6,7 @@
 #include "OpenGLTools/OpenGLLoader.h"
 #include "OpenGLTools/OpenGLUtils.h"
 #include "OpenGLTools/ShaderGenerator.h"
+#include "services/core/SysUtils.h"
 
 void TCustomContext::SetScissor(const TScissorRect& R) { GL.glScissor(R.Left, R.Bottom, R.Width, R.Height); }
 
@@ -32,7 +33,11 @@ void TCustomContext::Deactivate() { FDC->MakeGLCurrent(nullptr); }
 
 void TCustomContext::CreateContext(TPlatformWindow* DC) {
   FDC = DC;
-  FGLRC = DC->CreateGLContext();
+  try {
+    FGLRC = DC->CreateGLContext();
+  } catch (const EOSError&) {
+    throw EOSError("Creating render context fail.", std::current_exception());
+  }
   // The lookup is this window's only while the table is filled.
   const TGLProcAddressLookup previous =
       SetGLProcAddressLookup([DC](const char* AName) { return DC->GetGLProcAddress(AName); });

@@ -18,7 +18,7 @@ public:
   // Releases the context from the thread (clips are not checked).
   void Deactivate() override;
   // Creates a context on the window, current afterwards, and loads the call table; raises
-  // EOSError when the window has none to give.
+  // EOSError "Creating render context fail." around the window's reason when it has none to give.
   void CreateContext(TPlatformWindow* DC) override;
   // Ignores failures.
   void DestroyContext() override;

@@ -76,14 +76,14 @@ void TCampaignController::SetCampaign(const std::string& ACampaignName, const st
   if (!SameText(ACampaignName, FLastCampaingName) || !SameText(AScenarioName, FLastScenarioName)) {
     // The names come from menus, saves and network hosts: each must stay one folder name.
     // A refused name leaves the last choice as it was.
-    if (!ACampaignName.empty()) {
-      CheckConfinedName(ACampaignName);
-      CheckConfinedName(AScenarioName);
-    }
+    if (!ACampaignName.empty()) CheckConfinedName(ACampaignName);
+    // A scenario name kept without a campaign still plans paths (ConnectScenario).
+    if (!ACampaignName.empty() || !AScenarioName.empty()) CheckConfinedName(AScenarioName);
     Undo();
+    // Remembered also without a campaign: the pair is the key peers compare.
+    FLastCampaingName = ACampaignName;
+    FLastScenarioName = AScenarioName;
     if (!ACampaignName.empty()) {
-      FLastCampaingName = ACampaignName;
-      FLastScenarioName = AScenarioName;
       try {
         Choose();
       } catch (...) {

@@ -1,5 +1,6 @@
 #include "SharedGame/GameEngine.h"
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/UserFolders.h"
@@ -11,6 +12,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
+#include "services/audio/EngineMediaEnvironment.h"
 #include "services/core/Checked.h"
 
 TTurnEngineHooks TGameEngine::FHooks;
@@ -42,11 +44,27 @@ void TGameEngine::SetTurnEngineHooks(const TTurnEngineHooks& AHooks) { FHooks = 
 void TGameEngine::ClassCreate() {
   if (FHooks.CreateHistoryLog && !FEvents) FEvents = FHooks.CreateHistoryLog();
   FCampaign = std::make_unique<TCampaignController>(":active:");
+  // The media player and the engine texts lie below the game model: they reach the chosen
+  // scenario's sounds and the loaded scenario's goods through these.
+  TEngineMediaEnvironment::SetScenarioSounds(
+      [] {
+        const TScenarioSettingsInfo* constants = ScenarioSettings();
+        return constants && constants->HasMusic() ? constants->GetNameMusicFileScenario() : std::string();
+      },
+      [] {
+        const TScenarioSettingsInfo* constants = ScenarioSettings();
+        return constants && constants->HasAmbient() ? constants->GetNameAmbientSoundFileScenario() : std::string();
+      });
+  SetGoodTitleResolver([](std::string_view AGoods) {
+    return FScenarioInfo ? FScenarioInfo->GetGoodsByName(AGoods)->Title() : std::string(AGoods);
+  });
 }
 
 void TGameEngine::ClassDestroy() {
   // The lobby's threads use the game: they go first.
   DropLobby();
+  SetGoodTitleResolver(nullptr);
+  TEngineMediaEnvironment::SetScenarioSounds(nullptr, nullptr);
   FreeGame();
   FreeScenarioInfo();
   if (FEvents) FHooks.FreeHistoryLog(std::exchange(FEvents, nullptr));

@@ -52,11 +52,12 @@ class TGameEngine {
 
   // Installs the turn engine's hooks; before ClassCreate.
   static void SetTurnEngineHooks(const TTurnEngineHooks& AHooks);
-  // The module's start: the history log (when the turn engine is there) and the campaign
-  // controller on ":active:".
+  // The module's start: the history log (when the turn engine is there), the campaign
+  // controller on ":active:", and the hooks through which the media player finds the
+  // scenario's sounds and the engine texts its goods' titles.
   static void ClassCreate();
-  // The module's end: frees the lobby, the game state, the scenario, the history log, the
-  // current save and the controller.
+  // The module's end: frees the lobby, removes the hooks, frees the game state, the scenario,
+  // the history log, the current save and the controller.
   static void ClassDestroy();
 
   static TGameHistoryLog* Events() { return FEvents; }

@@ -127,20 +127,32 @@ std::int32_t GetAllBonusForSendSpy(const TFractionData& Fraction, const TZoneDat
 
 namespace {
 
+std::int32_t BonusWithoutZone(const TFractionData& AFraction, std::int32_t AStart, std::string_view AUpgradeGroup,
+                              std::int32_t TBonusesList::*AField) {
+  return AFraction.SumBonusSources(CheckedAdd(AStart, AFraction.GetSummaBonusOfUpgrade(AUpgradeGroup)), AField);
+}
+
 std::int32_t BonusWithoutZone(std::int32_t AFractionIndex, std::int32_t AStart, std::string_view AUpgradeGroup,
                               std::int32_t TBonusesList::*AField) {
-  const TFractionData& fraction = *TGameEngine::RunningGame().GetFractionData(AFractionIndex);
-  return fraction.SumBonusSources(CheckedAdd(AStart, fraction.GetSummaBonusOfUpgrade(AUpgradeGroup)), AField);
+  return BonusWithoutZone(*TGameEngine::RunningGame().GetFractionData(AFractionIndex), AStart, AUpgradeGroup, AField);
 }
 
 }  // namespace
 
+std::int32_t GetBonusBootyPartsWithoutZoneInt(const TFractionData& Fraction) {
+  return BonusWithoutZone(Fraction, 0, "UpPartCountAfterKillMuntant", &TBonusesList::BootyParts);
+}
+
+std::int32_t GetBonusBootyCashWithoutZoneInt(const TFractionData& Fraction) {
+  return BonusWithoutZone(Fraction, 0, "UpCashCountAfterKillDrifter", &TBonusesList::BootyCash);
+}
+
 std::int32_t GetBonusBootyPartsWithoutZoneInt(std::int32_t FractionIndex) {
-  return BonusWithoutZone(FractionIndex, 0, "UpPartCountAfterKillMuntant", &TBonusesList::BootyParts);
+  return GetBonusBootyPartsWithoutZoneInt(*TGameEngine::RunningGame().GetFractionData(FractionIndex));
 }
 
 std::int32_t GetBonusBootyCashWithoutZoneInt(std::int32_t FractionIndex) {
-  return BonusWithoutZone(FractionIndex, 0, "UpCashCountAfterKillDrifter", &TBonusesList::BootyCash);
+  return GetBonusBootyCashWithoutZoneInt(*TGameEngine::RunningGame().GetFractionData(FractionIndex));
 }
 
 std::int32_t GetBonusComandsWithoutZoneInt(std::int32_t FractionIndex) {

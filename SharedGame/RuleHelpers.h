@@ -68,6 +68,9 @@ std::int32_t GetAllBonusForSendSpy(const TFractionData& Fraction, const TZoneDat
 // leader, advisor, ideology and four rules (commands start from its command growth).
 std::int32_t GetBonusBootyPartsWithoutZoneInt(std::int32_t FractionIndex);
 std::int32_t GetBonusBootyCashWithoutZoneInt(std::int32_t FractionIndex);
+// The same for a fraction of any game (a battle reads the fractions it was given).
+std::int32_t GetBonusBootyPartsWithoutZoneInt(const TFractionData& Fraction);
+std::int32_t GetBonusBootyCashWithoutZoneInt(const TFractionData& Fraction);
 std::int32_t GetBonusComandsWithoutZoneInt(std::int32_t FractionIndex);
 // The command points the buildings in every zone of the fraction give.
 std::int32_t GetBonusComandsAllBuildAllZoneInt(std::int32_t FractionIndex);

@@ -264,16 +264,33 @@ std::unique_ptr<TFileStream> OpenRealFile(const std::string& APath, bool AWrite)
   return std::make_unique<TFileStream>(resolved.Actual, AWrite ? TFileMode::fmOpenReadWrite : TFileMode::fmOpenRead);
 }
 
-std::unique_ptr<TFileStream> CreateTemporaryFile(const std::string& APrefix) {
+namespace {
+
+// The pattern of a new name in the system's temporary folder, for mkostemp and mkdtemp.
+std::string TemporaryPattern(const std::string& APrefix) {
   std::error_code error;
   std::string folder = std::filesystem::temp_directory_path(error).string();
   if (error || folder.empty()) folder = "/tmp";
-  std::string name = JoinPath(Normalize(folder), APrefix + "XXXXXX");
+  return JoinPath(Normalize(folder), APrefix + "XXXXXX");
+}
+
+}  // namespace
+
+std::unique_ptr<TFileStream> CreateTemporaryFile(const std::string& APrefix) {
+  std::string name = TemporaryPattern(APrefix);
   const int handle = ::mkostemp(name.data(), O_CLOEXEC);
   if (handle < 0)
     throw EFCreateError("Cannot create temporary file \"" + name + "\". " + SysErrorMessage(errno));
   ::unlink(name.c_str());
   return std::make_unique<TFileStream>(handle, name);
+}
+
+std::string CreateTemporaryFolder(const std::string& APrefix) {
+  std::string name = TemporaryPattern(APrefix);
+  if (!::mkdtemp(name.data()))
+    throw EInOutError("Cannot create temporary folder \"" + name + "\". " + SysErrorMessage(errno));
+  Cache().Drop();
+  return name;
 }
 
 std::vector<TRealDirEntry> ListRealDirectory(const std::string& APath) {

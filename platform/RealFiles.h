@@ -37,6 +37,9 @@ std::unique_ptr<TFileStream> OpenRealFile(const std::string& APath, bool AWrite)
 // A new empty file in the system's temporary folder, already unlinked, so it goes with the
 // stream. EFCreateError when none can be made.
 std::unique_ptr<TFileStream> CreateTemporaryFile(const std::string& APrefix);
+// A new empty folder in the system's temporary folder, private to the user (mode 0700), named
+// APrefix and six random characters; its path as on disk. EInOutError when none can be made.
+std::string CreateTemporaryFolder(const std::string& APrefix);
 
 // One entry of a real folder.
 struct TRealDirEntry {

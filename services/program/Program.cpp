@@ -34,22 +34,6 @@ void WriteToStandardError(std::string AText) {
   std::fprintf(stderr, "%s\n", AText.c_str());
 }
 
-// The global file manager for the body's lifetime, released whatever happens.
-class TFileManagerScope {
-public:
-  explicit TFileManagerScope(const std::string& ARoot) {
-    TV_ASSERT(FM == nullptr, "The file manager exists already");
-    FM = new TFileManager(ARoot);
-    Trace("create FM");
-  }
-  ~TFileManagerScope() {
-    Trace("free FM");
-    delete std::exchange(FM, nullptr);
-  }
-  TFileManagerScope(const TFileManagerScope&) = delete;
-  TFileManagerScope& operator=(const TFileManagerScope&) = delete;
-};
-
 // The Steam dispatcher, when the settings ask for one, released whatever happens.
 class TSteamDispatcherScope {
 public:
@@ -119,11 +103,7 @@ int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent
     return kExitSuccess;
   }
 
-  TFileManagerScope fileManager(AWorkingDirectory + "/data/");
-  TFU::InitUserFiles();
-  OpenLog();
-  TFU::PrepareCustomFolder(":active:");
-  TEngineSettings::InitMessages();
+  TProgramFiles files(AWorkingDirectory + "/data/");
   TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
   RunInterface(AApplication);
   return kExitSuccess;
@@ -131,38 +111,74 @@ int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent
 
 }  // namespace
 
+// The global file manager for the body's lifetime, released whatever happens.
+class TProgramFiles::TFileManagerScope {
+public:
+  explicit TFileManagerScope(const std::string& ARoot) {
+    TV_ASSERT(FM == nullptr, "The file manager exists already");
+    FM = new TFileManager(ARoot);
+    Trace("create FM");
+  }
+  ~TFileManagerScope() {
+    Trace("free FM");
+    delete std::exchange(FM, nullptr);
+  }
+  TFileManagerScope(const TFileManagerScope&) = delete;
+  TFileManagerScope& operator=(const TFileManagerScope&) = delete;
+};
+
+TProgramFiles::TProgramFiles(const std::string& ADataFolder, const std::string& AUserFolder)
+    : FFileManager(std::make_unique<TFileManagerScope>(ADataFolder)) {
+  if (AUserFolder.empty())
+    TFU::InitUserFiles();
+  else
+    TFU::InitUserFilesAt(AUserFolder);
+  OpenLog();
+  TFU::PrepareCustomFolder(":active:");
+  TEngineSettings::InitMessages();
+}
+
+TProgramFiles::~TProgramFiles() = default;
+
 void SetProgramTrace(void (*ATrace)(const std::string&)) { gTrace = ATrace; }
 
-int RunProgram(std::vector<TModule> AModules, const std::string& AWorkingDirectory) {
-  // The application owns the screens and goes after every module, as it came before them.
-  std::unique_ptr<TComponent> application;
+int RunModules(std::vector<TModule> AModules, const std::function<int()>& ABody, std::exception_ptr& AError) {
   int code = kExitSuccess;
-  std::exception_ptr error;
-  {
-    TModuleList modules(std::move(AModules));
-    modules.SetTrace(gTrace);
-    try {
-      modules.Initialize();
-      code = ProgramBody(AWorkingDirectory, application);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    try {
-      modules.Finalize();
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
+  TModuleList modules(std::move(AModules));
+  modules.SetTrace(gTrace);
+  try {
+    modules.Initialize();
+    code = ABody();
+  } catch (...) {
+    AError = std::current_exception();
   }
-  if (application) {
-    Trace("free Application");
-    application.reset();
+  try {
+    modules.Finalize();
+  } catch (...) {
+    if (!AError) AError = std::current_exception();
   }
-  TProgramScreens::Clear();
-  if (!error) return code;
-  const TExceptionInfo info = DescribeException(error);
+  return code;
+}
+
+int ReportProgramError(const std::exception_ptr& AError) {
+  const TExceptionInfo info = DescribeException(AError);
   if (!info.Message.empty())
     WriteToStandardError(info.Message);
   else
     WriteToStandardError(info.ClassName.empty() ? "Unknown error" : info.ClassName);
   return kExitFailure;
+}
+
+int RunProgram(std::vector<TModule> AModules, const std::string& AWorkingDirectory) {
+  // The application owns the screens and goes after every module, as it came before them.
+  std::unique_ptr<TComponent> application;
+  std::exception_ptr error;
+  const int code =
+      RunModules(std::move(AModules), [&] { return ProgramBody(AWorkingDirectory, application); }, error);
+  if (application) {
+    Trace("free Application");
+    application.reset();
+  }
+  TProgramScreens::Clear();
+  return error ? ReportProgramError(error) : code;
 }

@@ -6,6 +6,7 @@
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/MovePaths.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/TurnEngine.h"
 #include "platform/RealFiles.h"
@@ -19,25 +20,53 @@ void FinalizeDebugUtils() { SetLogger(nullptr); }
 
 void InitializeMediaPlayer() { MediaPlayerInitialize(); }
 
+void InitializeEnabledMoves() { EnabledMoves.Initialize(); }
+
+void FinalizeEnabledMoves() { EnabledMoves.Finalize(); }
+
 // The holder keeps the turn engine's history log and lobbies, so their hooks come first.
 void InitializeGameEngine() {
   InstallTurnEngine();
   TGameEngine::ClassCreate();
 }
 
+// Whether a program without screens, sound and network needs the module.
+enum class TModuleUse { muHeadless, muInterface };
+
+struct TListedModule {
+  TModule Module;
+  TModuleUse Use;
+};
+
+std::vector<TListedModule> ListedModules() {
+  using enum TModuleUse;
+  return {
+      {{"FileManager", nullptr, DropRealPathCache}, muHeadless},
+      {{"uFileUtils", nullptr, TFU::Clear}, muHeadless},
+      {{"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles}, muHeadless},
+      {{"uDebugUtils", nullptr, FinalizeDebugUtils}, muHeadless},
+      // The paths of the zone selected on the world map.
+      {{"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves}, muInterface},
+      {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
+      {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
+      {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
+      {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
+      {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
+      {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
+  };
+}
+
 }  // namespace
 
 std::vector<TModule> ProgramModules() {
-  return {
-      {"FileManager", nullptr, DropRealPathCache},
-      {"uFileUtils", nullptr, TFU::Clear},
-      {"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles},
-      {"uDebugUtils", nullptr, FinalizeDebugUtils},
-      {"UI2DUtils", nullptr, FinalizeProgramGenerator},
-      {"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache},
-      {"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize},
-      {"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy},
-      {"uGameEvents", GameEventsInitialize, GameEventsFinalize},
-      {"WinHTTP", HTTPClientInitialize, HTTPClientFinalize},
-  };
+  std::vector<TModule> modules;
+  for (TListedModule& listed : ListedModules()) modules.push_back(std::move(listed.Module));
+  return modules;
+}
+
+std::vector<TModule> HeadlessProgramModules() {
+  std::vector<TModule> modules;
+  for (TListedModule& listed : ListedModules())
+    if (listed.Use == TModuleUse::muHeadless) modules.push_back(std::move(listed.Module));
+  return modules;
 }

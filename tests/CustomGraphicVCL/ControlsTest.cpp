@@ -141,21 +141,30 @@ TEST(Controls, AnchorsFollowTheParentsSize) {
 
 TEST(Controls, AContainerCutByItsConstraintsKeepsItsAnchoredEdge) {
   struct TCase {
+    bool Vertical;  // the height is cut rather than the width
     TAnchors Anchors;
     TRect Expected;
   } cases[] = {
-      {{akTop, akRight}, Bounds(60, 0, 150, 40)},          // right edge where 10 + 200 puts it
-      {{akLeft, akTop, akRight}, Bounds(35, 0, 150, 40)},  // moved by half the cut
-      {{akLeft, akTop}, Bounds(10, 0, 150, 40)},
+      {false, {akTop, akRight}, Bounds(60, 0, 150, 40)},          // right edge where 10 + 200 puts it
+      {false, {akLeft, akTop, akRight}, Bounds(35, 0, 150, 40)},  // moved by half the cut
+      {false, {akLeft, akTop}, Bounds(10, 0, 150, 40)},
+      {true, {akLeft, akBottom}, Bounds(0, 60, 40, 150)},  // bottom edge where 10 + 200 puts it
+      {true, {akLeft, akTop, akBottom}, Bounds(0, 35, 40, 150)},
+      {true, {akLeft, akTop}, Bounds(0, 10, 40, 150)},
   };
   for (const auto& c : cases) {
     TBox parent(nullptr);
     parent.SetBounds(0, 0, 400, 400);
-    auto* box = Make<TBox>(&parent, Bounds(10, 0, 100, 40));
+    auto* box = Make<TBox>(&parent, c.Vertical ? Bounds(0, 10, 40, 100) : Bounds(10, 0, 100, 40));
     box->SetAnchors(c.Anchors);
-    box->Constraints().SetMaxWidth(150);
-    box->SetBounds(10, 0, 200, 40);
-    EXPECT_EQ(box->BoundsRect(), c.Expected) << c.Anchors.Bits();
+    if (c.Vertical) {
+      box->Constraints().SetMaxHeight(150);
+      box->SetBounds(0, 10, 40, 200);
+    } else {
+      box->Constraints().SetMaxWidth(150);
+      box->SetBounds(10, 0, 200, 40);
+    }
+    EXPECT_EQ(box->BoundsRect(), c.Expected) << c.Vertical << " " << c.Anchors.Bits();
   }
 }
 

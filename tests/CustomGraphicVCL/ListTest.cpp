@@ -206,6 +206,34 @@ TEST_F(GridTest, SettingACellGrowsTheGridAndOnlyRowsWithCellsTakeHeight) {
   EXPECT_EQ(FGrid->ActualHeight(), 16);
 }
 
+TEST_F(GridTest, AListAndAGridWithoutAFontDrawNothingUntilTheyHaveOne) {
+  for (TScrolledWithFont* control : {static_cast<TScrolledWithFont*>(FList), static_cast<TScrolledWithFont*>(FGrid)}) {
+    control->SetParentFont(false);
+    control->SetFontGenerator(nullptr);
+  }
+  Lines(3);
+  FList->SetItemIndex(1);
+  FList->SetSelectionBackground(new TRecordingFigure("sel"));
+  FGrid->SetHeaderTitle(0, "Name");
+  FGrid->SetCells(0, 0, "Ann");
+  FGrid->SetHeaderBackground(new TRecordingFigure("head"));
+  const auto drawn = [&] {
+    TLines result;
+    for (const auto& entry : Frame())
+      if (entry.rfind("text", 0) == 0 || entry.rfind("draw", 0) == 0) result.push_back(entry);
+    return result;
+  };
+  EXPECT_EQ(drawn(), TLines{});
+  FList->SetFontGenerator(FFont);
+  FGrid->SetFontGenerator(FFont);
+  FGrid->SetHeaderTitle(0, "Name");
+  FGrid->SetCells(0, 0, "Ann");
+  const TLines withFont = drawn();
+  for (const char* expected : {"draw sel 1,16 200x16", "text 'line 1' 1,16", "draw head 0,200 100x20",
+                               "text 'Name' 0,200", "text 'Ann' 0,220 in 0,220 100x16"})
+    EXPECT_NE(std::find(withFont.begin(), withFont.end(), expected), withFont.end()) << expected;
+}
+
 TEST_F(GridTest, TheContentIsAsWideAsItsColumns) {
   FGrid->SetColCount(3);
   FGrid->SetColWidths(0, 100);

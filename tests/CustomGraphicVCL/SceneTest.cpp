@@ -38,6 +38,15 @@ public:
   using TControl::TControl;
 };
 
+// A container whose scene check lets every parent through.
+class TAnySceneBox : public TCGPanel {
+public:
+  using TCGPanel::TCGPanel;
+
+protected:
+  void SceneChanged(TWinControl*) override {}
+};
+
 }  // namespace
 
 class SceneTest : public TSceneTest {};
@@ -263,7 +272,20 @@ TEST_F(SceneTest, WithoutAKeyControlEveryVisibleEnabledFrameSeesTheKeyAsPressed)
   FPlatform.KeyDown(Window(), 'A', {ssCtrl});
   Pump();
   EXPECT_EQ(TestLog().Entries(), (TLines{"a1 keydown 65", "a keydown 0", "d keydown 65", "scene keydown 65"}));
-  EXPECT_TRUE(TestLog().Starting("k ").empty());  // no clipboard command without a key control
+
+  // A clipboard key with no key control: the frames see it, nobody gets a clipboard command,
+  // not even the control that was the key control before.
+  auto* former = Add<TLoggingControl>(FScene, Bounds(0, 0, 10, 10), "k");
+  FScene->SetKeyControl(former);
+  FScene->SetKeyControl(nullptr);
+  for (const std::uint16_t key : {std::uint16_t('C'), std::uint16_t(VK_INSERT)}) {
+    Settle();
+    FPlatform.KeyDown(Window(), key, {ssCtrl});
+    Pump();
+    const std::string pressed = std::to_string(key);
+    EXPECT_EQ(TestLog().Entries(), (TLines{"a1 keydown " + pressed, "a keydown 0", "d keydown " + pressed,
+                                           "scene keydown " + pressed}));
+  }
 }
 
 TEST_F(SceneTest, TheLaterOfOverlappingContainersTakesTheClickAndTheLeafUnderBothNothing) {
@@ -481,6 +503,12 @@ TEST_F(SceneTest, WrongParentsAndChildrenAreRefusedBeforeAnythingChanges) {
   EXPECT_RAISES_MSG(leaf->SetParent(foreign), EInvalidOperation,
                     "Custom Graphic Controls can be placed only on TCGScene or Custom Graphic containers");
   EXPECT_EQ(leaf->Parent(), FScene);
+  // A container that takes any scene still needs a toolkit container as its parent.
+  auto* anyScene = new TAnySceneBox(FRoot.get());
+  EXPECT_RAISES_MSG(anyScene->SetParent(foreign), EInvalidOperation,
+                    "Custom Graphic Container can be placed only on TCGScene or another Custom Graphic containers: "
+                    "TForeignBox");
+  EXPECT_EQ(anyScene->Parent(), nullptr);
   auto* plain = new TForeignControl(FRoot.get());
   EXPECT_RAISES_MSG(plain->SetParent(panel), EInvalidOperation, "TCGScene support only Custom Graphic Controls");
   EXPECT_EQ(plain->Parent(), nullptr);
@@ -500,7 +528,11 @@ TEST_F(SceneTest, ABorderSizeChangeMovesThePaddingOfEveryUser) {
   EXPECT_EQ(panel->Padding().Left(), 5);
   EXPECT_EQ(panel->Padding().Top(), 1);
   EXPECT_EQ(leaf->Padding().Right(), 1);
-  EXPECT_THROW(border->SetScene(nullptr), Exception);
+  auto* other = new TCGScene(FRoot.get());
+  for (TCGScene* scene : {static_cast<TCGScene*>(nullptr), other}) {
+    EXPECT_RAISES_MSG(border->SetScene(scene), Exception, "Can't change scene after assigning");
+    EXPECT_EQ(border->Scene(), FScene);
+  }
   delete border;  // users let go of it
   EXPECT_EQ(panel->Border(), nullptr);
   EXPECT_EQ(leaf->Border(), nullptr);

@@ -55,7 +55,9 @@ TEST_F(BundledDataTest, SettingsInterfaceAndTextsLoadWithoutErrors) {
 
   TEngineSettings::InitMessages();
   EXPECT_EQ(TEngineSettings::Messages().GetMessagesStr("[Buttons].BTN_Back.Text").empty(), false);
-  EXPECT_EQ(TTextDictionary(":active:\\defloc\\Messages.csv", false).Count(), 11u);
+  // the Russian fallback translates every English text
+  EXPECT_EQ(TTextDictionary(":active:\\defloc\\Messages.csv", false).Count(),
+            TTextDictionary(":active:\\loc\\Messages.csv", false).Count());
   EXPECT_TRUE(FErrors.empty());
   EXPECT_EQ(FLogFolder.ReadFile("test.log"), "");
 }

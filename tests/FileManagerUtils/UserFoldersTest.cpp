@@ -106,6 +106,22 @@ TEST_F(UserFoldersTest, TheUserFolderLiesUnderDocumentsAndIsMounted) {
   }
 }
 
+TEST_F(UserFoldersTest, AGivenUserFolderTakesThePlaceOfTheOneUnderDocuments) {
+  // "/custom" names a folder under Documents only; a given folder is used as it stands.
+  SetCommandLineParams({"/custom", "Other"});
+  Manager();
+  const fs::path game = FDir.Path() / "elsewhere" / "Sim User";
+  TFU::InitUserFilesAt(game.string());
+  EXPECT_EQ(TFU::UserGameDirectory(), game.string() + "/");
+  EXPECT_EQ(TFU::UserModsDirectory(), (game / "campanings").string() + "/");
+  for (const fs::path& folder : {game, game / "maps", game / "campanings"}) EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+  Manager().GetFileStream("\\:userData\\settings.ini", {soNeedWrite})->WriteString("user settings");
+  EXPECT_EQ(FDir.ReadFile("elsewhere/Sim User/settings.ini"), "user settings");
+  FDir.WriteFile("elsewhere/Sim User/campanings/story.ini", "user campaign");
+  EXPECT_EQ(Read("campanings\\mods\\story.ini"), "user campaign");
+  EXPECT_FALSE(fs::exists(FDir.Path() / "home" / "Documents"));
+}
+
 TEST_F(UserFoldersTest, AUserFolderNameThatIsNoPlainNameIsRefused) {
   for (const char* name : {"../escape", "a/b", ".."}) {
     SetCommandLineParams({"/custom", name});

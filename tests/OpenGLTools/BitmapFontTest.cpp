@@ -11,6 +11,7 @@
 
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/TextureData.h"
+#include "services/core/StrUtils.h"
 #include "services/core/Threads.h"
 #include "tests/OpenGLTools/FontTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -102,6 +103,49 @@ TEST_F(BitmapFontTest, APreparedTextHoldsOneQuadPerGlyphInTheRowOfItsLine) {
                             bottom, corners[2].S, corners[2].T, right, bottom, corners[3].S, corners[3].T));
   }
   prepared.FreeContext();
+}
+
+// A text asks for the pages of its own characters and no others; each glyph is then drawn from
+// its own cell, an emoji from its surrogate pair.
+TEST_F(BitmapFontTest, ATextAsksOnlyForThePagesOfItsCharacters) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::vector<std::uint32_t> Pages;  // ascending, with the replacement glyph's page 255
+  };
+  const TCase cases[] = {
+      {"Latin", "Hello, World! 0-9 ~{}", {0, 255}},
+      {"Cyrillic", "Hi Жук", {0, 4, 255}},
+      {"emoji", "a\U0001F600b", {0, 255, 502}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBitmapFont& font = MakeFont();
+    WaitForPages(font, {U'\uFFFD'});
+    TPreparedText prepared;
+    EXPECT_FALSE(font.PrepareText(Text(c.Text), prepared));
+    prepared.FreeContext();
+    // One task takes every page the text asked for.
+    std::vector<char32_t> codes;
+    for (std::size_t pos = 0; pos < c.Text.size();) {
+      const char32_t code = DecodeUTF8(c.Text, pos);
+      if (code != U' ') codes.push_back(code);
+    }
+    for (const char32_t code : codes) WaitForPages(font, {code});
+    std::vector<std::uint32_t> pages;
+    for (std::uint32_t page = 0; page < kCharPagesCount; ++page)
+      if (font.GetCharInfo(page << 8)) pages.push_back(page);
+    EXPECT_THAT(pages, ElementsAreArray(c.Pages));
+
+    ASSERT_TRUE(font.PrepareText(Text(c.Text), prepared));
+    ASSERT_EQ(prepared.SymbolsCount, static_cast<std::int32_t>(codes.size()));
+    const std::vector<float> floats = Vertices(prepared);
+    for (std::size_t j = 0; j < codes.size(); ++j)
+      EXPECT_EQ((TTexPoint{floats[16 * j + 6], floats[16 * j + 7]}),
+                font.GetCharInfo(codes[j])->TexCoord[codes[j] & 0xFF][1])
+          << "glyph " << j;
+    prepared.FreeContext();
+  }
 }
 
 // 16-bit indices reach 16383 glyphs; longer texts get 32-bit indices instead of failing.

@@ -64,10 +64,18 @@ TEST_F(CustomContextTest, AContextLivesFromCreationToDestructionAndIsMadeCurrent
   EXPECT_EQ(Fake().CurrentGLContext(), nullptr);
 }
 
-TEST_F(CustomContextTest, AWindowWithoutAContextFailsTheCreation) {
+TEST_F(CustomContextTest, AWindowWithoutAContextFailsTheCreationAndKeepsItsReasonInside) {
   Fake().FailContextCreation = true;
   TCustomContext context;
-  EXPECT_THROW(context.CreateContext(Window.get()), EOSError);
+  try {
+    context.CreateContext(Window.get());
+    ADD_FAILURE() << "a context was made";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.Message(), "Creating render context fail.");
+    const TExceptionInfo inner = DescribeException(e.InnerException());
+    EXPECT_EQ(inner.ClassName, "EOSError");
+    EXPECT_EQ(inner.Message, "No rendering context on this display");
+  }
   EXPECT_FALSE(context.IsContextCreated());
 }
 

@@ -231,6 +231,36 @@ TEST_F(DrawablesTest, AStackBlendsItsLayersInOneProgramSizedByItsFirstLayer) {
   EXPECT_EQ(TFakePicture::Live, live) << "the layers went with the stack";
 }
 
+// Whatever the sizes of the other layers, a stack is as large as its first one; two 2D
+// layers draw with the program of two 2D layers.
+TEST_F(DrawablesTest, AStackOfLayersOfDifferentSizesTakesTheSizeOfItsFirst) {
+  struct TCase {
+    TSize First, Second;
+  };
+  const TCase cases[] = {{TSize(32, 16), TSize(64, 64)}, {TSize(64, 64), TSize(32, 16)}, {TSize(16, 48), TSize(40, 8)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.First.cx << "x" << c.First.cy << " over " << c.Second.cx << "x"
+                                    << c.Second.cy);
+    TBilboardObject* layers[] = {new TBilboardObject(new TFakePicture(c.First.cx, c.First.cy), {}),
+                                 new TBilboardObject(new TFakePicture(c.Second.cx, c.Second.cy), {})};
+    TRef<TMultyTexture> stack = MakeRef<TMultyTexture>(layers);
+    EXPECT_EQ(stack->GetWidth(), c.First.cx);
+    EXPECT_EQ(stack->GetHeight(), c.First.cy);
+    stack->InitContext();
+    const GLuint program = ProgramGenerator()
+                               .Generate("#120ScreenIv2IOmt0IOmt1{VexmTex0mTex1}", "#120Umt0Imt0Umt1Imt1{Fmtex2TT}")
+                               .Shader.Program();
+    Fake.TakeCalls();
+    stack->Draw(0, 0);
+    const std::vector<std::string> calls = Fake.TakeCalls();
+    EXPECT_THAT(calls, Contains("glUseProgram(" + std::to_string(program) + ")"));
+    EXPECT_EQ(Matching(calls, "glVertexAttrib2f(0,").back(),
+              "glVertexAttrib2f(0," + std::to_string(c.First.cx) + "," + std::to_string(c.First.cy) + ")")
+        << "drawn at its own size";
+    stack->FreeContext(nullptr);
+  }
+}
+
 TEST_F(DrawablesTest, FourLayerStacksOfAnyKindsHaveTheirProgram) {
   TBilboardObject* layers[] = {new TBilboardObject(new TFakePicture(8, 8, {}, true), {}),
                                new TBilboardObject(new TFakePicture(8, 8), {}),

@@ -194,6 +194,26 @@ TEST_F(GlyphAtlasTest, DestroyingTheFontWaitsForItsTaskAndDropsItsQueuedNotice) 
   TBitmapFont busy(data, u"\uFFFDAБ\u0500\u0600", 4096, 4096);  // destroyed while it renders
 }
 
+// A destructor may not raise: an atlas whose texture is still there says so in the log.
+TEST_F(GlyphAtlasTest, DestroyingTheAtlasBeforeItsTextureWentIsLogged) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "texture released" : "texture still there");
+    const std::size_t logged = Log().size();
+    {
+      TBitmapFont font(TFontData(), u"\uFFFD", 4096, 4096);
+      WaitForPages(font, {U'\uFFFD'});
+      ASSERT_FALSE(font.Textures().Textures().empty());
+      if (released) font.FreeContext();
+    }
+    const std::vector<std::string> log = Log();
+    const std::vector<std::string> added(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end());
+    if (released)
+      EXPECT_THAT(added, IsEmpty());
+    else
+      EXPECT_THAT(added, ElementsAre("TBitmapFontBase|Destroy|Assertion failure: the atlas texture was not released"));
+  }
+}
+
 // Any thread may ask for pages while the main thread lays text out, hands tables over and
 // uploads; every page asked for arrives, each glyph where its coordinates point.
 TEST_F(GlyphAtlasTest, ThreadsRequestingPagesWhileTheMainThreadUploads) {

@@ -201,7 +201,7 @@ TEST_F(RealGLTest, EachLayerIsMixedOverTheOnesBelowByItsOwnAlpha) {
   EXPECT_THAT(TRealGL::Get().Pixel(32, 32), Rgb(127, 0, 128));
 }
 
-TEST_F(RealGLTest, PicturesReadRectangleTexturesInPixelsAndTurnGrey) {
+TEST_F(RealGLTest, PicturesReadRectangleTexturesInPixels) {
   // Two texels, red and green: a rectangle texture is addressed in texels.
   const GLuint pair =
       Texture(GL_TEXTURE_RECTANGLE, 2, 1, {255, 0, 0, 255, 0, 255, 0, 255});
@@ -209,11 +209,35 @@ TEST_F(RealGLTest, PicturesReadRectangleTexturesInPixelsAndTurnGrey) {
                {{GL_TEXTURE_RECTANGLE, pair}}, 2, 1);
   EXPECT_THAT(TRealGL::Get().Pixel(8, 32), Rgb(255, 0, 0));
   EXPECT_THAT(TRealGL::Get().Pixel(56, 32), Rgb(0, 255, 0));
+}
 
-  DrawFullQuad("#120ScreenIv2IOt2{VexTex}", "#120EIt2RgetColorRGrayD{FCDef}",
-               {{GL_TEXTURE_RECTANGLE, pair}}, 2, 1);
-  EXPECT_THAT(TRealGL::Get().Pixel(8, 32), Rgb(76, 76, 76));     // 0.2989 of red
-  EXPECT_THAT(TRealGL::Get().Pixel(56, 32), Rgb(150, 150, 150));  // 0.5870 of green
+// Grey is 0.2989 red + 0.5870 green + 0.1140 blue, clamped, for either texture kind.
+TEST_F(RealGLTest, GreyPicturesWeighEachChannel) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t R, G, B;
+    int Grey;
+  };
+  const TCase cases[] = {
+      {"red", 255, 0, 0, 76},        {"green", 0, 255, 0, 150}, {"blue", 0, 0, 255, 29},
+      {"white", 255, 255, 255, 255}, {"black", 0, 0, 0, 0},
+  };
+  std::vector<std::uint8_t> row;
+  for (const TCase& c : cases) row.insert(row.end(), {c.R, c.G, c.B, 255});
+  const int count = static_cast<int>(std::size(cases));
+  for (const bool rectangle : {true, false}) {
+    SCOPED_TRACE(rectangle ? "rectangle texture" : "2D texture");
+    const GLenum target = rectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+    const GLuint texels = Texture(target, count, 1, row);
+    DrawFullQuad("#120ScreenIv2IOt2{VexTex}",
+                 rectangle ? "#120EIt2RgetColorRGrayD{FCDef}" : "#120It2Um2getColorTGrayD{FCDef}",
+                 {{target, texels}}, rectangle ? static_cast<float>(count) : 1, 1);
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(cases[i].Name);
+      const int x = (2 * i + 1) * TRealGL::Width / (2 * count);  // the middle of texel i
+      EXPECT_THAT(TRealGL::Get().Pixel(x, 32), Rgb(cases[i].Grey, cases[i].Grey, cases[i].Grey));
+    }
+  }
 }
 
 TEST_F(RealGLTest, APicturesOwnAlphaScalesItsTexelsAlpha) {

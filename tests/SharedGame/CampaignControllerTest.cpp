@@ -95,6 +95,22 @@ TEST_F(CampaignControllerTest, ChoosingTheSameScenarioTwiceConnectsNothingNew) {
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(FController->ConnectedList()[i].OldFolder, first[i].OldFolder);
 }
 
+// Layers connected again would bring a new map archive; the texts are read again all the same.
+TEST_F(CampaignControllerTest, ChoosingTheSameScenarioAgainKeepsItsLayersAndReloadsTheTexts) {
+  UseSample();
+  Write("maps/vurn.zip", "");
+  Choose();
+  ASSERT_GE(FController->ConnectedList().size(), 2U);
+  const TAddOnRef archive = FController->ConnectedList()[1].AddOn;
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(GetTextFromFile("ScenarioName"), "The Vurn Basin");
+  Write(Scenario("locale/enus/messages.csv"), "\xEF\xBB\xBFScenarioName;Renamed\n");
+  EXPECT_EQ(GetTextFromFile("ScenarioName"), "The Vurn Basin");
+  Choose();
+  EXPECT_EQ(FController->ConnectedList()[1].AddOn, archive);
+  EXPECT_EQ(GetTextFromFile("ScenarioName"), "Renamed");
+}
+
 TEST_F(CampaignControllerTest, ModsCampaignConnectsNoUserModFolder) {
   UseSample();
   Choose();
@@ -181,7 +197,8 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
     std::string Campaign, Scenario, Refused;
   };
   for (const TCase& c : {TCase{"..", "alpha", ".."}, TCase{"test", "../../etc", "../../etc"},
-                         TCase{"test", "a\\b", "a\\b"}, TCase{"test", "", ""}, TCase{"c:", "alpha", "c:"}}) {
+                         TCase{"test", "a\\b", "a\\b"}, TCase{"test", "", ""}, TCase{"c:", "alpha", "c:"},
+                         TCase{"", "..", ".."}}) {
     EXPECT_RAISES_MSG(Choose(c.Campaign, c.Scenario), EGameDataException, Refused(c.Refused));
     EXPECT_TRUE(FController->ConnectedList().empty());
   }

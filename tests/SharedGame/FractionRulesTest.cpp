@@ -26,6 +26,18 @@ struct TStockRecorder {
   void Limit(TFractionData*, TFractionLimitedResources ALimit) { Calls.push_back("limit " + IntToStr(Ord(ALimit))); }
 };
 
+// The text of the developer check AStatement fails, without the place it stands at.
+template <class TStatement>
+std::string AssertionText(TStatement AStatement) {
+  try {
+    AStatement();
+  } catch (const EAssertionFailed& e) {
+    const std::string message = e.Message();
+    return message.substr(0, message.rfind(" ("));
+  }
+  return "no assertion failed";
+}
+
 class FractionRulesTest : public GameFixture {
  protected:
   void SetConstant(const std::string& AKey, const std::string& AValue) {
@@ -57,8 +69,9 @@ TEST_F(FractionRulesTest, StockChangesAndTheirNotifications) {
   EXPECT_EQ(Wardens().AddStock("money", 30), 30);
   EXPECT_FALSE(Wardens().TakeStock("unobtainium", 0));
   EXPECT_EQ(r.Calls, (std::vector<std::string>{"storage Scrap", "storage SCRAP", "resource 0"}));
-  EXPECT_THROW(Wardens().AddStock("money", -1), EAssertionFailed);
-  EXPECT_THROW(Wardens().TakeStock("money", -1), EAssertionFailed);
+  EXPECT_EQ(AssertionText([&] { Wardens().AddStock("money", -1); }), "Нельзя добавлять отрицательные значение на склад");
+  EXPECT_EQ(AssertionText([&] { Wardens().TakeStock("money", -1); }), "Нельзя отнимать отрицательные значение на склад");
+  EXPECT_EQ(Wardens().GetStock("money"), 30);
   // A resource is never stored below 0; the recruits waiting sum up.
   Wardens().SetResources(TFractionResources::frMoney, -20);
   EXPECT_EQ(Wardens().GetResources(TFractionResources::frMoney), 0);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/IniStreams.h"
@@ -18,6 +19,7 @@
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioSources.h"
 #include "services/Global.h"
+#include "services/audio/EngineMediaEnvironment.h"
 #include "services/core/MemoryResource.h"
 #include "services/core/Streams.h"
 #include "services/core/Threads.h"
@@ -355,6 +357,44 @@ TEST_F(GameEngineCampaignTest, ACampaignIsChosenLoadedAndNamed) {
   TGameEngine::StopGame(nullptr);  // the headless interface runs the stop procedure at once
   EXPECT_EQ(TGameEngine::Game(), nullptr);
   EXPECT_EQ(TGameEngine::Scenario(), nullptr);
+
+  // Without a campaign nothing is mounted, but the names are kept as given.
+  TGameEngine::SetCampaign("", "beta");
+  EXPECT_EQ(TGameEngine::GetCampaign(), std::string(1, '\0') + "beta");
+  EXPECT_EQ(TGameEngine::GetCampaignReadable(), "\\beta");
+  EXPECT_EQ(TGameEngine::ScenarioSettings(), nullptr);
+  EXPECT_FALSE(Manager().FileExists(":active:\\settings.ini"));
+}
+
+// The media player and the engine texts cannot reach the game model; the holder lends them
+// the chosen scenario's sounds and the loaded scenario's goods.
+TEST_F(GameEngineCampaignTest, TheScenarioLendsItsSoundsAndGoodsToTheLayersBelow) {
+  TEngineMediaEnvironment media;
+  EXPECT_EQ(media.ScenarioMusicFile(), "");
+  EXPECT_EQ(media.ScenarioAmbientFile(), "");
+  EXPECT_EQ(GetNotEnoughMessage("food"), "Not enough: food.");
+  TGameEngine::SetCampaign("test", "alpha");
+  const TScenarioSettingsInfo& constants = *TGameEngine::ScenarioSettings();
+  ASSERT_TRUE(constants.HasMusic() && constants.HasAmbient());
+  const auto listed = [](const std::vector<std::string>& AList, const std::string& AFile) {
+    return std::find(AList.begin(), AList.end(), AFile) != AList.end();
+  };
+  EXPECT_TRUE(listed(constants.Music(), media.ScenarioMusicFile()));
+  EXPECT_TRUE(listed(constants.AmbientSounds(), media.ScenarioAmbientFile()));
+
+  TScenarioSettings options;
+  TGameEngine::InitScenarioInfo();
+  TIniReader main(":active:\\main.ini");
+  TFileManagerScenarioFiles files;
+  TGameEngine::Scenario()->Load(options, constants, main, files);
+  EXPECT_EQ(GetNotEnoughMessage("FOOD"), "Not enough: Food.");
+  TGameEngine::FreeScenarioInfo();
+  EXPECT_EQ(GetNotEnoughMessage("food"), "Not enough: food.");
+
+  // Without the holder nothing is lent.
+  TGameEngine::ClassDestroy();
+  EXPECT_EQ(media.ScenarioMusicFile(), "");
+  TGameEngine::ClassCreate();
 }
 
 TEST_F(GameEngineCampaignTest, ASaveIsMountedOnceAndReloadedAfterwards) {

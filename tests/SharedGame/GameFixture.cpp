@@ -32,23 +32,26 @@ void GameFixture::UseSample(const std::string& ASample) {
 }
 
 void GameFixture::LayTenZoneMap() {
+  LayTenZoneMap({{1, {2, 4}}, {2, {1, 5}}, {3, {4}}, {4, {1, 3}}, {5, {6}}, {6, {1}}, {7, {8}}, {8, {7}}, {9, {10}}, {10, {9}}},
+                {{1, "wardens"}, {2, "wardens"}, {3, "wardens"}, {4, "drifters"}, {5, "wardens"}, {6, "ashen"},
+                 {7, "wardens"}, {8, "Mutants"}, {9, "Mutants"}, {10, "Mutants"}},
+                {{"wardens", 1}, {"drifters", 4}, {"ashen", 6}, {"Mutants", 0}});
+}
+
+void GameFixture::LayTenZoneMap(const std::map<std::int32_t, std::vector<std::int32_t>>& ALinks,
+                                const std::map<std::int32_t, std::string>& AOwners,
+                                const std::map<std::string, std::int32_t>& AMainZones) {
   UseSample("jorv/ferrocove");
-  const std::map<std::int32_t, std::vector<std::int32_t>> links{
-      {1, {2, 4}}, {2, {1, 5}}, {3, {4}}, {4, {1, 3}}, {5, {6}}, {6, {1}}, {7, {8}}, {8, {7}}, {9, {10}}, {10, {9}}};
   std::string text;
-  for (const auto& [zone, targets] : links) {
+  for (const auto& [zone, targets] : ALinks) {
     text += "[Zona-" + IntToStr(zone) + "]\nCount=" + IntToStr(static_cast<std::int32_t>(targets.size())) + "\n";
     for (std::size_t i = 0; i < targets.size(); ++i)
       text += IntToStr(static_cast<std::int32_t>(i + 1)) + "=" + IntToStr(targets[i]) + "\n";
   }
   Sample.Add(":active:\\map\\links.ini", text);
-  const std::map<std::int32_t, const char*> owners{{1, "wardens"}, {2, "wardens"}, {3, "wardens"}, {4, "drifters"},
-                                                   {5, "wardens"}, {6, "ashen"},   {7, "wardens"}, {8, "Mutants"},
-                                                   {9, "Mutants"}, {10, "Mutants"}};
-  for (const auto& [zone, owner] : owners) Sample.SetKey(":active:\\main.ini", "Zona" + IntToStr(zone), "Owner", owner);
-  for (const auto& [fraction, zone] :
-       std::map<std::string, std::string>{{"wardens", "1"}, {"drifters", "4"}, {"ashen", "6"}, {"Mutants", "0"}})
-    Sample.SetKey(":active:\\main.ini", "MainZoneFraction", fraction, zone);
+  for (const auto& [zone, owner] : AOwners) Sample.SetKey(":active:\\main.ini", "Zona" + IntToStr(zone), "Owner", owner);
+  for (const auto& [fraction, zone] : AMainZones)
+    Sample.SetKey(":active:\\main.ini", "MainZoneFraction", fraction, IntToStr(zone));
 }
 
 const TScenarioInfo& GameFixture::LoadScenario() {

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SharedGame/GameData.h"
 #include "SharedGame/ScenarioConstants.h"
@@ -27,6 +29,11 @@ class GameFixture : public ScenarioFixture {
   // ways: 1 <-> 2, 1 <-> 4 <-> 3, 2 -> 5 -> 6 -> 1, 7 <-> 8, 9 <-> 10. The wardens hold 1
   // (main), 2, 3, 5 and 7; the drifters 4 (main); the ashen 6 (main); the mutants 8 to 10.
   void LayTenZoneMap();
+  // The ten zones of the smaller sample with these outgoing links and owners (by zone number)
+  // and main zones (by fraction, 0 for none).
+  void LayTenZoneMap(const std::map<std::int32_t, std::vector<std::int32_t>>& ALinks,
+                     const std::map<std::int32_t, std::string>& AOwners,
+                     const std::map<std::string, std::int32_t>& AMainZones);
   // Lays the sample's files (as the test has changed them) and loads constants and scenario.
   const TScenarioInfo& LoadScenario();
   // A new game from the scenario's "main.ini" with Options (scenario loaded first if needed).

@@ -146,11 +146,36 @@ TEST_F(ScenarioInfoTest, LookupsByNumberAndIdentifier) {
   EXPECT_FALSE(scenario.IsZoneWithDisabledMainBase(21));
 }
 
+// The text of the key, filled with the identifier; a language file without it shows the key.
+TEST_F(ScenarioInfoTest, LookupErrorsShowTheirKeyedTexts) {
+  AddText("[Other].Exception_48", "Неизвестная группировка %s");
+  const TScenarioInfo& scenario = Load();
+  Files();  // the language texts above
+  EXPECT_RAISES_MSG(scenario.GetFractionInfoByName("nobody"), EGameDataException, "Неизвестная группировка nobody");
+  EXPECT_RAISES_MSG(scenario.GetLeaderByName("nobody"), EGameDataException, "<[Other].Exception_37>");
+}
+
+// "Mutants" comes after the distinct player groups, or where the groups name it.
+TEST_F(ScenarioInfoTest, MutantsTakeTheirPlaceAfterThePlayerGroups) {
+  const struct {
+    const char* Groups;
+    std::int32_t Mutants;
+  } cases[] = {{"wardens,drifters,Wardens", 2}, {"wardens,mutants,drifters", 1}, {"", 0}};
+  for (const auto& c : cases) {
+    Sample.SetKey(kSettings, "Main", "GroupsForPlayer", c.Groups);
+    EXPECT_EQ(Load(false, false).GetFractionInfoByName("Mutants")->ID(), c.Mutants) << c.Groups;
+  }
+}
+
 TEST_F(ScenarioInfoTest, ZonesShareTerrainAndReadTheirKeys) {
   Sample.SetKey(":active:\\map\\Territories.ini", "TypeArts", "Zona3", "5");
   Sample.SetKey(":active:\\map\\Territories.ini", "Zona-TypeLand", "Zona4", "FOREST");
   Sample.Add(":active:\\map\\Links.ini", EditIniText(Sample.Text(":active:\\map\\Links.ini"), "Zona-2", "Count", "0"));
   Sample.SetKey(":active:\\map\\Territories.ini", "Zona-Recruits", "Zona3-Master", "7");
+  // Zone 5 without a section of its own in "Links.ini".
+  const std::string links = Sample.Text(":active:\\map\\Links.ini");
+  ASSERT_NE(links.find("[Zona-5]"), std::string::npos);
+  Sample.Add(":active:\\map\\Links.ini", StringReplace(links, "[Zona-5]", "[Unused-5]"));
   const TScenarioInfo& scenario = Load();
   const TZoneInfo& three = *scenario.GetZoneInfo(3);
   EXPECT_EQ(three.Artifacts(), (TArtifactTypes{TArtifactType::atLow, TArtifactType::atHigh}));
@@ -158,6 +183,8 @@ TEST_F(ScenarioInfoTest, ZonesShareTerrainAndReadTheirKeys) {
   EXPECT_EQ(three.Recruits()[TTypeRecruit::trMaster], 7);
   EXPECT_EQ(three.TerrainType(), scenario.GetZoneInfo(4)->TerrainType());
   EXPECT_TRUE(scenario.GetZoneInfo(2)->OutgoingZones().empty());
+  EXPECT_TRUE(scenario.GetZoneInfo(5)->OutgoingZones().empty());
+  EXPECT_FALSE(scenario.GetZoneInfo(6)->OutgoingZones().empty());
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
@@ -364,6 +391,9 @@ TEST_F(ScenarioInfoTest, DataErrorsAreReportedAndLoadingGoesOn) {
       {"psy installation off the map",
        [](TScenarioSample& T) { T.SetKey(kSettings, "Main", "BrainPsyBasedZona", "0"); },
        Shown("[Other].Exception_62", "lantern_ai")},
+      {"mixer beyond the map",
+       [](TScenarioSample& T) { T.SetKey(kSettings, "Main", "BrainMixerBasedZona", "999"); },
+       Shown("[Other].Exception_61", "wardens_ai")},
       {"unknown target advisor",
        [](TScenarioSample& T) { T.SetKey(":active:\\AI.ini", "wardens_ai", "Advisor-TargetName", "ghost"); },
        Shown("[Other].Exception_60", "wardens", "ghost")},

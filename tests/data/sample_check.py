@@ -539,6 +539,8 @@ def check_map(sc):
             for key, _ in s.entries:
                 if key.casefold() not in allowed:
                     r.add(sc.where("map\\links.ini"), "[Zona-%d] key %s is never read" % (z, key))
+            if count > 0:
+                r.seen["map"].add("Links.N")
             for i in range(1, count + 1):
                 t = read_int(s.get(str(i)), 0)
                 if t not in range(1, n + 1) or t == z or t in targets:
@@ -596,7 +598,7 @@ def check_map(sc):
         for t in targets:
             if (z, t) not in touching and (t, z) not in touching:
                 r.add(sc.where("map\\links.ini"), "zones %d and %d are linked but do not touch on the map" % (z, t))
-    r.seen["map"].update({"Location", "Image", "Zona-TypeLand", "TypeArts", "Count", "Icons"})
+    r.seen["map"].update({"Location", "Image", "Zona-TypeLand", "TypeArts", "Links.Count", "Icons"})
 
 
 def check_events(sc):
@@ -646,6 +648,8 @@ def check_rest(sc, participants):
         if s.name not in ("Main", "AmbientSounds", "Music"):
             r.add(sc.where("settings.ini"), "section [%s] is never read" % s.name)
         if s.name in ("AmbientSounds", "Music"):
+            if s.lines():
+                r.seen["settings-lists"].add(s.name)
             for line in s.lines():
                 p = sc.value_problem("sound", line)
                 if p:
@@ -675,6 +679,8 @@ def check_rest(sc, participants):
     trader_names = set()
     for sec in traders.sections:
         trader_names.add(sec.name.casefold())
+        if sec.name.casefold() in ("yourgroup", "othergroup"):
+            r.seen["traders"].add(sec.name)
 
         def coef_ok(key, value, sec=sec):
             m = re.fullmatch(r"Coef-(Buy|Sell)-(.+)", key)
@@ -703,6 +709,8 @@ def check_rest(sc, participants):
                 r.add(sc.where("tradergoods.ini"), "[%s] %s names no trader" % (sec.name, key))
             if sc.value_problem("bool", value or ""):
                 r.add(sc.where("tradergoods.ini"), "[%s] %s is not a Boolean" % (sec.name, key))
+            elif _is_true(value):
+                r.seen["tradergoods"].add("YourGroup" if key.casefold() in group_traders else "trader")
     if _is_true(sc.settings.get("Achievements")):
         ach = sc.ini("achievements.ini")
         count = read_int(sc.settings.get("AchievementsCount"), 0)
@@ -867,13 +875,14 @@ def check_main(sc, participants):
                 r.add(where, "[%s] %s belongs to no fraction that takes part" % (name, key))
     scen = sec("Scenario")
     if scen is not None:
-        for key, kind in (("IconInThisStep", "bool"), ("IconPos-X", "int"), ("IconPos-Y", "int")):
-            if scen.get(key) is not None and sc.value_problem(kind, scen.get(key)):
-                r.add(where, "[Scenario] %s" % key)
-        if scen.get("IconFile"):
-            p = sc.value_problem("pic", scen.get("IconFile"))
-            if p:
-                r.add(where, "[Scenario] IconFile: %s" % p)
+        kinds = {k.casefold(): kind for k, kind in K.MAIN_SCENARIO_KEYS.items()}
+        for key, value in scen.entries:
+            kind = kinds.get(key.casefold())
+            if kind is None:
+                r.add(where, "[Scenario] key %s is never read for a new game" % key)
+            elif value and sc.value_problem(kind, value):
+                r.add(where, "[Scenario] %s: %s" % (key, sc.value_problem(kind, value)))
+    r.seen["main"].update(_main_keys(main, sc.zone_count))
     known = {"advisors", "psycontrol", "diplomacy", "group-unitindex", "units-about", "group-resources",
              "group-upgrades", "group-ideology", "group-ideology-percent", "group-advisor", "group-leaders",
              "group-rules", "processeditemcount", "mainzonefraction", "scenario"}
@@ -881,6 +890,27 @@ def check_main(sc, participants):
     for s in main.sections:
         if s.name.casefold() not in known:
             r.add(where, "section [%s] is never read" % s.name)
+
+
+def _main_keys(main, zones):
+    """The keys of MAIN_STATE that "main.ini" holds."""
+    seen = set()
+    fields = ("Name", "Img", "Weapon", "Armor")
+    for s in main.sections:
+        name = s.name
+        m = re.fullmatch(r"Zona(\d+)", name, re.IGNORECASE)
+        for key, value in s.entries:
+            if value is None:
+                continue
+            if m and 1 <= int(m.group(1)) <= zones:
+                seen.add("Zona." + (re.sub(r"^Build\d+$", "Build%d", key)))
+            elif name in ("Units-About", "PsyControl", "Scenario"):
+                field = key.rpartition("-")[2] if name == "Units-About" else key
+                if name != "Units-About" or field in fields:
+                    seen.add("%s.%s" % (name, field))
+            else:
+                seen.add(name)
+    return seen
 
 
 def check_scenario(data_dir, campaign, name):
@@ -950,6 +980,47 @@ def check_language_files(data_dir, report):
             problem = TK.format_problem(text, text_signature(key))
             if problem:
                 report.add(rel, "%s: %s" % (key, problem))
+
+
+REFERENCE_LOCALE = "enus"
+
+
+def locale_roots(data_dir):
+    """Every folder that holds one folder per locale: the engine's, each scenario's, each map's."""
+    return sorted(p for p in Path(data_dir).rglob("locale") if p.is_dir())
+
+
+def check_locale_parity(data_dir, report):
+    """Every locale folder holds the files and keys of the English folder beside it, and each
+    of its texts has the format specifiers of the English text in the same order."""
+    data_dir = Path(data_dir)
+    for root in locale_roots(data_dir):
+        ref = root / REFERENCE_LOCALE
+        if not ref.is_dir():
+            report.add(root.relative_to(data_dir).as_posix(), "no %s folder" % REFERENCE_LOCALE)
+            continue
+        ref_files = {p.name for p in ref.glob("*.csv")}
+        for folder in sorted(p for p in root.iterdir() if p.is_dir() and p != ref):
+            where = folder.relative_to(data_dir).as_posix()
+            files = {p.name for p in folder.glob("*.csv")}
+            for name in sorted(ref_files - files):
+                report.add(where, "no %s (the English folder has it)" % name)
+            for name in sorted(files - ref_files):
+                report.add("%s/%s" % (where, name), "the English folder has no such file")
+            for name in sorted(ref_files & files):
+                english = {k.casefold(): (k, t) for k, t in load_language_file(ref / name)[0]}
+                texts = {k.casefold(): (k, t) for k, t in load_language_file(folder / name)[0]}
+                rel = "%s/%s" % (where, name)
+                for fold in english.keys() - texts.keys():
+                    report.add(rel, "no text for %s" % english[fold][0])
+                for fold in texts.keys() - english.keys():
+                    report.add(rel, "%s is not in the English file" % texts[fold][0])
+                for fold in sorted(english.keys() & texts.keys()):
+                    want = TK.format_specifiers(english[fold][1])
+                    have = TK.format_specifiers(texts[fold][1])
+                    if want != have:
+                        report.add(rel, "%s has the specifiers [%s], the English text [%s]"
+                                   % (texts[fold][0], " ".join(have), " ".join(want)))
 
 
 def _find_locale(folder, user, default):
@@ -1039,15 +1110,19 @@ def needed_texts(sc):
     return keys
 
 
+def missing_texts(sc, user):
+    """The keys the scenario and the engine look up that a player of locale `user` gets no
+    text for."""
+    texts = Texts(sc, user)
+    return [key for key, is_map in needed_texts(sc) if not (texts.map_text(key) if is_map else texts.text(key))]
+
+
 def check_texts(sc, user="enus"):
     """Every text the scenario looks up is found, and the scenario's own files hold only
     keys it looks up."""
-    texts = Texts(sc, user)
+    for key in missing_texts(sc, user):
+        sc.report.add("%s texts (%s)" % (sc.name, user), "no text for %s" % key)
     needed = needed_texts(sc)
-    for key, is_map in needed:
-        found = texts.map_text(key) if is_map else texts.text(key)
-        if not found:
-            sc.report.add("%s texts (%s)" % (sc.name, user), "no text for %s" % key)
     wanted = {k.casefold() for k, _ in needed}
     # objects left out by the constants may keep their texts, ready to be taken back in
     for u in sorted(sc.upgrade_files - sc.upgrades):
@@ -1085,7 +1160,11 @@ COVERAGE = [
     ("story", K.STORY, ()), ("random", {"CountMin": None, "CountMax": None}, ()),
     ("traders", dict(K.TRADER, Coef=None), ()),
     ("achievements", K.ACHIEVEMENT, K.ACHIEVEMENT_FAMILIES), ("settings", K.SETTINGS, ()),
-    ("map-settings", K.MAP_SETTINGS, ()),
+    ("map-settings", K.MAP_SETTINGS, ()), ("map", dict.fromkeys(K.MAP_ZONE_KEYS), ()),
+    ("settings-lists", {"AmbientSounds": None, "Music": None}, ()),
+    ("traders", {"YourGroup": None, "OtherGroup": None}, ()),
+    ("tradergoods", {"trader": None, "YourGroup": None}, ()),
+    ("main", dict.fromkeys(K.MAIN_STATE), ()),
 ]
 
 

@@ -370,6 +370,22 @@ for _k in SPECIAL_PARAMS:
     SETTINGS[_k] = ("text", OPT)
 
 MAP_SETTINGS = {"MapFormat": ("text", REQ), "DefaultLocale": ("text", OPT)}
+# the zone files under "map": a section, or a section and its key ("Zona" + N, "1" to "Count")
+MAP_ZONE_KEYS = ["Location", "Image", "Zona-TypeLand", "TypeArts", "Zona-Recruits", "Links.Count", "Links.N", "Icons"]
+
+# The blocks of a new game's state in "main.ini", as "block" (keys named by fractions,
+# advisors, pairs or goods) or "block.key"; the "Zona" + N blocks as "Zona.key".
+MAIN_STATE = (["Advisors", "PsyControl.BrainPsy", "PsyControl.BrainMixer", "Diplomacy", "Group-UnitIndex"]
+              + ["Units-About." + f for f in ("Name", "Img", "Weapon", "Armor")]
+              + ["Group-Resources", "Group-Upgrades", "Group-Ideology", "Group-Ideology-Percent", "Group-Advisor",
+                 "Group-Leaders", "Group-Rules", "ProcessedItemCount", "MainZoneFraction"]
+              + ["Zona.%s%d" % (k, r) for r in range(1, 5) for k in ("Mutant", "Unit")]
+              + ["Zona." + k for k in ("MutantsActive", "NumStepAfterSearchArts", "NeedUnitsForBlockUpActiveMutants",
+                                       "Owner", "Buildings-Count", "Build%d")]
+              + ["Scenario." + k for k in ("IconInThisStep", "IconFile", "IconPos-X", "IconPos-Y", "EventFlags")])
+# "Step" stands in a save's block only
+MAIN_SCENARIO_KEYS = {"IconInThisStep": "bool", "IconFile": "pic", "IconPos-X": "int", "IconPos-Y": "int",
+                      "EventFlags": "list"}
 
 ENGINE_SETTINGS = {
     "Main": {"Debug": "bool", "SteamEnabled": "bool", "CheckUpdate": "bool", "Version": "text",

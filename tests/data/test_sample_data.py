@@ -64,10 +64,27 @@ class LanguageFiles(unittest.TestCase):
         keys = {k.casefold() for k, _ in entries}
         self.assertEqual([], [k for k in TK.ENGINE_TEXTS if k.casefold() not in keys])
 
-    def test_russian_locale_translates_a_part_in_russian(self):
-        entries, _ = load_language_file(DATA / "locale" / "ruru" / "messages.csv")
-        self.assertGreaterEqual(len(entries), 5)
-        self.assertEqual([], [key for key, text in entries if not re.search("[А-Яа-я]", text)])
+    def test_every_locale_holds_the_english_keys_and_specifiers(self):
+        report = C.Report()
+        C.check_locale_parity(DATA, report)
+        self.assertEqual([], report.problems)
+
+    def test_every_english_file_has_its_russian_translation(self):
+        english = sorted(p.relative_to(DATA).as_posix() for p in DATA.rglob("locale/enus/*.csv"))
+        russian = sorted(p.relative_to(DATA).as_posix().replace("/ruru/", "/enus/")
+                         for p in DATA.rglob("locale/ruru/*.csv"))
+        self.assertEqual(english, russian)
+
+    def test_russian_texts_are_in_russian(self):
+        # a text with Latin words but no Cyrillic letter was left in English
+        for path in sorted(DATA.rglob("locale/ruru/*.csv")):
+            with self.subTest(file=path.relative_to(DATA).as_posix()):
+                entries, _ = load_language_file(path)
+                self.assertGreater(len(entries), 0)
+                english = [key for key, text in entries
+                           if re.search("[A-Za-z]{2}", "".join(re.split("%[^A-Za-z]*[A-Za-z]", text)))
+                           and not re.search("[А-Яа-яЁё]", text)]
+                self.assertEqual([], english)
 
     def test_the_full_map_is_named_in_both_locales(self):
         sc = checked(FULL)
@@ -79,9 +96,17 @@ class LanguageFiles(unittest.TestCase):
         en, ru = C.Texts(sc, "enus"), C.Texts(sc, "ruru")
         self.assertNotEqual(en.map_text("[Territories.Name].Zona1"), ru.map_text("[Territories.Name].Zona1"))
 
-    def test_scenario_texts_fall_back_to_the_scenario_default_locale(self):
-        # no Russian scenario texts: a Russian player gets the English ones
-        self.assertEqual("The Vurn Basin", C.Texts(checked(FULL), "ruru").text("ScenarioName"))
+    def test_every_looked_up_text_is_found_in_every_locale(self):
+        for user in sorted(p.name for p in (DATA / "locale").iterdir() if p.is_dir()):
+            for name, _, _ in SCENARIOS:
+                with self.subTest(locale=user, scenario=name):
+                    self.assertEqual([], C.missing_texts(checked(name), user))
+
+    def test_scenario_texts_follow_the_player_locale_else_the_scenario_default(self):
+        sc = checked(FULL)
+        self.assertEqual("Котловина Вурна", C.Texts(sc, "ruru").text("ScenarioName"))
+        # a locale the scenario lacks gets the texts of its "DefaultLocale"
+        self.assertEqual("The Vurn Basin", C.Texts(sc, "dede").text("ScenarioName"))
 
     def test_format_rules(self):
         cases = [
@@ -247,16 +272,55 @@ OMISSIONS = [
     ("a story event without its zone",
      lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
      "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),
+    ("a save's day in a new game", lambda d: _edit(d / S / "main.ini", "EventFlags=basin_sealed", "EventFlags=x\nStep=3"),
+     "main.ini: [Scenario] key Step is never read for a new game"),
     ("an engine text missing", lambda d: _edit(d / "locale/enus/messages.csv",
                                                "[Other].Exception_48;Unknown fraction: %s.\n", ""),
      "no text for [Other].Exception_48"),
     ("a zone without its name", lambda d: _edit(d / "maps/vurn/locale/enus/mapmessages.csv",
                                                 "[Territories.Name].Zona7;Blast Furnaces\n", ""),
      "no text for [Territories.Name].Zona7"),
+    ("a translation missing a key", lambda d: _edit(d / "locale/ruru/messages.csv",
+                                                    "[Other].Exception_48;Неизвестная группировка: %s.\n", ""),
+     "locale/ruru/messages.csv: no text for [Other].Exception_48"),
+    ("a translation with a key the English file lacks",
+     lambda d: _edit(d / "locale/ruru/mapmessages.csv", "[TypeLands.hills].Name;", "[TypeLands.hill].Name;"),
+     "locale/ruru/mapmessages.csv: [TypeLands.hill].Name is not in the English file"),
+    # one specifier fewer still formats, so only the comparison with the English text sees it
+    ("a translation dropping a specifier",
+     lambda d: _edit(d / S / "locale/ruru/messages.csv", "Речники занимают зону %s (%s).", "Речники занимают зону %s."),
+     "vurnbasin/locale/ruru/messages.csv: [StoryEvents.ferry_seized].Desc-NonOwner has the specifiers [%s], "
+     "the English text [%s %s]"),
+    ("a translation changing a specifier",
+     lambda d: _edit(d / "locale/ruru/messages.csv", "нанимает %s: %d в зоне %s.", "нанимает %s: %5d в зоне %s."),
+     "locale/ruru/messages.csv: [GameLog].LT_14 has the specifiers [%s %5d %s], the English text [%s %d %s]"),
+    ("a translation reordering the specifiers",
+     lambda d: _edit(d / "locale/ruru/messages.csv", "Экспедиция: %s x %s найдено в зоне %s (%s).",
+                     "Экспедиция: %1:s x %0:s найдено в зоне %2:s (%3:s)."),
+     "[GameLog].LT_12 has the specifiers [%1:s %0:s %2:s %3:s], the English text [%s %s %s %s]"),
+    ("a translated file missing", lambda d: (d / "maps/vurn/locale/ruru/mapmessages.csv").unlink(),
+     "maps/vurn/locale/ruru: no mapmessages.csv (the English folder has it)"),
 ]
+def _without_section(path, name):
+    text = path.read_text(encoding="ascii")
+    start = text.index("[%s]\n" % name)
+    end = text.find("\n[", start + 1)
+    path.write_text(text[:start] + (text[end + 1:] if end >= 0 else ""), encoding="ascii")
+
+
 COVERAGE_LOSSES = [
     ("no profile uses the cheat", lambda d: _edit(d / S / "ai.ini", "CountBlocks=18", "CountBlocks=17"),
      "AI block Cheat"),
+    ("no zone yields recruits", lambda d: _without_section(d / "maps/vurn/territories.ini", "Zona-Recruits"),
+     "map: Zona-Recruits"),
+    ("no music", lambda d: _without_section(d / S / "settings.ini", "Music"), "settings-lists: Music"),
+    ("no flag set at the start", lambda d: _edit(d / S / "main.ini", "EventFlags=basin_sealed\n", ""),
+     "main: Scenario.EventFlags"),
+    ("no fraction's own trader sells anything",
+     lambda d: (d / S / "tradergoods.ini").write_text(
+         re.sub(r"(?m)^(\w+-(order|freedom|science|greed))=True$", r"\1=False",
+                (d / S / "tradergoods.ini").read_text(encoding="ascii")), encoding="ascii"),
+     "tradergoods: YourGroup"),
     ("no special event is off for a fraction", lambda d: (
         _edit(d / S / "specialevents/shimmer.ini", "NotWorkFractionCount=1\nFraction1=Mutants\n", ""),
         _edit(d / S / "specialevents/nofood.ini", "NotWorkFractionCount=1\nFraction1=Mutants\n", "")),
@@ -277,6 +341,7 @@ class CheckCatchesOmissions(unittest.TestCase):
             C.check_texts(sc)
             report = C.Report()
             C.check_language_files(copy, report)
+            C.check_locale_parity(copy, report)
             return sc.report.problems + report.problems, C.missing_coverage(sc.report)
 
     def test_each_omission_is_reported(self):

@@ -1,6 +1,8 @@
 """The language keys the engine looks up, with the arguments each text is formatted with:
 "d" an integer, "s" a text; None for a text that is shown as it stands (no "%" allowed)."""
 
+import re
+
 ENGINE_TEXTS = {
     "[Buttons].BTN_Back.Text": None,
     "[Buttons].BTN_Next.Text": None,
@@ -158,6 +160,25 @@ for _n in range(29, 34):
     ENGINE_TEXTS["[Common_Strings].StatsHint%d" % _n] = "s"
 for _n in range(36, 40):
     ENGINE_TEXTS["[Common_Strings].StatsHint%d" % _n] = "s"
+
+
+_SPECIFIER = re.compile(r"%(?:(?:\d+|\*):)?-?(?:\d+|\*)?(?:\.(?:\d+|\*))?[A-Za-z]")
+
+
+def format_specifiers(text):
+    """The specifiers of a format in their order, "%%" left out; a "%" that starts no
+    specifier is kept with the character after it, so that it differs from any other."""
+    found, i = [], 0
+    while True:
+        i = text.find("%", i)
+        if i < 0:
+            return found
+        if text.startswith("%%", i):
+            i += 2
+            continue
+        m = _SPECIFIER.match(text, i)
+        found.append(m.group(0) if m else text[i:i + 2])
+        i = m.end() if m else i + 1
 
 
 def format_problem(text, args):

@@ -148,4 +148,18 @@ TEST(RealFiles, TemporaryFilesAreGoneFromTheFolderAtOnce) {
   EXPECT_EQ(stream->ReadAll(), "content");
 }
 
+TEST(RealFiles, TemporaryFoldersAreNewAndPrivate) {
+  const std::string first = CreateTemporaryFolder("Sim-");
+  const std::string second = CreateTemporaryFolder("Sim-");
+  for (const std::string& folder : {first, second}) {
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    EXPECT_TRUE(fs::is_empty(folder)) << folder;
+    EXPECT_EQ(fs::path(folder).filename().string().substr(0, 4), "Sim-") << folder;
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  }
+  EXPECT_NE(first, second);
+  fs::remove_all(first);
+  fs::remove_all(second);
+}
+
 }  // namespace

@@ -84,3 +84,25 @@ TEST_F(TimersTest, AHandlerMayDestroyOtherTimersAndCreateNewOnes) {
   TTimer::RunDueTimers();
   EXPECT_EQ(log, (std::vector<std::string>{"first", "created"}));
 }
+
+TEST_F(TimersTest, ANestedLoopInsideTheHandlerDoesNotTickTheSameTimerAgain) {
+  TTimer timer;
+  timer.SetInterval(100);
+  std::vector<int> depths;
+  int depth = 0;
+  timer.OnTimer = [&] {
+    depths.push_back(++depth);
+    if (depth == 1) {
+      TTimer::RunDueTimers();  // a wait inside the handler, at once
+      FPlatform.Ticks += 99;
+      TTimer::RunDueTimers();  // and one just short of another interval
+    }
+    --depth;
+  };
+  FPlatform.Ticks += 100;
+  EXPECT_TRUE(TTimer::RunDueTimers());
+  EXPECT_EQ(depths, std::vector<int>{1});
+  FPlatform.Ticks += 1;  // a whole interval after the tick began
+  EXPECT_TRUE(TTimer::RunDueTimers());
+  EXPECT_EQ(depths, (std::vector<int>{1, 1}));
+}

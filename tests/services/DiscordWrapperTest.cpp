@@ -41,6 +41,8 @@ TEST(DiscordWrapperTest, FailedCreationKeepsNoCoreAndCanBeRetried) {
     EXPECT_EQ(wrapper.Initialize(), 4);
     EXPECT_EQ(wrapper.DiscordCore(), nullptr);
     EXPECT_EQ(presence.LiveCores, 0);  // a core handed out anyway is destroyed
+    EXPECT_EQ(wrapper.RunCallbacks(), PRESENCE_RESULT_OK);
+    EXPECT_EQ(presence.CallbackRuns, 0);  // nothing to pump without a core
     presence.CreateResult = PRESENCE_RESULT_OK;
     EXPECT_EQ(wrapper.Initialize(), PRESENCE_RESULT_OK);
     EXPECT_NE(wrapper.DiscordCore(), nullptr);

@@ -177,28 +177,50 @@ TEST_F(HTTPClientTest, ResponseThatDeclinesTheBodyReadsNothing) {
   }
 }
 
-TEST_F(HTTPClientTest, BodyArrivesInPiecesOfAtMost8192Bytes) {
-  struct TRecorder : THTTPCustomStreamResponse {
-    TRecorder() : THTTPCustomStreamResponse(new TMemoryStream, true) {}
-    void WriteData(const void* ABuffer, int ALength) override {
-      Largest = std::max(Largest, ALength);
-      THTTPCustomStreamResponse::WriteData(ABuffer, ALength);
-    }
-    void EndResponse(int AReaded) override { Ended = AReaded; }
-    int Largest = 0;
-    int Ended = -1;
-  };
-  const std::string body(50000, 'x');
-  THttpTestServer server(Answer(THttpTestServer::Response(200, "text/plain", body)));
+// Records the pieces of the body and the ends of the response.
+struct TRecordingResponse : THTTPCustomStreamResponse {
+  TRecordingResponse() : THTTPCustomStreamResponse(new TMemoryStream, true) {}
+  void WriteData(const void* ABuffer, int ALength) override {
+    Largest = std::max(Largest, ALength);
+    Pieces.push_back(ALength);
+    THTTPCustomStreamResponse::WriteData(ABuffer, ALength);
+  }
+  void EndResponse(int AReaded) override {
+    Ended = AReaded;
+    ++Ends;
+  }
+  int Largest = 0;
+  int Ended = -1;
+  int Ends = 0;
+  std::vector<int> Pieces;
+};
+
+// Sends one GET to a server that answers 200 with ABody (its length announced) into AResponse.
+void ReceiveBody(const std::string& ABody, THTTPResponse& AResponse) {
+  THttpTestServer server(Answer(THttpTestServer::Response(200, "text/plain", ABody)));
   THTTPClient client(HTTP_USER_AGENT, "", "", false);
-  TRecorder response;
   THTTPGetRequest request;
   TURL url;
   url.From(server.Url("/"));
-  client.Send(request, response, url);
+  client.Send(request, AResponse, url);
+}
+
+TEST_F(HTTPClientTest, BodyArrivesInPiecesOfAtMost8192Bytes) {
+  TRecordingResponse response;
+  ReceiveBody(std::string(50000, 'x'), response);
   EXPECT_LE(response.Largest, 8192);
   EXPECT_EQ(response.Ended, 50000);
   EXPECT_EQ(response.DataSize(), 50000);
+  EXPECT_EQ(response.Ends, 1);
+}
+
+TEST_F(HTTPClientTest, ABodyOfTheAnnouncedLengthIsReadAtOnceAndEndedOnce) {
+  TRecordingResponse response;
+  ReceiveBody("1.2.3.4", response);
+  EXPECT_EQ(response.Pieces, std::vector<int>{7});
+  EXPECT_EQ(response.Ends, 1);
+  EXPECT_EQ(response.Ended, 7);
+  EXPECT_EQ(static_cast<TMemoryStream*>(response.OutStream())->DataString(), "1.2.3.4");
 }
 
 TEST_F(HTTPClientTest, ContextRunsOnce) {

@@ -93,6 +93,7 @@ TEST_F(MediaPlayerSDLTest, PlayerIsDestroyedWhileMusicPlays) {
   FPlayer->PlayMainMenuMusic();
   FPlayer->PlayEventSound("tone.ogg", ":active:\\");
   std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(FPlayer->IsPlayMusic());  // the mixer's thread is reading the stream now
   FPlayer.reset();  // the mixer must be out of the stream before it is freed
 }
 

@@ -168,6 +168,50 @@ TEST_F(MediaPlayerTest, MasterSwitchSilencesEverythingWhileItKeepsRunning) {
   for (const auto& [channel, state] : FBackend->Channels()) EXPECT_GT(state.Volume, 0.0f) << channel;
 }
 
+TEST_F(MediaPlayerTest, ChangingOneKindSetsOnlyTheChannelsPlayingForIt) {
+  // One cached file on two channels of different kinds, beside a music and an event track.
+  FPlayer->SetGlobalVolume(50);
+  FPlayer->SetAmbientVolume(40);
+  FPlayer->SetInterfaceVolume(20);
+  FPlayer->PlaySound("click.wav", ":active:\\", TMediaType::mtAmbient);
+  FPlayer->PlaySoundInterface("Click", ":active:\\");
+  FPlayer->PlayMainMenuMusic();
+  FPlayer->PlayEventSound("event.wav", ":active:\\");
+  ASSERT_EQ(FPlayer->UsedSounds().size(), 1u);
+  ASSERT_EQ(FBackend->Channels().size(), 4u);
+  const auto volumes = [&] {
+    std::vector<float> result;
+    for (const auto& [channel, state] : FBackend->Channels()) {
+      EXPECT_TRUE(state.Playing) << channel;
+      result.push_back(state.Volume);
+    }
+    return result;
+  };
+  // In channel order: ambient, interface, music, event.
+  const std::vector<float> initial = {0.2f, 0.1f, 0.05f, 0.05f};
+  struct TCase {
+    const char* Name;
+    std::function<void(TMediaPlayer&)> Change;
+    std::vector<float> Volumes;
+  };
+  const std::vector<TCase> cases = {
+      {"as started", [](auto&) {}, initial},
+      {"ambient off", [](auto& p) { p.SetIsEnabledAmbient(false); }, {0.f, 0.1f, 0.05f, 0.05f}},
+      {"ambient on", [](auto& p) { p.SetIsEnabledAmbient(true); }, initial},
+      {"interface volume", [](auto& p) { p.SetInterfaceVolume(60); }, {0.2f, 0.3f, 0.05f, 0.05f}},
+      {"music off", [](auto& p) { p.SetIsEnabledMusicInGame(false); }, {0.2f, 0.3f, 0.f, 0.05f}},
+      {"event volume", [](auto& p) { p.SetEventSoundVolume(100); }, {0.2f, 0.3f, 0.f, 0.5f}},
+      {"music on", [](auto& p) { p.SetIsEnabledMusicInGame(true); }, {0.2f, 0.3f, 0.05f, 0.5f}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Change(*FPlayer);
+    const std::vector<float> now = volumes();
+    ASSERT_EQ(now.size(), c.Volumes.size());
+    for (std::size_t i = 0; i < now.size(); ++i) EXPECT_FLOAT_EQ(now[i], c.Volumes[i]) << i;
+  }
+}
+
 TEST_F(MediaPlayerTest, DisabledKindPlaysNothing) {
   FPlayer->SetIsEnabledMusicInGame(false);
   FPlayer->SetInterfaceVolume(0);

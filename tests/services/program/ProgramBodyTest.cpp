@@ -18,6 +18,7 @@
 #include "services/program/Program.h"
 #include "services/program/ProgramModules.h"
 #include "services/program/ProgramScreens.h"
+#include "services/program/SteamDispatcher.h"
 #include "tests/services/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -190,6 +191,38 @@ TEST_F(ProgramBodyTest, ScreensAreMadeInOrderAndDestroyedAfterTheModules) {
   const std::vector<std::string> tail(gEvents.end() - 4, gEvents.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"free Application", "destroy Form_World", "destroy Form_MainMenu", "destroy fMain"}));
   EXPECT_EQ(*(gEvents.end() - 5), "final " + ProgramModules().front().Name);
+}
+
+TEST_F(ProgramBodyTest, TheSteamDispatcherExistsOnlyWhenTheSettingIsOn) {
+  struct TCase {
+    const char* Name;
+    std::string Shipped;  // engine_settings.ini
+    std::string User;     // settings.ini in the user folder; empty: none
+    bool Created;
+  };
+  const std::vector<TCase> cases = {
+      {"absent", "[Main]\r\nSound=True\r\n", "", false},
+      {"off", "[Main]\r\nSteamEnabled=False\r\n", "", false},
+      {"on", "[Main]\r\nSteamEnabled=True\r\n", "", true},
+      {"on in lower case", "[Main]\r\nSteamEnabled=true\r\n", "", true},
+      {"the user's file wins", "[Main]\r\nSteamEnabled=True\r\n", "[Main]\r\nSteamEnabled=False\r\n", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gEvents.clear();
+    Folders.WriteFile(Folders.Work() / "data" / "engine_settings.ini", c.Shipped);
+    const fs::path user = Folders.UserFolder() / "settings.ini";
+    if (c.User.empty())
+      fs::remove(user);
+    else
+      Folders.WriteFile(user, c.User);
+    ASSERT_EQ(Run({}), kExitSuccess) << Errors;
+    const std::vector<std::string> events = BodyEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "create SteamDispatcher"), c.Created ? 1 : 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "free SteamDispatcher"), c.Created ? 1 : 0);
+    EXPECT_EQ(SteamDispatcher, nullptr);
+    EXPECT_EQ(Errors, "");
+  }
 }
 
 TEST_F(ProgramBodyTest, FailuresOfTheInterfaceSteps) {

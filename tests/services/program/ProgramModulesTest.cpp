@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "SharedGame/MovePaths.h"
 #include "services/program/ProgramModules.h"
 
 namespace {
@@ -32,6 +33,34 @@ TEST(ProgramModules, FollowTheLifetimeOrderEachOnce) {
   }
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
   ASSERT_FALSE(positions.empty());
+}
+
+TEST(ProgramModules, ZoneHelpersHoldTheSelectedZonesPathsBetweenStartAndEnd) {
+  const std::vector<TModule> modules = ProgramModules();
+  const auto found = std::find_if(modules.begin(), modules.end(),
+                                  [](const TModule& AModule) { return AModule.Name == "LoadZonaInfoHelper"; });
+  ASSERT_NE(found, modules.end());
+  ASSERT_FALSE(EnabledMoves.Initialized());
+  found->Initialize();
+  EXPECT_TRUE(EnabledMoves.Initialized());
+  found->Finalize();
+  EXPECT_FALSE(EnabledMoves.Initialized());
+}
+
+TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheWeb) {
+  std::vector<std::string> all, headless;
+  for (const TModule& module : ProgramModules()) all.push_back(module.Name);
+  for (const TModule& module : HeadlessProgramModules()) headless.push_back(module.Name);
+  // A subsequence of the full list: the same lifetimes in the same order.
+  auto at = all.begin();
+  for (const std::string& name : headless) {
+    at = std::find(at, all.end(), name);
+    ASSERT_NE(at, all.end()) << name << " out of order or not a module of the program";
+  }
+  for (const char* needed : {"FileManager", "uFileUtils", "WorkWithIniFiles", "uDebugUtils", "uGameEngine"})
+    EXPECT_NE(std::find(headless.begin(), headless.end(), needed), headless.end()) << needed;
+  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP"})
+    EXPECT_EQ(std::find(headless.begin(), headless.end(), left), headless.end()) << left;
 }
 
 }  // namespace
