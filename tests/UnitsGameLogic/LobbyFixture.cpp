@@ -53,8 +53,11 @@ TLocalGameLobby& LobbyFixture::MakeLobby(std::int32_t ASlots, const std::vector<
 
 void LobbyFixture::BeginNewGame() {
   Lobby().BeginGame();
+  // Readers of the game take the read lock, as the screens do.
   ASSERT_TRUE(PumpUntil([this] {
-    return !TGameEngine::GameLoading() && TGameEngine::Game() && Game().CurrentFraction() >= 0;
+    if (TGameEngine::GameLoading()) return false;
+    TLobbyReadLock lock(Lobby());
+    return TGameEngine::Game() && Game().CurrentFraction() >= 0;
   })) << "the game did not begin";
   Settle();
 }
