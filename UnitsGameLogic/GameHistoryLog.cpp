@@ -164,12 +164,13 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
       if (!event || (n == 0 && !newDay)) RaiseGameDataError("[Other].Exception_7");
       if (n == 0) FFirstDay = event->EventStep();
       // The day index counts days one after another: a day out of turn is refused.
-      if (newDay && event->EventStep() != FFirstDay + FDayIndices.Count()) RaiseGameDataError("[Other].Exception_7");
+      if (newDay && event->EventStep() != std::int64_t{FFirstDay} + FDayIndices.Count())
+        RaiseGameDataError("[Other].Exception_7");
       if (newDay) FDayIndices.Add(static_cast<std::int32_t>(FEvents.size()));
       FEvents.push_back(std::move(event));
     }
-    // The days continue where the game stands.
-    if (FDayIndices.Count() > 0 && TGameEngine::Game() && FFirstDay + FDayIndices.Count() - 1 != CurrentDay())
+    // The days end where the game stands; a game past day 0 needs the day it stands on.
+    if (TGameEngine::Game() && std::int64_t{FFirstDay} + FDayIndices.Count() - 1 != CurrentDay())
       RaiseGameDataError("[Other].Exception_7");
   } catch (...) {
     FreeEvents();

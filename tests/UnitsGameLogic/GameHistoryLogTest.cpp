@@ -184,6 +184,10 @@ TEST_F(GameHistoryLogTest, AHistoryThatDoesNotFollowTheDaysIsRefusedAndLeftEmpty
       {"an unknown class", "[Scenario]\r\nGameEventsCount=2\r\n" + day(0, 1) + "[GameEvent-1]\r\nType=TGone\r\n", true},
       {"a day skipped", "[Scenario]\r\nGameEventsCount=2\r\n" + day(0, 0) + day(1, 2), true},
       {"days beyond the game's", "[Scenario]\r\nGameEventsCount=2\r\n" + day(0, 1) + day(1, 2), true},
+      // The game stands on a day the history never opened: the replay and the turn order
+      // would look up a day the history has no entry for.
+      {"no events on day 1", "[Scenario]\r\nGameEventsCount=0\r\n", true},
+      {"a day after the last", "[Scenario]\r\nGameEventsCount=2\r\n" + day(0, 2147483647) + day(1, 0), true},
   };
   std::int32_t file = 0;
   for (const TCase& c : cases) {
