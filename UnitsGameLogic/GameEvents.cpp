@@ -20,12 +20,6 @@ namespace {
 
 using C = TGameDataConverter;
 
-// The game's current day; 0 while no game runs.
-std::int32_t CurrentDay() {
-  const TGameData* game = TGameEngine::Game();
-  return game ? game->CurrentStep() : 0;
-}
-
 std::string FractionName(const TFractionData* AFraction) { return AFraction ? AFraction->Info().Name() : std::string(); }
 
 std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
@@ -56,7 +50,7 @@ TColor TBaseEvent::GetColor() const { return 0xFFFFFF; }
 
 std::int32_t TBaseEvent::GetDetailLevel() const { return 4; }
 
-void TBaseEvent::Create() { FEventStep = CurrentDay(); }
+void TBaseEvent::Create() { FEventStep = GameCurrentDay(); }
 
 void TBaseEvent::ProcessProcessedData(TGameStream& AStream, bool IsRead) {}
 
@@ -90,7 +84,7 @@ void TBaseEvent::BeginProcess() {
 }
 
 std::string TBaseEvent::CreateEventString(std::string_view AMessage, std::string_view AFraction) const {
-  const std::int32_t day = FEventStep != 0 ? FEventStep : CurrentDay();
+  const std::int32_t day = FEventStep != 0 ? FEventStep : GameCurrentDay();
   if (!AFraction.empty()) return GameLogText("[GameLog].LT_1", day, AFraction, AMessage);
   return GameLogText("[GameLog].LT_2", day, AMessage);
 }
@@ -118,12 +112,13 @@ void TGameEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
 void TGameEvent::ActualizeSeed() {
   TLobbyBase& lobby = RunningLobby();
   FRandomSeed = lobby.RandomSeed();
-  FEventStep = CurrentDay();
+  FEventStep = GameCurrentDay();
   FId = lobby.GenerateEventId();
 }
 
 void TOnePlayerEvent::Create() {
   TGameEvent::Create();
+  TRunningLobbyReadLock lock;
   const TGameData* game = TGameEngine::Game();
   FEventCreator = game && game->CurrentFraction() >= 0 ? game->GetFractionData(game->CurrentFraction()) : nullptr;
 }

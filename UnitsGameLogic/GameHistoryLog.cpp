@@ -18,11 +18,6 @@ namespace {
 
 std::atomic<std::uint32_t> gLockTimeout{5000};
 
-std::int32_t CurrentDay() {
-  const TGameData* game = TGameEngine::Game();
-  return game ? game->CurrentStep() : 0;
-}
-
 std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
 
 }  // namespace
@@ -89,11 +84,11 @@ std::int32_t TGameHistoryLog::GetFirstEventOfDay(std::int32_t ANewStep) {
 }
 
 std::int32_t TGameHistoryLog::EventIndexOfDay(std::int32_t Index) {
-  return GetFirstEventOfDay(Index <= 0 ? CurrentDay() + Index : Index);
+  return GetFirstEventOfDay(Index <= 0 ? GameCurrentDay() + Index : Index);
 }
 
 bool TGameHistoryLog::IsAlreadyPlay(std::int32_t AFraction) {
-  const std::int32_t day = CurrentDay();
+  const std::int32_t day = GameCurrentDay();
   TLock lock(*this);
   if (day < FFirstDay) return false;
   for (std::size_t i = static_cast<std::size_t>(FirstEventOfDayLocked(day)); i < FEvents.size(); ++i) {
@@ -137,6 +132,9 @@ void TGameHistoryLog::SaveEvents(TGameStream& AStream, std::int32_t AFirstStep) 
 }
 
 void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
+  // Read before the history lock: the lobby's lock comes first.
+  const bool gameRuns = TGameEngine::Game() != nullptr;
+  const std::int32_t day = GameCurrentDay();
   TLock lock(*this);
   FState = TSyncThreadState::stsReset;
   FreeEvents();
@@ -170,7 +168,7 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
       FEvents.push_back(std::move(event));
     }
     // The days end where the game stands; a game past day 0 needs the day it stands on.
-    if (TGameEngine::Game() && std::int64_t{FFirstDay} + FDayIndices.Count() - 1 != CurrentDay())
+    if (gameRuns && std::int64_t{FFirstDay} + FDayIndices.Count() - 1 != day)
       RaiseGameDataError("[Other].Exception_7");
   } catch (...) {
     FreeEvents();
@@ -235,7 +233,7 @@ void TGameHistoryLog::ProcessEvent() {
       FState = TSyncThreadState::stsDefault;
   }
   if (taken != TSyncThreadState::stsDefault) {
-    const std::int32_t day = game->CurrentStep();
+    const std::int32_t day = GameCurrentDay();
     const std::int32_t previousDay = GetFirstEventOffset(day);
     if (taken != TSyncThreadState::stsAutoPlay) TGlobal::ClearGameHistoryLog();
     {
@@ -297,7 +295,7 @@ void TGameHistoryLog::UIProcessEvent() {
       made && made->EventCreator() && FractionIndexOf(made->EventCreator()) == FPlayerFractionIndex)
     return;
   // The viewer's own turn today is not auto-played.
-  const bool lastOne = isCurrentPlayerDayBegin && FEvent->EventStep() == CurrentDay();
+  const bool lastOne = isCurrentPlayerDayBegin && FEvent->EventStep() == GameCurrentDay();
   DoAutoPlay(FEvent);
   if (lastOne) SetUseAutoPlay(false);
 }

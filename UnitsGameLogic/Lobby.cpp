@@ -70,6 +70,20 @@ TLobbyBase& RunningLobby() {
   return *lobby;
 }
 
+TRunningLobbyReadLock::TRunningLobbyReadLock() : FLobby(TGameEngine::Lobby()) {
+  if (FLobby) FLobby->LockReadLobby();
+}
+
+TRunningLobbyReadLock::~TRunningLobbyReadLock() {
+  if (FLobby) FLobby->UnlockReadLobby();
+}
+
+std::int32_t GameCurrentDay() {
+  TRunningLobbyReadLock lock;
+  const TGameData* game = TGameEngine::Game();
+  return game ? game->CurrentStep() : 0;
+}
+
 TLobbyBase::TLobbyBase(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord)
     : FMaxPlayersCount(AMaxPlayers), FDiscord(ADiscord), FGameStart(std::chrono::system_clock::now()) {
   FRandomSeed = static_cast<std::int32_t>(std::random_device()());
@@ -330,6 +344,7 @@ std::int32_t TLobbyBase::GetActivePlayerFraction() {
 bool TLobbyBase::GetActivePlayerIsJudge() { return GetActivePlayerFraction() == -2; }
 
 TFractionData* TLobbyBase::GetActivePlayer() {
+  TLobbyReadLock lock(*this);
   const std::int32_t fraction = GetActivePlayerFraction();
   const TGameData* game = TGameEngine::Game();
   if (fraction < 0 || !game || fraction >= game->GetFractionsCount()) return nullptr;
@@ -338,6 +353,7 @@ TFractionData* TLobbyBase::GetActivePlayer() {
 
 bool TLobbyBase::IsReadOnly() {
   if (FLocked || FActivePlayerIndex < 0) return true;
+  TLobbyReadLock lock(*this);
   const TGameData* game = TGameEngine::Game();
   return !game || GetActivePlayerFraction() != game->CurrentFraction();
 }

@@ -310,5 +310,21 @@ private:
   TLobbyBase& FLobby;
 };
 
+// The read lock of the running lobby for one scope; nothing while no lobby runs. For readers
+// of the game state on any thread (a writer may read too).
+class TRunningLobbyReadLock {
+public:
+  TRunningLobbyReadLock();
+  ~TRunningLobbyReadLock();
+  TRunningLobbyReadLock(const TRunningLobbyReadLock&) = delete;
+  TRunningLobbyReadLock& operator=(const TRunningLobbyReadLock&) = delete;
+
+private:
+  TLobbyBase* FLobby;
+};
+
 // The running lobby; a developer error without one.
 TLobbyBase& RunningLobby();
+
+// The running game's current day, read under the running lobby's read lock; 0 without a game.
+std::int32_t GameCurrentDay();

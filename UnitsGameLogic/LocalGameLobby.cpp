@@ -94,7 +94,12 @@ void TLocalGameLobby::HostNewDayProcess() {
 }
 
 void TLocalGameLobby::OnCurrentFractionChanged(TGameData* Sender) {
-  const std::int32_t slot = GetPlayerByFraction(Sender->CurrentFraction());
+  std::int32_t slot;
+  {
+    // The event thread may be starting the next turn meanwhile.
+    TLobbyReadLock lock(*this);
+    slot = GetPlayerByFraction(Sender->CurrentFraction());
+  }
   if (slot < 0) return;
   if (slot != ActivePlayerIndex()) SetActivePlayer(slot);
   TGlobal::PlayerActivation();

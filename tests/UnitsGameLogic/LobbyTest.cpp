@@ -279,6 +279,43 @@ TEST_F(LobbyTest, EventsAreStampedWithTheSeedTheDayAndOneIdentifierAfterAnother)
   }
 }
 
+TEST_F(LobbyTest, ReadersSeeTheTurnAndTheDayWhileTheEventThreadChangesThem) {
+  TLobbyBase& lobby = MakeLobby(2, {0, 1});
+  BeginNewGame();
+  lobby.UnlockPlayer();
+  constexpr std::int32_t kDays = 20;
+  std::atomic<bool> queued{false};
+  // Two turns a day, queued without waiting while the main thread reads.
+  lobby.QueueTask([&] {
+    for (std::int32_t day = 0; day < kDays; ++day) {
+      for (std::int32_t fraction : {0, 1}) {
+        auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
+        start->SetFraction(Game().GetFractionData(fraction));
+        lobby.AddAndProcessEvent(std::move(start), false);
+      }
+      lobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), false);
+    }
+    queued = true;
+  });
+  // Reads until the last day has begun.
+  std::int32_t lastDay = 1;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (lastDay < 1 + kDays && std::chrono::steady_clock::now() < deadline) {
+    lobby.IsReadOnly();
+    const std::unique_ptr<TTestAction> action = GetEventFactory().CreateEvent<TTestAction>();
+    EXPECT_GE(action->EventStep(), lastDay) << "the days only go on";
+    lastDay = action->EventStep();
+    Pump();
+  }
+  EXPECT_TRUE(queued.load());
+  Settle();
+  Pump();
+  EXPECT_EQ(GetEventFactory().CreateEvent<TTestAction>()->EventStep(), 1 + kDays);
+  EXPECT_EQ(Game().CurrentFraction(), 1);
+  EXPECT_EQ(lobby.ActivePlayerIndex(), 1) << "the slot of the fraction whose turn it is";
+  EXPECT_TRUE(lobby.IsPlayerTurn(1));
+}
+
 TEST_F(LobbyTest, TheAIActsOnlyWhenItsActionIsAllowed) {
   TLobbyBase& lobby = MakeLobby(1, {1});
   BeginNewGame();
