@@ -3,6 +3,7 @@
 // the game is closed while it begins.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,8 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
+#include "platform/FakePresenceCore.h"
+#include "services/DiscordWrapper.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
 #include "services/core/Streams.h"
@@ -115,6 +118,50 @@ TEST_F(LocalGameTest, ANewSinglePlayerGameBeginsWithItsFirstDay) {
   EXPECT_TRUE(lobby.IsFirstLoad());
   EXPECT_FALSE(TGameEngine::GameLoading());
   EXPECT_TRUE(Messages.empty()) << "a new game says nothing";
+}
+
+TEST_F(LocalGameTest, TheRichPresenceShowsTheScenarioTheKindOfGameAndTheParty) {
+  TFakePresence presence;
+  TDiscordWrapper wrapper(77, presence.Creator());
+  ASSERT_EQ(wrapper.Initialize(), PRESENCE_RESULT_OK);
+  const std::string title = TGameEngine::ScenarioSettings()->Title();
+  ASSERT_FALSE(title.empty());
+  struct TCase {
+    std::int32_t Slots;
+    std::string State;
+    std::int32_t PartySize, PartyMax;
+  };
+  for (const TCase& c : std::vector<TCase>{{1, "Single player", 0, 0}, {8, "Hot seat", 8, 8}}) {
+    SCOPED_TRACE(c.Slots);
+    presence.Activities.clear();
+    auto* lobby = new TLocalGameLobby(c.Slots, &wrapper);
+    TGameEngine::SetLobby(TLobbyPtr(lobby));
+    lobby->SetCampaign(FCampaign, FScenarioName);
+    Pump();
+    ASSERT_EQ(presence.Activities.size(), 1u);
+    const TPresenceActivity& activity = presence.Activities.front();
+    EXPECT_EQ(activity.ApplicationId, 77);
+    EXPECT_EQ(activity.Name.ToString(), "TESSVAR");
+    EXPECT_EQ(activity.LargeImage.ToString(), "tvx");
+    EXPECT_EQ(activity.State.ToString(), c.State);
+    EXPECT_EQ(activity.Details.ToString(), title);
+    EXPECT_EQ(activity.StartTime, std::chrono::system_clock::to_time_t(lobby->GameStart()));
+    EXPECT_EQ(activity.PartySize, c.PartySize);
+    EXPECT_EQ(activity.PartyMax, c.PartyMax);
+    // Leaving the campaign publishes nothing.
+    lobby->SetCampaign("", "");
+    Pump();
+    EXPECT_EQ(presence.Activities.size(), 1u);
+  }
+  // A wrapper that never reached the service is left alone.
+  TDiscordWrapper offline(78, presence.Creator());
+  presence.Activities.clear();
+  auto* lobby = new TLocalGameLobby(1, &offline);
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  lobby->SetCampaign(FCampaign, FScenarioName);
+  Pump();
+  EXPECT_TRUE(presence.Activities.empty());
+  TGameEngine::SetLobby(nullptr);
 }
 
 TEST_F(LocalGameTest, ASavedHotSeatGameLoadsAgainAsItWas) {
