@@ -15,8 +15,9 @@
 #include "services/audio/EngineMediaEnvironment.h"
 #include "services/core/Checked.h"
 
+TTurnEngineHooks TGameEngine::FHooks;
 TGameHistoryLog* TGameEngine::FEvents = nullptr;
-TLobbyBase* TGameEngine::FLobby = nullptr;
+TLobbyPtr TGameEngine::FLobby;
 std::unique_ptr<TScenarioInfo> TGameEngine::FScenarioInfo;
 TGameDataPtr TGameEngine::FGameData;
 std::unique_ptr<TCampaignController> TGameEngine::FCampaign;
@@ -31,7 +32,17 @@ std::string CurrentSaveFolder() { return TFU::UserGameDirectory() + ":currentSav
 
 }  // namespace
 
+void TLobbyRelease::operator()(TLobbyBase* ALobby) const {
+  if (ALobby) {
+    TV_ASSERT(TGameEngine::FHooks.FreeLobby, "A lobby without the turn engine");
+    TGameEngine::FHooks.FreeLobby(ALobby);
+  }
+}
+
+void TGameEngine::SetTurnEngineHooks(const TTurnEngineHooks& AHooks) { FHooks = AHooks; }
+
 void TGameEngine::ClassCreate() {
+  if (FHooks.CreateHistoryLog && !FEvents) FEvents = FHooks.CreateHistoryLog();
   FCampaign = std::make_unique<TCampaignController>(":active:");
   // The media player and the engine texts lie below the game model: they reach the chosen
   // scenario's sounds and the loaded scenario's goods through these.
@@ -50,12 +61,31 @@ void TGameEngine::ClassCreate() {
 }
 
 void TGameEngine::ClassDestroy() {
+  // The lobby's threads use the game: they go first.
+  DropLobby();
   SetGoodTitleResolver(nullptr);
   TEngineMediaEnvironment::SetScenarioSounds(nullptr, nullptr);
   FreeGame();
   FreeScenarioInfo();
+  if (FEvents) FHooks.FreeHistoryLog(std::exchange(FEvents, nullptr));
   FCurrentSave.reset();
   FCampaign.reset();
+}
+
+void TGameEngine::SetLobby(TLobbyPtr ALobby) {
+  if (ALobby.get() == FLobby.get()) {
+    (void)ALobby.release();  // the same object: kept once
+    return;
+  }
+  DropLobby();
+  FLobby = std::move(ALobby);
+  if (FLobby) FHooks.InitCustomEvents(*FLobby);
+}
+
+void TGameEngine::DropLobby() {
+  if (!FLobby) return;
+  FLobby.get_deleter()(FLobby.get());
+  (void)FLobby.release();
 }
 
 TGameData& TGameEngine::RunningGame() {
@@ -105,6 +135,9 @@ void TGameEngine::StopGame(std::function<void()> AAfterClose) {
     struct TClosed {
       ~TClosed() { FGameClosing.store(false, std::memory_order_release); }
     } closed;
+    // An interface without screens leaves the lobby: its threads must not outlive the game.
+    DropLobby();
+    if (FEvents) FHooks.ClearHistoryLog(*FEvents);
     FreeGame();
     FreeScenarioInfo();
     if (AAfterClose) AAfterClose();

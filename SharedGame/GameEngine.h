@@ -1,8 +1,11 @@
 #pragma once
 // The one place where the running game's objects live for the whole program: the scenario,
 // the game state, the campaign controller with the active scenario's constants, the mounted
-// save archive, and the slots of the turn engine's history log and game lobby. Never
-// instantiated.
+// save archive, and the turn engine's history log and game lobby. Never instantiated.
+//
+// The history log and the lobby belong to the turn engine, a library above this one: the
+// holder keeps them through TTurnEngineHooks, which the turn engine installs before the
+// holder is created. Without hooks both slots stay empty.
 //
 // Game and Scenario are replaced only under the lobby's write lock or while no lobby thread
 // runs; GameLoading and GameClosing are read by worker threads between steps.
@@ -18,28 +21,50 @@
 #include "SharedGame/GameData.h"
 
 class TCampaignController;
-class TGameHistoryLog;  // the turn engine's event history; its slot stays empty until it exists
+class TGameHistoryLog;  // the turn engine's event history
 class TGameSave;
 class TGameStream;
 class TIndexedObject;
-class TLobbyBase;  // the turn engine's game lobby; its slot stays empty until it exists
+class TLobbyBase;  // the turn engine's game lobby
 class TScenarioInfo;
 class TScenarioSettingsInfo;
 class TUniqueNamedObject;
+
+// What the holder asks of the turn engine: making, clearing and freeing the history log,
+// freeing a lobby and letting a lobby install its event classes.
+struct TTurnEngineHooks {
+  TGameHistoryLog* (*CreateHistoryLog)() = nullptr;
+  void (*ClearHistoryLog)(TGameHistoryLog& AEvents) = nullptr;
+  void (*FreeHistoryLog)(TGameHistoryLog* AEvents) = nullptr;
+  void (*InitCustomEvents)(TLobbyBase& ALobby) = nullptr;
+  void (*FreeLobby)(TLobbyBase* ALobby) = nullptr;
+};
+
+// Frees a lobby through the turn engine's hook.
+struct TLobbyRelease {
+  void operator()(TLobbyBase* ALobby) const;
+};
+using TLobbyPtr = std::unique_ptr<TLobbyBase, TLobbyRelease>;
 
 class TGameEngine {
  public:
   TGameEngine() = delete;
 
-  // The module's start: the campaign controller on ":active:", and the hooks through which
-  // the media player finds the scenario's sounds and the engine texts its goods' titles.
+  // Installs the turn engine's hooks; before ClassCreate.
+  static void SetTurnEngineHooks(const TTurnEngineHooks& AHooks);
+  // The module's start: the history log (when the turn engine is there), the campaign
+  // controller on ":active:", and the hooks through which the media player finds the
+  // scenario's sounds and the engine texts its goods' titles.
   static void ClassCreate();
-  // The module's end: removes the hooks, frees the game state, the scenario, the current
-  // save and the controller.
+  // The module's end: frees the lobby, removes the hooks, frees the game state, the scenario,
+  // the history log, the current save and the controller.
   static void ClassDestroy();
 
   static TGameHistoryLog* Events() { return FEvents; }
-  static TLobbyBase* Lobby() { return FLobby; }
+  static TLobbyBase* Lobby() { return FLobby.get(); }
+  // Nothing for the present lobby; otherwise frees the present one, keeps ALobby and lets it
+  // install its event classes (InitCustomEvents). Main thread.
+  static void SetLobby(TLobbyPtr ALobby);
   // Null while no game is begun.
   static TScenarioInfo* Scenario() { return FScenarioInfo.get(); }
   static TGameData* Game() { return FGameData.get(); }
@@ -62,8 +87,9 @@ class TGameEngine {
   // Installs ANewGame without freeing the present state, which it returns with its queued
   // notifications dropped.
   static TGameDataPtr ReplaceGame(TGameDataPtr ANewGame);
-  // Sets GameClosing and lets the interface close the game; its stop procedure frees the
-  // game state and the scenario, runs AAfterClose and clears GameClosing.
+  // Sets GameClosing and lets the interface close the game; its stop procedure (main thread)
+  // drops a lobby the interface left, clears the history log, frees the game state and the
+  // scenario, runs AAfterClose and clears GameClosing.
   static void StopGame(std::function<void()> AAfterClose);
 
   // Mounts the save archive ASave (coded with ASecret, empty for none) so that its
@@ -97,10 +123,16 @@ class TGameEngine {
   }
 
  private:
-  static TCampaignController& Campaign();
+  friend struct TLobbyRelease;
 
+  static TCampaignController& Campaign();
+  // Frees the lobby while Lobby() still answers it, so work its threads finish meanwhile
+  // still finds it.
+  static void DropLobby();
+
+  static TTurnEngineHooks FHooks;
   static TGameHistoryLog* FEvents;
-  static TLobbyBase* FLobby;
+  static TLobbyPtr FLobby;
   static std::unique_ptr<TScenarioInfo> FScenarioInfo;
   static TGameDataPtr FGameData;
   static std::unique_ptr<TCampaignController> FCampaign;

@@ -16,7 +16,8 @@ public:
   }
   IPresenceActivityManager& ActivityManager() override { return *this; }
   TPresenceResult RegisterCommand(const char*) override { return PRESENCE_RESULT_OK; }
-  void UpdateActivity(const TPresenceActivity&, void* AData, TPresenceCallback ACallback) override {
+  void UpdateActivity(const TPresenceActivity& AActivity, void* AData, TPresenceCallback ACallback) override {
+    FOwner.Activities.push_back(AActivity);
     if (ACallback) ACallback(AData, PRESENCE_RESULT_OK);
   }
   void ClearActivity(void* AData, TPresenceCallback ACallback) override {

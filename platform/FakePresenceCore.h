@@ -3,6 +3,7 @@
 // and events fired through the tables the program handed over.
 
 #include <functional>
+#include <vector>
 
 #include "platform/PresenceCore.h"
 
@@ -22,6 +23,7 @@ public:
   int LiveCores = 0;
   int DestroyedCores = 0;
   int CallbackRuns = 0;
+  std::vector<TPresenceActivity> Activities;  // every activity the program published, in order
 
   // Calls every entry of the three event tables once with fixed arguments.
   void FireAllEvents() const;

@@ -94,6 +94,12 @@ TV_DECLARE_EXCEPTION(EZCompressionError, EZLibError);
 TV_DECLARE_EXCEPTION(EZDecompressionError, EZLibError);
 TV_DECLARE_EXCEPTION(EEncodingError, Exception);
 
+// An object is not of the class a caller relies on.
+TV_DECLARE_EXCEPTION_TEXT(EInvalidCast, Exception, "Invalid class typecast");
+
+// The silent abort: work given up on purpose, not reported as an error.
+TV_DECLARE_EXCEPTION_TEXT(EAbort, Exception, "Operation aborted");
+
 // An error of a worker thread carried to the main thread inside another exception.
 TV_DECLARE_EXCEPTION(EWrapper, Exception);
 

@@ -7,6 +7,8 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/TurnEngine.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -21,6 +23,12 @@ void InitializeMediaPlayer() { MediaPlayerInitialize(); }
 void InitializeEnabledMoves() { EnabledMoves.Initialize(); }
 
 void FinalizeEnabledMoves() { EnabledMoves.Finalize(); }
+
+// The holder keeps the turn engine's history log and lobbies, so their hooks come first.
+void InitializeGameEngine() {
+  InstallTurnEngine();
+  TGameEngine::ClassCreate();
+}
 
 // Whether a program without screens, sound and network needs the module.
 enum class TModuleUse { muHeadless, muInterface };
@@ -42,7 +50,8 @@ std::vector<TListedModule> ListedModules() {
       {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
       {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
-      {{"uGameEngine", TGameEngine::ClassCreate, TGameEngine::ClassDestroy}, muHeadless},
+      {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
+      {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
       {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
   };
 }

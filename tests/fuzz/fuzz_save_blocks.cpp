@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,39 +23,16 @@
 #include "services/core/Streams.h"
 #include "services/core/SysUtils.h"
 #include "services/core/Threads.h"
-#include "tests/FileManagerUtils/TestAddOn.h"
-#include "tests/SharedGame/ScenarioSample.h"
+#include "tests/fuzz/FuzzSample.h"
 
 namespace {
 
-void Check(bool ACondition) {
-  if (!ACondition) std::abort();
-}
-
 // The smaller sample mounted for the whole run, with its scenario loaded once.
-struct TWorld {
-  std::unique_ptr<TFileManager> Manager;
-  std::shared_ptr<TTestAddOn> Files;
-  TScenarioSettingsInfo Constants;
+struct TWorld : TFuzzSample {
   TScenarioSettings Options;
   TScenarioInfo Scenario;
 
-  TWorld() {
-    TThread::SetMainThread();
-    InitWorkWithIniFiles();
-    TGlobal::SetErrorMessage([](const std::string&) {});
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "tv_fuzz_save_blocks";
-    std::filesystem::create_directories(root);
-    TScenarioSample sample;
-    sample.AddSample("jorv/ferrocove");
-    Files = TTestAddOn::Make(sample.Files());
-    Manager = std::make_unique<TFileManager>(root.string());
-    FM = Manager.get();
-    Manager->ConnectAddOnAs(Files, ":active:\\");
-    {
-      TIniReader settings(":active:\\settings.ini");
-      Constants.Load(settings);
-    }
+  TWorld() : TFuzzSample("tv_fuzz_save_blocks") {
     Options.SetDifficulty(TDifficulty::difVeteran);
     Options.InitPlayerList(std::vector<std::string>{"one"}, std::vector<std::int32_t>{1});
     TIniReader main(":active:\\main.ini");

@@ -1,0 +1,629 @@
+#include "UnitsGameLogic/Lobby.h"
+
+#include <ctime>
+#include <random>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/GameSave.h"
+#include "FileManagerUtils/IniCache.h"
+#include "FileManagerUtils/IniStreams.h"
+#include "FileManagerUtils/UserFolders.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/FractionInfo.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
+#include "SharedGame/ScenarioSources.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
+#include "services/DiscordWrapper.h"
+#include "services/Global.h"
+#include "services/OSUtils.h"
+#include "services/core/Format.h"
+#include "services/core/GameStream.h"
+#include "services/core/StrUtils.h"
+
+namespace {
+
+std::atomic<std::uint32_t> gLockTimeout{360000};
+
+// Read locks held by the calling thread, per lobby; entries leave at 0.
+thread_local std::unordered_map<const TLobbyBase*, std::int32_t> tReaders;
+
+std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
+
+// The date and time of saving, local time.
+std::string NowText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:02}.{:02}.{:04} {:02}:{:02}:{:02}", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+                     local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+void IgnorePresenceAnswer(void*, TPresenceResult) {}
+
+// Runs its action when the scope ends, however it ends.
+template <class TAction>
+class TFinally {
+public:
+  explicit TFinally(TAction AAction) : FAction(std::move(AAction)) {}
+  ~TFinally() { FAction(); }
+  TFinally(const TFinally&) = delete;
+  TFinally& operator=(const TFinally&) = delete;
+
+private:
+  TAction FAction;
+};
+
+}  // namespace
+
+TLobbyBase& RunningLobby() {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  TV_ASSERT(lobby, "No game lobby is running");
+  return *lobby;
+}
+
+TRunningLobbyReadLock::TRunningLobbyReadLock() : FLobby(TGameEngine::Lobby()) {
+  if (FLobby) FLobby->LockReadLobby();
+}
+
+TRunningLobbyReadLock::~TRunningLobbyReadLock() {
+  if (FLobby) FLobby->UnlockReadLobby();
+}
+
+std::int32_t GameCurrentDay() {
+  TRunningLobbyReadLock lock;
+  const TGameData* game = TGameEngine::Game();
+  return game ? game->CurrentStep() : 0;
+}
+
+TLobbyBase::TLobbyBase(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord)
+    : FMaxPlayersCount(AMaxPlayers), FDiscord(ADiscord), FGameStart(std::chrono::system_clock::now()) {
+  FRandomSeed = static_cast<std::int32_t>(std::random_device()());
+  FEventQueue = std::make_unique<TEventQueue>(*this);
+  FTasks = std::make_unique<TTaskQueue>();
+}
+
+TLobbyBase::~TLobbyBase() {
+  StopWorkers();
+  FOnActiveResourcesChanged.Clear();
+  FOnActiveResourceLimitsChanged.Clear();
+  FOnActiveStorageChanged.Clear();
+  FOnActivePlayerChanged.Clear();
+  FOnSystemMessage.Clear();
+  DetachFromFractionEvents();
+  try {
+    TGameEngine::SetCampaign("", "");
+  } catch (const std::exception& e) {
+    if (const auto logger = Logger()) logger->Error(e);
+  }
+}
+
+void TLobbyBase::StopWorkers() {
+  FDestroing = true;
+  if (FStopped) return;
+  FStopped = true;
+  // A close queued after a failed begin must not run against a lobby that goes.
+  TThread::RemoveQueuedEvents(this);
+  ClearQueues();
+  FEventQueue->Terminate();
+  FTasks.reset();
+  FEventQueue.reset();
+}
+
+// --- virtual slots ---------------------------------------------------------------------------
+
+void TLobbyBase::DoClosing() {
+  if (FOnClosingLobby) FOnClosingLobby(this);
+}
+
+void TLobbyBase::DoInitLobby() {
+  if (FOnInitLobby) FOnInitLobby(this);
+}
+
+void TLobbyBase::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {
+  AEvent->PostProcess();
+  TGameHistoryLog* events = TGameEngine::Events();
+  TV_ASSERT(events, "No history log");
+  events->AddAndProcessEvent(std::move(AEvent), AOnClose);
+}
+
+void TLobbyBase::ClearQueues() {
+  if (FEventQueue) FEventQueue->Clear(true);
+  if (FTasks) FTasks->Clear(true);
+}
+
+void TLobbyBase::InternalBeginGame() {
+  LogOutputDebug(this, "InternalBeginGame", "InternalBeginGame");
+  FActivePlayerIndex = -1;
+  const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
+  TV_ASSERT(constants, "No scenario is chosen");
+  {
+    TIniReader main(":active:\\main.ini");
+    TFileManagerScenarioFiles files;
+    TGameEngine::Scenario()->Load(*this, *constants, main, files);
+  }
+  const std::unique_ptr<TGameStream> loader = GetGameLoader();
+  LoadGameSave(FIsNewGame, *loader);
+}
+
+void TLobbyBase::BeforeGameBegin() {
+  TGameEngine::SetGameLoading(true);
+  FIsGameStarted = false;
+  FIsFirstLoad = true;
+  TThread::Synchronize([] {
+    if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
+    if (TGameHistoryLog* events = TGameEngine::Events()) events->Clear();
+  });
+}
+
+std::unique_ptr<TGameStream> TLobbyBase::GetGameLoader() { return std::make_unique<TIniReader>(":active:\\main.ini"); }
+
+void TLobbyBase::AfterGameBegin() { NotifyResourceChange(); }
+
+void TLobbyBase::PrepareToClose() {
+  ClearObservers();
+  FOnActiveResourcesChanged.Clear();
+  FOnActiveResourceLimitsChanged.Clear();
+  FOnActiveStorageChanged.Clear();
+  FOnActivePlayerChanged.Clear();
+  FOnSystemMessage.Clear();
+}
+
+void TLobbyBase::ProcessClose() {
+  FDestroing = true;
+  // Lowered again unless the lobby is going for good.
+  TFinally lower([this] { FDestroing = FStopped; });
+  ClearQueues();
+}
+
+void TLobbyBase::SetMessageTimer(std::uint32_t Value) { FMessageTimer = Value; }
+
+void TLobbyBase::SavePlayersInfo(TGameStream& AStream) {
+  AStream.WriteValue("PlayersCount", static_cast<std::int64_t>(PlayersCount()));
+  for (std::int32_t i = 0; i < PlayersCount(); ++i)
+    AStream.WriteValue("PlayerGroup-" + IntToStr(i + 1), static_cast<std::int64_t>(PlayerFraction(i)));
+}
+
+void TLobbyBase::GenerateGameEnd() {}
+
+void TLobbyBase::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
+  TGameEngine::SetCampaign(ACampaignName, AScenarioName);
+}
+
+bool TLobbyBase::IsLocalGame() const { return true; }
+
+bool TLobbyBase::IsHost() const { return true; }
+
+void TLobbyBase::BeginLobbyInit(const TGameSaveData* AGameSave) {
+  FIsNewGame = AGameSave == nullptr;
+  FIsGameStarted = false;
+  FActivePlayerIndex = 0;
+  if (AGameSave) {
+    FLoadedPlayerIndex = AGameSave->ActivePlayerIndex - 1;
+    FBeginFractionIndex = AGameSave->ActiveFraction;
+    FRandomSeed = AGameSave->RandomSeed;
+  } else {
+    FLoadedPlayerIndex = 0;
+    FBeginFractionIndex = -1;
+  }
+}
+
+void TLobbyBase::HostNewDayProcess() {
+  TEventFactory& factory = GetEventFactory();
+  AddAndProcessEvent(factory.CreateEvent<TNewDayStarted>(), true);
+  GenerateGameEnd();
+  std::unique_ptr<TFractionStartDayBase> start = factory.CreateEvent<TFractionStartDayBase>();
+  {
+    TLobbyReadLock lock(*this);
+    const std::int32_t fraction = PlayerFraction(GetFirstPlayer());
+    start->SetFraction(fraction >= 0 ? TGameEngine::RunningGame().GetFractionData(fraction) : nullptr);
+  }
+  AddAndProcessEvent(std::move(start), false);
+}
+
+bool TLobbyBase::NeedShowStepBegin() const { return PlayersCount() > 1; }
+
+bool TLobbyBase::PlayerIsActive(std::int32_t AIndex) const { return PlayerFraction(AIndex) >= 0; }
+
+// --- the reader/writer lock ------------------------------------------------------------------
+
+void TLobbyBase::SetLockTimeout(std::uint32_t ATimeoutMs) { gLockTimeout = ATimeoutMs; }
+
+std::int32_t TLobbyBase::ThreadReaders() const {
+  const auto mine = tReaders.find(this);
+  return mine != tReaders.end() ? mine->second : 0;
+}
+
+std::string TLobbyBase::LockError(std::string_view AText, const TLockStackInfo& AInfo) const {
+  return LogClassName(this) + std::string(AText) + AInfo.GetLockInfo();
+}
+
+void TLobbyBase::LockReadLobby() {
+  if (ThreadReaders() > 0) {
+    // Nested: the thread reads already, so no writer can be inside; never wait for one.
+    TV_ASSERT(FReadersCount.load() > 0, "Не сброшена FLockForRead!");
+    std::lock_guard lock(FLock);
+    ++tReaders[this];
+    ++FReadersCount;
+    return;
+  }
+  if (!FMonitor.Enter(gLockTimeout.load())) {
+    std::lock_guard lock(FLock);
+    throw ELobbyException(LockError(". Can't lock Lobby for read.", FLastLock));
+  }
+  {
+    std::lock_guard lock(FLock);
+    FLastLockRead.InitOnCurrentStack("");
+    ++tReaders[this];
+    ++FReadersCount;
+  }
+  FMonitor.Exit();
+}
+
+void TLobbyBase::UnlockReadLobby() {
+  std::lock_guard lock(FLock);
+  const auto mine = tReaders.find(this);
+  TV_ASSERT(mine != tReaders.end() && mine->second > 0, "Read lock of the lobby released without being taken");
+  if (--mine->second == 0) tReaders.erase(mine);
+  if (--FReadersCount == 0) FReadersGone.notify_all();
+}
+
+void TLobbyBase::LockWriteLobby(std::string_view ALockInfo) {
+  // Refused at once: waiting for the monitor could wait for a writer that waits for us.
+  if (ThreadReaders() > 0) {
+    std::lock_guard lock(FLock);
+    throw ELobbyException(LockError(". Can't lock Lobby for write when before was locked for read.", FLastLockRead));
+  }
+  if (!FMonitor.Enter(gLockTimeout.load())) {
+    std::lock_guard lock(FLock);
+    throw ELobbyException(LockError(". Can't lock Lobby for write.", FLastLock));
+  }
+  std::unique_lock lock(FLock);
+  if (!FReadersGone.wait_for(lock, std::chrono::milliseconds(gLockTimeout.load()),
+                             [this] { return FReadersCount.load() == 0; })) {
+    const std::string message = LockError(". Can't lock Lobby for write.", FLastLock);
+    lock.unlock();
+    FMonitor.Exit();
+    throw ELobbyException(message);
+  }
+  FLastLock.InitOnCurrentStack(std::string(ALockInfo));
+}
+
+void TLobbyBase::UnlockWriteLobby() {
+  TV_ASSERT(FReadersCount.load() == 0, "Есть неоконченные блокировки чтения внутри блокировки записи!");
+  FMonitor.Exit();
+}
+
+// --- random generator and identifiers --------------------------------------------------------
+
+std::int32_t TLobbyBase::Random(std::int32_t ARange) {
+  if (ARange < 0) throw ERangeError();
+  // A linear congruential step on 32 bits; every machine draws the same numbers.
+  const std::uint32_t seed = static_cast<std::uint32_t>(FRandomSeed) * 134775813u + 1u;
+  FRandomSeed = static_cast<std::int32_t>(seed);
+  return static_cast<std::int32_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(ARange)) * seed) >> 32);
+}
+
+std::int64_t TLobbyBase::GenerateEventId() { return ++FEventIdGenerator; }
+
+void TLobbyBase::UpdateEventId() {
+  std::int64_t last = 0;
+  if (TGameHistoryLog* events = TGameEngine::Events())
+    for (std::int32_t i = events->GetCount() - 1; i >= 0; --i)
+      if (const auto* event = dynamic_cast<const TGameEvent*>(events->GetEvent(i))) {
+        last = event->Id();
+        break;
+      }
+  FEventIdGenerator = last;
+}
+
+// --- the active player -----------------------------------------------------------------------
+
+void TLobbyBase::SetActivePlayer(std::int32_t Index) {
+  LogWithStack(this, "SetActivePlayer", Format("New player: %d", Index));
+  TLobbyWriteLock lock(*this, "SetActivePlayer");
+  const bool changed = FActivePlayerIndex.exchange(Index) != Index;
+  if (FIsGameStarted && changed) NotifyResourceChange();
+  FOnActivePlayerChanged.Notify(this);
+}
+
+std::int32_t TLobbyBase::GetActivePlayerFraction() {
+  TLobbyReadLock lock(*this);
+  const std::int32_t index = FActivePlayerIndex;
+  return index >= 0 && index < PlayersCount() ? PlayerFraction(index) : -1;
+}
+
+bool TLobbyBase::GetActivePlayerIsJudge() { return GetActivePlayerFraction() == -2; }
+
+TFractionData* TLobbyBase::GetActivePlayer() {
+  TLobbyReadLock lock(*this);
+  const std::int32_t fraction = GetActivePlayerFraction();
+  const TGameData* game = TGameEngine::Game();
+  if (fraction < 0 || !game || fraction >= game->GetFractionsCount()) return nullptr;
+  return game->GetFractionData(fraction);
+}
+
+bool TLobbyBase::IsReadOnly() {
+  if (FLocked || FActivePlayerIndex < 0) return true;
+  TLobbyReadLock lock(*this);
+  const TGameData* game = TGameEngine::Game();
+  return !game || GetActivePlayerFraction() != game->CurrentFraction();
+}
+
+bool TLobbyBase::IsPlayerTurn(std::int32_t Fraction) { return !IsReadOnly() && Fraction == GetActivePlayerFraction(); }
+
+void TLobbyBase::NotifyResourceChange() {
+  TFractionData* active = GetActivePlayer();
+  if (!active) return;
+  for (const TFractionResources resource : EnumValues<TFractionResources>())
+    FOnActiveResourcesChanged.Notify(active, resource);
+}
+
+void TLobbyBase::OnResourcesChanged(TFractionData* Sender, TFractionResources AResource) {
+  if (Sender && Sender == GetActivePlayer()) FOnActiveResourcesChanged.Notify(Sender, AResource);
+}
+
+void TLobbyBase::OnResourceLimitsChanged(TFractionData* Sender, TFractionLimitedResources AResource) {
+  if (Sender && Sender == GetActivePlayer()) FOnActiveResourceLimitsChanged.Notify(Sender, AResource);
+}
+
+void TLobbyBase::OnStorageChanged(TFractionData* Sender, const std::string& AStock) {
+  if (Sender && Sender == GetActivePlayer()) FOnActiveStorageChanged.Notify(Sender, AStock);
+}
+
+// --- player slots ----------------------------------------------------------------------------
+
+namespace {
+
+// The slot's fraction is alive in the running game.
+bool IsAliveFraction(std::int32_t AFraction) {
+  const TGameData* game = TGameEngine::Game();
+  return game && AFraction >= 0 && AFraction < game->GetFractionsCount() && game->GetFractionData(AFraction)->IsAlive();
+}
+
+}  // namespace
+
+std::int32_t TLobbyBase::GetFirstPlayer() {
+  TLobbyReadLock lock(*this);
+  for (std::int32_t i = 0; i < PlayersCount(); ++i)
+    if (PlayerIsActive(i) && IsAliveFraction(PlayerFraction(i))) return i;
+  return 0;
+}
+
+std::int32_t TLobbyBase::GetNextPlayer(std::int32_t APlayerIndex) {
+  TLobbyReadLock lock(*this);
+  for (std::int32_t i = APlayerIndex + 1; i < PlayersCount(); ++i)
+    if (PlayerIsActive(i) && IsAliveFraction(PlayerFraction(i))) return i;
+  return PlayersCount();
+}
+
+std::int32_t TLobbyBase::GetPlayerByFraction(std::int32_t AFraction) {
+  TLobbyReadLock lock(*this);
+  for (std::int32_t i = 0; i < PlayersCount(); ++i)
+    if (PlayerFraction(i) == AFraction) return i;
+  return -1;
+}
+
+bool TLobbyBase::IsActivePlayerFraction(std::int32_t AFraction) {
+  const std::int32_t slot = GetPlayerByFraction(AFraction);
+  return slot >= 0 && PlayerIsActive(slot);
+}
+
+bool TLobbyBase::TrySetPlayerFraction(std::int32_t APlayer, std::int32_t AFraction) {
+  TLobbyWriteLock lock(*this, "TrySetPlayerFraction");
+  if (FIsGameStarted || IsPlayerFraction(AFraction)) return false;
+  SetPlayerFraction(APlayer, AFraction);
+  return true;
+}
+
+// --- events and tasks ------------------------------------------------------------------------
+
+void TLobbyBase::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait) {
+  if (FDestroing) return;
+  if (!AWait && !TThread::IsMainThread()) {
+    FEventQueue->Add(std::move(AEvent), nullptr);
+    return;
+  }
+  TV_ASSERT(!FEventQueue->IsWorker(), "Нельзя ожидать событие из потока обработки событий!");
+  // Shared with the on-close method, which may still be setting it when the waiter returns.
+  auto done = std::make_shared<TEvent>(true, false);
+  FEventQueue->Add(std::move(AEvent), [done] { done->SetEvent(); });
+  if (TThread::IsMainThread())
+    TGlobal::Await(*done);
+  else
+    done->WaitFor();
+}
+
+bool TLobbyBase::AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent) {
+  if (FDestroing) return false;
+  const std::string refusal = AEvent->CheckResources();
+  if (!refusal.empty()) {
+    const TFormatArg args[] = {TFormatArg(AEvent->ClassName()), TFormatArg(refusal)};
+    const std::string message = KeyText("[Other].Exception_81", args);
+    AddAndProcessEvent(std::make_unique<TDebugEvent>(FractionIndexOf(AEvent->EventCreator()), message, 0xFFFFFF),
+                       false);
+    return false;
+  }
+  AddAndProcessEvent(std::move(AEvent), true);
+  return true;
+}
+
+void TLobbyBase::QueueTask(TThreadMethod AEvent) {
+  if (!FDestroing) FTasks->Enqueue(std::move(AEvent));
+}
+
+void TLobbyBase::QueueTask(std::int32_t AValue, std::function<void(std::int32_t)> AEvent) {
+  QueueTask([AValue, AEvent = std::move(AEvent)] { AEvent(AValue); });
+}
+
+void TLobbyBase::ClearTasks(bool AWait) {
+  if (FTasks->Paused()) FTasks->SetPaused(false);
+  FTasks->Clear(AWait);
+}
+
+void TLobbyBase::WaitEventsQueueIsEmpty() { FEventQueue->WaitIsEmpty(); }
+
+// --- beginning, saving and closing -----------------------------------------------------------
+
+void TLobbyBase::BeginGame() {
+  {
+    TLobbyWriteLock lock(*this, "BeginGame");
+    BeforeGameBegin();
+  }
+  QueueTask([this] { ProcessGameBegin(); });
+}
+
+void TLobbyBase::ProcessGameBegin() {
+  TFinally loaded([] { TGameEngine::SetGameLoading(false); });
+  // Each step runs unless the game is being closed meanwhile.
+  const auto run = [](std::initializer_list<std::function<void()>> ASteps) {
+    for (const std::function<void()>& step : ASteps) {
+      if (TGameEngine::GameClosing()) return;
+      step();
+    }
+  };
+  try {
+    {
+      TLobbyWriteLock lock(*this, "ProcessGameBegin");
+      FIsGameStarted = true;
+      run({[] { TGameEngine::InitScenarioInfo(); }, [] { TGameEngine::InitGame(); }, [this] { InternalBeginGame(); },
+           [] { TGlobal::PrepareInterfaceBeginGame(); }, [this] { AttachToFractionEvents(); },
+           [] { TGlobal::PrepareInterfaceGlobalMap(); }});
+    }
+    run({[this] { LockPlayer(); },
+         [] {
+           const TGameData& game = TGameEngine::RunningGame();
+           TGlobal::SetIcon(game.IconFile(), game.IconPos());
+         },
+         [] { TGlobal::InitInterfaceBeginGameSync(); }, [this] { AfterGameBegin(); }});
+  } catch (const EAbort&) {
+    ClearTasks(false);
+    TThread::Queue(this, [this] { Close(); });
+  } catch (const Exception& e) {
+    std::string text = e.Message();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+    text += "\r\nStack:" + GetStackInfoString(e.StackTrace());
+    if (const auto logger = Logger()) logger->LogMessage(e.ClassName(), "TLobbyBase.ProcessGameBegin", text);
+    ClearTasks(false);
+    TGlobal::ShowErrorMessageAsync(e.Message(), nullptr);
+    TThread::Queue(this, [this] { Close(); });
+  }
+}
+
+void TLobbyBase::LoadGameSave(bool AIsNewGame, TGameStream& AReader) {
+  TGameData& game = TGameEngine::RunningGame();
+  game.Load(AIsNewGame, *this, AReader);
+  if (!AIsNewGame) {
+    TGameHistoryLog* events = TGameEngine::Events();
+    TV_ASSERT(events, "No history log");
+    events->LoadEvents(AReader);
+    UpdateEventId();
+  }
+  game.ActualizeLiveStatuses();
+}
+
+void TLobbyBase::AttachToFractionEvents() {
+  const TGameData& game = TGameEngine::RunningGame();
+  for (std::int32_t i = 0; i < game.GetFractionsCount(); ++i) {
+    TFractionData& fraction = *game.GetFractionData(i);
+    fraction.OnResorceChanged().Subscribe(this, &TLobbyBase::OnResourcesChanged);
+    fraction.OnStorageChanged().Subscribe(this, &TLobbyBase::OnStorageChanged);
+    fraction.OnLimitResourceChanged().Subscribe(this, &TLobbyBase::OnResourceLimitsChanged);
+  }
+}
+
+void TLobbyBase::DetachFromFractionEvents() {
+  const TGameData* game = TGameEngine::Game();
+  if (!game) return;
+  for (std::int32_t i = 0; i < game->GetFractionsCount(); ++i) {
+    TFractionData& fraction = *game->GetFractionData(i);
+    fraction.OnResorceChanged().Unsubscribe(this, &TLobbyBase::OnResourcesChanged);
+    fraction.OnStorageChanged().Unsubscribe(this, &TLobbyBase::OnStorageChanged);
+    fraction.OnLimitResourceChanged().Unsubscribe(this, &TLobbyBase::OnResourceLimitsChanged);
+  }
+}
+
+void TLobbyBase::DoSave(const std::string& AFileName) {
+  TLobbyReadLock lock(*this);
+  const TGameData& game = TGameEngine::RunningGame();
+  TV_ASSERT(FM, "No file manager");
+  // The previous save stays whole until the new one has been written: the archive is
+  // replaced only when its one member is committed. One that cannot be opened (damaged,
+  // another password) is deleted first.
+  std::shared_ptr<TGameSave> save;
+  try {
+    save = TGameSave::Create(AFileName, FSecretKey);
+  } catch (const Exception&) {
+    if (!FM->FileExists(AFileName)) throw;
+    FM->DeleteFile(AFileName);
+    save = TGameSave::Create(AFileName, FSecretKey);
+  }
+  const std::string folder = TFU::UserGameDirectory() + ":newSave";
+  FM->ConnectAddOnAs(save, folder);
+  TFinally disconnect([&] { FM->DisconnectAddOn(save, folder); });
+  const std::string file = folder + "\\main.ini";
+  {
+    // What the old archive held is no part of the new save.
+    const TCachedIniRef ini = TIniResource::GetIniFile(file, false);
+    TMonitorLock iniLock(ini->Monitor());
+    ini->Clear();
+  }
+  {
+    TIniWriter writer(file);
+    {
+      TStreamBlock block(writer, "Scenario");
+      SavePlayersInfo(writer);
+      writer.WriteValue("SaveGameVersion", GetCurrentExeVersionString());
+      writer.WriteValue("SaveDate", NowText());
+      writer.WriteValue("RandomSeed", static_cast<std::int64_t>(FRandomSeed));
+      writer.WriteValue("ActivePlayerIndex", static_cast<std::int64_t>(FActivePlayerIndex + 1));
+      writer.WriteValue("ActiveFraction", static_cast<std::int64_t>(game.CurrentFraction()));
+      TGameEngine::SaveScenario(writer);
+      writer.WriteValue("RandomEventsEnabled", EnableRandomEvents());
+      writer.WriteValue("StoryEventsEnabled", EnableStoryEvents());
+      writer.WriteValue("MoveAndAtackArmyThroughAlly", static_cast<std::int64_t>(Ord(ThroughAlliesMoveOption())));
+      writer.WriteValue("BurstEnabled", EnableBurst());
+      writer.WriteValue("DifficultyLevel", DifficultyLevels[Difficulty()]);
+    }
+    game.Save(writer);
+    TGameHistoryLog* events = TGameEngine::Events();
+    TV_ASSERT(events, "No history log");
+    events->SaveEvents(writer, game.CurrentStep() - 1);
+  }
+  SaveCache(file);
+}
+
+void TLobbyBase::Close() {
+  PrepareToClose();
+  ProcessClose();
+  DoClosing();
+}
+
+void TLobbyBase::UpdateDiscordStatus(std::int32_t APlayersCount, const std::string& AState) {
+  const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
+  if (!FDiscord || !constants) return;
+  TPresenceActivity activity;
+  activity.ApplicationId = FDiscord->AppID();
+  activity.Name = TSDKChar128::FromString("TESSVAR");
+  activity.LargeImage = TSDKChar128::FromString("tvx");
+  activity.State = TSDKChar128::FromString(AState);
+  activity.Details = TSDKChar128::FromString(constants->Title());
+  activity.StartTime = std::chrono::system_clock::to_time_t(FGameStart);
+  if (FMaxPlayersCount > 1) {
+    activity.PartySize = APlayersCount;
+    activity.PartyMax = FMaxPlayersCount;
+  }
+  // The wrapper lives on the main thread; it sends only while connected.
+  TThread::Queue(this, [discord = FDiscord, activity] {
+    if (IPresenceCore* core = discord->DiscordCore())
+      core->ActivityManager().UpdateActivity(activity, nullptr, &IgnorePresenceAnswer);
+  });
+}

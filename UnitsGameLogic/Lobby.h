@@ -1,0 +1,330 @@
+#pragma once
+// The game lobby: the running game as a whole. It is the game's settings object (player slots
+// and options), and adds the active slot, the event thread and the task thread, the
+// reader/writer lock that guards the lobby and the game state, the deterministic random
+// generator, event identifiers, and the lists that follow the active player's resources.
+// Beginning, saving and closing a game are here too; the local lobby and the network lobbies
+// derive from it and override its virtual slots.
+//
+// Threads: the main thread (screens), the "Lobby event thread" (applies events in queue
+// order), the "Lobby task thread" (begin, ends of turns, end of round, AI, closing). Lock
+// order: the lobby's write lock, then the history lock, then an object's own monitor; a
+// thread holding a read lock never asks for the write lock.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "SharedGame/GameConstants.h"
+#include "SharedGame/ScenarioSettings.h"
+#include "services/DebugUtils.h"
+#include "services/core/Observers.h"
+#include "services/core/SysUtils.h"
+#include "services/core/Threads.h"
+
+class TBaseEvent;
+class TDiscordWrapper;
+class TEventQueue;
+class TFractionData;
+class TGameStream;
+class TOnePlayerEvent;
+class TTaskQueue;
+
+// Lock time-outs and the refused upgrade from reading to writing.
+TV_DECLARE_EXCEPTION(ELobbyException, Exception);
+
+class TLobbyBase : public TScenarioSettings {
+public:
+  using TThreadMethod = std::function<void()>;
+  using TLobbyNotify = std::function<void(TLobbyBase* Sender)>;
+  using TActiveResourcesList = TObserversListWithParamsSync<TFractionData*, TFractionResources>;
+  using TActiveLimitsList = TObserversListWithParamsSync<TFractionData*, TFractionLimitedResources>;
+  using TActiveStorageList = TObserversListWithParamsSync<TFractionData*, std::string>;
+  using TLobbyList = TObserversListWithParamsSync<TLobbyBase*>;
+  using TSystemMessageList = TObserversListWithParamsSync<std::string>;
+
+  // A lobby of AMaxPlayers slots with its two threads running; ADiscord (not owned, may be
+  // null) publishes the rich presence. The random generator starts from a random seed.
+  TLobbyBase(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord);
+  // Refuses events and tasks, clears the lists of the active player and the queues (waiters
+  // are released), stops both threads and clears the campaign choice. A subclass stops the
+  // threads first (StopWorkers), since they call its overrides.
+  ~TLobbyBase() override;
+
+  // --- virtual slots (0 and 1 are the settings' AddPlayer and RemovePlayer) ---
+  // 2: calls OnClosingLobby when set.
+  virtual void DoClosing();
+  // 3: calls OnInitLobby when set.
+  virtual void DoInitLobby();
+  // 4, event thread: PostProcess, then the history applies and keeps the event. AOnClose
+  // runs in every case.
+  virtual void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose);
+  // 5: clears the event queue, then the task queue, each waiting for its running item.
+  virtual void ClearQueues();
+  // 6, task thread: loads the scenario and the game state (and a save's history).
+  virtual void InternalBeginGame();
+  // 7: loading flags on, loading screen shown, history cleared (both on the main thread).
+  virtual void BeforeGameBegin();
+  // 8: the reader of the game to load: ":active:\main.ini" (the scenario's, or a mounted
+  // save's).
+  virtual std::unique_ptr<TGameStream> GetGameLoader();
+  // 9: re-sends the active player's resources.
+  virtual void AfterGameBegin();
+  // 10: clears the observer lists of the settings and of the lobby.
+  virtual void PrepareToClose();
+  // 11: clears the queues while refusing new events and tasks.
+  virtual void ProcessClose();
+  // 12.
+  virtual void SetMessageTimer(std::uint32_t Value);
+  // 13: "PlayersCount" and "PlayerGroup-1".. with each slot's fraction value.
+  virtual void SavePlayersInfo(TGameStream& AStream);
+  // 14: queues the game-end event when the game has ended; the turn cycle's check goes here
+  // (nothing is checked yet).
+  virtual void GenerateGameEnd();
+  // 15: installs this kind of lobby's variants of the turn events.
+  virtual void InitCustomEvents() = 0;
+  // 16: chooses campaign and scenario through the engine holder.
+  virtual void SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName);
+  // 17: true.
+  virtual bool IsLocalGame() const;
+  // 18: true.
+  virtual bool IsHost() const;
+  // 19: prepares for a save's header AGameSave, or for a new game without one.
+  virtual void BeginLobbyInit(const TGameSaveData* AGameSave);
+  // 20, task thread: the new day (the TNewDayStarted awaited, the game-end check, the first
+  // player's start of day).
+  virtual void HostNewDayProcess();
+  // 21: more than one slot.
+  virtual bool NeedShowStepBegin() const;
+  // 22: the slot's fraction value is 0 or more.
+  virtual bool PlayerIsActive(std::int32_t AIndex) const;
+
+  // --- the reader/writer lock ---
+  // Nested reads on one thread never wait; a first read waits for a writer to leave.
+  void LockReadLobby();
+  void UnlockReadLobby();
+  // Waits for other writers and for every reader; re-entrant for the writer, who may also
+  // read. A thread that holds a read lock is refused at once (no upgrade).
+  void LockWriteLobby(std::string_view ALockInfo);
+  void UnlockWriteLobby();
+  // How long the lock waits (360000 ms); tests shorten it.
+  static void SetLockTimeout(std::uint32_t ATimeoutMs);
+
+  // --- random generator and event identifiers ---
+  // 0 to ARange - 1 (0 for 0); advances the seed. ERangeError for a negative range.
+  std::int32_t Random(std::int32_t ARange);
+  std::int32_t RandomSeed() const { return FRandomSeed; }
+  void SetRandomSeed(std::int32_t Value) { FRandomSeed = Value; }
+  // The next identifier (the first of a new game is 1).
+  std::int64_t GenerateEventId();
+  // The last identifier handed out.
+  std::int64_t EventIdGenerator() const { return FEventIdGenerator.load(); }
+  // After loading: the identifier of the history's last game event (0 without one).
+  void UpdateEventId();
+
+  // --- the active player ---
+  std::int32_t ActivePlayerIndex() const { return FActivePlayerIndex; }
+  // Under the write lock; re-sends the resources when the game has started and the slot
+  // changed, then announces the lobby on OnActivePlayerChanged.
+  void SetActivePlayer(std::int32_t Index);
+  // The active slot's fraction value (-1 without an active slot).
+  std::int32_t GetActivePlayerFraction();
+  bool GetActivePlayerIsJudge();
+  // Null without an active slot, for a spectator or a slot without fraction.
+  TFractionData* GetActivePlayer();
+  // Input locked, no active slot, or the active slot's fraction is not the current one.
+  bool IsReadOnly();
+  bool IsPlayerTurn(std::int32_t Fraction);
+  bool PlayerLocked() const { return FLocked.load(); }
+  void LockPlayer() { FLocked = true; }
+  void UnlockPlayer() { FLocked = false; }
+  // Announces each of the active fraction's 15 resources.
+  void NotifyResourceChange();
+  // Subscribed to every fraction; forward the active player's changes.
+  void OnResourcesChanged(TFractionData* Sender, TFractionResources AResource);
+  void OnResourceLimitsChanged(TFractionData* Sender, TFractionLimitedResources AResource);
+  void OnStorageChanged(TFractionData* Sender, const std::string& AStock);
+
+  // --- player slots ---
+  // The first slot that takes part with a living fraction; 0 without one.
+  std::int32_t GetFirstPlayer();
+  // The next such slot after APlayerIndex; the slot count without one.
+  std::int32_t GetNextPlayer(std::int32_t APlayerIndex);
+  // The first slot holding AFraction, or -1.
+  std::int32_t GetPlayerByFraction(std::int32_t AFraction);
+  // The first slot holding AFraction takes part.
+  bool IsActivePlayerFraction(std::int32_t AFraction);
+  // False when the game has started or a slot holds AFraction already.
+  bool TrySetPlayerFraction(std::int32_t APlayer, std::int32_t AFraction);
+  bool IsHotseat() const { return IsLocalGame() && FMaxPlayersCount > 1; }
+  bool IsSinglePlayer() const { return IsLocalGame() && FMaxPlayersCount == 1; }
+  bool GetIsSinglePlayer() const { return IsSinglePlayer(); }
+
+  // --- events and tasks ---
+  // Queues AEvent to the event thread. The main thread always waits until it has been
+  // applied (pumping the main thread's calls); other threads wait when AWait. The event
+  // thread may not wait. While the lobby closes the event is dropped.
+  void AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait);
+  // The AI's way to act: a refusal of CheckResources becomes a debug line and false; an
+  // allowed action is queued and awaited, true.
+  bool AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent);
+  // Queues AEvent on the task thread unless the lobby closes.
+  void QueueTask(TThreadMethod AEvent);
+  void QueueTask(std::int32_t AValue, std::function<void(std::int32_t)> AEvent);
+  // Resumes the task thread and clears its queue.
+  void ClearTasks(bool AWait);
+  // Task thread: waits until every event queued so far has been applied.
+  void WaitEventsQueueIsEmpty();
+  TEventQueue& EventQueue() { return *FEventQueue; }
+  TTaskQueue& Tasks() { return *FTasks; }
+
+  // --- beginning, saving and closing a game ---
+  // Main thread: BeforeGameBegin under the write lock, then the game begins on the task
+  // thread.
+  void BeginGame();
+  // Task thread: loads and prepares the game; a failure is logged, shown and closes the
+  // lobby.
+  void ProcessGameBegin();
+  // The game state from AReader, and for a save its history and identifiers; then the alive
+  // statuses.
+  void LoadGameSave(bool AIsNewGame, TGameStream& AReader);
+  // Subscribes the lobby to every fraction's resource, stock and limit lists.
+  void AttachToFractionEvents();
+  // Writes the save archive AFileName (header, game state, history from yesterday on) under
+  // a read lock. The archive is disconnected again whatever happens.
+  void DoSave(const std::string& AFileName);
+  // PrepareToClose, ProcessClose, DoClosing.
+  void Close();
+  // Updates the rich presence with the scenario's title, AState and the party size.
+  void UpdateDiscordStatus(std::int32_t APlayersCount, const std::string& AState);
+
+  // --- properties ---
+  std::int32_t MaxPlayersCount() const { return FMaxPlayersCount; }
+  void SetOnInitLobby(TLobbyNotify AValue) { FOnInitLobby = std::move(AValue); }
+  void SetOnClosingLobby(TLobbyNotify AValue) { FOnClosingLobby = std::move(AValue); }
+  bool IsNewGame() const { return FIsNewGame; }
+  bool IsFirstLoad() const { return FIsFirstLoad; }
+  void SetIsFirstLoad(bool Value) { FIsFirstLoad = Value; }
+  bool IsGameStarted() const { return FIsGameStarted; }
+  bool Destroing() const { return FDestroing.load(); }
+  const std::string& SecretKey() const { return FSecretKey; }
+  void SetSecretKey(std::string Value) { FSecretKey = std::move(Value); }
+  std::chrono::system_clock::time_point GameStart() const { return FGameStart; }
+  std::int32_t PlayerTimer() const { return FPlayerTimer; }
+  void SetPlayerTimer(std::int32_t Value) { FPlayerTimer = Value; }
+  std::int32_t StartTimer() const { return FStartTimer; }
+  void SetStartTimer(std::int32_t Value) { FStartTimer = Value; }
+  std::uint32_t MessageTimer() const { return FMessageTimer; }
+  TDiscordWrapper* Discord() const { return FDiscord; }
+  bool IsExtendedJudge() const { return FIsExtendedJudge; }
+  void SetIsExtendedJudge(bool Value) { FIsExtendedJudge = Value; }
+  std::int32_t BeginFractionIndex() const { return FBeginFractionIndex; }
+  std::int32_t LoadedPlayerIndex() const { return FLoadedPlayerIndex; }
+
+  TActiveResourcesList& OnActiveResourcesChanged() { return FOnActiveResourcesChanged; }
+  TActiveLimitsList& OnActiveResourceLimitsChanged() { return FOnActiveResourceLimitsChanged; }
+  TActiveStorageList& OnActiveStorageChanged() { return FOnActiveStorageChanged; }
+  TLobbyList& OnActivePlayerChanged() { return FOnActivePlayerChanged; }
+  TSystemMessageList& OnSystemMessage() { return FOnSystemMessage; }
+
+protected:
+  // Refuses events and tasks for good, clears the queues and stops both threads. A subclass
+  // calls it first in its destructor, so no thread runs its overrides while it goes.
+  void StopWorkers();
+  // A loaded save brings its own number of slots.
+  void SetMaxPlayersCount(std::int32_t Value) { FMaxPlayersCount = Value; }
+
+private:
+  friend class TEventQueue;
+
+  // The read locks the calling thread holds on this lobby.
+  std::int32_t ThreadReaders() const;
+  std::string LockError(std::string_view AText, const TLockStackInfo& AInfo) const;
+  void DetachFromFractionEvents();
+
+  TActiveResourcesList FOnActiveResourcesChanged;
+  TActiveLimitsList FOnActiveResourceLimitsChanged;
+  TActiveStorageList FOnActiveStorageChanged;
+  TLobbyList FOnActivePlayerChanged;
+  std::int32_t FMaxPlayersCount;
+  TLobbyNotify FOnInitLobby;
+  TLobbyNotify FOnClosingLobby;
+  TSystemMessageList FOnSystemMessage;
+  std::unique_ptr<TEventQueue> FEventQueue;
+  std::atomic<std::int32_t> FActivePlayerIndex{-1};
+  std::atomic<bool> FLocked{false};
+  std::int32_t FPlayerTimer = 0;
+  std::int32_t FStartTimer = 0;
+  std::uint32_t FMessageTimer = 0;
+  std::unique_ptr<TTaskQueue> FTasks;
+  TDiscordWrapper* FDiscord;
+  std::chrono::system_clock::time_point FGameStart;
+  TLockStackInfo FLastLock;      // the last writer
+  TLockStackInfo FLastLockRead;  // the last first reader
+  std::atomic<std::int32_t> FReadersCount{0};
+  TMonitor FMonitor;  // the writer's lock
+  std::mutex FLock;   // the reader count and the writer's wait
+  std::condition_variable FReadersGone;
+  bool FIsNewGame = true;
+  bool FIsFirstLoad = false;
+  std::string FSecretKey;
+  std::atomic<bool> FDestroing{false};
+  bool FStopped = false;  // StopWorkers ran
+  std::int32_t FRandomSeed = 0;
+  std::atomic<std::int64_t> FEventIdGenerator{0};
+  std::atomic<bool> FIsGameStarted{false};
+  std::int32_t FBeginFractionIndex = -1;
+  std::int32_t FLoadedPlayerIndex = 0;
+  bool FIsExtendedJudge = false;
+};
+
+// A read lock of the lobby for one scope.
+class TLobbyReadLock {
+public:
+  explicit TLobbyReadLock(TLobbyBase& ALobby) : FLobby(ALobby) { FLobby.LockReadLobby(); }
+  ~TLobbyReadLock() { FLobby.UnlockReadLobby(); }
+  TLobbyReadLock(const TLobbyReadLock&) = delete;
+  TLobbyReadLock& operator=(const TLobbyReadLock&) = delete;
+
+private:
+  TLobbyBase& FLobby;
+};
+
+// The write lock of the lobby for one scope.
+class TLobbyWriteLock {
+public:
+  TLobbyWriteLock(TLobbyBase& ALobby, std::string_view ALockInfo) : FLobby(ALobby) {
+    FLobby.LockWriteLobby(ALockInfo);
+  }
+  ~TLobbyWriteLock() { FLobby.UnlockWriteLobby(); }
+  TLobbyWriteLock(const TLobbyWriteLock&) = delete;
+  TLobbyWriteLock& operator=(const TLobbyWriteLock&) = delete;
+
+private:
+  TLobbyBase& FLobby;
+};
+
+// The read lock of the running lobby for one scope; nothing while no lobby runs. For readers
+// of the game state on any thread (a writer may read too).
+class TRunningLobbyReadLock {
+public:
+  TRunningLobbyReadLock();
+  ~TRunningLobbyReadLock();
+  TRunningLobbyReadLock(const TRunningLobbyReadLock&) = delete;
+  TRunningLobbyReadLock& operator=(const TRunningLobbyReadLock&) = delete;
+
+private:
+  TLobbyBase* FLobby;
+};
+
+// The running lobby; a developer error without one.
+TLobbyBase& RunningLobby();
+
+// The running game's current day, read under the running lobby's read lock; 0 without a game.
+std::int32_t GameCurrentDay();

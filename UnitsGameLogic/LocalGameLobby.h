@@ -1,0 +1,38 @@
+#pragma once
+// The lobby of a game played at one machine: one slot for a single-player game, eight for hot
+// seat; a game loaded from the saves list takes its slots from the save's header.
+
+#include <cstdint>
+
+#include "UnitsGameLogic/Lobby.h"
+
+class TGameData;
+
+class TLocalGameLobby : public TLobbyBase {
+public:
+  // AMaxPlayers slots; ADiscord (not owned, may be null) publishes the rich presence.
+  explicit TLocalGameLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord = nullptr);
+  // Closes the lobby, then stops its threads.
+  ~TLocalGameLobby() override;
+
+  // The inherited step, then the slot to activate once loaded (slot 0 for a new game).
+  void InternalBeginGame() override;
+  // The inherited step; follows the current fraction; a new game starts its first day, a
+  // loaded one says "Игра загружена!" and makes the saved fraction current.
+  void AfterGameBegin() override;
+  // Installs the local variants of the turn events.
+  void InitCustomEvents() override;
+  // The inherited step, then the rich presence (single player or hot seat).
+  void SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) override;
+  // The new game's options; slots named after [Stats] "Nickname-Player-N", with the save's
+  // fractions and options when a header is given (its slot count then replaces the
+  // lobby's).
+  void BeginLobbyInit(const TGameSaveData* AGameSave) override;
+  // A lone spectator only opens the day and hands the turn to the screen; otherwise the new
+  // day as usual.
+  void HostNewDayProcess() override;
+
+  // Main thread: the slot holding the game's new current fraction becomes active and the
+  // screen hears that a player's turn starts; nothing while a computer fraction plays.
+  void OnCurrentFractionChanged(TGameData* Sender);
+};

@@ -1,0 +1,54 @@
+#pragma once
+// A running local game for the turn engine's tests: a copy of the bundled "jorv/ferrocove"
+// scenario with its map, texts and engine settings in a temporary data root, user folders
+// under a temporary home, the engine holder with the turn engine's history log, the event
+// classes registered, and a local lobby installed in the holder. Games begin headless on the
+// lobby's task thread while the test pumps the main thread's calls.
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SharedGame/GameData.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
+#include "tests/SharedGame/ScenarioFolderFixture.h"
+#include "tests/support/ScopedEnv.h"
+
+class LobbyFixture : public ScenarioFolderTest {
+protected:
+  LobbyFixture();
+  void SetUp() override;
+  void TearDown() override;
+  // Changes the scenario's copy before it is chosen (scenario constants and the like).
+  virtual void PrepareScenario() {}
+
+  // A local lobby of ASlots slots installed in the holder and prepared for a new game, the
+  // slots holding AFractions (fraction indexes, -1 none, -2 a spectator).
+  TLocalGameLobby& MakeLobby(std::int32_t ASlots, const std::vector<std::int32_t>& AFractions);
+  // Begins the lobby's game and pumps until it has begun and its first fraction has the turn.
+  void BeginNewGame();
+  // Pumps the main thread's calls until APredicate holds; false after ATimeout.
+  bool PumpUntil(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
+  // Runs the main thread's queued calls; an error one raises fails the test.
+  void Pump();
+  // Pumps until a queued call raises and returns its error; none after ATimeout.
+  std::exception_ptr PumpUntilRaised(std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
+  // Pumps until the lobby's queues are empty and idle.
+  void Settle();
+  // The classes of the history's events, in order.
+  std::vector<std::string> HistoryClasses();
+  // An engine setting for this test ([Main] "Debug", "GameLogPriority"...).
+  void SetSetting(const std::string& ASection, const std::string& AKey, const std::string& AValue);
+
+  TLocalGameLobby& Lobby();
+  TGameData& Game();
+  TGameHistoryLog& History();
+
+private:
+  TScopedEnv FHome;
+  TScopedEnv FConfig;
+};

@@ -1,0 +1,461 @@
+// The game lobby: its reader/writer lock, the random generator, player slots, the active
+// player and its lists, and events on the event thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/LobbyQueues.h"
+#include "services/core/SysUtils.h"
+#include "tests/UnitsGameLogic/LobbyFixture.h"
+#include "tests/UnitsGameLogic/TestEvents.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs AProc on its own thread and joins it at the end of the scope.
+class TOtherThread {
+public:
+  explicit TOtherThread(std::function<void()> AProc) : FThread([this, AProc = std::move(AProc)] {
+    AProc();
+    FDone = true;
+  }) {}
+  ~TOtherThread() { FThread.join(); }
+  bool Done() const { return FDone.load(); }
+  // Whether it finished within ATimeout.
+  bool DoneWithin(std::chrono::milliseconds ATimeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    while (!Done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    return Done();
+  }
+
+private:
+  std::atomic<bool> FDone{false};
+  std::thread FThread;
+};
+
+class LobbyTest : public LobbyFixture {
+protected:
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    GetEventFactory().RegisterBase<TTestAction>();
+  }
+};
+
+// --- the lock --------------------------------------------------------------------------------
+
+TEST_F(LobbyTest, AReaderAskingToWriteIsRefusedAtOnceEvenWithAWriterWaiting) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  lobby.LockReadLobby();
+  TOtherThread writer([&] {
+    TLobbyWriteLock lock(lobby, "Writer");
+  });
+  EXPECT_FALSE(writer.DoneWithin(50ms)) << "a writer waits for the reader";
+  try {
+    lobby.LockWriteLobby("Upgrade");
+    ADD_FAILURE() << "upgraded";
+  } catch (const ELobbyException& e) {
+    EXPECT_TRUE(e.Message().starts_with(
+        "TLocalGameLobby. Can't lock Lobby for write when before was locked for read. "))
+        << e.Message();
+    EXPECT_NE(e.Message().find("Locked by:"), std::string::npos) << "names where the read lock was taken";
+  }
+  lobby.UnlockReadLobby();
+  EXPECT_TRUE(writer.DoneWithin(5s));
+}
+
+TEST_F(LobbyTest, NestedReadsNeverWaitAndTheWriterWaitsForAllOfThem) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  std::atomic<bool> writing{false};
+  lobby.LockReadLobby();
+  lobby.LockReadLobby();
+  TOtherThread writer([&] {
+    TLobbyWriteLock lock(lobby, "Writer");
+    writing = true;
+  });
+  std::this_thread::sleep_for(50ms);  // the writer now holds the monitor and waits for the reads
+  const auto before = std::chrono::steady_clock::now();
+  lobby.LockReadLobby();  // a third read on the same thread
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 40ms);
+  EXPECT_FALSE(writing.load());
+  lobby.UnlockReadLobby();
+  lobby.UnlockReadLobby();
+  EXPECT_FALSE(writer.DoneWithin(30ms)) << "one read is still open";
+  lobby.UnlockReadLobby();
+  EXPECT_TRUE(writer.DoneWithin(5s));
+  EXPECT_TRUE(writing.load());
+}
+
+TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  TLobbyBase::SetLockTimeout(100);
+  TEvent held, release;
+  {
+    TOtherThread writer([&] {
+      TLobbyWriteLock lock(lobby, "Holder of the write lock");
+      held.SetEvent();
+      release.WaitFor(5000);
+    });
+    ASSERT_EQ(held.WaitFor(5000), TWaitResult::wrSignaled);
+    for (const bool write : {false, true}) {
+      try {
+        if (write)
+          lobby.LockWriteLobby("Second writer");
+        else
+          lobby.LockReadLobby();
+        ADD_FAILURE() << "locked";
+      } catch (const ELobbyException& e) {
+        const std::string expected =
+            write ? "TLocalGameLobby. Can't lock Lobby for write. " : "TLocalGameLobby. Can't lock Lobby for read. ";
+        EXPECT_TRUE(e.Message().starts_with(expected)) << e.Message();
+        EXPECT_TRUE(e.Message().ends_with("\r\nHolder of the write lock")) << e.Message();
+      }
+    }
+    release.SetEvent();
+  }
+  // A writer that waits in vain for a reader gives the monitor back.
+  TEvent reading, done;
+  TOtherThread reader([&] {
+    TLobbyReadLock lock(lobby);
+    reading.SetEvent();
+    done.WaitFor(5000);
+  });
+  ASSERT_EQ(reading.WaitFor(5000), TWaitResult::wrSignaled);
+  EXPECT_THROW(lobby.LockWriteLobby("Impatient"), ELobbyException);
+  done.SetEvent();
+  ASSERT_TRUE(reader.DoneWithin(5s));
+  TLobbyBase::SetLockTimeout(5000);
+  TLobbyWriteLock lock(lobby, "After");
+}
+
+TEST_F(LobbyTest, TheWriterMayWriteAgainAndReadButMustCloseItsReadsFirst) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  lobby.LockWriteLobby("Outer");
+  lobby.LockWriteLobby("Inner");
+  lobby.LockReadLobby();
+  try {
+    lobby.UnlockWriteLobby();
+    ADD_FAILURE() << "unlocked with a read open";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_TRUE(e.Message().starts_with("Есть неоконченные блокировки чтения внутри блокировки записи!"));
+  }
+  lobby.UnlockReadLobby();
+  lobby.UnlockWriteLobby();
+  lobby.UnlockWriteLobby();
+  TOtherThread other([&] { TLobbyReadLock lock(lobby); });
+  EXPECT_TRUE(other.DoneWithin(5s)) << "the lock is free again";
+}
+
+// --- the random generator --------------------------------------------------------------------
+
+TEST_F(LobbyTest, TheRandomGeneratorDrawsTheSameNumbersFromTheSameSeed) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  struct TCase {
+    std::int32_t Seed, Range, Result, NextSeed;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {0, 100, 0, 1},
+           {1, 100, 3, 134775814},
+           {0, 0, 0, 1},  // a range of 0 gives 0 and still advances
+           {134775814, 2147483647, 1849087502, -596792289},
+           {-1, 6, 5, -134775812},
+       }) {
+    lobby.SetRandomSeed(c.Seed);
+    EXPECT_EQ(lobby.Random(c.Range), c.Result) << "seed " << c.Seed << " range " << c.Range;
+    EXPECT_EQ(lobby.RandomSeed(), c.NextSeed) << "seed " << c.Seed;
+  }
+  lobby.SetRandomSeed(7);
+  EXPECT_THROW(lobby.Random(-1), ERangeError);
+  EXPECT_EQ(lobby.RandomSeed(), 7) << "a refused range draws nothing";
+}
+
+// --- slots and the active player -------------------------------------------------------------
+
+TEST_F(LobbyTest, SlotsAreWalkedByWhetherTheyTakePart) {
+  TLobbyBase& lobby = MakeLobby(4, {-2, 1, -1, 0});
+  BeginNewGame();
+  EXPECT_EQ(lobby.GetFirstPlayer(), 1) << "the spectator takes no part";
+  EXPECT_EQ(lobby.GetNextPlayer(1), 3) << "nor does a slot without fraction";
+  EXPECT_EQ(lobby.GetNextPlayer(3), 4) << "past the last: the slot count";
+  EXPECT_EQ(lobby.GetPlayerByFraction(0), 3);
+  EXPECT_EQ(lobby.GetPlayerByFraction(2), -1);
+  EXPECT_TRUE(lobby.IsActivePlayerFraction(1));
+  EXPECT_FALSE(lobby.IsActivePlayerFraction(2)) << "a computer fraction";
+  EXPECT_FALSE(lobby.IsActivePlayerFraction(-2));
+  EXPECT_FALSE(lobby.TrySetPlayerFraction(2, 2)) << "the game has started";
+  EXPECT_TRUE(lobby.IsHotseat());
+  EXPECT_TRUE(lobby.NeedShowStepBegin());
+  // The first slot that plays has the turn.
+  EXPECT_EQ(Game().CurrentFraction(), 1);
+  EXPECT_EQ(lobby.ActivePlayerIndex(), 1);
+}
+
+TEST_F(LobbyTest, AFractionIsGivenToOneSlotOnlyBeforeTheGameStarts) {
+  TLobbyBase& lobby = MakeLobby(2, {});
+  EXPECT_TRUE(lobby.TrySetPlayerFraction(0, 2));
+  EXPECT_FALSE(lobby.TrySetPlayerFraction(1, 2));
+  EXPECT_TRUE(lobby.TrySetPlayerFraction(1, 0));
+  EXPECT_EQ(lobby.PlayerFraction(0), 2);
+  EXPECT_EQ(lobby.PlayerFraction(1), 0);
+}
+
+TEST_F(LobbyTest, ASpectatorHasNoFractionAndCannotAct) {
+  TLobbyBase& lobby = MakeLobby(2, {0, -2});
+  BeginNewGame();
+  lobby.UnlockPlayer();
+  EXPECT_FALSE(lobby.IsReadOnly());
+  EXPECT_TRUE(lobby.IsPlayerTurn(0));
+  lobby.SetActivePlayer(1);
+  EXPECT_TRUE(lobby.GetActivePlayerIsJudge());
+  EXPECT_EQ(lobby.GetActivePlayer(), nullptr);
+  EXPECT_TRUE(lobby.IsReadOnly());
+  EXPECT_FALSE(lobby.IsPlayerTurn(0));
+}
+
+TEST_F(LobbyTest, TheActivePlayersListsFollowOnlyItsFraction) {
+  TLobbyBase& lobby = MakeLobby(2, {0, 1});
+  BeginNewGame();
+  std::vector<std::string> heard;
+  struct TListener {
+    std::vector<std::string>* Heard;
+    void Resource(TFractionData* AFraction, TFractionResources AResource) {
+      Heard->push_back(AFraction->Identificator() + " " + std::to_string(Ord(AResource)));
+    }
+    void Stock(TFractionData* AFraction, std::string AStock) { Heard->push_back(AFraction->Identificator() + " " + AStock); }
+    void Player(TLobbyBase* ALobby) { Heard->push_back("slot " + std::to_string(ALobby->ActivePlayerIndex())); }
+  } listener{&heard};
+  lobby.OnActiveResourcesChanged().Subscribe(&listener, &TListener::Resource);
+  lobby.OnActiveStorageChanged().Subscribe(&listener, &TListener::Stock);
+  lobby.OnActivePlayerChanged().Subscribe(&listener, &TListener::Player);
+
+  Game().GetFractionData(1)->SetResources(TFractionResources::frMoney, 5);
+  Game().GetFractionData(0)->SetResources(TFractionResources::frFood, 5);
+  Game().GetFractionData(0)->AddStock("scrap", 2);
+  EXPECT_EQ(heard, (std::vector<std::string>{"wardens 4", "wardens scrap"}));
+
+  // A new active slot: each of its fraction's fifteen resources, then the slot.
+  heard.clear();
+  lobby.SetActivePlayer(1);
+  ASSERT_EQ(heard.size(), 16u);
+  for (std::int32_t i = 0; i < 15; ++i) EXPECT_EQ(heard[static_cast<std::size_t>(i)], "drifters " + std::to_string(i));
+  EXPECT_EQ(heard.back(), "slot 1");
+  // The same slot again: only the slot.
+  heard.clear();
+  lobby.SetActivePlayer(1);
+  EXPECT_EQ(heard, std::vector<std::string>{"slot 1"});
+}
+
+// --- events on the event thread --------------------------------------------------------------
+
+TEST_F(LobbyTest, EventsAreStampedWithTheSeedTheDayAndOneIdentifierAfterAnother) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  const std::int64_t before = lobby.EventIdGenerator();
+  EXPECT_EQ(before, 2) << "the first day and the first start of a turn took 1 and 2";
+  std::vector<TTestAction*> sent;
+  for (std::int32_t i = 0; i < 3; ++i) {
+    std::unique_ptr<TTestAction> action = GetEventFactory().CreateEvent<TTestAction>();
+    action->Amount = i;
+    sent.push_back(action.get());
+    lobby.AddAndProcessEvent(std::move(action), false);  // the main thread waits all the same
+    EXPECT_TRUE(sent.back()->ProcessedEvent());
+  }
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i]->Id(), before + 1 + static_cast<std::int64_t>(i));
+    EXPECT_EQ(sent[i]->RandomSeed(), lobby.RandomSeed());
+    EXPECT_EQ(sent[i]->EventStep(), 1);
+    EXPECT_EQ(sent[i]->Result, static_cast<std::int32_t>(i) + 1);
+  }
+}
+
+TEST_F(LobbyTest, ReadersSeeTheTurnAndTheDayWhileTheEventThreadChangesThem) {
+  TLobbyBase& lobby = MakeLobby(2, {0, 1});
+  BeginNewGame();
+  lobby.UnlockPlayer();
+  constexpr std::int32_t kDays = 20;
+  std::atomic<bool> queued{false};
+  // Two turns a day, queued without waiting while the main thread reads.
+  lobby.QueueTask([&] {
+    for (std::int32_t day = 0; day < kDays; ++day) {
+      for (std::int32_t fraction : {0, 1}) {
+        auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
+        start->SetFraction(Game().GetFractionData(fraction));
+        lobby.AddAndProcessEvent(std::move(start), false);
+      }
+      lobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), false);
+    }
+    queued = true;
+  });
+  // Reads until the last day has begun.
+  std::int32_t lastDay = 1;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (lastDay < 1 + kDays && std::chrono::steady_clock::now() < deadline) {
+    lobby.IsReadOnly();
+    const std::unique_ptr<TTestAction> action = GetEventFactory().CreateEvent<TTestAction>();
+    EXPECT_GE(action->EventStep(), lastDay) << "the days only go on";
+    lastDay = action->EventStep();
+    Pump();
+  }
+  EXPECT_TRUE(queued.load());
+  Settle();
+  Pump();
+  EXPECT_EQ(GetEventFactory().CreateEvent<TTestAction>()->EventStep(), 1 + kDays);
+  EXPECT_EQ(Game().CurrentFraction(), 1);
+  EXPECT_EQ(lobby.ActivePlayerIndex(), 1) << "the slot of the fraction whose turn it is";
+  EXPECT_TRUE(lobby.IsPlayerTurn(1));
+}
+
+TEST_F(LobbyTest, TheAIActsOnlyWhenItsActionIsAllowed) {
+  TLobbyBase& lobby = MakeLobby(1, {1});
+  BeginNewGame();
+  SetSetting("Main", "Debug", "True");
+  SetSetting("Main", "GameLogPriority", "4");
+  std::atomic<bool> refusedFreed{false};
+  bool refusedResult = true, allowedResult = false;
+  TTestAction* allowed = nullptr;
+  lobby.QueueTask([&] {
+    std::unique_ptr<TTestAction> refused = GetEventFactory().CreateEvent<TTestAction>();
+    refused->Refusal = "no money";
+    refused->Freed = &refusedFreed;
+    refusedResult = lobby.AddAIEvent(std::move(refused));
+    std::unique_ptr<TTestAction> action = GetEventFactory().CreateEvent<TTestAction>();
+    action->Amount = 3;
+    allowed = action.get();
+    allowedResult = lobby.AddAIEvent(std::move(action));
+  });
+  Settle();
+  EXPECT_FALSE(refusedResult);
+  EXPECT_TRUE(refusedFreed.load());
+  EXPECT_TRUE(allowedResult);
+  ASSERT_NE(allowed, nullptr);
+  EXPECT_EQ(allowed->Result, 4);
+  const std::vector<std::string> classes = HistoryClasses();
+  ASSERT_EQ(classes.size(), 4u);
+  EXPECT_EQ(classes[2], "TDebugEvent");
+  TBaseEvent* line = History().GetEvent(2);
+  EXPECT_EQ(line->LogMessage(), "Day 1. Free Drifters: The AI tried TTestAction and was refused: no money");
+  EXPECT_EQ(line->Color(), 0xFFFFFF);
+  EXPECT_TRUE(line->NeedAddToLog());
+}
+
+TEST_F(LobbyTest, ClearingTheEventQueueFreesItsEventsAndReleasesTheirWaiters) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  // An event that holds the event thread until the test lets it go.
+  TEvent entered, release;
+  struct TBlocking : TTestAction {
+    TEvent* Entered;
+    TEvent* Release;
+    void DoProcess() override {
+      Entered->SetEvent();
+      Release->WaitFor(5000);
+    }
+  };
+  auto blocking = std::make_unique<TBlocking>();
+  blocking->Entered = &entered;
+  blocking->Release = &release;
+  lobby.EventQueue().Add(std::move(blocking), nullptr);
+  ASSERT_EQ(entered.WaitFor(5000), TWaitResult::wrSignaled);
+
+  std::vector<std::string> closed;
+  std::mutex closedLock;
+  std::atomic<bool> freed[3] = {false, false, false};
+  const auto make = [&](std::int32_t AIndex) {
+    auto action = std::make_unique<TTestAction>();
+    action->Freed = &freed[AIndex];
+    return action;
+  };
+  lobby.EventQueue().Add(make(0), [&] {
+    std::lock_guard lock(closedLock);
+    closed.push_back("first");
+  });
+  TOtherThread waiter([&] { lobby.AddAndProcessEvent(make(1), true); });
+  std::this_thread::sleep_for(20ms);  // the waiter's event is queued second
+  lobby.EventQueue().Add(make(2), [&] {
+    std::lock_guard lock(closedLock);
+    closed.push_back("third");
+  });
+  EXPECT_FALSE(waiter.DoneWithin(20ms));
+  lobby.EventQueue().Clear(false);
+  EXPECT_TRUE(waiter.DoneWithin(5s)) << "the waiting caller is released";
+  EXPECT_EQ(closed, (std::vector<std::string>{"first", "third"}));
+  for (const auto& flag : freed) EXPECT_TRUE(flag.load());
+  release.SetEvent();
+  Settle();
+}
+
+TEST_F(LobbyTest, AFailingEventReleasesTheLockAndItsCallerAndEndsTheEventThread) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  std::unique_ptr<TTestAction> failing = GetEventFactory().CreateEvent<TTestAction>();
+  failing->FailWith = "broken rule";
+  TOtherThread caller([&] { lobby.AddAndProcessEvent(std::move(failing), true); });
+  ASSERT_TRUE(caller.DoneWithin(5s)) << "the waiting caller is released";
+  const std::exception_ptr raised = PumpUntilRaised();
+  ASSERT_TRUE(raised);
+  try {
+    std::rethrow_exception(raised);
+  } catch (const EWrapper& e) {
+    EXPECT_EQ(e.Message(), "Exception from: TEventQueue");
+    const TExceptionInfo inner = DescribeException(e.InnerException());
+    EXPECT_EQ(inner.ClassName, "ERangeError");
+    EXPECT_EQ(inner.Message, "broken rule");
+  }
+  // The failed event was freed, never appended.
+  EXPECT_EQ(HistoryClasses().size(), 2u);
+  // The write lock is free again, and later events are dropped without leaving anyone waiting.
+  { TLobbyWriteLock lock(lobby, "After the failure"); }
+  std::atomic<bool> freed{false};
+  auto later = std::make_unique<TTestAction>();
+  later->Freed = &freed;
+  lobby.AddAndProcessEvent(std::move(later), true);
+  EXPECT_TRUE(freed.load());
+  EXPECT_EQ(HistoryClasses().size(), 2u);
+}
+
+TEST_F(LobbyTest, ClosingDropsQueuedTasksClearsTheListsAndTellsItsOwner) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  bool closing = false;
+  lobby.SetOnClosingLobby([&](TLobbyBase* ASender) { closing = ASender == &lobby; });
+  struct TListener {
+    void Player(TLobbyBase*) { ++Count; }
+    int Count = 0;
+  } listener;
+  lobby.OnActivePlayerChanged().Subscribe(&listener, &TListener::Player);
+  TEvent running, release;
+  std::atomic<bool> queuedRan{false};
+  lobby.QueueTask([&] {
+    running.SetEvent();
+    release.WaitFor(5000);
+  });
+  lobby.QueueTask([&] { queuedRan = true; });
+  ASSERT_EQ(running.WaitFor(5000), TWaitResult::wrSignaled);
+  TOtherThread releaser([&] {
+    std::this_thread::sleep_for(50ms);
+    release.SetEvent();
+  });
+  lobby.Close();  // waits for the running task, drops the queued one
+  EXPECT_TRUE(releaser.Done());
+  EXPECT_TRUE(closing);
+  lobby.SetActivePlayer(0);
+  EXPECT_EQ(listener.Count, 0) << "the lists were cleared";
+  EXPECT_FALSE(lobby.Destroing()) << "a closed lobby takes work again";
+  lobby.QueueTask([] {});
+  Settle();
+  EXPECT_FALSE(queuedRan.load());
+  lobby.SetOnClosingLobby(nullptr);  // destroying the lobby closes it again
+}
+
+}  // namespace
