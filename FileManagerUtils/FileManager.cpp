@@ -6,6 +6,8 @@
 #include <iostream>
 
 #include "FileManagerUtils/FilePaths.h"
+#include "FileManagerUtils/StreamCommit.h"
+#include "platform/ReplacingFile.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/core/Streams.h"
@@ -423,6 +425,39 @@ std::unique_ptr<TStream> TFileManager::GetFileStream(std::string_view FileName, 
     if (!link && Options.Contains(soNeedWrite)) link = CreateFileLinkOf(relative);
     if (!link) return nullptr;
     if (const auto info = link->FileInfo()) return OpenFileInfo(*info, Options);
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The new content of a disk file, held in memory until committed.
+class TReplacingFileStream : public TMemoryStream, public ICommitStream {
+public:
+  explicit TReplacingFileStream(std::string ATarget) : FTarget(std::move(ATarget)) {}
+
+  void Commit() override {
+    TReplacingFile replacing(FTarget);
+    replacing.OpenStream()->WriteBuffer(Memory(), GetSize());
+    replacing.Commit();
+  }
+
+private:
+  std::string FTarget;  // real path
+};
+
+}  // namespace
+
+std::unique_ptr<TStream> TFileManager::GetReplacingStream(std::string_view FileName) {
+  const std::string relative = TranslateFileName(FileName);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    TFileLinkRef link = TryFileLink(relative);
+    if (!link) link = CreateFileLinkOf(relative);
+    if (!link) return nullptr;
+    if (const auto info = link->FileInfo()) {
+      if (info->IsAddOn()) return OpenFileInfo(*info, {soNeedWrite});
+      return std::make_unique<TReplacingFileStream>(ResolveRealPath(ToRealPath(info->RealPath())));
+    }
   }
   return nullptr;
 }

@@ -91,6 +91,11 @@ public:
   // The file's stream, created first when soNeedWrite asks and it exists nowhere; none (no
   // error) when there is no file. The caller owns the stream.
   std::unique_ptr<TStream> GetFileStream(std::string_view FileName, TStreamOptions Options);
+  // A stream that rewrites the file whole, created first when it exists nowhere. A file on
+  // disk is written beside itself and takes the new content only when the stream is
+  // committed (CommitStream): a failed or interrupted save leaves the previous content. A
+  // member of an add-on is opened for writing as GetFileStream does.
+  std::unique_ptr<TStream> GetReplacingStream(std::string_view FileName);
   // Deletes the disk file; nothing when not found; ENotImplemented for a member of an add-on.
   void DeleteFile(std::string_view AFileName);
   // Appends to List the sorted union of what every layer offers in Directory (virtual paths,

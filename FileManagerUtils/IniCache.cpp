@@ -166,7 +166,7 @@ void SaveCache(std::string_view FileName) {
   if (const TCachedIniRef file = Lookup(FM->TranslateFileName(FileName))) {
     TMonitorLock lock(file->Monitor());
     if (file->Changed()) {
-      std::unique_ptr<TStream> stream = FM->GetFileStream(FileName, {soNeedWrite});
+      std::unique_ptr<TStream> stream = FM->GetReplacingStream(FileName);
       if (!stream) throw EFileNotFoundException(NotFoundMessage(FileName));
       file->UpdateFile(std::move(stream));
     }

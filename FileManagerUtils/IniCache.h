@@ -66,7 +66,9 @@ void InitCache();
 // Clears and frees the cache (module finalisation).
 void FreeCache();
 // Writes the cached file back when changed, then drops it from the cache. A path that is not
-// cached has nothing unsaved: nothing is written and no file is created.
+// cached has nothing unsaved: nothing is written and no file is created. A file on disk is
+// replaced only once its new content is written whole; when writing fails the error is
+// raised and the change stays cached for the next save.
 void SaveCache(std::string_view FileName);
 // Drops one file from the cache. A file in use longer than the wait time raises Exception
 // "Файл используется: " and the path as given; it then stays cached.

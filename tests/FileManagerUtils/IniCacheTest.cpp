@@ -62,6 +62,33 @@ TEST_F(IniCacheTest, SavingWritesOnlyAChangedFileAndThenDropsIt) {
   EXPECT_FALSE(Manager().FileExists(":active:\\never-used.ini"));
 }
 
+TEST_F(IniCacheTest, SavingReplacesTheFileWholeAndKeepsItsMode) {
+  const std::filesystem::path real = FDir.Path() / "Data/default/rules.ini";
+  std::filesystem::permissions(real, std::filesystem::perms(0640));
+  const auto before = std::filesystem::hard_link_count(real);
+  // A second name for the old content: a file rewritten in place would change under it.
+  std::filesystem::create_hard_link(real, FDir.Path() / "Data/old-rules");
+  WithIniFile(":active:\\rules.ini", false, [](TFixedIniFile& AFile) { AFile.WriteString("Main", "Level", "7"); });
+  SaveCache(":active:\\rules.ini");
+  EXPECT_EQ(FDir.ReadFile("Data/default/rules.ini"), "\xEF\xBB\xBF[Main]\r\nLevel=7\r\n\r\n");
+  EXPECT_EQ(FDir.ReadFile("Data/old-rules"), "\xEF\xBB\xBF; shipped rules\r\n[Main]\r\nLevel=1\r\n");
+  EXPECT_EQ(std::filesystem::hard_link_count(real), before);
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+  for (const auto& entry : std::filesystem::directory_iterator(real.parent_path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+}
+
+TEST_F(IniCacheTest, ASaveThatFailsKeepsTheChangeForTheNextSave) {
+  WithIniFile(":active:\\rules.ini", false, [](TFixedIniFile& AFile) { AFile.WriteString("Main", "Level", "8"); });
+  const std::filesystem::path folder = FDir.Path() / "Data/default";
+  std::filesystem::rename(folder, FDir.Path() / "Data/away");
+  EXPECT_THROW(SaveCache(":active:\\rules.ini"), EFCreateError);
+  EXPECT_EQ(Level(TIniResource::GetIniFile(":active:\\rules.ini", true)), "8");
+  std::filesystem::rename(FDir.Path() / "Data/away", folder);
+  SaveCache(":active:\\rules.ini");
+  EXPECT_EQ(FDir.ReadFile("Data/default/rules.ini"), "\xEF\xBB\xBF[Main]\r\nLevel=8\r\n\r\n");
+}
+
 TEST_F(IniCacheTest, AFileInUseIsNotDroppedBeforeItsUserLetsGo) {
   SetCachedFileWaitTimeout(50);
   const TCachedIniRef file = TIniResource::GetIniFile(":active:\\rules.ini", true);
