@@ -147,6 +147,7 @@ std::int32_t AchivConvertType(std::int32_t achivIndex) {
 bool AchivWorkInCurrentDifBool(std::int32_t achivIndex) {
   const std::string level = Trim(GetParamAchivStr(achivIndex, "DifficultyLevel"));
   if (level == "Any") return true;
+  TRunningLobbyReadLock lock;
   return RunningLobby().Difficulty() >= ConvertDifficulty(level, TDifficulty::difNovice);
 }
 
@@ -170,6 +171,7 @@ bool CheckAchivStepBool(std::int32_t achivIndex) {
     return false;
   }
   if (limit == 0) return true;
+  TRunningLobbyReadLock lock;
   const std::int32_t day = TGameEngine::RunningGame().CurrentStep();
   return start <= day && day <= limit;
 }
@@ -179,6 +181,7 @@ bool AchivFractionControlOfZones(std::int32_t FractionIndex, std::int32_t achivI
   if (count < 0)
     throw EGameDataException(Format("В файле %s в секции %s параметр %s содержит недопустимое значение %d",
                                     kAchievementsFileName, AchivSection(achivIndex), "CountNeedZona", count));
+  TRunningLobbyReadLock lock;
   const TGameData& game = TGameEngine::RunningGame();
   const TFractionData* fraction = game.GetFractionData(FractionIndex);
   for (std::int32_t j = 1; j <= count; ++j) {
