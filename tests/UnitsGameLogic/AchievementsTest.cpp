@@ -371,4 +371,31 @@ TEST_F(AchievementsTest, BadDefinitionsAreReportedAndTheCheckGoesOn) {
   EXPECT_EQ(Announced(), std::vector<std::int32_t>{2});
 }
 
+// The bundled scenario with its own six achievements, played by the wardens.
+class BundledAchievementsTest : public LobbyFixture {
+protected:
+  BundledAchievementsTest() { FSample = "jorv/vurnbasin"; }
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    GetEventFactory().RegisterBase<TAchivementEventBase>();
+  }
+};
+
+TEST_F(BundledAchievementsTest, OnlyTheFirstDaysAchievementIsEarnedOnTheFirstDayAndItsDefinitionsAreSound) {
+  MakeLobby(1, {0});
+  BeginNewGame();
+  TakeErrors();
+  ASSERT_EQ(Game().CurrentStep(), 1);
+  ASSERT_EQ(Game().GetFractionData(0)->Info().Identificator(), "wardens");
+  Lobby().QueueTask([] { achivMainProcedure(); });
+  Settle();
+  std::vector<std::string> lines;
+  for (std::int32_t i = 0; i < History().GetCount(); ++i)
+    if (dynamic_cast<TAchivementEventBase*>(History().GetEvent(i))) lines.push_back(History().GetEvent(i)->LogMessage());
+  EXPECT_EQ(lines, std::vector<std::string>{"Day 1. Achievement earned: First day"});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+  EXPECT_TRUE(GetStatusAchivBool("vurn_first_day"));
+  EXPECT_FALSE(GetStatusAchivBool("vurn_conquest"));
+}
+
 }  // namespace

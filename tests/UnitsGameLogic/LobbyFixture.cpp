@@ -17,7 +17,7 @@ LobbyFixture::LobbyFixture() : FHome("HOME", FDir / "home"), FConfig("XDG_CONFIG
 
 void LobbyFixture::SetUp() {
   ScenarioFolderTest::SetUp();
-  UseSample("jorv/ferrocove");
+  UseSample(FSample);
   std::filesystem::copy_file(SourceDir() / "data" / "engine_settings.ini", DataRoot() / "engine_settings.ini");
   PrepareScenario();
   Manager();

@@ -1,6 +1,6 @@
 #pragma once
-// A running local game for the turn engine's tests: a copy of the bundled "jorv/ferrocove"
-// scenario with its map, texts and engine settings in a temporary data root, user folders
+// A running local game for the turn engine's tests: a copy of a bundled scenario (by default
+// "jorv/ferrocove") with its map, texts and engine settings in a temporary data root, user folders
 // under a temporary home, the engine holder with the turn engine's history log, the event
 // classes registered, and a local lobby installed in the holder. Games begin headless on the
 // lobby's task thread while the test pumps the main thread's calls.
@@ -47,6 +47,9 @@ protected:
   TLocalGameLobby& Lobby();
   TGameData& Game();
   TGameHistoryLog& History();
+
+  // The bundled scenario copied for the test; a subclass may choose another in its constructor.
+  std::string FSample = "jorv/ferrocove";
 
 private:
   TScopedEnv FHome;
