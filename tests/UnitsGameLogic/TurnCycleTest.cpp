@@ -19,6 +19,9 @@
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "services/DebugUtils.h"
+#include "services/core/MemoryResource.h"
+#include "services/core/Streams.h"
 #include "services/core/SysUtils.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 
@@ -341,6 +344,253 @@ TEST_F(LastDayTest, TheNewDayChecksTheEndBeforeTheFirstTurn) {
   const auto* event = dynamic_cast<TGameEndEventBase*>(History().GetEvent(end));
   EXPECT_EQ(event->Status(), gesLose);
   EXPECT_EQ(event->TypeEnd(), gerStep);
+}
+
+
+// --- the economy of one fraction ---------------------------------------------------------------
+
+struct TUpkeepCase {
+  const char* Name;
+  std::int32_t Fraction;
+  std::int32_t Zone;  // the fraction's only zone with troops
+  TRecruits Troops;
+  std::int32_t Food;
+  TRecruits TroopsAfter;
+  std::int32_t FoodAfter;
+  std::int32_t Left;
+};
+
+class UpkeepTest : public TurnCycleTest, public testing::WithParamInterface<TUpkeepCase> {};
+
+// Each rank eats its count times its rank from 1; a rank that finds too little food loses
+// one unit and eats nothing.
+TEST_P(UpkeepTest, FoodFeedsTheTroopsRankByRankOrOneUnitLeaves) {
+  const TUpkeepCase& c = GetParam();
+  MakeLobby(1, {kWardens});
+  Begin();
+  Change([&](TGameData& AGame) {
+    TFractionData& fraction = *AGame.GetFractionData(c.Fraction);
+    for (TZoneData* zone : fraction.Zones()) zone->SetTroops(zone->ZoneIndex() == c.Zone ? c.Troops : TRecruits{});
+    fraction.SetResources(TFractionResources::frFood, c.Food);
+  });
+  auto economy = GetEventFactory().CreateEvent<TResourceProcessEventBase>();
+  economy->SetFraction(Fraction(c.Fraction));
+  TResourceProcessEventBase* applied = economy.get();
+  Apply(std::move(economy));
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(Game().GetZoneData(c.Zone)->Troops(), c.TroopsAfter);
+  EXPECT_EQ(Fraction(c.Fraction)->GetResources(TFractionResources::frFood), c.FoodAfter);
+  EXPECT_EQ(applied->CountLeaveUnits(), c.Left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Food, UpkeepTest,
+    testing::Values(TUpkeepCase{"TwoVeteransNeedSixOfFive", kWardens, 1, {{0, 0, 2, 0}}, 5, {{0, 0, 1, 0}}, 5, 1},
+                    TUpkeepCase{"TwoVeteransEatSix", kWardens, 1, {{0, 0, 2, 0}}, 6, {{0, 0, 2, 0}}, 0, 0},
+                    TUpkeepCase{"LowerRanksEatFirst", kWardens, 1, {{3, 1, 0, 0}}, 4, {{3, 0, 0, 0}}, 1, 1},
+                    TUpkeepCase{"EachStarvingRankLosesOne", kWardens, 6, {{1, 0, 0, 2}}, 0, {{0, 0, 0, 1}}, 0, 2},
+                    TUpkeepCase{"NoTroopsNoUpkeep", kWardens, 1, {{0, 0, 0, 0}}, 0, {{0, 0, 0, 0}}, 0, 0},
+                    TUpkeepCase{"MutantsNeedNoFood", kMutants, 2, {{4, 0, 0, 1}}, 0, {{4, 0, 0, 1}}, 0, 0}),
+    [](const testing::TestParamInfo<TUpkeepCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TurnCycleTest, AnOverflowingEconomyRaisesInsteadOfWrapping) {
+  MakeLobby(1, {kWardens});
+  Begin();
+  std::int32_t recruits;
+  {
+    TLobbyReadLock lock(Lobby());
+    recruits = Game().GetZoneData(1)->GetRecruits()[TTypeRecruit::trNovice];
+  }
+  ASSERT_GT(recruits, 0) << "the barracks of zone 1 bring novices";
+  Change([](TGameData& AGame) {
+    TFractionData& wardens = *AGame.GetFractionData(kWardens);
+    wardens.SetLimitResources(TFractionLimitedResources::flrNovice, INT32_MAX);
+    wardens.SetResources(TFractionResources::frNovice, INT32_MAX);
+  });
+  auto economy = GetEventFactory().CreateEvent<TResourceProcessEventBase>();
+  economy->SetFraction(Fraction(kWardens));
+  // The main thread waits for the event, and the event thread's error reaches it there.
+  std::exception_ptr raised;
+  try {
+    Lobby().AddAndProcessEvent(std::move(economy), false);
+  } catch (...) {
+    raised = std::current_exception();
+  }
+  if (!raised) raised = PumpUntilRaised();
+  ASSERT_TRUE(raised);
+  try {
+    std::rethrow_exception(raised);
+  } catch (const EWrapper& e) {
+    EXPECT_EQ(DescribeException(e.InnerException()).ClassName, "EIntOverflow");
+  }
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(Fraction(kWardens)->GetResources(TFractionResources::frNovice), INT32_MAX);
+}
+
+// --- the mutants of one zone -------------------------------------------------------------------
+
+struct TGrowthCase {
+  const char* Name;
+  const char* Every;  // the scenario's step of activity per mutant
+  std::int32_t Activity;
+  TRecruits Mutants;
+  TRecruits MutantsAfter;
+};
+
+// Scales 20 and 40 for the two lower ranks, the upper ones never grow; zone 2 (the Mutants'
+// own, immune to raids) needs 5 troops to hold its activity down and has none.
+class MutantGrowthTest : public TurnCycleTest, public testing::WithParamInterface<TGrowthCase> {
+protected:
+  std::vector<TKey> Keys() override {
+    return {{.Key = "ActiveMutantScaleForMutantUnit1", .Value = "20"},
+            {.Key = "ActiveMutantScaleForMutantUnit2", .Value = "40"},
+            {.Key = "ActiveMutantScaleForMutantUnit3", .Value = "101"},
+            {.Key = "ActiveMutantScaleForMutantUnit4", .Value = "101"},
+            {.Key = "ActiveMutantAddEveryPercent", .Value = GetParam().Every},
+            {.File = "main.ini", .Section = "Zona2", .Key = "NeedUnitsForBlockUpActiveMutants", .Value = "5"}};
+  }
+};
+
+TEST_P(MutantGrowthTest, MutantsGrowByTheActivityBeforeItRises) {
+  const TGrowthCase& c = GetParam();
+  MakeLobby(1, {kWardens});
+  Begin();
+  Change([&](TGameData& AGame) {
+    TZoneData& zone = *AGame.GetZoneData(2);
+    zone.SetTroops({});
+    zone.SetMutants(c.Mutants);
+    zone.SetActiveMutantsPercent(c.Activity);
+  });
+  const std::int32_t seed = Lobby().RandomSeed();
+  auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
+  event->SetZone(Game().GetZoneData(2));
+  TMutantsInZoneBase* applied = event.get();
+  Apply(std::move(event));
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(Game().GetZoneData(2)->Mutants(), c.MutantsAfter);
+  EXPECT_EQ(Game().GetZoneData(2)->ActiveMutantsPercent(), std::min(c.Activity + 5, 100)) << "five troops short";
+  EXPECT_FALSE(applied->MutantsIsAttack()) << "the Mutants do not raid themselves";
+  EXPECT_EQ(Lobby().RandomSeed(), seed) << "no chance was drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Activity, MutantGrowthTest,
+    testing::Values(TGrowthCase{"ThirtyFiveGrowsTheFirstMutant", "10", 35, {{0, 0, 0, 0}}, {{1, 0, 0, 0}}},
+                    TGrowthCase{"ThirtyFiveKeepsOne", "10", 35, {{1, 0, 0, 0}}, {{1, 0, 0, 0}}},
+                    TGrowthCase{"FortyFiveAllowsTwoAndOneOfTheNextRank", "10", 45, {{1, 0, 0, 0}}, {{2, 1, 0, 0}}},
+                    TGrowthCase{"OneAtATime", "10", 100, {{0, 0, 0, 0}}, {{1, 1, 0, 0}}},
+                    TGrowthCase{"BelowTheScaleNothingGrows", "10", 19, {{0, 0, 0, 0}}, {{0, 0, 0, 0}}},
+                    TGrowthCase{"AboveTheLimitNothingIsTaken", "10", 25, {{3, 0, 0, 0}}, {{3, 0, 0, 0}}},
+                    TGrowthCase{"AZeroStepAllowsOne", "0", 90, {{0, 0, 0, 0}}, {{1, 1, 0, 0}}},
+                    TGrowthCase{"AZeroStepKeepsOne", "0", 90, {{1, 1, 0, 0}}, {{1, 1, 0, 0}}}),
+    [](const testing::TestParamInfo<TGrowthCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+class MutantRaidTest : public TurnCycleTest {
+protected:
+  // No mutant grows: the raids meet the mutants the test sets.
+  std::vector<TKey> Keys() override {
+    std::vector<TKey> keys;
+    for (const char* rank : {"1", "2", "3", "4"})
+      keys.push_back({.Key = std::string("ActiveMutantScaleForMutantUnit") + rank, .Value = "101"});
+    return keys;
+  }
+  // Zone 1, the wardens' main base, at full activity: every chance raids.
+  TMutantsInZoneBase* Raid(const TRecruits& ATroops, const TRecruits& AMutants) {
+    Change([&](TGameData& AGame) {
+      TZoneData& zone = *AGame.GetZoneData(1);
+      zone.SetTroops(ATroops);
+      zone.SetMutants(AMutants);
+      zone.SetActiveMutantsPercent(100);
+    });
+    auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
+    event->SetZone(Game().GetZoneData(1));
+    TMutantsInZoneBase* applied = event.get();
+    Apply(std::move(event));
+    return applied;
+  }
+};
+
+TEST_F(MutantRaidTest, MutantsThatTakeAMainBaseTakeTheZoneAndTheOwnersLostGoodsAreKept) {
+  MakeLobby(1, {kWardens});
+  Begin();
+  TStockDictionary before;
+  {
+    TLobbyReadLock lock(Lobby());
+    ASSERT_EQ(Fraction(kWardens)->MainZone(), Game().GetZoneData(1));
+    before = Fraction(kWardens)->Stock();
+  }
+  TMutantsInZoneBase* raid = Raid({}, {{4, 4, 4, 4}});
+  TLobbyReadLock lock(Lobby());
+  ASSERT_TRUE(raid->MutantsIsAttack());
+  ASSERT_EQ(raid->BattleResult().BattleResult, TBattleFinal::brVictory);
+  const TZoneData& zone = *Game().GetZoneData(1);
+  EXPECT_EQ(zone.Owner(), Fraction(kMutants));
+  EXPECT_EQ(raid->FractionOwner(), Fraction(kWardens)) << "the owner when the raid began";
+  EXPECT_EQ(raid->Mutants(), (TRecruits{{4, 4, 4, 4}}));
+  EXPECT_EQ(zone.Troops(), raid->BattleResult().UnitsCount[true]) << "the raiders hold the zone";
+  EXPECT_EQ(zone.ActiveMutantsPercent(), 95);
+  ASSERT_NE(raid->CustomResources(), nullptr);
+  ASSERT_GT(raid->CustomResources()->Count(), 0) << "the sample's wardens keep goods to lose";
+  for (const auto& [good, lost] : *raid->CustomResources())
+    EXPECT_EQ(Fraction(kWardens)->GetStock(good), before.ValueOr(good, 0) - lost) << good;
+}
+
+TEST_F(MutantRaidTest, ADefendedZoneStaysWithItsOwnerAndTheActivityFallsByTheOutcome) {
+  MakeLobby(1, {kWardens});
+  Begin();
+  TMutantsInZoneBase* raid = Raid({{8, 3, 1, 0}}, {{1, 0, 0, 0}});
+  TLobbyReadLock lock(Lobby());
+  ASSERT_TRUE(raid->MutantsIsAttack());
+  const TBattleFinal outcome = raid->BattleResult().BattleResult;
+  ASSERT_NE(outcome, TBattleFinal::brVictory);
+  const TZoneData& zone = *Game().GetZoneData(1);
+  EXPECT_EQ(zone.Owner(), Fraction(kWardens));
+  EXPECT_EQ(zone.Troops(), raid->BattleResult().UnitsCount[false]);
+  EXPECT_EQ(zone.Mutants(), raid->BattleResult().UnitsCount[true]);
+  EXPECT_EQ(zone.ActiveMutantsPercent(), outcome == TBattleFinal::brDraw ? 90 : 50);
+  EXPECT_EQ(raid->CustomResources(), nullptr);
+}
+
+TEST_F(MutantRaidTest, AnAppliedRaidReadsBackWithItsResults) {
+  MakeLobby(1, {kWardens});
+  Begin();
+  TMutantsInZoneBase* raid = Raid({}, {{4, 4, 4, 4}});
+  ASSERT_TRUE(raid->MutantsIsAttack());
+  TMemoryResourceWriter writer;
+  GetEventFactory().WriteEvent(writer, *raid);
+  TMemoryStream& bytes = writer.GetMemory();
+  TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
+  std::unique_ptr<TMutantsInZoneBase> read = GetEventFactory().ReadEvent<TMutantsInZoneBase>(reader);
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->ProcessedEvent());
+  EXPECT_EQ(read->Zone(), raid->Zone());
+  EXPECT_EQ(read->FractionOwner(), Fraction(kWardens));
+  EXPECT_TRUE(read->MutantsIsAttack());
+  EXPECT_EQ(read->Mutants(), raid->Mutants());
+  EXPECT_EQ(read->DefendUnits(), raid->DefendUnits());
+  EXPECT_EQ(read->BattleResult(), raid->BattleResult());
+  ASSERT_NE(read->CustomResources(), nullptr);
+  EXPECT_EQ(read->CustomResources()->Count(), raid->CustomResources()->Count());
+}
+
+TEST_F(MutantRaidTest, NoRaidWithoutActivityOrMutants) {
+  MakeLobby(1, {kWardens});
+  Begin();
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "no mutants" : "no activity");
+    Change([&](TGameData& AGame) {
+      TZoneData& zone = *AGame.GetZoneData(1);
+      zone.SetMutants(active ? TRecruits{} : TRecruits{{4, 4, 4, 4}});
+      zone.SetActiveMutantsPercent(active ? 100 : 0);
+    });
+    const std::int32_t seed = Lobby().RandomSeed();
+    auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
+    event->SetZone(Game().GetZoneData(1));
+    TMutantsInZoneBase* applied = event.get();
+    Apply(std::move(event));
+    EXPECT_FALSE(applied->MutantsIsAttack());
+    EXPECT_EQ(Lobby().RandomSeed(), seed);
+  }
 }
 
 // --- the end of the round ----------------------------------------------------------------------
