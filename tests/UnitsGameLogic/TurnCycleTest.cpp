@@ -14,6 +14,8 @@
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/MapInfo.h"
+#include "SharedGame/FractionInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EndRound.h"
@@ -381,6 +383,9 @@ TEST_P(UpkeepTest, FoodFeedsTheTroopsRankByRankOrOneUnitLeaves) {
   EXPECT_EQ(Game().GetZoneData(c.Zone)->Troops(), c.TroopsAfter);
   EXPECT_EQ(Fraction(c.Fraction)->GetResources(TFractionResources::frFood), c.FoodAfter);
   EXPECT_EQ(applied->CountLeaveUnits(), c.Left);
+  // The log tells the fraction that played (the slot's wardens) of its deserters only.
+  EXPECT_EQ(applied->NeedAddToLog(), c.Left > 0 && c.Fraction == kWardens);
+  if (c.Left > 0) EXPECT_EQ(applied->GetMessage(), std::to_string(c.Left) + " fighters deserted.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -529,6 +534,13 @@ TEST_F(MutantRaidTest, MutantsThatTakeAMainBaseTakeTheZoneAndTheOwnersLostGoodsA
   EXPECT_EQ(raid->Mutants(), (TRecruits{{4, 4, 4, 4}}));
   EXPECT_EQ(zone.Troops(), raid->BattleResult().UnitsCount[true]) << "the raiders hold the zone";
   EXPECT_EQ(zone.ActiveMutantsPercent(), 95);
+  // The owner sees its loss in red at the first detail level.
+  EXPECT_EQ(raid->GetColor(), 17919);
+  EXPECT_EQ(raid->GetDetailLevel(), 1);
+  EXPECT_TRUE(raid->NeedAddToLog());
+  EXPECT_EQ(raid->GetMessage(), "Mutant attack. Target: " + zone.ZoneInfo().Title() + " (" +
+                                    zone.ZoneInfo().Location()->Title() + "), held by " +
+                                    Fraction(kWardens)->Info().Name() + ". The attackers won.");
   ASSERT_NE(raid->CustomResources(), nullptr);
   ASSERT_GT(raid->CustomResources()->Count(), 0) << "the sample's wardens keep goods to lose";
   for (const auto& [good, lost] : *raid->CustomResources())
@@ -549,6 +561,8 @@ TEST_F(MutantRaidTest, ADefendedZoneStaysWithItsOwnerAndTheActivityFallsByTheOut
   EXPECT_EQ(zone.Mutants(), raid->BattleResult().UnitsCount[true]);
   EXPECT_EQ(zone.ActiveMutantsPercent(), outcome == TBattleFinal::brDraw ? 90 : 50);
   EXPECT_EQ(raid->CustomResources(), nullptr);
+  EXPECT_EQ(raid->GetColor(), 0xC0C0C0);
+  EXPECT_EQ(raid->GetDetailLevel(), 2) << "the owner's detail level";
 }
 
 TEST_F(MutantRaidTest, AnAppliedRaidReadsBackWithItsResults) {
