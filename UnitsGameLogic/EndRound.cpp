@@ -35,18 +35,6 @@ TEndRoundHooks gHooks;
 
 bool IsMutants(const TFractionData& AFraction) { return SameText(AFraction.Identificator(), kMutants); }
 
-bool IsActivePlayer(const TFractionData* AFraction) {
-  TLobbyBase* lobby = TGameEngine::Lobby();
-  return AFraction && lobby && lobby->GetActivePlayer() == AFraction;
-}
-
-// A language text used as a format.
-template <class... TArgs>
-std::string LogText(std::string_view AKey, const TArgs&... AArgs) {
-  const TFormatArg args[] = {TFormatArg(AArgs)...};
-  return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
-}
-
 void QueueStartOf(TLobbyBase& ALobby, TFractionData* AFraction) {
   auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
   start->SetFraction(AFraction);
@@ -273,7 +261,10 @@ void TEndRoundEventMain::DoProcess() {
 
 // --- the economy of one fraction -----------------------------------------------------------
 
-std::string TResourceProcessEventBase::GetMessage() const { return LogText("[GameLog].LT_17", FCountLeaveUnits); }
+std::string TResourceProcessEventBase::GetMessage() const {
+  const TFormatArg args[] = {TFormatArg(FCountLeaveUnits)};
+  return KeyText("[GameLog].LT_17", args);
+}
 
 std::string TResourceProcessEventBase::GetName() const { return FFraction ? FFraction->Info().Name() : std::string(); }
 
@@ -349,7 +340,8 @@ std::string TMutantsInZoneBase::GetMessage() const {
   const std::string location =
       FZone && FZone->ZoneInfo().Location() ? FZone->ZoneInfo().Location()->Title() : std::string();
   const std::string owner = FFractionOwner ? FFractionOwner->Info().Name() : std::string();
-  return GameText("[GameLog].LT_5") + " " + LogText("[Gamelog].LT_10", zone, location, owner) + " " + outcome;
+  const TFormatArg args[] = {TFormatArg(zone), TFormatArg(location), TFormatArg(owner)};
+  return GameText("[GameLog].LT_5") + " " + KeyText("[Gamelog].LT_10", args) + " " + outcome;
 }
 
 std::string TMutantsInZoneBase::GetName() const {

@@ -131,6 +131,14 @@ protected:
     start->SetFraction(Fraction(AFraction));
     Apply(std::move(start));
   }
+  // Applies the mutant event of zone AZone; the history keeps it.
+  TMutantsInZoneBase* ApplyMutants(std::int32_t AZone) {
+    auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
+    event->SetZone(Game().GetZoneData(AZone));
+    TMutantsInZoneBase* applied = event.get();
+    Apply(std::move(event));
+    return applied;
+  }
   // The fractions that started a turn on day ADay, in order.
   std::vector<std::int32_t> StartsOn(std::int32_t ADay) {
     std::vector<std::int32_t> starts;
@@ -385,7 +393,9 @@ TEST_P(UpkeepTest, FoodFeedsTheTroopsRankByRankOrOneUnitLeaves) {
   EXPECT_EQ(applied->CountLeaveUnits(), c.Left);
   // The log tells the fraction that played (the slot's wardens) of its deserters only.
   EXPECT_EQ(applied->NeedAddToLog(), c.Left > 0 && c.Fraction == kWardens);
-  if (c.Left > 0) EXPECT_EQ(applied->GetMessage(), std::to_string(c.Left) + " fighters deserted.");
+  if (c.Left > 0) {
+    EXPECT_EQ(applied->GetMessage(), std::to_string(c.Left) + " fighters deserted.");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -467,10 +477,7 @@ TEST_P(MutantGrowthTest, MutantsGrowByTheActivityBeforeItRises) {
     zone.SetActiveMutantsPercent(c.Activity);
   });
   const std::int32_t seed = Lobby().RandomSeed();
-  auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
-  event->SetZone(Game().GetZoneData(2));
-  TMutantsInZoneBase* applied = event.get();
-  Apply(std::move(event));
+  TMutantsInZoneBase* applied = ApplyMutants(2);
   TLobbyReadLock lock(Lobby());
   EXPECT_EQ(Game().GetZoneData(2)->Mutants(), c.MutantsAfter);
   EXPECT_EQ(Game().GetZoneData(2)->ActiveMutantsPercent(), std::min(c.Activity + 5, 100)) << "five troops short";
@@ -507,11 +514,7 @@ protected:
       zone.SetMutants(AMutants);
       zone.SetActiveMutantsPercent(100);
     });
-    auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
-    event->SetZone(Game().GetZoneData(1));
-    TMutantsInZoneBase* applied = event.get();
-    Apply(std::move(event));
-    return applied;
+    return ApplyMutants(1);
   }
 };
 
@@ -598,10 +601,7 @@ TEST_F(MutantRaidTest, NoRaidWithoutActivityOrMutants) {
       zone.SetActiveMutantsPercent(active ? 100 : 0);
     });
     const std::int32_t seed = Lobby().RandomSeed();
-    auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
-    event->SetZone(Game().GetZoneData(1));
-    TMutantsInZoneBase* applied = event.get();
-    Apply(std::move(event));
+    TMutantsInZoneBase* applied = ApplyMutants(1);
     EXPECT_FALSE(applied->MutantsIsAttack());
     EXPECT_EQ(Lobby().RandomSeed(), seed);
   }
