@@ -442,6 +442,55 @@ TEST_F(TurnCycleTest, AnOverflowingEconomyRaisesInsteadOfWrapping) {
   EXPECT_EQ(Fraction(kWardens)->GetResources(TFractionResources::frNovice), INT32_MAX);
 }
 
+
+// An upgrade that brings three more recruits to every zone that grows recruits of a rank.
+class RecruitsTest : public TurnCycleTest {
+protected:
+  void PrepareScenario() override {
+    Write(Scenario("upgrades/drill.ini"), "[main]\nType=UpRecruitsCountComming\nCost_Money=1\nCost_Comands=1\nBonus=3\n");
+  }
+  // What one economy brings the wardens per rank, from empty reserves and wide limits.
+  TRecruits Gain() {
+    const auto reserve = [](TTypeRecruit ARank) {
+      return static_cast<TFractionResources>(Ord(TFractionResources::frNovice) + Ord(ARank));
+    };
+    Change([&](TGameData& AGame) {
+      TFractionData& wardens = *AGame.GetFractionData(kWardens);
+      for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) {
+        wardens.SetLimitResources(
+            static_cast<TFractionLimitedResources>(Ord(TFractionLimitedResources::flrNovice) + Ord(rank)), 100000);
+        wardens.SetResources(reserve(rank), 0);
+      }
+    });
+    auto economy = GetEventFactory().CreateEvent<TResourceProcessEventBase>();
+    economy->SetFraction(Fraction(kWardens));
+    Apply(std::move(economy));
+    TLobbyReadLock lock(Lobby());
+    TRecruits gain{};
+    for (const TTypeRecruit rank : EnumValues<TTypeRecruit>())
+      gain[rank] = Fraction(kWardens)->GetResources(reserve(rank));
+    return gain;
+  }
+};
+
+TEST_F(RecruitsTest, TheRecruitUpgradeCountsOncePerZoneAndRankThatGrows) {
+  MakeLobby(1, {kWardens});
+  Begin();
+  const TRecruits without = Gain();
+  Change([](TGameData& AGame) { AGame.GetFractionData(kWardens)->AddUpgrade("drill"); });
+  const TRecruits with = Gain();
+  TRecruits growing{};
+  {
+    TLobbyReadLock lock(Lobby());
+    for (TZoneData* zone : Fraction(kWardens)->Zones())
+      for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) growing[rank] += zone->GetRecruits()[rank] > 0;
+  }
+  ASSERT_GT(growing[TTypeRecruit::trNovice], 0) << "the barracks bring novices";
+  ASSERT_EQ(growing[TTypeRecruit::trMaster], 0) << "no zone brings masters";
+  for (const TTypeRecruit rank : EnumValues<TTypeRecruit>())
+    EXPECT_EQ(with[rank] - without[rank], 3 * growing[rank]) << "rank " << Ord(rank);
+}
+
 // --- the mutants of one zone -------------------------------------------------------------------
 
 struct TGrowthCase {
@@ -553,8 +602,16 @@ TEST_F(MutantRaidTest, MutantsThatTakeAMainBaseTakeTheZoneAndTheOwnersLostGoodsA
 TEST_F(MutantRaidTest, ADefendedZoneStaysWithItsOwnerAndTheActivityFallsByTheOutcome) {
   MakeLobby(1, {kWardens});
   Begin();
+  Change([](TGameData& AGame) {
+    AGame.GetFractionData(kWardens)->SetResources(TFractionResources::frMedic, 50);
+    AGame.GetFractionData(kWardens)->SetResources(TFractionResources::frSupplies, 50);
+  });
   TMutantsInZoneBase* raid = Raid({{8, 3, 1, 0}}, {{1, 0, 0, 0}});
   TLobbyReadLock lock(Lobby());
+  // The owner pays for its side of the battle.
+  EXPECT_GT(raid->BattleResult().Supplies[false], 0);
+  EXPECT_EQ(Fraction(kWardens)->GetResources(TFractionResources::frSupplies), 50 - raid->BattleResult().Supplies[false]);
+  EXPECT_EQ(Fraction(kWardens)->GetResources(TFractionResources::frMedic), 50 - raid->BattleResult().Medic[false]);
   ASSERT_TRUE(raid->MutantsIsAttack());
   const TBattleFinal outcome = raid->BattleResult().BattleResult;
   ASSERT_NE(outcome, TBattleFinal::brVictory);
