@@ -24,12 +24,6 @@ std::string FractionName(const TFractionData* AFraction) { return AFraction ? AF
 
 std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
 
-// The lobby's active player is AFraction (never for none).
-bool IsActivePlayer(const TFractionData* AFraction) {
-  TLobbyBase* lobby = TGameEngine::Lobby();
-  return AFraction && lobby && lobby->GetActivePlayer() == AFraction;
-}
-
 // A language text used as a format; a text that does not fit is shown with its arguments.
 template <class... TArgs>
 std::string GameLogText(std::string_view AKey, const TArgs&... AArgs) {
@@ -277,6 +271,11 @@ bool TFractionEndRoundEventBase::NeedAddToLog() const { return IsDebugMode() && 
 // --- helpers and the module -----------------------------------------------------------------
 
 std::int32_t IsSumIntOverflow(std::int32_t A, std::int32_t B) { return CheckedAdd(A, B); }
+
+bool IsActivePlayer(const TFractionData* AFraction) {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  return AFraction && lobby && lobby->GetActivePlayer() == AFraction;
+}
 
 bool IsDebugMode() { return TEngineSettings::GetEngineSettingsBool("Main", "Debug", false); }
 

@@ -305,6 +305,9 @@ public:
 // A + B; EIntOverflow when the sum does not fit 32 bits.
 std::int32_t IsSumIntOverflow(std::int32_t A, std::int32_t B);
 
+// The running lobby's active player is AFraction (never for none).
+bool IsActivePlayer(const TFractionData* AFraction);
+
 // Engine setting [Main] "Debug".
 bool IsDebugMode();
 

@@ -192,7 +192,45 @@ void TLobbyBase::SavePlayersInfo(TGameStream& AStream) {
     AStream.WriteValue("PlayerGroup-" + IntToStr(i + 1), static_cast<std::int64_t>(PlayerFraction(i)));
 }
 
-void TLobbyBase::GenerateGameEnd() {}
+void TLobbyBase::GenerateGameEnd() {
+  if (std::unique_ptr<TGameEndEventBase> end = CalculateGameEnd()) AddAndProcessEvent(std::move(end), false);
+}
+
+std::unique_ptr<TGameEndEventBase> TLobbyBase::CalculateGameEnd() {
+  TLobbyReadLock lock(*this);
+  const TGameData& game = TGameEngine::RunningGame();
+  const TScenarioSettingsInfo& constants = game.Constants();
+  const auto end = [](TGameEndStatus AStatus, TGameEndReason AReason, std::int32_t AFraction) {
+    auto event = GetEventFactory().CreateEvent<TGameEndEventBase>();
+    event->SetStatus(AStatus);
+    event->SetTypeEnd(AReason);
+    event->SetFractionIndex(AFraction);
+    return event;
+  };
+  const auto owns = [&game](std::int32_t AFraction) {
+    return AFraction >= 0 && AFraction < game.GetFractionsCount() ? game.GetFractionData(AFraction)->ZonesCount() : 0;
+  };
+  const std::int32_t day = game.CurrentStep();
+  using enum TGameEndStatus;
+  using enum TGameEndReason;
+  if (constants.EndStandardVictory())
+    for (std::int32_t i = 0; i < game.GetFractionsCount(); ++i)
+      if (IsActivePlayerFraction(i) && owns(i) == game.ZonesCount()) return end(gesVictory, gerStandart, i);
+  if (constants.EndEventFlagVictory() && game.GetEventFlag("EndVictory"))
+    return end(gesVictory, gerEventFlag, GetActivePlayerFraction());
+  if (day >= constants.EndStep() && constants.EndStepVictory())
+    for (std::int32_t i = 0; i < PlayersCount(); ++i)
+      if (owns(PlayerFraction(i)) > 0) return end(gesVictory, gerStep, PlayerFraction(i));
+  std::int32_t remaining = PlayersCount();
+  if (constants.EndStandardLose())
+    for (std::int32_t i = 0; i < PlayersCount(); ++i)
+      if (PlayerFraction(i) >= 0 && owns(PlayerFraction(i)) == 0) --remaining;
+  if (remaining == 0) return end(gesLose, gerStandart, GetActivePlayerFraction());
+  if (constants.EndEventFlagLose() && game.GetEventFlag("EndLose"))
+    return end(gesLose, gerEventFlag, GetActivePlayerFraction());
+  if (constants.EndStepLose() && day >= constants.EndStep()) return end(gesLose, gerStep, GetActivePlayerFraction());
+  return nullptr;
+}
 
 void TLobbyBase::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
   TGameEngine::SetCampaign(ACampaignName, AScenarioName);

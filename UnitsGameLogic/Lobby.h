@@ -32,6 +32,7 @@ class TBaseEvent;
 class TDiscordWrapper;
 class TEventQueue;
 class TFractionData;
+class TGameEndEventBase;
 class TGameStream;
 class TOnePlayerEvent;
 class TTaskQueue;
@@ -84,8 +85,7 @@ public:
   virtual void SetMessageTimer(std::uint32_t Value);
   // 13: "PlayersCount" and "PlayerGroup-1".. with each slot's fraction value.
   virtual void SavePlayersInfo(TGameStream& AStream);
-  // 14: queues the game-end event when the game has ended; the turn cycle's check goes here
-  // (nothing is checked yet).
+  // 14: queues, without waiting, the game-end event of CalculateGameEnd when there is one.
   virtual void GenerateGameEnd();
   // 15: installs this kind of lobby's variants of the turn events.
   virtual void InitCustomEvents() = 0;
@@ -104,6 +104,11 @@ public:
   virtual bool NeedShowStepBegin() const;
   // 22: the slot's fraction value is 0 or more.
   virtual bool PlayerIsActive(std::int32_t AIndex) const;
+
+  // Under a read lock: the end of the game by the scenario's conditions, in their order
+  // (standard victory, flag victory, day victory, standard defeat, flag defeat, day defeat);
+  // null while the game goes on.
+  std::unique_ptr<TGameEndEventBase> CalculateGameEnd();
 
   // --- the reader/writer lock ---
   // Nested reads on one thread never wait; a first read waits for a writer to leave.

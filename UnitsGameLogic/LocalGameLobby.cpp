@@ -8,6 +8,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioConstants.h"
+#include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "services/DiscordWrapper.h"
@@ -55,8 +56,10 @@ void TLocalGameLobby::AfterGameBegin() {
 }
 
 void TLocalGameLobby::InitCustomEvents() {
-  // The turn cycle's end of turn and end of round and the AI's start of day install their
-  // local variants here as they come.
+  // The AI's start of day installs its local variant here when it comes.
+  TEventFactory& factory = GetEventFactory();
+  factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventMain>();
+  factory.OverrideEvent<TEndRoundEventBase, TEndRoundEventMain>();
 }
 
 void TLocalGameLobby::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {

@@ -7,6 +7,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/TurnEngine.h"
 #include "platform/RealFiles.h"
@@ -50,6 +51,8 @@ std::vector<TListedModule> ListedModules() {
       {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
       {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
+      // Registers the turn cycle's events; the factory goes with "uGameEvents".
+      {{"lEndRound", EndRoundInitialize, nullptr}, muHeadless},
       {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
       {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
       {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},

@@ -56,6 +56,9 @@ protected:
     Apply(std::move(start));
   }
   void EndOf(std::int32_t AFraction) {
+    // These tests script the calendar by hand: the end of a turn only ends it, without the
+    // lobby's variant that starts the next turn.
+    GetEventFactory().OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventBase>();
     auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
     end->SetEventCreator(Fraction(AFraction));
     Apply(std::move(end));

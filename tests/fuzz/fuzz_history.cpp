@@ -21,6 +21,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ScenarioSources.h"
+#include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
@@ -43,9 +44,9 @@ struct TWorld : TFuzzSample {
     InstallTurnEngine();
     TGameEngine::ClassCreate();
     GameEventsInitialize();
+    EndRoundInitialize();
     TEventFactory& factory = GetEventFactory();
     factory.RegisterBase<TGameEndEventBase>();
-    factory.RegisterBase<TFractionEndRoundEventBase>();
     TGameEngine::InitScenarioInfo();
     TIniReader main(":active:\\main.ini");
     TFileManagerScenarioFiles files;

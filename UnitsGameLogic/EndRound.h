@@ -1,0 +1,144 @@
+#pragma once
+// The turn cycle of a host or local game: who plays next when a turn ends, the steps that end
+// a round in their fixed order, the end-of-round economy of one fraction and the growth and
+// raid of the mutants of one zone.
+//
+// The world events of the round (artefact search, burst, random and story events, the psy
+// installations, desertion, production) and the achievement check plug in through
+// TEndRoundHooks; a step whose hook is not installed does nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "SharedGame/BattleCalculator.h"
+#include "SharedGame/GameConstants.h"
+#include "SharedGame/TextDictionary.h"
+#include "UnitsGameLogic/GameEvents.h"
+
+class TBuildInfo;
+class TLobbyBase;
+class TZoneData;
+
+// The host and local end of a turn: makes the next slot's fraction current when it has not
+// played today, else the next computer fraction, else ends the round.
+class TFractionEndRoundEventMain : public TFractionEndRoundEventBase {
+  TV_EVENT_CLASS(TFractionEndRoundEventMain, TFractionEndRoundEventBase)
+
+public:
+  void DoProcess() override;
+  // Only with a creator, and as the base.
+  bool NeedAddToLog() const override;
+};
+
+// The end of the round; logged only with the debug setting.
+class TEndRoundEventBase : public TGameEvent {
+  TV_EVENT_CLASS(TEndRoundEventBase, TGameEvent)
+
+public:
+  std::string GetLogMessage() const override;
+  std::string GetMessage() const override { return {}; }
+  std::string GetName() const override { return {}; }
+  bool NeedAddToLog() const override;
+  // Logs the end of the round and queues the workshop reset.
+  void DoProcess() override;
+};
+
+// The host and local end of the round: queues the end-of-round steps on the task thread.
+class TEndRoundEventMain : public TEndRoundEventBase {
+  TV_EVENT_CLASS(TEndRoundEventMain, TEndRoundEventBase)
+
+public:
+  void DoProcess() override;
+};
+
+// The end-of-round economy of one fraction: recruits, food upkeep and command points.
+class TResourceProcessEventBase : public TGlobalEvent {
+  TV_EVENT_CLASS(TResourceProcessEventBase, TGlobalEvent)
+
+public:
+  std::int32_t CountLeaveUnits() const { return FCountLeaveUnits; }
+
+  TColor GetColor() const override { return 17919; }
+  std::int32_t GetDetailLevel() const override { return 1; }
+  std::string GetMessage() const override;
+  std::string GetName() const override;
+  // Units left, and the debug setting or the viewer is the fraction.
+  bool NeedAddToLog() const override;
+  // Adds "CountLeaveUnits".
+  void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
+  // EIntOverflow when a sum does not fit 32 bits.
+  void DoProcess() override;
+
+protected:
+  std::int32_t FCountLeaveUnits = 0;  // units that left for lack of food
+};
+
+// Mutant growth in one zone and, by chance, their raid on its owner.
+class TMutantsInZoneBase : public TGameEvent {
+  TV_EVENT_CLASS(TMutantsInZoneBase, TGameEvent)
+
+public:
+  TZoneData* Zone() const { return FZone; }
+  void SetZone(TZoneData* Value) { FZone = Value; }
+  TFractionData* FractionOwner() const { return FFractionOwner; }
+  bool MutantsIsAttack() const { return FMutantsIsAttack; }
+  const TBattleResult& BattleResult() const { return FBattleResult; }
+  const TRecruits& Mutants() const { return FMutants; }
+  const TRecruits& DefendUnits() const { return FDefendUnits; }
+  // What the owner lost with its main base; null when it lost none.
+  const TTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
+
+  TColor GetColor() const override;
+  std::int32_t GetDetailLevel() const override;
+  std::string GetMessage() const override;
+  std::string GetName() const override;
+  // The mutants raided and, under fog of war, the viewer owns the zone.
+  bool NeedAddToLog() const override;
+  // Adds "Zone".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  // The lost goods, "DefendIndex", "WasFight" and, after a raid, "Mutants", "DefendUnits"
+  // and the battle's result.
+  void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
+  // The zone's owner now.
+  void PostProcess() override;
+  void DoProcess() override;
+
+protected:
+  TZoneData* FZone = nullptr;             // not owned
+  TFractionData* FFractionOwner = nullptr;  // not owned
+  bool FMutantsIsAttack = false;
+  TBattleResult FBattleResult;
+  TRecruits FMutants{};
+  TRecruits FDefendUnits{};
+  std::unique_ptr<TTextDictionary<std::int32_t>> FCustomResources;
+
+private:
+  bool MutantsWon() const { return FMutantsIsAttack && FBattleResult.BattleResult == TBattleFinal::brVictory; }
+};
+
+// What the end of the round asks of the world events and the achievements. Each Make* gives
+// the event to queue (null for none); the other two run their step on the task thread.
+// Installed during module initialisation, before a lobby runs.
+struct TEndRoundHooks {
+  std::function<std::unique_ptr<TBaseEvent>(TFractionData& AFraction)> MakeAutoArtsSearch;
+  std::function<std::unique_ptr<TBaseEvent>()> MakeBurst;
+  std::function<std::unique_ptr<TBaseEvent>()> MakeRandomEvent;
+  std::function<std::unique_ptr<TBaseEvent>(TFractionData& AFraction)> MakeIdeologyLeaveUnits;
+  std::function<std::unique_ptr<TBaseEvent>(const TBuildInfo& ABuild, TFractionData& AFraction)> MakeBuildingProduce;
+  // The story events' step (argument 0).
+  std::function<void(std::int32_t AArgument)> EventStory;
+  // The psy installation's or the mixer's step (seBrainPsyWorkEvent, seBrainMixerWorkEvent).
+  std::function<void(TSpecialEvents AEvent)> EventBrain;
+  std::function<void()> CheckAchievements;
+};
+void SetEndRoundHooks(TEndRoundHooks AHooks);
+const TEndRoundHooks& EndRoundHooks();
+
+// Task thread: queues, without waiting, the mutant event of zone AZone (from 1).
+void ProcessMutants(std::int32_t AZone);
+
+// The module's start: registers the end-of-turn, economy, end-of-round and mutant events and
+// installs the host and local end of turn.
+void EndRoundInitialize();
