@@ -16,6 +16,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -465,4 +466,5 @@ void EndRoundInitialize() {
   factory.RegisterBase<TResourceProcessEventBase>();
   factory.RegisterBase<TEndRoundEventBase>();
   factory.RegisterBase<TMutantsInZoneBase>();
+  if (!gHooks.CheckAchievements) gHooks.CheckAchievements = achivMainProcedure;
 }

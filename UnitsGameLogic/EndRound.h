@@ -139,6 +139,7 @@ const TEndRoundHooks& EndRoundHooks();
 // Task thread: queues, without waiting, the mutant event of zone AZone (from 1).
 void ProcessMutants(std::int32_t AZone);
 
-// The module's start: registers the end-of-turn, economy, end-of-round and mutant events and
-// installs the host and local end of turn.
+// The module's start: registers the end-of-turn, economy, end-of-round and mutant events,
+// installs the host and local end of turn, and makes the achievement check the end of round's
+// unless another is installed.
 void EndRoundInitialize();

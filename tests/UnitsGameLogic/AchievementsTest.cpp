@@ -15,6 +15,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
@@ -266,6 +267,17 @@ TEST_F(AchievementsTest, AnEarnedAchievementIsAnnouncedOnceLoggedAndKeptForLater
   Begin();
   RunCheck();
   EXPECT_EQ(Announced(), std::vector<std::int32_t>{});
+}
+
+TEST_F(AchievementsTest, TheEndOfRoundRunsTheCheck) {
+  EndRoundInitialize();
+  Begin();
+  Define(1, "ID=round_end\nType=ZonaControl\nCountNeedZona=0\nDifficultyLevel=Any\n");
+  ASSERT_TRUE(EndRoundHooks().CheckAchievements);
+  Lobby().QueueTask([] { EndRoundHooks().CheckAchievements(); });
+  Settle();
+  SetEndRoundHooks({});
+  EXPECT_EQ(Announced(), std::vector<std::int32_t>{1});
 }
 
 TEST_F(AchievementsTest, EarningOneKeepsTheOthersEarnedBefore) {
