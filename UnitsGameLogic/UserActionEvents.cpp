@@ -1,0 +1,343 @@
+#include "UnitsGameLogic/UserActionEvents.h"
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameDataConverter.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "SharedGame/GoodsInfo.h"
+#include "SharedGame/LeaderInfo.h"
+#include "SharedGame/MapInfo.h"
+#include "SharedGame/RuleHelpers.h"
+#include "SharedGame/RuleInfo.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
+#include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "services/core/Checked.h"
+#include "services/core/Format.h"
+#include "services/core/GameStream.h"
+#include "services/core/SysUtils.h"
+
+namespace {
+
+using C = TGameDataConverter;
+using R = TFractionResources;
+
+constexpr std::string_view kCommands = "Comands";
+constexpr std::string_view kMoney = "Money";
+
+std::string ZoneTitle(const TZoneData* AZone) { return AZone ? AZone->ZoneInfo().Title() : std::string(); }
+
+std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AArgs) {
+  return KeyText(AKey, std::span<const TFormatArg>(AArgs.begin(), AArgs.size()));
+}
+
+// Takes ACost of a resource; SetResources keeps the amount from going below 0.
+void Spend(TFractionData& AFraction, R AResource, std::int32_t ACost) {
+  AFraction.SetResources(AResource, CheckedSub(AFraction.GetResources(AResource), ACost));
+}
+
+const TScenarioSettingsInfo& Constants() {
+  const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
+  TV_ASSERT(constants, "No scenario is loaded");
+  return *constants;
+}
+
+std::string OwnershipText(const TZoneData* AZone, const TFractionData* ACreator) {
+  const TLobbyBase* lobby = TGameEngine::Lobby();
+  const TGameData* game = TGameEngine::Game();
+  return Format("Зона должна принадлежать создателю события. Зона: %d Владелец: %d Текущая фракция: %d "
+                "Фракция события: %d Фракция активного игрока: %d",
+                AZone ? AZone->ZoneIndex() : 0, AZone && AZone->Owner() ? AZone->Owner()->FractionIndex() : -1,
+                game ? game->CurrentFraction() : -1, ACreator ? ACreator->FractionIndex() : -1,
+                lobby ? const_cast<TLobbyBase*>(lobby)->GetActivePlayerFraction() : -1);
+}
+
+}  // namespace
+
+void AddRefusal(std::string& AResult, std::string_view AReason) {
+  if (!AResult.empty()) AResult += '\r';
+  AResult += AReason;
+}
+
+void AddShortage(std::string& AResult, std::string_view AName) { AddRefusal(AResult, GetNotEnoughMessage(AName)); }
+
+// --- on a zone ---------------------------------------------------------------------------
+
+void TOnZoneEvent::SetZone(TZoneData* Value) {
+  if (Value && Value->Owner() != FEventCreator) AssertionFailed(OwnershipText(Value, FEventCreator), __FILE__, __LINE__);
+  FZone = Value;
+}
+
+void TOnZoneEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  // A saved event keeps its zone even when the zone has changed hands since.
+  C::ProcessValue(AStream, "Zone", FZone, IsRead);
+}
+
+// --- advisor -----------------------------------------------------------------------------
+
+void TAdvisorSetEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Advisor", FAdvisor, IsRead);
+}
+
+std::string TAdvisorSetEvent::CheckResources() {
+  std::string result;
+  if (!FEventCreator) return GameText("[Other].Exception_24");
+  const TAdvisorInfo* advisor = TGameEngine::RunningScenario().GetAdvisorByName(FAdvisor);
+  if (!FEventCreator->Game().GetIsAdvisorEnabled(advisor)) AddRefusal(result, GameText("[Other].Exception_24"));
+  if (FEventCreator->GetResources(R::frCommands) < FEventCreator->GetCostCPAdvisor()) AddShortage(result, kCommands);
+  return result;
+}
+
+void TAdvisorSetEvent::DoProcess() {
+  const TAdvisorInfo* advisor = TGameEngine::RunningScenario().GetAdvisorByName(FAdvisor);
+  // The price is that of the advisor still in office.
+  Spend(*FEventCreator, R::frCommands, FEventCreator->GetCostCPAdvisor());
+  FEventCreator->SetAdvisor(advisor);
+}
+
+std::string TAdvisorSetEvent::GetMessage() const {
+  return KeyWith("[Form_Advisor].LT_1", {TGameEngine::RunningScenario().GetAdvisorByName(FAdvisor)->Title()});
+}
+
+// --- ideology ----------------------------------------------------------------------------
+
+std::int32_t TIdeologySetEvent::GetCost(const TFractionData& AFraction, std::string_view AIdeology) {
+  const std::int32_t percent = AFraction.GetIdeologyPercent(AIdeology);
+  const std::int32_t bonus = AFraction.GetSummaBonusOfUpgrade("IdeologyChangeBonus");
+  const std::int32_t product = CheckedMul(CheckedSub(100, percent), CheckedAdd(100, bonus));
+  const std::int32_t cost = Round32(static_cast<long double>(product) / 100);
+  return cost <= 0 ? 1 : cost;
+}
+
+std::int32_t TIdeologySetEvent::GetDetailLevel() const { return IsEventCreator() ? 1 : 2; }
+
+void TIdeologySetEvent::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessProcessedData(AStream, IsRead);
+  C::ProcessValue(AStream, "Cost", FCost, IsRead);
+}
+
+void TIdeologySetEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Ideology", FIdeology, IsRead);
+}
+
+void TIdeologySetEvent::PostProcess() {
+  if (!FEventCreator) return;
+  const TIdeologyInfo* ideology = TGameEngine::RunningScenario().GetIdeologyByName(FIdeology);
+  FCost = GetCost(*FEventCreator, ideology->Identificator());
+}
+
+std::string TIdeologySetEvent::CheckResources() {
+  if (!FEventCreator) return GetNotEnoughMessage(kCommands);
+  PostProcess();
+  std::string result;
+  if (FEventCreator->GetResources(R::frCommands) < FCost) AddShortage(result, kCommands);
+  return result;
+}
+
+void TIdeologySetEvent::DoProcess() {
+  FEventCreator->SetIdeology(TGameEngine::RunningScenario().GetIdeologyByName(FIdeology));
+  Spend(*FEventCreator, R::frCommands, FCost);
+}
+
+bool TIdeologySetEvent::NeedAddToLog() const {
+  if (!IsRightDetailLevel()) return false;
+  return !Constants().FogOfWar() || IsEventCreator();
+}
+
+std::string TIdeologySetEvent::GetMessage() const {
+  return KeyWith("[Form_Ideology].LT_1", {TGameEngine::RunningScenario().GetIdeologyByName(FIdeology)->Title()});
+}
+
+// --- hiring and dismissing ---------------------------------------------------------------
+
+void TBuyUnitEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnZoneEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Unit", FUnit, IsRead);
+}
+
+std::string TBuyUnitEvent::CheckResources() {
+  // A peer's or a save's event may name a zone that is not the creator's.
+  if (!FEventCreator || !FZone || FZone->Owner() != FEventCreator) return OwnershipText(FZone, FEventCreator);
+  const TFractionData& fraction = *FEventCreator;
+  const TUnitTemplate& unit = fraction.UnitTemplates(FUnit);
+  std::string result;
+  if (!FZone->IsEnabledRecruting()) AddRefusal(result, GameText("[Other].Exception_25"));
+  if (fraction.GetResources(R::frMoney) < fraction.GetCostOfUnit(FUnit)) AddShortage(result, kMoney);
+  if (!fraction.HasStock(unit.Weapon, 1)) AddShortage(result, unit.Weapon);
+  if (!fraction.HasStock(unit.Armor, 1)) AddShortage(result, unit.Armor);
+  if (fraction.GetStock(UnitTypes[FUnit]) <= 0) AddShortage(result, UnitTypes[FUnit]);
+  return result;
+}
+
+void TBuyUnitEvent::DoProcess() {
+  TFractionData& fraction = *FEventCreator;
+  const TUnitTemplate& unit = fraction.UnitTemplates(FUnit);
+  Spend(fraction, R::frMoney, fraction.GetCostOfUnit(FUnit));
+  fraction.TakeStock(UnitTypes[FUnit], 1);
+  fraction.TakeStock(unit.Weapon, 1);
+  fraction.TakeStock(unit.Armor, 1);
+  FZone->UpdateTroops(FUnit, 1);
+}
+
+std::string TBuyUnitEvent::GetMessage() const {
+  const std::string title = FEventCreator ? FEventCreator->UnitTemplates(FUnit).Title : std::string();
+  return KeyWith("[GameLog].LT_14", {title, 1, ZoneTitle(FZone)});
+}
+
+std::string TDisbandUnitEvent::CheckResources() {
+  if (!FZone || FZone->Troops()[FUnit] <= 0) return " ";
+  if (FZone->Owner() != FEventCreator) return OwnershipText(FZone, FEventCreator);
+  return {};
+}
+
+void TDisbandUnitEvent::DoProcess() {
+  TV_ASSERT(FZone->Troops()[FUnit] > 0, "Попытка уволить несуществующий отряд!");
+  TFractionData& fraction = *FEventCreator;
+  const TUnitTemplate& unit = fraction.UnitTemplates(FUnit);
+  fraction.AddStock(unit.Weapon, 1);
+  fraction.AddStock(unit.Armor, 1);
+  FZone->UpdateTroops(FUnit, -1);
+}
+
+std::string TDisbandUnitEvent::GetMessage() const {
+  const std::string title = FEventCreator ? FEventCreator->UnitTemplates(FUnit).Title : std::string();
+  return KeyWith("[GameLog].LT_16", {title, 1, ZoneTitle(FZone)});
+}
+
+// --- re-equipping ------------------------------------------------------------------------
+
+std::int32_t TRearmEvent::GetCost(const TFractionData& AFraction, std::int32_t AUnitCount) {
+  const std::int32_t factor = CheckedAdd(100, AFraction.GetSummaBonusOfUpgrade("RearmBonus"));
+  const std::int32_t cost = Round32(static_cast<long double>(CheckedMul(AUnitCount, factor)) / 100);
+  return cost <= 0 ? 1 : cost;
+}
+
+void TRearmEvent::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessProcessedData(AStream, IsRead);
+  C::ProcessValue(AStream, "UnitCount", FUnitCount, IsRead);
+  C::ProcessValue(AStream, "Cost", FCost, IsRead);
+}
+
+void TRearmEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Armor", FArmor, IsRead);
+  C::ProcessValue(AStream, "Weapon", FWeapon, IsRead);
+  C::ProcessValue(AStream, "Face", FFace, IsRead);
+  C::ProcessValue(AStream, "Unit", FUnit, IsRead);
+}
+
+void TRearmEvent::PostProcess() {
+  if (!FEventCreator) return;
+  FUnitCount = GetAllCountSelectUnitOfFractionInt(*FEventCreator, FUnit);
+  FCost = GetCost(*FEventCreator, FUnitCount);
+}
+
+std::string TRearmEvent::CheckResources() {
+  if (Constants().RearmRule() == TRearmRule::trrDisabled) return GameText("[Form_Rearm].DisableRearm");
+  if (!FEventCreator) return GetNotEnoughMessage(kCommands);
+  PostProcess();
+  std::string result;
+  if (FEventCreator->GetResources(R::frCommands) < FCost) AddShortage(result, kCommands);
+  if (!FArmor.empty() && !FEventCreator->HasStock(FArmor, FUnitCount)) AddShortage(result, FArmor);
+  if (!FWeapon.empty() && !FEventCreator->HasStock(FWeapon, FUnitCount)) AddShortage(result, FWeapon);
+  return result;
+}
+
+void TRearmEvent::DoProcess() {
+  TFractionData& fraction = *FEventCreator;
+  TUnitTemplate& unit = fraction.UnitTemplates(FUnit);
+  if (!FArmor.empty()) {
+    fraction.TakeStock(FArmor, FUnitCount);
+    fraction.AddStock(unit.Armor, FUnitCount);
+    unit.Armor = FArmor;
+  }
+  if (!FWeapon.empty()) {
+    fraction.TakeStock(FWeapon, FUnitCount);
+    fraction.AddStock(unit.Weapon, FUnitCount);
+    unit.Weapon = FWeapon;
+  }
+  Spend(fraction, R::frCommands, FCost);
+  unit.Image = FFace;
+}
+
+bool TRearmEvent::NeedAddToLog() const { return GetDebugStatus() && IsRightDetailLevel(); }
+
+std::string TRearmEvent::GetMessage() const { return GameText("[GameLog].FT_5"); }
+
+// --- upgrades ----------------------------------------------------------------------------
+
+void TTechnologyUpgrade::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Tech", FTech, IsRead);
+}
+
+std::string TTechnologyUpgrade::CheckResources() {
+  const TUpgradeInfo* upgrade = TGameEngine::RunningScenario().GetUpgradeByName(FTech);
+  if (!FEventCreator) return GetNotEnoughMessage(kMoney);
+  std::string result;
+  if (upgrade->HasParent() && !FEventCreator->HasUpgrade(upgrade->ParentUpgrade()))
+    AddRefusal(result, GameText("[Common_Strings].NeedOtherUpgrade"));
+  if (FEventCreator->GetResources(R::frMoney) < upgrade->CostMoney()) AddShortage(result, kMoney);
+  if (FEventCreator->GetResources(R::frCommands) < upgrade->CostCommands()) AddShortage(result, kCommands);
+  return result;
+}
+
+void TTechnologyUpgrade::DoProcess() {
+  const TUpgradeInfo* upgrade = TGameEngine::RunningScenario().GetUpgradeByName(FTech);
+  FEventCreator->AddUpgrade(FTech);
+  Spend(*FEventCreator, R::frMoney, upgrade->CostMoney());
+  Spend(*FEventCreator, R::frCommands, upgrade->CostCommands());
+}
+
+std::string TTechnologyUpgrade::GetMessage() const {
+  return KeyWith("[Form_Tech].LT_1", {TGameEngine::RunningScenario().GetUpgradeByName(FTech)->Title()});
+}
+
+// --- rules -------------------------------------------------------------------------------
+
+void TFractionRules::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Rule", FRule, IsRead);
+  if (IsRead && (FRule < 1 || FRule > 20)) throw ERangeError();
+}
+
+std::string TFractionRules::CheckResources() {
+  if (FRule < 1 || FRule > 20) throw ERangeError();
+  if (!FEventCreator) return GetNotEnoughMessage(kCommands);
+  std::string result;
+  if (FEventCreator->Rules(Level()) == Branch()) AddRefusal(result, GameText("[Form_Rules].Text1"));
+  if (FEventCreator->GetResources(R::frCommands) < Constants().BasedCostNewRule()) AddShortage(result, kCommands);
+  return result;
+}
+
+void TFractionRules::DoProcess() {
+  FEventCreator->SetRule(Level(), Branch());
+  Spend(*FEventCreator, R::frCommands, Constants().BasedCostNewRule());
+}
+
+std::string TFractionRules::GetMessage() const {
+  const std::string title =
+      FRule >= 1 && FRule <= 20 ? TGameEngine::RunningScenario().Rules().Rule(Level(), Branch()).Title() : std::string();
+  return KeyWith("[Form_Rules].LT_1", {title});
+}
+
+// --- the module --------------------------------------------------------------------------
+
+void UserActionEventsInitialize() {
+  TEventFactory& factory = GetEventFactory();
+  factory.RegisterBase<TAdvisorSetEvent>();
+  factory.RegisterBase<TIdeologySetEvent>();
+  factory.RegisterBase<TBuyUnitEvent>();
+  factory.RegisterBase<TDisbandUnitEvent>();
+  factory.RegisterBase<TRearmEvent>();
+  factory.RegisterBase<TTechnologyUpgrade>();
+  factory.RegisterBase<TFractionRules>();
+}

@@ -1,0 +1,191 @@
+#pragma once
+// The actions one fraction takes on its own government and economy: advisor, ideology, hiring
+// and dismissing units, re-equipping a rank, buying an upgrade, adopting a rule. Each is
+// created through the event factory, filled by its creator, checked with CheckResources (an
+// empty text allows it) and applied on the lobby's event thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "SharedGame/GameConstants.h"
+#include "UnitsGameLogic/GameEvents.h"
+
+class TZoneData;
+
+// Adds AReason to a refusal text as a new line ("\r" between reasons).
+void AddRefusal(std::string& AResult, std::string_view AReason);
+// The shortage reason for AName ("Money", "Comands", a recruit rank or a good's identifier).
+void AddShortage(std::string& AResult, std::string_view AName);
+
+// The base of every action on one zone of the acting fraction; set the creator first.
+class TOnZoneEvent : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TOnZoneEvent, TOnePlayerEvent)
+
+public:
+  TZoneData* Zone() const { return FZone; }
+  // A zone the creator does not own fails an assertion.
+  void SetZone(TZoneData* Value);
+  // Adds "Zone".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+
+protected:
+  TZoneData* FZone = nullptr;  // not owned
+};
+
+// Appoints the advisor FAdvisor for command points.
+class TAdvisorSetEvent : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TAdvisorSetEvent, TOnePlayerEvent)
+
+public:
+  const std::string& Advisor() const { return FAdvisor; }
+  void SetAdvisor(std::string Value) { FAdvisor = std::move(Value); }
+
+  // Adds "Advisor".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  std::string CheckResources() override;
+  std::string GetMessage() const override;
+
+protected:
+  std::string FAdvisor;
+};
+
+// Changes the fraction's ideology for command points.
+class TIdeologySetEvent : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TIdeologySetEvent, TOnePlayerEvent)
+
+public:
+  const std::string& Ideology() const { return FIdeology; }
+  void SetIdeology(std::string Value) { FIdeology = std::move(Value); }
+  std::int32_t Cost() const { return FCost; }
+
+  // Command points for AFraction to take up the ideology AIdeology (identifier); at least 1.
+  static std::int32_t GetCost(const TFractionData& AFraction, std::string_view AIdeology);
+
+  // 1 for the active player's own change, else 2.
+  std::int32_t GetDetailLevel() const override;
+  // Adds "Cost".
+  void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
+  // Adds "Ideology".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  // The detail level, and under fog of war only the creator.
+  bool NeedAddToLog() const override;
+  std::string CheckResources() override;
+  void PostProcess() override;
+  std::string GetMessage() const override;
+
+protected:
+  std::string FIdeology;
+  std::int32_t FCost = 0;
+};
+
+// Hires one unit of rank FUnit in the zone.
+class TBuyUnitEvent : public TOnZoneEvent {
+  TV_EVENT_CLASS(TBuyUnitEvent, TOnZoneEvent)
+
+public:
+  TTypeRecruit UnitRank() const { return FUnit; }
+  void SetUnitRank(TTypeRecruit Value) { FUnit = Value; }
+
+  // Adds "Unit".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  std::string CheckResources() override;
+  std::string GetMessage() const override;
+
+protected:
+  TTypeRecruit FUnit = TTypeRecruit::trNovice;
+};
+
+// Dismisses one unit of rank FUnit from the zone; its weapon and armour go back to stock.
+class TDisbandUnitEvent : public TBuyUnitEvent {
+  TV_EVENT_CLASS(TDisbandUnitEvent, TBuyUnitEvent)
+
+public:
+  void DoProcess() override;
+  // " " (a refusal without a reason) when the zone has no unit of the rank.
+  std::string CheckResources() override;
+  std::string GetMessage() const override;
+};
+
+// Re-equips every unit of rank FUnit with new armour and weapon and gives the rank a new picture.
+class TRearmEvent : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TRearmEvent, TOnePlayerEvent)
+
+public:
+  const std::string& Armor() const { return FArmor; }
+  void SetArmor(std::string Value) { FArmor = std::move(Value); }
+  const std::string& Weapon() const { return FWeapon; }
+  void SetWeapon(std::string Value) { FWeapon = std::move(Value); }
+  const std::string& Face() const { return FFace; }
+  void SetFace(std::string Value) { FFace = std::move(Value); }
+  TTypeRecruit UnitType() const { return FUnit; }
+  void SetUnitType(TTypeRecruit Value) { FUnit = Value; }
+  std::int32_t UnitCount() const { return FUnitCount; }
+  std::int32_t Cost() const { return FCost; }
+
+  // Command points for AFraction to re-equip AUnitCount units; at least 1.
+  static std::int32_t GetCost(const TFractionData& AFraction, std::int32_t AUnitCount);
+
+  // Adds "UnitCount" and "Cost".
+  void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
+  // Adds "Armor", "Weapon", "Face", "Unit".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  // Only in debug mode, at the right detail level.
+  bool NeedAddToLog() const override;
+  std::string CheckResources() override;
+  void PostProcess() override;
+  std::string GetMessage() const override;
+
+protected:
+  std::string FArmor;   // empty: keep
+  std::string FWeapon;  // empty: keep
+  std::string FFace;
+  TTypeRecruit FUnit = TTypeRecruit::trNovice;
+  std::int32_t FUnitCount = 0;  // units of the rank in all the fraction's zones
+  std::int32_t FCost = 0;
+};
+
+// Buys the upgrade FTech for money and command points.
+class TTechnologyUpgrade : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TTechnologyUpgrade, TOnePlayerEvent)
+
+public:
+  const std::string& Tech() const { return FTech; }
+  void SetTech(std::string Value) { FTech = std::move(Value); }
+
+  // Adds "Tech".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  std::string CheckResources() override;
+  std::string GetMessage() const override;
+
+protected:
+  std::string FTech;
+};
+
+// Adopts rule FRule (1 to 20): level (FRule - 1) div 5 + 1, branch (FRule - 1) mod 5 + 1.
+class TFractionRules : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TFractionRules, TOnePlayerEvent)
+
+public:
+  std::int32_t Rule() const { return FRule; }
+  void SetRule(std::int32_t Value) { FRule = Value; }
+  std::int32_t Level() const { return (FRule - 1) / 5 + 1; }
+  std::int32_t Branch() const { return (FRule - 1) % 5 + 1; }
+
+  // Adds "Rule"; a number outside 1 to 20 read from a stream raises ERangeError.
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  std::string CheckResources() override;
+  std::string GetMessage() const override;
+
+protected:
+  std::int32_t FRule = 0;
+};
+
+// The module's start: registers the action events built so far with the event factory.
+void UserActionEventsInitialize();

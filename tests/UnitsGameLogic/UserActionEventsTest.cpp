@@ -1,0 +1,620 @@
+// The one-fraction actions on government and economy in a local game of the small sample
+// (fractions: 0 wardens, the player; 1 drifters; 2 ashen; 3 Mutants): what each refuses and why,
+// what an applied action leaves in the fraction's stock, and the stream form of each action.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileManagerUtils/IniStreams.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/LeaderInfo.h"
+#include "SharedGame/MapInfo.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/UserActionEvents.h"
+#include "services/core/MemoryResource.h"
+#include "services/core/Streams.h"
+#include "services/core/SysUtils.h"
+#include "tests/UnitsGameLogic/LobbyFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using R = TFractionResources;
+using enum TTypeRecruit;
+
+constexpr std::int32_t kWardens = 0, kDrifters = 1;
+
+// The texts of the sample's language files.
+const std::string kNoMoney = "Not enough scrip.";
+const std::string kNoCommands = "Not enough command points.";
+const std::string kNoRecruits = "Not enough recruits.";
+const std::string kNoElites = "Not enough elites.";
+
+// Upgrades the tests own: bonuses to the ideology change and to re-equipping, and one that
+// needs "scouting" first.
+struct TUpgradeFile {
+  std::string Name;
+  std::string Type;
+  std::string Bonus;
+  std::string Need;
+};
+const TUpgradeFile kUpgrades[] = {
+    {"ideoplus10", "IdeologyChangeBonus", "10", ""},   {"ideominus50", "IdeologyChangeBonus", "-50", ""},
+    {"ideominus100", "IdeologyChangeBonus", "-100", ""}, {"rearmminus50", "RearmBonus", "-50", ""},
+    {"fieldradio", "UpCRCountLimit", "1", "scouting"},
+};
+
+class UserActionTest : public LobbyFixture {
+protected:
+  void PrepareScenario() override {
+    for (const TUpgradeFile& upgrade : kUpgrades) {
+      std::string text = "[main]\nType=" + upgrade.Type + "\nLogo-NonActive=gfx\\upgrades\\x.png\nCost_Money=250\n" +
+                         "Cost_Comands=4\nBonus=" + upgrade.Bonus + "\n";
+      if (!upgrade.Need.empty()) text += "Need=" + upgrade.Need + "\n";
+      Write(Scenario("upgrades/" + upgrade.Name + ".ini"), text);
+    }
+    for (const auto& [key, value] : FSettings) SetKey(Scenario("settings.ini"), "Main", key, value);
+  }
+  void SetUp() override {
+    LobbyFixture::SetUp();
+    UserActionEventsInitialize();
+    MakeLobby(2, {kWardens, kDrifters});
+    BeginNewGame();
+    // A known start: no troops anywhere, nothing in stock, plenty of money and command points.
+    Change([&](TGameData& AGame) {
+      for (std::int32_t zone = 1; zone <= AGame.ZonesCount(); ++zone) AGame.GetZoneData(zone)->SetTroops({});
+      TFractionData& wardens = *Wardens();
+      for (const auto& [good, count] : std::vector<std::pair<std::string, std::int32_t>>(wardens.Stock().begin(),
+                                                                                          wardens.Stock().end()))
+        wardens.TakeStock(good, count);
+      wardens.SetResources(R::frMoney, 1000);
+      wardens.SetResources(R::frCommands, 10);
+    });
+  }
+
+  TFractionData* Wardens() { return Game().GetFractionData(kWardens); }
+  TZoneData* MainZone() { return Wardens()->MainZone(); }
+  // Changes the game as the event thread would, under the write lock.
+  void Change(const std::function<void(TGameData&)>& AChange) {
+    TLobbyWriteLock lock(Lobby(), "test");
+    AChange(Game());
+  }
+  // A new action of the current fraction (the wardens).
+  template <class T>
+  std::unique_ptr<T> Make() {
+    return GetEventFactory().CreateEvent<T>();
+  }
+  // The refusal text, read as a screen reads it.
+  std::string Check(TBaseEvent& AEvent) {
+    TLobbyReadLock lock(Lobby());
+    return AEvent.CheckResources();
+  }
+  // Checks and applies the event; it must be allowed.
+  void Apply(std::unique_ptr<TBaseEvent> AEvent) {
+    ASSERT_EQ(Check(*AEvent), "");
+    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+    Settle();
+  }
+  // The event written by the factory in the binary or the ini form and read back.
+  std::unique_ptr<TBaseEvent> RoundTrip(bool ABinary, TBaseEvent& AEvent) {
+    if (ABinary) {
+      TMemoryResourceWriter writer;
+      GetEventFactory().WriteEvent(writer, AEvent);
+      TMemoryStream& bytes = writer.GetMemory();
+      TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
+      TLobbyReadLock lock(Lobby());
+      return GetEventFactory().ReadEvent(reader);
+    }
+    const std::string file = "\\:userData\\action-" + std::to_string(++FFiles) + ".ini";
+    {
+      TIniWriter writer(file);
+      writer.BeginBlock("GameEvent-0");
+      GetEventFactory().WriteEvent(writer, AEvent);
+      writer.EndBlock();
+    }
+    TIniReader reader(file);
+    reader.BeginBlock("GameEvent-0");
+    TLobbyReadLock lock(Lobby());
+    return GetEventFactory().ReadEvent(reader);
+  }
+  // The last event of the history, as the event thread left it.
+  template <class T>
+  T* Last() {
+    return dynamic_cast<T*>(History().GetEvent(History().GetCount() - 1));
+  }
+
+  std::vector<std::pair<std::string, std::string>> FSettings;  // scenario constants to change
+
+private:
+  std::int32_t FFiles = 0;
+};
+
+// --- the shared conventions --------------------------------------------------------------
+
+TEST(RefusalText, ReasonsStandOneALineJoinedByCarriageReturns) {
+  std::string text;
+  AddRefusal(text, "first");
+  EXPECT_EQ(text, "first");
+  AddRefusal(text, "second");
+  AddRefusal(text, "third");
+  EXPECT_EQ(text, "first\rsecond\rthird");
+}
+
+TEST_F(UserActionTest, ShortagesNameWhatIsShort) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Money", kNoMoney},
+      {"Comands", kNoCommands},
+      {"Novice", kNoRecruits},
+      {"Master", kNoElites},
+      {"pipegun", "Not enough: Pipe gun."},
+  };
+  for (const auto& [name, text] : cases) {
+    std::string result = "before";
+    AddShortage(result, name);
+    EXPECT_EQ(result, "before\r" + text) << name;
+  }
+}
+
+// --- hiring ------------------------------------------------------------------------------
+
+struct TBuyCase {
+  const char* Name;
+  bool Recruiting;
+  std::int32_t Money, Weapons, Armours, Recruits;
+  std::string Refusal;
+};
+
+class BuyUnitTest : public UserActionTest, public testing::WithParamInterface<TBuyCase> {};
+
+TEST_P(BuyUnitTest, RefusesWithEveryReasonInOrder) {
+  const TBuyCase& c = GetParam();
+  Change([&](TGameData&) {
+    TFractionData& wardens = *Wardens();
+    if (!c.Recruiting) {  // branch 1 of the first rule forbids recruiting in semi-enclaves
+      wardens.SetRule(1, 1);
+      MainZone()->SetPosition(TZonePosition::zpSemiEnclave);
+    }
+    wardens.SetResources(R::frMoney, c.Money);
+    wardens.AddStock("pipegun", c.Weapons);
+    wardens.AddStock("paddedcoat", c.Armours);
+    wardens.AddStock("Novice", c.Recruits);
+  });
+  auto buy = Make<TBuyUnitEvent>();
+  buy->SetZone(MainZone());
+  buy->SetUnitRank(trNovice);
+  EXPECT_EQ(Check(*buy), c.Refusal);
+}
+
+// A novice of the wardens costs 60 (pipe gun) + 50 (padded coat) + 10 (one rank step).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuyUnitTest,
+    testing::Values(
+        TBuyCase{"Allowed", true, 120, 1, 1, 1, ""},
+        TBuyCase{"EverythingLacking", false, 119, 0, 0, 0,
+                 "Recruiting is forbidden in this zone.\r" + kNoMoney +
+                     "\rNot enough: Pipe gun.\rNot enough: Padded coat.\r" + kNoRecruits},
+        TBuyCase{"OnlyMoney", true, 119, 1, 1, 1, kNoMoney},
+        TBuyCase{"OnlyTheArmour", true, 500, 3, 0, 3, "Not enough: Padded coat."},
+        TBuyCase{"OnlyTheRecruit", true, 500, 1, 1, 0, kNoRecruits},
+        TBuyCase{"OnlyRecruiting", false, 500, 1, 1, 1, "Recruiting is forbidden in this zone."}),
+    [](const testing::TestParamInfo<TBuyCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(UserActionTest, HiringTakesMoneyRecruitWeaponAndArmourAndAddsTheUnit) {
+  Change([&](TGameData&) {
+    Wardens()->AddStock("pipegun", 2);
+    Wardens()->AddStock("paddedcoat", 1);
+    Wardens()->AddStock("Novice", 5);
+  });
+  auto buy = Make<TBuyUnitEvent>();
+  buy->SetZone(MainZone());
+  buy->SetUnitRank(trNovice);
+  Apply(std::move(buy));
+  EXPECT_EQ(Wardens()->GetResources(R::frMoney), 880);
+  EXPECT_EQ(Wardens()->GetStock("pipegun"), 1);
+  EXPECT_EQ(Wardens()->GetStock("paddedcoat"), 0);
+  EXPECT_EQ(Wardens()->GetStock("Novice"), 4);
+  EXPECT_EQ(MainZone()->Troops()[trNovice], 1);
+  EXPECT_EQ(Last<TBuyUnitEvent>()->GetMessage(), "recruits Conscript: 1 at " + MainZone()->ZoneInfo().Title() + ".");
+}
+
+TEST_F(UserActionTest, AZoneOfAnotherOwnerIsAProgrammingError) {
+  TZoneData* other = Game().GetFractionData(kDrifters)->MainZone();
+  auto buy = Make<TBuyUnitEvent>();
+  try {
+    buy->SetZone(other);
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    const std::string expected = "Зона должна принадлежать создателю события. Зона: " +
+                                 std::to_string(other->ZoneIndex()) +
+                                 " Владелец: 1 Текущая фракция: 0 Фракция события: 0 Фракция активного игрока: 0";
+    EXPECT_EQ(std::string(e.Message()).substr(0, expected.size()), expected);
+  }
+  EXPECT_EQ(buy->Zone(), nullptr);
+}
+
+TEST_F(UserActionTest, AReceivedPurchaseInAnotherFractionsZoneIsRefused) {
+  Change([&](TGameData&) {
+    Wardens()->AddStock("pipegun", 1);
+    Wardens()->AddStock("paddedcoat", 1);
+    Wardens()->AddStock("Novice", 1);
+  });
+  auto buy = Make<TBuyUnitEvent>();
+  buy->SetZone(MainZone());
+  buy->SetUnitRank(trNovice);
+  // A peer's event names its zone by number; by now the zone has changed hands.
+  Change([&](TGameData&) { MainZone()->SetOwner(Game().GetFractionData(kDrifters)); });
+  const std::string refusal = Check(*buy);
+  EXPECT_NE(refusal.find("Зона должна принадлежать создателю события."), std::string::npos) << refusal;
+}
+
+// --- dismissing --------------------------------------------------------------------------
+
+TEST_F(UserActionTest, DismissingAnAbsentUnitIsRefusedWithASpace) {
+  Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 2); });
+  auto disband = Make<TDisbandUnitEvent>();
+  disband->SetZone(MainZone());
+  disband->SetUnitRank(trNovice);
+  EXPECT_EQ(Check(*disband), " ");
+  disband->SetUnitRank(trSkilled);
+  EXPECT_EQ(Check(*disband), "");
+}
+
+TEST_F(UserActionTest, DismissingReturnsWeaponAndArmourButNeitherRecruitNorMoney) {
+  Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 2); });
+  auto disband = Make<TDisbandUnitEvent>();
+  disband->SetZone(MainZone());
+  disband->SetUnitRank(trSkilled);
+  Apply(std::move(disband));
+  EXPECT_EQ(MainZone()->Troops()[trSkilled], 1);
+  EXPECT_EQ(Wardens()->GetStock("carbine"), 1);
+  EXPECT_EQ(Wardens()->GetStock("scalevest"), 1);
+  EXPECT_EQ(Wardens()->GetStock("Skilled"), 0);
+  EXPECT_EQ(Wardens()->GetResources(R::frMoney), 1000);
+  EXPECT_EQ(Last<TDisbandUnitEvent>()->GetMessage(), "dismisses Trooper: 1 at " + MainZone()->ZoneInfo().Title() + ".");
+}
+
+TEST_F(UserActionTest, DismissingFromAnEmptyRankFailsItsAssertion) {
+  auto disband = Make<TDisbandUnitEvent>();
+  disband->SetZone(MainZone());
+  disband->SetUnitRank(trMaster);
+  TLobbyWriteLock lock(Lobby(), "test");
+  try {
+    disband->DoProcess();
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(std::string(e.Message()).rfind("Попытка уволить несуществующий отряд!", 0), 0u) << e.Message();
+  }
+  EXPECT_EQ(Wardens()->GetStock("carbine"), 0);
+}
+
+// --- ideology ----------------------------------------------------------------------------
+
+struct TIdeologyBonusCase {
+  std::int32_t Percent;
+  std::vector<std::string> Upgrades;
+  std::int32_t Cost;
+};
+
+class IdeologyCostTest : public UserActionTest, public testing::WithParamInterface<TIdeologyBonusCase> {};
+
+TEST_P(IdeologyCostTest, IsTheMissingShareAdjustedByUpgradesAtLeastOne) {
+  const TIdeologyBonusCase& c = GetParam();
+  Change([&](TGameData&) {
+    Wardens()->SetIdeologyPercent("freedom", c.Percent);
+    for (const std::string& upgrade : c.Upgrades) Wardens()->AddUpgrade(upgrade);
+  });
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(TIdeologySetEvent::GetCost(*Wardens(), "freedom"), c.Cost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IdeologyCostTest,
+                         testing::Values(TIdeologyBonusCase{100, {}, 1}, TIdeologyBonusCase{99, {}, 1},
+                                         TIdeologyBonusCase{0, {}, 100}, TIdeologyBonusCase{30, {"ideoplus10"}, 77},
+                                         TIdeologyBonusCase{25, {"ideoplus10"}, 82},  // 82.5 to the even 82
+                                         TIdeologyBonusCase{35, {"ideoplus10"}, 72},  // 71.5 to the even 72
+                                         TIdeologyBonusCase{50, {"ideominus50"}, 25},
+                                         TIdeologyBonusCase{0, {"ideominus100"}, 1},
+                                         TIdeologyBonusCase{40, {"ideoplus10", "ideominus50"}, 36}));
+
+TEST_F(UserActionTest, ChangingTheIdeologyIsRefusedOnlyForCommandPoints) {
+  Change([&](TGameData&) {
+    Wardens()->SetIdeologyPercent("freedom", 40);
+    Wardens()->SetResources(R::frCommands, 59);
+  });
+  auto change = Make<TIdeologySetEvent>();
+  change->SetIdeology("freedom");
+  EXPECT_EQ(Check(*change), kNoCommands);
+  EXPECT_EQ(change->Cost(), 60) << "the check fixes the cost";
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 65); });
+  Apply(std::move(change));
+  EXPECT_EQ(Wardens()->Ideology()->Identificator(), "freedom");
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 5);
+  EXPECT_EQ(Last<TIdeologySetEvent>()->Cost(), 60);
+  EXPECT_EQ(Last<TIdeologySetEvent>()->GetDetailLevel(), 1) << "the active player's own change";
+}
+
+// --- advisor -----------------------------------------------------------------------------
+
+TEST_F(UserActionTest, AnAdvisorNeedsToBeEnabledAndItsCommandPoints) {
+  const TAdvisorInfo* mira = TGameEngine::RunningScenario().GetAdvisorByName("mira");
+  Change([&](TGameData& AGame) {
+    AGame.SetIsAdvisorEnabled(mira, false);
+    Wardens()->SetResources(R::frCommands, Wardens()->GetCostCPAdvisor() - 1);
+  });
+  auto appoint = Make<TAdvisorSetEvent>();
+  appoint->SetAdvisor("mira");
+  EXPECT_EQ(Check(*appoint), "This advisor is not available.\r" + kNoCommands);
+  Change([&](TGameData& AGame) { AGame.SetIsAdvisorEnabled(mira, true); });
+  EXPECT_EQ(Check(*appoint), kNoCommands);
+}
+
+TEST_F(UserActionTest, AppointingTakesThePriceOfTheAdvisorInOffice) {
+  std::int32_t price = 0;
+  Change([&](TGameData& AGame) {
+    AGame.SetIsAdvisorEnabled(TGameEngine::RunningScenario().GetAdvisorByName("hale"), true);
+    price = Wardens()->GetCostCPAdvisor();
+  });
+  ASSERT_EQ(price, 2) << "the sample's base price, no bonus";
+  auto appoint = Make<TAdvisorSetEvent>();
+  appoint->SetAdvisor("hale");
+  Apply(std::move(appoint));
+  EXPECT_EQ(Wardens()->Advisor()->Identificator(), "hale");
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 8);
+}
+
+// --- re-equipping ------------------------------------------------------------------------
+
+TEST_F(UserActionTest, ReequippingARankWithoutUnitsCostsOnePointAndStillSetsThePicture) {
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 1); });
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trVeteran);
+  rearm->SetArmor("paddedcoat");
+  rearm->SetWeapon("pipegun");
+  rearm->SetFace("gfx\\units\\new.png");
+  Apply(std::move(rearm));
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 0);
+  EXPECT_EQ(Wardens()->UnitTemplates(trVeteran).Image, "gfx\\units\\new.png");
+  EXPECT_EQ(Wardens()->UnitTemplates(trVeteran).Weapon, "pipegun");
+  EXPECT_EQ(Wardens()->GetStock("carbine"), 0) << "no old weapon came back";
+  EXPECT_EQ(Last<TRearmEvent>()->UnitCount(), 0);
+  EXPECT_EQ(Last<TRearmEvent>()->Cost(), 1);
+}
+
+TEST_F(UserActionTest, ReequippingSwapsTheGoodsOfEveryUnitOfTheRank) {
+  Change([&](TGameData& AGame) {
+    MainZone()->UpdateTroops(trNovice, 2);
+    Wardens()->Zone(Wardens()->ZonesCount() - 1)->UpdateTroops(trNovice, 1);
+    AGame.GetFractionData(kDrifters)->MainZone()->UpdateTroops(trNovice, 7);  // not the wardens'
+    Wardens()->AddStock("carbine", 3);
+    Wardens()->AddStock("scalevest", 4);
+  });
+  ASSERT_GT(Wardens()->ZonesCount(), 1);
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trNovice);
+  rearm->SetArmor("scalevest");
+  rearm->SetWeapon("carbine");
+  rearm->SetFace("");
+  Apply(std::move(rearm));
+  EXPECT_EQ(Wardens()->GetStock("carbine"), 0);
+  EXPECT_EQ(Wardens()->GetStock("scalevest"), 1);
+  EXPECT_EQ(Wardens()->GetStock("pipegun"), 3);
+  EXPECT_EQ(Wardens()->GetStock("paddedcoat"), 3);
+  EXPECT_EQ(Wardens()->UnitTemplates(trNovice).Weapon, "carbine");
+  EXPECT_EQ(Wardens()->UnitTemplates(trNovice).Armor, "scalevest");
+  EXPECT_EQ(Wardens()->UnitTemplates(trNovice).Image, "") << "an empty picture is set too";
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 7);
+}
+
+TEST_F(UserActionTest, ReequippingKeepsWhatIsLeftEmpty) {
+  Change([&](TGameData&) {
+    MainZone()->UpdateTroops(trSkilled, 2);
+    Wardens()->AddStock("pipegun", 2);
+  });
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trSkilled);
+  rearm->SetWeapon("pipegun");
+  Apply(std::move(rearm));
+  EXPECT_EQ(Wardens()->UnitTemplates(trSkilled).Armor, "scalevest");
+  EXPECT_EQ(Wardens()->GetStock("scalevest"), 0);
+  EXPECT_EQ(Wardens()->GetStock("carbine"), 2);
+}
+
+TEST_F(UserActionTest, ReequippingIsRefusedForPointsArmourAndWeaponInOrder) {
+  Change([&](TGameData&) {
+    MainZone()->UpdateTroops(trNovice, 3);
+    Wardens()->AddUpgrade("rearmminus50");  // 3 units cost Round(1.5) = 2 points
+    Wardens()->SetResources(R::frCommands, 1);
+    Wardens()->AddStock("carbine", 2);
+    Wardens()->AddStock("scalevest", 3);
+  });
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trNovice);
+  rearm->SetArmor("scalevest");
+  rearm->SetWeapon("carbine");
+  EXPECT_EQ(Check(*rearm), kNoCommands + "\rNot enough: Carbine.");
+  EXPECT_EQ(rearm->Cost(), 2);
+  EXPECT_EQ(rearm->UnitCount(), 3);
+  rearm->SetWeapon("pipegun");
+  rearm->SetArmor("paddedcoat");
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 2); });
+  EXPECT_EQ(Check(*rearm), "Not enough: Padded coat.\rNot enough: Pipe gun.");
+}
+
+class RearmDisabledTest : public UserActionTest {
+protected:
+  RearmDisabledTest() { FSettings = {{"RearmRule", "0"}}; }
+};
+
+TEST_F(RearmDisabledTest, AScenarioWithoutRearmingRefusesWithThatReasonAlone) {
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 0); });
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trNovice);
+  rearm->SetArmor("scalevest");
+  EXPECT_EQ(Check(*rearm), "Rearming is not possible in this scenario.");
+}
+
+// --- upgrades ----------------------------------------------------------------------------
+
+TEST_F(UserActionTest, AnUpgradeNeedsItsParentMoneyAndCommandPoints) {
+  Change([&](TGameData&) {
+    Wardens()->SetResources(R::frMoney, 249);
+    Wardens()->SetResources(R::frCommands, 3);
+  });
+  auto buy = Make<TTechnologyUpgrade>();
+  buy->SetTech("fieldradio");
+  EXPECT_EQ(Check(*buy), "This needs another upgrade first.\r" + kNoMoney + "\r" + kNoCommands);
+  Change([&](TGameData&) {
+    Wardens()->AddUpgrade("scouting");
+    Wardens()->SetResources(R::frMoney, 250);
+    Wardens()->SetResources(R::frCommands, 4);
+  });
+  Apply(std::move(buy));
+  EXPECT_TRUE(Wardens()->HasUpgrade("fieldradio"));
+  EXPECT_EQ(Wardens()->GetResources(R::frMoney), 0);
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 0);
+}
+
+// --- rules -------------------------------------------------------------------------------
+
+struct TRuleCase {
+  std::int32_t Rule, Level, Branch;
+};
+
+TEST_F(UserActionTest, ARuleNumberNamesItsLevelAndBranch) {
+  const TRuleCase cases[] = {{1, 1, 1}, {5, 1, 5}, {6, 2, 1}, {7, 2, 2}, {15, 3, 5}, {16, 4, 1}, {20, 4, 5}};
+  for (const TRuleCase& c : cases) {
+    auto rule = Make<TFractionRules>();
+    rule->SetRule(c.Rule);
+    EXPECT_EQ(rule->Level(), c.Level) << c.Rule;
+    EXPECT_EQ(rule->Branch(), c.Branch) << c.Rule;
+  }
+}
+
+TEST_F(UserActionTest, TheRuleInForceIsRefusedAnotherBranchOfItsLevelPasses) {
+  Change([&](TGameData&) {
+    Wardens()->SetRule(2, 3);
+    Wardens()->SetResources(R::frCommands, 2);
+  });
+  auto same = Make<TFractionRules>();
+  same->SetRule(8);  // level 2, branch 3
+  EXPECT_EQ(Check(*same), "This doctrine is already in force.\r" + kNoCommands);
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 3); });
+  auto other = Make<TFractionRules>();
+  other->SetRule(9);  // level 2, branch 4
+  Apply(std::move(other));
+  EXPECT_EQ(Wardens()->Rules(2), 4);
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 0);
+}
+
+// --- stream forms ------------------------------------------------------------------------
+
+class ActionStreamTest : public UserActionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ActionStreamTest, RequestFieldsSurviveTheRoundTrip) {
+  const bool binary = GetParam();
+  auto buy = Make<TDisbandUnitEvent>();
+  buy->SetZone(MainZone());
+  buy->SetUnitRank(trVeteran);
+  auto readBuy = RoundTrip(binary, *buy);
+  auto* disband = dynamic_cast<TDisbandUnitEvent*>(readBuy.get());
+  ASSERT_TRUE(disband);
+  EXPECT_EQ(disband->Zone(), MainZone());
+  EXPECT_EQ(disband->UnitRank(), trVeteran);
+  EXPECT_EQ(disband->EventCreator(), Wardens());
+
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trMaster);
+  rearm->SetArmor("scalevest");
+  rearm->SetWeapon("");
+  rearm->SetFace("gfx\\face.png");
+  auto readRearm = RoundTrip(binary, *rearm);
+  auto* rearmed = dynamic_cast<TRearmEvent*>(readRearm.get());
+  ASSERT_TRUE(rearmed);
+  EXPECT_EQ(rearmed->UnitType(), trMaster);
+  EXPECT_EQ(rearmed->Armor(), "scalevest");
+  EXPECT_EQ(rearmed->Weapon(), "");
+  EXPECT_EQ(rearmed->Face(), "gfx\\face.png");
+
+  auto advisor = Make<TAdvisorSetEvent>();
+  advisor->SetAdvisor("mira");
+  auto readAdvisor = RoundTrip(binary, *advisor);
+  ASSERT_TRUE(dynamic_cast<TAdvisorSetEvent*>(readAdvisor.get()));
+  EXPECT_EQ(dynamic_cast<TAdvisorSetEvent*>(readAdvisor.get())->Advisor(), "mira");
+
+  auto tech = Make<TTechnologyUpgrade>();
+  tech->SetTech("scouting");
+  auto readTech = RoundTrip(binary, *tech);
+  ASSERT_TRUE(dynamic_cast<TTechnologyUpgrade*>(readTech.get()));
+  EXPECT_EQ(dynamic_cast<TTechnologyUpgrade*>(readTech.get())->Tech(), "scouting");
+
+  auto rule = Make<TFractionRules>();
+  rule->SetRule(17);
+  auto readRule = RoundTrip(binary, *rule);
+  ASSERT_TRUE(dynamic_cast<TFractionRules*>(readRule.get()));
+  EXPECT_EQ(dynamic_cast<TFractionRules*>(readRule.get())->Rule(), 17);
+}
+
+TEST_P(ActionStreamTest, AppliedActionsCarryTheirResultsAndUnappliedOnesRecompute) {
+  const bool binary = GetParam();
+  Change([&](TGameData&) {
+    Wardens()->SetIdeologyPercent("freedom", 40);
+    Wardens()->SetResources(R::frCommands, 100);
+  });
+  auto change = Make<TIdeologySetEvent>();
+  change->SetIdeology("freedom");
+  Apply(std::move(change));
+  // The share now is another; the applied event keeps the price it was applied at.
+  Change([&](TGameData&) { Wardens()->SetIdeologyPercent("freedom", 90); });
+  auto read = RoundTrip(binary, *Last<TIdeologySetEvent>());
+  auto* applied = dynamic_cast<TIdeologySetEvent*>(read.get());
+  ASSERT_TRUE(applied);
+  EXPECT_TRUE(applied->ProcessedEvent());
+  EXPECT_EQ(applied->Cost(), 60);
+
+  auto fresh = Make<TIdeologySetEvent>();
+  fresh->SetIdeology("freedom");
+  auto readFresh = RoundTrip(binary, *fresh);
+  ASSERT_TRUE(dynamic_cast<TIdeologySetEvent*>(readFresh.get()));
+  EXPECT_EQ(dynamic_cast<TIdeologySetEvent*>(readFresh.get())->Cost(), 10) << "recomputed on reading";
+
+  Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 4); });
+  auto rearm = Make<TRearmEvent>();
+  rearm->SetUnitType(trSkilled);
+  Apply(std::move(rearm));
+  Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 5); });
+  auto readRearm = RoundTrip(binary, *Last<TRearmEvent>());
+  auto* rearmed = dynamic_cast<TRearmEvent*>(readRearm.get());
+  ASSERT_TRUE(rearmed);
+  EXPECT_EQ(rearmed->UnitCount(), 4);
+  EXPECT_EQ(rearmed->Cost(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ActionStreamTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& AInfo) { return AInfo.param ? "Binary" : "Ini"; });
+
+TEST_F(UserActionTest, ARuleNumberOutsideTheTableIsRefusedOnReading) {
+  for (const std::int32_t number : {0, 21, -4}) {
+    auto rule = Make<TFractionRules>();
+    rule->SetRule(number);
+    EXPECT_THROW(RoundTrip(true, *rule), ERangeError) << number;
+  }
+}
+
+TEST_F(UserActionTest, TheModuleRegistersEveryActionBase) {
+  for (const TEventClass* action :
+       {&TAdvisorSetEvent::ClassType(), &TIdeologySetEvent::ClassType(), &TBuyUnitEvent::ClassType(),
+        &TDisbandUnitEvent::ClassType(), &TRearmEvent::ClassType(), &TTechnologyUpgrade::ClassType(),
+        &TFractionRules::ClassType()})
+    EXPECT_EQ(GetEventFactory().InstalledClass(*action), action) << action->ClassName();
+}
+
+}  // namespace
