@@ -10,6 +10,7 @@
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/TurnEngine.h"
+#include "UnitsGameLogic/UserActionEvents.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -48,6 +49,8 @@ std::vector<TListedModule> ListedModules() {
       {{"uDebugUtils", nullptr, FinalizeDebugUtils}, muHeadless},
       // The paths of the zone selected on the world map.
       {{"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves}, muInterface},
+      // Registers the one-fraction actions; the factory goes with "uGameEvents".
+      {{"uUserActionEvents", UserActionEventsInitialize, nullptr}, muHeadless},
       {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
       {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
