@@ -1,6 +1,7 @@
 #include "UnitsGameLogic/UserActionEvents.h"
 
 #include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameDataConverter.h"
@@ -329,6 +330,54 @@ std::string TFractionRules::GetMessage() const {
   return KeyWith("[Form_Rules].LT_1", {title});
 }
 
+// --- the workshop ------------------------------------------------------------------------
+
+std::int32_t TUpgradeItemEvent::CommandsCount() { return Constants().BasedCostForUpgradeAmmoComands(); }
+
+std::int32_t TUpgradeItemEvent::GetCostForUpgrade() const {
+  const TGoodsInfo* second = FReceipt ? FReceipt->UpgradeResources()[1].Resource() : nullptr;
+  const long double cost = second ? second->Cost() : 0;
+  return Round32(cost * Constants().BasedCostForUpgradeAmmoMoney() * FProcessedCount);
+}
+
+void TUpgradeItemEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "ProcessedCount", FProcessedCount, IsRead);
+  C::ProcessValue(AStream, "Receipt", FReceipt, IsRead);
+}
+
+std::string TUpgradeItemEvent::CheckResources() {
+  TV_ASSERT(FReceipt, "A workshop order needs a receipt");
+  if (!FEventCreator) return GetNotEnoughMessage(kCommands);
+  const TFractionData& fraction = *FEventCreator;
+  std::string result;
+  if (FProcessedCount <= 0) AddRefusal(result, GameText("[Form_AmmoUp].Message_2"));
+  if (fraction.GetResources(R::frCommands) < CommandsCount()) AddShortage(result, kCommands);
+  if (fraction.GetResources(R::frMoney) < GetCostForUpgrade()) AddShortage(result, kMoney);
+  const std::int32_t capacity =
+      CheckedSub(CheckedMul(GetBonusForProductivityWorkshopIntWithoutZoneInt(fraction), fraction.WorkShopCount()),
+                 fraction.ProcessedItemCount());
+  if (capacity < FProcessedCount) AddRefusal(result, GameText("[Form_AmmoUp].Message_1"));
+  for (const TBuildInfo* building : FReceipt->RequiredBuildings())
+    if (!fraction.HasBuilding(building)) AddRefusal(result, KeyWith("[Form_AmmoUp].Message_70", {building->Title()}));
+  for (const TResourceQuantity& input : FReceipt->UpgradeResources())
+    if (input.Resource() && !fraction.HasStock(input.Resource()->Identificator(), CheckedMul(input.Quantity(), FProcessedCount)))
+      AddShortage(result, input.Resource()->Identificator());
+  return result;
+}
+
+void TUpgradeItemEvent::DoProcess() {
+  TFractionData& fraction = *FEventCreator;
+  for (const TResourceQuantity& input : FReceipt->UpgradeResources())
+    if (input.Resource()) fraction.TakeStock(input.Resource()->Identificator(), CheckedMul(input.Quantity(), FProcessedCount));
+  const TResourceQuantity& product = FReceipt->ResultResource();
+  if (product.Resource())
+    fraction.AddStock(product.Resource()->Identificator(), CheckedMul(product.Quantity(), FProcessedCount));
+  fraction.SetProcessedItemCount(CheckedAdd(fraction.ProcessedItemCount(), FProcessedCount));
+  Spend(fraction, R::frCommands, CommandsCount());
+  Spend(fraction, R::frMoney, GetCostForUpgrade());
+}
+
 // --- the module --------------------------------------------------------------------------
 
 void UserActionEventsInitialize() {
@@ -340,4 +389,5 @@ void UserActionEventsInitialize() {
   factory.RegisterBase<TRearmEvent>();
   factory.RegisterBase<TTechnologyUpgrade>();
   factory.RegisterBase<TFractionRules>();
+  factory.RegisterBase<TUpgradeItemEvent>();
 }

@@ -11,6 +11,7 @@
 #include "SharedGame/GameConstants.h"
 #include "UnitsGameLogic/GameEvents.h"
 
+class TReceipt;
 class TZoneData;
 
 // Adds AReason to a refusal text as a new line ("\r" between reasons).
@@ -185,6 +186,34 @@ public:
 
 protected:
   std::int32_t FRule = 0;
+};
+
+// Applies a workshop receipt FProcessedCount times: takes its two inputs, adds its result and
+// uses up workshop capacity of the round.
+class TUpgradeItemEvent : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TUpgradeItemEvent, TOnePlayerEvent)
+
+public:
+  std::int32_t ProcessedCount() const { return FProcessedCount; }
+  void SetProcessedCount(std::int32_t Value) { FProcessedCount = Value; }
+  const TReceipt* Receipt() const { return FReceipt; }
+  void SetReceipt(const TReceipt* Value) { FReceipt = Value; }
+
+  // Command points of an order, whatever its count.
+  static std::int32_t CommandsCount();
+  // Money of the order: the second input's cost times the scenario's factor and the count.
+  std::int32_t GetCostForUpgrade() const;
+
+  // Adds "ProcessedCount" and "Receipt".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  bool NeedAddToLog() const override { return false; }
+  std::string CheckResources() override;
+  std::string GetMessage() const override { return {}; }
+
+protected:
+  std::int32_t FProcessedCount = 0;
+  const TReceipt* FReceipt = nullptr;  // a scenario object
 };
 
 // The module's start: registers the action events built so far with the event factory.

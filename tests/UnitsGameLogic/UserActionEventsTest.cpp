@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "FileManagerUtils/IniStreams.h"
+#include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionData.h"
+#include "SharedGame/GoodsInfo.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/LeaderInfo.h"
@@ -515,6 +517,106 @@ TEST_F(UserActionTest, TheRuleInForceIsRefusedAnotherBranchOfItsLevelPasses) {
   EXPECT_EQ(Wardens()->GetResources(R::frCommands), 0);
 }
 
+// --- the workshop ------------------------------------------------------------------------
+
+// Orders cost 2 command points and 1.5 times the second input's cost per item; a workshop
+// reworks 2 items a round.
+class WorkshopTest : public UserActionTest {
+protected:
+  WorkshopTest() { FSettings = {{"BasedCostForUpgradeAmmo-Comands", "2"}, {"BasedCostForUpgradeAmmo-Money", "1.5"}}; }
+  void SetUp() override {
+    UserActionTest::SetUp();
+    const TScenarioInfo& scenario = TGameEngine::RunningScenario();
+    for (std::int32_t i = 0; i < scenario.Receipts().Count(); ++i)
+      if (!scenario.Receipts()[i]->RequiredBuildings().empty()) FReceipt = scenario.Receipts()[i];
+    ASSERT_TRUE(FReceipt) << "the sample's scrap receipt";
+    FWorkshop = FReceipt->RequiredBuildings()[0];
+    Change([&](TGameData&) {
+      for (std::int32_t i = 0; i < Wardens()->ZonesCount(); ++i)
+        if (Wardens()->Zone(i)->HasBuilding(FWorkshop)) Wardens()->Zone(i)->DestroyBuild(FWorkshop);
+      Wardens()->SetProcessedItemCount(0);
+    });
+    ASSERT_EQ(Wardens()->WorkShopCount(), 0);
+  }
+  // An order of the scrap receipt: 4 scrap metal and 1 brood gland (cost 40) give 8 supplies.
+  std::unique_ptr<TUpgradeItemEvent> Order(std::int32_t ACount) {
+    auto order = Make<TUpgradeItemEvent>();
+    order->SetReceipt(FReceipt);
+    order->SetProcessedCount(ACount);
+    return order;
+  }
+  const TReceipt* FReceipt = nullptr;
+  const TBuildInfo* FWorkshop = nullptr;
+};
+
+struct TWorkshopCase {
+  const char* Name;
+  std::int32_t Count, Commands, Money;
+  bool Workshop;
+  std::int32_t DoneThisRound, Scrap, Glands;
+  std::string Refusal;
+};
+
+class WorkshopOrderTest : public WorkshopTest, public testing::WithParamInterface<TWorkshopCase> {};
+
+TEST_P(WorkshopOrderTest, RefusesWithEveryReasonInOrder) {
+  const TWorkshopCase& c = GetParam();
+  Change([&](TGameData&) {
+    if (c.Workshop) MainZone()->MakeBuild(FWorkshop);
+    Wardens()->SetProcessedItemCount(c.DoneThisRound);
+    Wardens()->SetResources(R::frCommands, c.Commands);
+    Wardens()->SetResources(R::frMoney, c.Money);
+    Wardens()->AddStock("scrap", c.Scrap);
+    Wardens()->AddStock("lowparts", c.Glands);
+  });
+  auto order = Order(c.Count);
+  EXPECT_EQ(Check(*order), c.Refusal);
+}
+
+const std::string kOverCapacity = "The workshops cannot rework that many items this round.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorkshopOrderTest,
+    testing::Values(
+        TWorkshopCase{"Allowed", 2, 2, 120, true, 0, 8, 2, ""},
+        TWorkshopCase{"OverTheRoundsCapacityWithEveryGood", 2, 2, 120, true, 1, 8, 2, kOverCapacity},
+        TWorkshopCase{"EverythingLacking", 1, 1, 59, false, 0, 3, 0,
+                      kNoCommands + "\r" + kNoMoney + "\r" + kOverCapacity +
+                          "\rNo zone of yours has the building Workshop.\rNot enough: Scrap metal.\rNot enough: Brood glands."},
+        TWorkshopCase{"NoItems", 0, 2, 0, true, 0, 0, 0, "Choose how many items to rework."},
+        TWorkshopCase{"FewerThanNoItems", -1, 2, 0, true, 0, 0, 0, "Choose how many items to rework."}),
+    [](const testing::TestParamInfo<TWorkshopCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(WorkshopTest, AnOrderTurnsTheInputsIntoTheResultAndUsesTheRoundsCapacity) {
+  Change([&](TGameData&) {
+    MainZone()->MakeBuild(FWorkshop);
+    Wardens()->SetResources(R::frMoney, 190);
+    Wardens()->AddStock("scrap", 9);
+    Wardens()->AddStock("lowparts", 2);
+  });
+  Apply(Order(2));
+  EXPECT_EQ(Wardens()->GetStock("scrap"), 1);
+  EXPECT_EQ(Wardens()->GetStock("lowparts"), 0);
+  EXPECT_EQ(Wardens()->GetStock("supplies"), 16);
+  EXPECT_EQ(Wardens()->ProcessedItemCount(), 2);
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), 8);
+  EXPECT_EQ(Wardens()->GetResources(R::frMoney), 70);
+  Change([&](TGameData&) { Wardens()->AddStock("scrap", 3); });
+  EXPECT_EQ(Check(*Order(1)), kOverCapacity + "\rNot enough: Brood glands.") << "the round's capacity is used up";
+}
+
+TEST_F(WorkshopTest, TheOrderKeepsItsCountAndReceiptThroughTheStream) {
+  for (const bool binary : {true, false}) {
+    auto order = Order(3);
+    auto read = RoundTrip(binary, *order);
+    auto* copy = dynamic_cast<TUpgradeItemEvent*>(read.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->ProcessedCount(), 3);
+    EXPECT_EQ(copy->Receipt(), FReceipt);
+    EXPECT_FALSE(copy->NeedAddToLog());
+  }
+}
+
 // --- stream forms ------------------------------------------------------------------------
 
 class ActionStreamTest : public UserActionTest, public testing::WithParamInterface<bool> {};
@@ -613,7 +715,7 @@ TEST_F(UserActionTest, TheModuleRegistersEveryActionBase) {
   for (const TEventClass* action :
        {&TAdvisorSetEvent::ClassType(), &TIdeologySetEvent::ClassType(), &TBuyUnitEvent::ClassType(),
         &TDisbandUnitEvent::ClassType(), &TRearmEvent::ClassType(), &TTechnologyUpgrade::ClassType(),
-        &TFractionRules::ClassType()})
+        &TFractionRules::ClassType(), &TUpgradeItemEvent::ClassType()})
     EXPECT_EQ(GetEventFactory().InstalledClass(*action), action) << action->ClassName();
 }
 
