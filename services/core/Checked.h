@@ -43,6 +43,12 @@ inline std::int64_t CheckedAdd64(std::int64_t A, std::int64_t B) {
   return result;
 }
 
+inline std::int64_t CheckedMul64(std::int64_t A, std::int64_t B) {
+  std::int64_t result;
+  if (__builtin_mul_overflow(A, B, &result)) RaiseIntOverflow();
+  return result;
+}
+
 // A 64-bit value narrowed to 32 bits; ERangeError when it does not fit.
 inline std::int32_t RangeChecked32(std::int64_t AValue) {
   if (AValue < std::numeric_limits<std::int32_t>::min() ||

@@ -15,6 +15,9 @@ TEST(Checked, OverflowRaisesInsteadOfWrapping) {
   EXPECT_THROW(CheckedDiv(INT_MIN, -1), EIntOverflow);
   EXPECT_THROW(CheckedDiv(1, 0), EZeroDivide);
   EXPECT_THROW(RangeChecked32(4294967296LL), ERangeError);
+  EXPECT_EQ(CheckedMul64(4294967296LL, -3), -12884901888LL);
+  EXPECT_THROW(CheckedMul64(4294967296LL, 4294967296LL), EIntOverflow);
+  EXPECT_THROW(CheckedMul64(LLONG_MIN, -1), EIntOverflow);
   EXPECT_THROW(CheckIndexRange(-1, 3), ERangeError);
 }
 
