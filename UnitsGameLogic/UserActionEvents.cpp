@@ -20,6 +20,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "services/core/Checked.h"
 #include "services/core/Format.h"
+#include "services/core/StrUtils.h"
 #include "services/core/GameStream.h"
 #include "services/core/SysUtils.h"
 
@@ -378,6 +379,115 @@ void TUpgradeItemEvent::DoProcess() {
   Spend(fraction, R::frMoney, GetCostForUpgrade());
 }
 
+// --- traders ---------------------------------------------------------------------------
+
+void TConnectWithTraderBase::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessProcessedData(AStream, IsRead);
+  C::ProcessValue(AStream, "IsLucky", FIsLucky, IsRead);
+  C::ProcessValue(AStream, "IsConditionsMet", FIsConditionsMet, IsRead);
+  C::ProcessValue(AStream, "FractionOfTrader", FFractionOfTrader, IsRead);
+}
+
+void TConnectWithTraderBase::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "Trader", FTrader, IsRead);
+  C::ProcessValue(AStream, "Zone", FZone, IsRead);
+}
+
+std::string TConnectWithTraderBase::CheckResources() {
+  std::string result;
+  if (!FEventCreator || FEventCreator->GetResources(R::frCommands) < GetParamTraderInt(FTrader, "Cost", 0))
+    AddShortage(result, kCommands);
+  return result;
+}
+
+void TConnectWithTraderBase::PostProcess() { FFractionOfTrader = FZone ? FZone->Owner() : nullptr; }
+
+void TConnectWithTraderBase::DoProcess() {
+  if (!TraderAvailableFor(FTrader, *FEventCreator)) return;
+  FIsConditionsMet = true;
+  Spend(*FEventCreator, R::frCommands, GetParamTraderInt(FTrader, "Cost", 0));
+  FIsLucky = RunningLobby().Random(100) < GetParamTraderInt(FTrader, "Chance", 100);
+}
+
+namespace {
+
+const std::string kTooBigSum = "Слишком большая сумма!";
+
+}  // namespace
+
+void TTradeEvent::CalcCost() {
+  const TGoodsInfo& good = *TGameEngine::RunningScenario().GetGoodsByName(FNameResOrGood);
+  // The trader sells at his "Sell" coefficient and buys at his "Buy" one, held in single precision.
+  const float coef = static_cast<float>(GetParamCoefTraderReal(FTrader, FIsBuy ? "Sell" : "Buy", good.Category()));
+  const std::int64_t each = Round(static_cast<long double>(good.Cost()) * coef);
+  FCost = RangeChecked32(CheckedMul64(each, FCountGood));
+}
+
+TColor TTradeEvent::GetColor() const { return IsEventCreator() ? 0xFFFFFF : 0xD3D3D3; }
+
+void TTradeEvent::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessProcessedData(AStream, IsRead);
+  CalcCost();
+}
+
+void TTradeEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TOnePlayerEvent::ProcessConvertation(AStream, IsRead);
+  C::ProcessValue(AStream, "NameResOrGood", FNameResOrGood, IsRead);
+  C::ProcessValue(AStream, "Trader", FTrader, IsRead);
+  C::ProcessValue(AStream, "CountGood", FCountGood, IsRead);
+  C::ProcessValue(AStream, "IsBuy", FIsBuy, IsRead);
+}
+
+std::string TTradeEvent::CheckResources() {
+  if (FCountGood <= 0) return GameText("[Window_Trading].Message_1");
+  const TGoodsInfo& good = *TGameEngine::RunningScenario().GetGoodsByName(FNameResOrGood);
+  // A peer's trade of a good nobody knows, or one the trader does not deal in, would come free.
+  if (good.Identificator().empty() || !FEventCreator ||
+      !(GetParamCoefTraderReal(FTrader, FIsBuy ? "Sell" : "Buy", good.Category()) > 0))
+    return GameText("[Window_Trading].Message_1");
+  std::string result;
+  try {
+    PostProcess();
+    const std::int32_t money = FEventCreator->GetResources(R::frMoney);
+    if (FIsBuy) {
+      if (money < FCost) AddShortage(result, kMoney);
+    } else {
+      if (!FEventCreator->HasStock(FNameResOrGood, FCountGood)) AddShortage(result, good.Identificator());
+      CheckedAdd(money, FCost);
+    }
+  } catch (const EIntOverflow&) {
+    return kTooBigSum;
+  } catch (const ERangeError&) {
+    return kTooBigSum;
+  }
+  return result;
+}
+
+void TTradeEvent::DoProcess() {
+  TFractionData& fraction = *FEventCreator;
+  const std::int32_t money = fraction.GetResources(R::frMoney);
+  if (FIsBuy) {
+    fraction.AddStock(FNameResOrGood, FCountGood);
+    fraction.SetResources(R::frMoney, CheckedSub(money, FCost));
+  } else {
+    fraction.TakeStock(FNameResOrGood, FCountGood);
+    fraction.SetResources(R::frMoney, CheckedAdd(money, FCost));
+  }
+}
+
+std::string TTradeEvent::GetMessage() const {
+  const TGoodsInfo& good = *TGameEngine::RunningScenario().GetGoodsByName(FNameResOrGood);
+  const bool resource = good.Group() == TGoodsGroup::gtResources;
+  std::string_view key;
+  if (IsEventCreator())
+    key = FIsBuy ? (resource ? "[Window_Trading].LT_1" : "[Window_Trading].LT_2")
+                 : (resource ? "[Window_Trading].LT_3" : "[Window_Trading].LT_4");
+  else
+    key = FIsBuy ? "[GameLog].LT_15" : "[GameLog].LT_13";
+  return KeyWith(key, {good.Title(), IntToStr(FCountGood), IntToStr(FCost)});
+}
+
 // --- the module --------------------------------------------------------------------------
 
 void UserActionEventsInitialize() {
@@ -386,6 +496,7 @@ void UserActionEventsInitialize() {
   factory.RegisterBase<TIdeologySetEvent>();
   factory.RegisterBase<TBuyUnitEvent>();
   factory.RegisterBase<TDisbandUnitEvent>();
+  factory.RegisterBase<TTradeEvent>();
   factory.RegisterBase<TRearmEvent>();
   factory.RegisterBase<TTechnologyUpgrade>();
   factory.RegisterBase<TFractionRules>();

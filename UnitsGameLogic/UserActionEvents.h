@@ -216,5 +216,78 @@ protected:
   const TReceipt* FReceipt = nullptr;  // a scenario object
 };
 
+// Contacts the trader FTrader from the zone FZone for command points; whether the contact
+// succeeds is drawn from the lobby's generator. Screens install a display subclass for it.
+class TConnectWithTraderBase : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TConnectWithTraderBase, TOnePlayerEvent)
+
+public:
+  const std::string& Trader() const { return FTrader; }
+  void SetTrader(std::string Value) { FTrader = std::move(Value); }
+  TZoneData* Zone() const { return FZone; }
+  void SetZone(TZoneData* Value) { FZone = Value; }
+  bool IsLucky() const { return FIsLucky; }
+  bool IsConditionsMet() const { return FIsConditionsMet; }
+  TFractionData* FractionOfTrader() const { return FFractionOfTrader; }
+
+  // Adds "IsLucky", "IsConditionsMet" and "FractionOfTrader".
+  void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
+  // Adds "Trader" and "Zone".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  // Nothing, both flags false, when the trader's "Need" zone is not the creator's.
+  void DoProcess() override;
+  bool NeedAddToLog() const override { return false; }
+  std::string CheckResources() override;
+  // The owner of the zone now.
+  void PostProcess() override;
+
+protected:
+  std::string FTrader;
+  TZoneData* FZone = nullptr;  // not owned
+  bool FIsLucky = false;
+  bool FIsConditionsMet = false;
+  TFractionData* FFractionOfTrader = nullptr;  // not owned
+};
+
+// Buys FCountGood of a good or resource from the trader FTrader, or sells it to him. The price
+// is never stored: it is recomputed from the trader's data wherever the event is read.
+class TTradeEvent : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TTradeEvent, TOnePlayerEvent)
+
+public:
+  const std::string& Trader() const { return FTrader; }
+  void SetTrader(std::string Value) { FTrader = std::move(Value); }
+  const std::string& NameResOrGood() const { return FNameResOrGood; }
+  void SetNameResOrGood(std::string Value) { FNameResOrGood = std::move(Value); }
+  std::int32_t Count() const { return FCountGood; }
+  void SetCount(std::int32_t Value) { FCountGood = Value; }
+  bool IsBuy() const { return FIsBuy; }
+  void SetIsBuy(bool Value) { FIsBuy = Value; }
+  std::int32_t Cost() const { return FCost; }
+
+  // The price of the whole trade from the trader's coefficient for the good's category;
+  // EIntOverflow or ERangeError when it does not fit.
+  void CalcCost();
+
+  // White for the active player's own trade, else light grey.
+  TColor GetColor() const override;
+  std::int32_t GetDetailLevel() const override { return 4; }
+  // Recomputes the price; writes nothing.
+  void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
+  // Adds "NameResOrGood", "Trader", "CountGood", "IsBuy".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  void DoProcess() override;
+  std::string CheckResources() override;
+  void PostProcess() override { CalcCost(); }
+  std::string GetMessage() const override;
+
+protected:
+  std::string FTrader;
+  std::string FNameResOrGood;
+  std::int32_t FCountGood = 0;
+  bool FIsBuy = false;
+  std::int32_t FCost = 0;  // money of the whole trade
+};
+
 // The module's start: registers the action events built so far with the event factory.
 void UserActionEventsInitialize();

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "FileManagerUtils/IniCache.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionData.h"
@@ -21,6 +23,7 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/Lobby.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "services/core/MemoryResource.h"
 #include "services/core/Streams.h"
@@ -65,6 +68,7 @@ protected:
       Write(Scenario("upgrades/" + upgrade.Name + ".ini"), text);
     }
     for (const auto& [key, value] : FSettings) SetKey(Scenario("settings.ini"), "Main", key, value);
+    for (const auto& [section, key, value] : FTraderKeys) SetKey(Scenario("traders.ini"), section, key, value);
   }
   void SetUp() override {
     LobbyFixture::SetUp();
@@ -135,6 +139,7 @@ protected:
   }
 
   std::vector<std::pair<std::string, std::string>> FSettings;  // scenario constants to change
+  std::vector<std::tuple<std::string, std::string, std::string>> FTraderKeys;  // trader keys to set
 
 private:
   std::int32_t FFiles = 0;
@@ -617,6 +622,214 @@ TEST_F(WorkshopTest, TheOrderKeepsItsCountAndReceiptThroughTheStream) {
   }
 }
 
+// --- traders -----------------------------------------------------------------------------
+
+// A trader of the test: buys food at 0.3 (5 * 0.3 in single precision is just above 1.5, in
+// double just below) and sells it at 2.5; buys no scrip; one that asks 2 command points and is always reached, one
+// that never is, one that needs a zone of the drifters.
+class TraderTest : public UserActionTest {
+protected:
+  TraderTest() {
+    FTraderKeys = {{"Pedlar", "SortOrder", "3"},        {"Pedlar", "Coef-Buy-Provision", "0.3"},
+                   {"Pedlar", "Coef-Sell-Provision", "2.5"}, {"Pedlar", "Coef-Buy-Currency", "False"},
+                   {"Pedlar", "Coef-Sell-Currency", "False"}, {"Pedlar", "Cost", "2"},
+                   {"Pedlar", "Chance", "100"},           {"Unlucky", "SortOrder", "4"},
+                   {"Unlucky", "Chance", "0"},            {"Unlucky", "Cost", "1"},
+                   {"Faraway", "SortOrder", "5"},         {"Faraway", "Cost", "3"}};
+  }
+  void SetUp() override {
+    UserActionTest::SetUp();
+    GetEventFactory().OverrideEvent<TConnectWithTraderBase, TTestConnect>();
+    Change([&](TGameData&) { Wardens()->AddStock("food", 20); });
+  }
+  std::unique_ptr<TTradeEvent> Trade(const std::string& AGood, std::int32_t ACount, bool AIsBuy,
+                                     const std::string& ATrader = "Pedlar") {
+    auto trade = Make<TTradeEvent>();
+    trade->SetTrader(ATrader);
+    trade->SetNameResOrGood(AGood);
+    trade->SetCount(ACount);
+    trade->SetIsBuy(AIsBuy);
+    return trade;
+  }
+
+  // What a screen installs for the contact.
+  class TTestConnect : public TConnectWithTraderBase {
+    TV_EVENT_CLASS(TTestConnect, TConnectWithTraderBase)
+
+  public:
+    std::string GetMessage() const override { return "contacts"; }
+  };
+};
+
+struct TPriceCase {
+  const char* Name;
+  std::string Trader, Good;
+  bool IsBuy;
+  std::int32_t Count, Price;
+};
+
+class TradePriceTest : public TraderTest, public testing::WithParamInterface<TPriceCase> {};
+
+TEST_P(TradePriceTest, IsTheRoundedUnitPriceTimesTheCount) {
+  const TPriceCase& c = GetParam();
+  auto trade = Trade(c.Good, c.Count, c.IsBuy, c.Trader);
+  {
+    TLobbyReadLock lock(Lobby());
+    trade->CalcCost();
+  }
+  EXPECT_EQ(trade->Cost(), c.Price);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TradePriceTest,
+    testing::Values(TPriceCase{"SellingInSinglePrecision", "Pedlar", "food", false, 4, 8},  // 1.50000006 -> 2
+                    TPriceCase{"BuyingRoundsHalvesToEven", "Pedlar", "food", true, 3, 36},    // 12.5 -> 12
+                    TPriceCase{"BuyingAtTheSellCoefficient", "OtherGroup", "food", true, 10, 80},  // 7.5 -> 8
+                    TPriceCase{"SellingAtTheBuyCoefficient", "OtherGroup", "food", false, 10, 30},
+                    TPriceCase{"ARefusedCategoryIsFree", "Pedlar", "money", true, 5, 0}),
+    [](const testing::TestParamInfo<TPriceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TTradeRefusalCase {
+  const char* Name;
+  std::string Good;
+  std::int32_t Count;
+  bool IsBuy;
+  std::int32_t Money;
+  std::string Refusal;
+};
+
+class TradeRefusalTest : public TraderTest, public testing::WithParamInterface<TTradeRefusalCase> {};
+
+TEST_P(TradeRefusalTest, NamesWhatIsWrong) {
+  const TTradeRefusalCase& c = GetParam();
+  Change([&](TGameData&) { Wardens()->SetResources(R::frMoney, c.Money); });
+  auto trade = Trade(c.Good, c.Count, c.IsBuy);
+  EXPECT_EQ(Check(*trade), c.Refusal);
+}
+
+const std::string kChooseCount = "Choose how many to trade.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TradeRefusalTest,
+    testing::Values(TTradeRefusalCase{"Allowed", "food", 4, true, 48, ""},
+                    TTradeRefusalCase{"NothingToTradeAlone", "food", 0, true, 0, kChooseCount},
+                    TTradeRefusalCase{"FewerThanNothing", "food", -2, false, 0, kChooseCount},
+                    TTradeRefusalCase{"MoneyShort", "food", 4, true, 47, kNoMoney},
+                    TTradeRefusalCase{"StockShort", "food", 21, false, 0, "Not enough: Food."},
+                    TTradeRefusalCase{"ASaleOverflowingTheMoney", "food", 20, false, 2147483610, "Слишком большая сумма!"},
+                    TTradeRefusalCase{"APriceOverflowing32Bits", "food", 2000000000, true, 1000, "Слишком большая сумма!"},
+                    TTradeRefusalCase{"ACategoryTheTraderRefuses", "money", 5, true, 1000, kChooseCount},
+                    TTradeRefusalCase{"AnUnknownGood", "nothing", 5, true, 1000, kChooseCount}),
+    [](const testing::TestParamInfo<TTradeRefusalCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TraderTest, BuyingAndSellingMoveTheGoodsAndTheMoney) {
+  Change([&](TGameData&) { Wardens()->SetResources(R::frMoney, 100); });
+  Apply(Trade("food", 3, true));
+  EXPECT_EQ(Wardens()->GetStock("food"), 23);
+  EXPECT_EQ(Wardens()->GetResources(R::frMoney), 64);
+  EXPECT_EQ(Last<TTradeEvent>()->GetMessage(), "You bought Food: 3 for 36.");
+  EXPECT_EQ(Last<TTradeEvent>()->GetColor(), 0xFFFFFF);
+  Apply(Trade("food", 4, false));
+  EXPECT_EQ(Wardens()->GetStock("food"), 19);
+  EXPECT_EQ(Wardens()->GetResources(R::frMoney), 72);
+  EXPECT_EQ(Last<TTradeEvent>()->GetMessage(), "You sold Food: 4 for 8.");
+}
+
+TEST_F(TraderTest, AnotherFractionsTradeReadsAsTheGameLogsLine) {
+  auto buy = Trade("food", 3, true);
+  buy->SetEventCreator(Game().GetFractionData(kDrifters));
+  auto sell = Trade("food", 4, false);
+  sell->SetEventCreator(Game().GetFractionData(kDrifters));
+  TLobbyReadLock lock(Lobby());
+  buy->CalcCost();
+  sell->CalcCost();
+  EXPECT_EQ(buy->GetMessage(), "buys Food: 3 for 36.");
+  EXPECT_EQ(sell->GetMessage(), "sells Food: 4 for 8.");
+  EXPECT_EQ(sell->GetColor(), 0xD3D3D3);
+  EXPECT_EQ(sell->GetDetailLevel(), 4);
+}
+
+TEST_F(TraderTest, TheTradeTravelsWithoutItsPriceAndRecomputesIt) {
+  for (const bool binary : {true, false}) {
+    auto trade = Trade("food", 4, false);
+    auto read = RoundTrip(binary, *trade);
+    auto* copy = dynamic_cast<TTradeEvent*>(read.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->NameResOrGood(), "food");
+    EXPECT_EQ(copy->Trader(), "Pedlar");
+    EXPECT_EQ(copy->Count(), 4);
+    EXPECT_FALSE(copy->IsBuy());
+    EXPECT_EQ(copy->Cost(), 8);
+  }
+}
+
+struct TContactCase {
+  const char* Name;
+  std::string Trader;
+  bool ConditionsMet, Lucky;
+  std::int32_t CommandsLeft;
+};
+
+class TraderContactTest : public TraderTest, public testing::WithParamInterface<TContactCase> {};
+
+TEST_P(TraderContactTest, PaysAndDrawsOnlyWhenTheTraderIsReachable) {
+  const TContactCase& c = GetParam();
+  TZoneData* need = Game().GetFractionData(kDrifters)->MainZone();
+  SetKey(Scenario("traders.ini"), "Faraway", "Need", std::to_string(need->ZoneIndex()));
+  RemoveCache(":active:\\traders.ini");
+  std::int32_t seed = 0;
+  {
+    TLobbyReadLock lock(Lobby());
+    seed = Lobby().RandomSeed();
+  }
+  auto contact = Make<TConnectWithTraderBase>();
+  ASSERT_TRUE(dynamic_cast<TTestConnect*>(contact.get())) << "the installed display subclass";
+  contact->SetTrader(c.Trader);
+  contact->SetZone(need);
+  Apply(std::move(contact));
+  auto* applied = Last<TConnectWithTraderBase>();
+  ASSERT_TRUE(applied);
+  EXPECT_EQ(applied->IsConditionsMet(), c.ConditionsMet);
+  EXPECT_EQ(applied->IsLucky(), c.Lucky);
+  EXPECT_EQ(applied->FractionOfTrader(), Game().GetFractionData(kDrifters));
+  EXPECT_EQ(Wardens()->GetResources(R::frCommands), c.CommandsLeft);
+  EXPECT_EQ(Lobby().RandomSeed() != seed, c.ConditionsMet) << "a draw only for a reached trader";
+  EXPECT_FALSE(applied->NeedAddToLog());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TraderContactTest,
+                         testing::Values(TContactCase{"Reached", "Pedlar", true, true, 8},
+                                         TContactCase{"ReachedWithoutLuck", "Unlucky", true, false, 9},
+                                         TContactCase{"NeedZoneOfAnother", "Faraway", false, false, 10}),
+                         [](const testing::TestParamInfo<TContactCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TraderTest, AContactNeedsTheTradersCommandPoints) {
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 1); });
+  auto contact = Make<TConnectWithTraderBase>();
+  contact->SetTrader("Pedlar");
+  contact->SetZone(MainZone());
+  EXPECT_EQ(Check(*contact), kNoCommands);
+  contact->SetTrader("Unlucky");
+  EXPECT_EQ(Check(*contact), "");
+}
+
+TEST_F(TraderTest, AContactCarriesItsOutcomeThroughTheStream) {
+  auto contact = Make<TConnectWithTraderBase>();
+  contact->SetTrader("Pedlar");
+  contact->SetZone(MainZone());
+  Apply(std::move(contact));
+  for (const bool binary : {true, false}) {
+    auto read = RoundTrip(binary, *Last<TConnectWithTraderBase>());
+    auto* copy = dynamic_cast<TTestConnect*>(read.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Trader(), "Pedlar");
+    EXPECT_EQ(copy->Zone(), MainZone());
+    EXPECT_TRUE(copy->IsConditionsMet());
+    EXPECT_TRUE(copy->IsLucky());
+    EXPECT_EQ(copy->FractionOfTrader(), Wardens());
+  }
+}
+
 // --- stream forms ------------------------------------------------------------------------
 
 class ActionStreamTest : public UserActionTest, public testing::WithParamInterface<bool> {};
@@ -714,7 +927,7 @@ TEST_F(UserActionTest, ARuleNumberOutsideTheTableIsRefusedOnReading) {
 TEST_F(UserActionTest, TheModuleRegistersEveryActionBase) {
   for (const TEventClass* action :
        {&TAdvisorSetEvent::ClassType(), &TIdeologySetEvent::ClassType(), &TBuyUnitEvent::ClassType(),
-        &TDisbandUnitEvent::ClassType(), &TRearmEvent::ClassType(), &TTechnologyUpgrade::ClassType(),
+        &TDisbandUnitEvent::ClassType(), &TTradeEvent::ClassType(), &TRearmEvent::ClassType(), &TTechnologyUpgrade::ClassType(),
         &TFractionRules::ClassType(), &TUpgradeItemEvent::ClassType()})
     EXPECT_EQ(GetEventFactory().InstalledClass(*action), action) << action->ClassName();
 }
