@@ -32,6 +32,14 @@ using R = TFractionResources;
 constexpr std::string_view kCommands = "Comands";
 constexpr std::string_view kMoney = "Money";
 
+// The title of a scenario object for a log line; a name the scenario lacks (a damaged save)
+// stands for itself.
+template <class TList>
+std::string TitleOf(const TList& AList, std::string_view AName) {
+  const auto* found = AList.Find(AName);
+  return found ? found->Title() : std::string(AName);
+}
+
 std::string ZoneTitle(const TZoneData* AZone) { return AZone ? AZone->ZoneInfo().Title() : std::string(); }
 
 std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AArgs) {
@@ -105,7 +113,7 @@ void TAdvisorSetEvent::DoProcess() {
 }
 
 std::string TAdvisorSetEvent::GetMessage() const {
-  return KeyWith("[Form_Advisor].LT_1", {TGameEngine::RunningScenario().GetAdvisorByName(FAdvisor)->Title()});
+  return KeyWith("[Form_Advisor].LT_1", {TitleOf(TGameEngine::RunningScenario().Advisors(), FAdvisor)});
 }
 
 // --- ideology ----------------------------------------------------------------------------
@@ -155,7 +163,7 @@ bool TIdeologySetEvent::NeedAddToLog() const {
 }
 
 std::string TIdeologySetEvent::GetMessage() const {
-  return KeyWith("[Form_Ideology].LT_1", {TGameEngine::RunningScenario().GetIdeologyByName(FIdeology)->Title()});
+  return KeyWith("[Form_Ideology].LT_1", {TitleOf(TGameEngine::RunningScenario().Ideologies(), FIdeology)});
 }
 
 // --- hiring and dismissing ---------------------------------------------------------------
@@ -300,7 +308,7 @@ void TTechnologyUpgrade::DoProcess() {
 }
 
 std::string TTechnologyUpgrade::GetMessage() const {
-  return KeyWith("[Form_Tech].LT_1", {TGameEngine::RunningScenario().GetUpgradeByName(FTech)->Title()});
+  return KeyWith("[Form_Tech].LT_1", {TitleOf(TGameEngine::RunningScenario().Upgrades(), FTech)});
 }
 
 // --- rules -------------------------------------------------------------------------------

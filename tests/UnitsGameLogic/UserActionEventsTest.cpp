@@ -347,6 +347,7 @@ TEST_F(UserActionTest, ChangingTheIdeologyIsRefusedOnlyForCommandPoints) {
   EXPECT_EQ(Wardens()->GetResources(R::frCommands), 5);
   EXPECT_EQ(Last<TIdeologySetEvent>()->Cost(), 60);
   EXPECT_EQ(Last<TIdeologySetEvent>()->GetDetailLevel(), 1) << "the active player's own change";
+  EXPECT_EQ(Last<TIdeologySetEvent>()->GetMessage(), "turns to the ideology Freedom.");
 }
 
 // --- advisor -----------------------------------------------------------------------------
@@ -375,6 +376,7 @@ TEST_F(UserActionTest, AppointingTakesThePriceOfTheAdvisorInOffice) {
   appoint->SetAdvisor("hale");
   Apply(std::move(appoint));
   EXPECT_EQ(Wardens()->Advisor()->Identificator(), "hale");
+  EXPECT_EQ(Last<TAdvisorSetEvent>()->GetMessage(), "takes Quartermaster Hale as advisor.");
   EXPECT_EQ(Wardens()->GetResources(R::frCommands), 8);
 }
 
@@ -394,6 +396,7 @@ TEST_F(UserActionTest, ReequippingARankWithoutUnitsCostsOnePointAndStillSetsTheP
   EXPECT_EQ(Wardens()->GetStock("carbine"), 0) << "no old weapon came back";
   EXPECT_EQ(Last<TRearmEvent>()->UnitCount(), 0);
   EXPECT_EQ(Last<TRearmEvent>()->Cost(), 1);
+  EXPECT_EQ(Last<TRearmEvent>()->GetMessage(), "rearms the troops.");
 }
 
 TEST_F(UserActionTest, ReequippingSwapsTheGoodsOfEveryUnitOfTheRank) {
@@ -519,6 +522,7 @@ TEST_F(UserActionTest, TheRuleInForceIsRefusedAnotherBranchOfItsLevelPasses) {
   other->SetRule(9);  // level 2, branch 4
   Apply(std::move(other));
   EXPECT_EQ(Wardens()->Rules(2), 4);
+  EXPECT_EQ(Last<TFractionRules>()->GetMessage(), "adopts the doctrine Caravan guard.");
   EXPECT_EQ(Wardens()->GetResources(R::frCommands), 0);
 }
 
@@ -802,6 +806,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraderContactTest,
                                          TContactCase{"ReachedWithoutLuck", "Unlucky", true, false, 9},
                                          TContactCase{"NeedZoneOfAnother", "Faraway", false, false, 10}),
                          [](const testing::TestParamInfo<TContactCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TraderTest, ASavedHistoryKeepsTheAppliedActionsWithTheirOutcomes) {
+  Change([&](TGameData&) {
+    Wardens()->SetIdeologyPercent("freedom", 40);
+    Wardens()->SetResources(R::frCommands, 100);
+  });
+  auto change = Make<TIdeologySetEvent>();
+  change->SetIdeology("freedom");
+  Apply(std::move(change));
+  Apply(Trade("food", 4, false));
+  auto contact = Make<TConnectWithTraderBase>();
+  contact->SetTrader("Pedlar");
+  contact->SetZone(MainZone());
+  Apply(std::move(contact));
+  const std::vector<std::string> before = HistoryClasses();
+  ASSERT_GE(before.size(), 3u);
+  TMemoryResourceWriter writer;
+  History().SaveEvents(writer, 0);
+  TMemoryStream& bytes = writer.GetMemory();
+  TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
+  History().LoadEvents(reader);
+  EXPECT_EQ(HistoryClasses(), before);
+  const std::int32_t count = History().GetCount();
+  auto* ideology = dynamic_cast<TIdeologySetEvent*>(History().GetEvent(count - 3));
+  auto* trade = dynamic_cast<TTradeEvent*>(History().GetEvent(count - 2));
+  auto* reached = dynamic_cast<TConnectWithTraderBase*>(History().GetEvent(count - 1));
+  ASSERT_TRUE(ideology && trade && reached);
+  EXPECT_EQ(ideology->Cost(), 60);
+  EXPECT_EQ(trade->Cost(), 8);
+  EXPECT_TRUE(reached->IsLucky());
+}
 
 TEST_F(TraderTest, AContactNeedsTheTradersCommandPoints) {
   Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 1); });
