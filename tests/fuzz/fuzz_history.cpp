@@ -26,6 +26,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/TurnEngine.h"
+#include "UnitsGameLogic/UserActionEvents.h"
 #include "services/Global.h"
 #include "services/core/MemoryResource.h"
 #include "services/core/SysUtils.h"
@@ -33,6 +34,14 @@
 #include "tests/fuzz/FuzzSample.h"
 
 namespace {
+
+// What the trader screen installs for the contact.
+class TFuzzConnectWithTrader : public TConnectWithTraderBase {
+  TV_EVENT_CLASS(TFuzzConnectWithTrader, TConnectWithTraderBase)
+
+public:
+  std::string GetMessage() const override { return {}; }
+};
 
 // The smaller sample mounted for the whole run, its scenario loaded into the engine holder,
 // with the history log and the event classes a save may name.
@@ -45,7 +54,9 @@ struct TWorld : TFuzzSample {
     TGameEngine::ClassCreate();
     GameEventsInitialize();
     EndRoundInitialize();
+    UserActionEventsInitialize();
     TEventFactory& factory = GetEventFactory();
+    factory.OverrideEvent<TConnectWithTraderBase, TFuzzConnectWithTrader>();
     factory.RegisterBase<TGameEndEventBase>();
     TGameEngine::InitScenarioInfo();
     TIniReader main(":active:\\main.ini");
