@@ -129,34 +129,6 @@ protected:
   }
 
   TFractionData* Fraction(std::int32_t AIndex) { return Game().GetFractionData(AIndex); }
-
-  // AEvent written by the factory in AForm ("binary" or "ini") and read back, ABetween run
-  // in between.
-  std::unique_ptr<TBaseEvent> RoundTrip(const std::string& AForm, TBaseEvent& AEvent,
-                                        const std::function<void()>& ABetween = nullptr) {
-    if (AForm == "binary") {
-      TMemoryResourceWriter writer;
-      GetEventFactory().WriteEvent(writer, AEvent);
-      TMemoryStream& bytes = writer.GetMemory();
-      if (ABetween) ABetween();
-      TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
-      return GetEventFactory().ReadEvent(reader);
-    }
-    const std::string file = "\\:userData\\event-" + std::to_string(++FFiles) + ".ini";
-    {
-      TIniWriter writer(file);
-      writer.BeginBlock("GameEvent-0");
-      GetEventFactory().WriteEvent(writer, AEvent);
-      writer.EndBlock();
-    }
-    if (ABetween) ABetween();
-    TIniReader reader(file);
-    reader.BeginBlock("GameEvent-0");
-    return GetEventFactory().ReadEvent(reader);
-  }
-
-private:
-  std::int32_t FFiles = 0;
 };
 
 TEST_F(EventModelTest, AnEventReadBackIsTheClassThisProcessInstalledForItsBase) {

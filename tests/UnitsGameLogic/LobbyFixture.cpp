@@ -5,12 +5,16 @@
 #include <thread>
 
 #include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/TurnEngine.h"
 #include "services/Global.h"
+#include "services/core/MemoryResource.h"
+#include "services/core/Streams.h"
 #include "services/core/Threads.h"
 
 LobbyFixture::LobbyFixture() : FHome("HOME", FDir / "home"), FConfig("XDG_CONFIG_HOME", std::nullopt) {}
@@ -114,6 +118,31 @@ void LobbyFixture::Settle() {
   waiter.join();
   Pump();
   ASSERT_TRUE(settled) << "the lobby's queues did not empty";
+}
+
+std::unique_ptr<TBaseEvent> LobbyFixture::RoundTrip(const std::string& AForm, TBaseEvent& AEvent,
+                                                    const std::function<void()>& ABetween) {
+  if (AForm == "binary") {
+    TMemoryResourceWriter writer;
+    GetEventFactory().WriteEvent(writer, AEvent);
+    TMemoryStream& bytes = writer.GetMemory();
+    if (ABetween) ABetween();
+    TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
+    TLobbyReadLock lock(Lobby());
+    return GetEventFactory().ReadEvent(reader);
+  }
+  const std::string file = "\\:userData\\event-" + std::to_string(++FFiles) + ".ini";
+  {
+    TIniWriter writer(file);
+    writer.BeginBlock("GameEvent-0");
+    GetEventFactory().WriteEvent(writer, AEvent);
+    writer.EndBlock();
+  }
+  if (ABetween) ABetween();
+  TIniReader reader(file);
+  reader.BeginBlock("GameEvent-0");
+  TLobbyReadLock lock(Lobby());
+  return GetEventFactory().ReadEvent(reader);
 }
 
 std::vector<std::string> LobbyFixture::HistoryClasses() {

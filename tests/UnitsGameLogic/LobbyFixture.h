@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ protected:
   // An engine setting for this test ([Main] "Debug", "GameLogPriority"...).
   void SetSetting(const std::string& ASection, const std::string& AKey, const std::string& AValue);
 
+  // AEvent written by the factory in AForm ("binary" or "ini") and read back under the read
+  // lock, ABetween run in between.
+  std::unique_ptr<TBaseEvent> RoundTrip(const std::string& AForm, TBaseEvent& AEvent,
+                                        const std::function<void()>& ABetween = nullptr);
+
   TLocalGameLobby& Lobby();
   TGameData& Game();
   TGameHistoryLog& History();
@@ -52,6 +58,7 @@ protected:
   std::string FSample = "jorv/ferrocove";
 
 private:
+  std::int32_t FFiles = 0;  // ini files written by RoundTrip
   TScopedEnv FHome;
   TScopedEnv FConfig;
 };

@@ -99,6 +99,14 @@ protected:
   std::unique_ptr<T> Make() {
     return GetEventFactory().CreateEvent<T>();
   }
+  // A hire or a dismissal of a unit of ARank in the wardens' main zone.
+  template <class T>
+  std::unique_ptr<T> InMainZone(TTypeRecruit ARank) {
+    auto event = Make<T>();
+    event->SetZone(MainZone());
+    event->SetUnitRank(ARank);
+    return event;
+  }
   // The refusal text, read as a screen reads it.
   std::string Check(TBaseEvent& AEvent) {
     TLobbyReadLock lock(Lobby());
@@ -110,28 +118,6 @@ protected:
     Lobby().AddAndProcessEvent(std::move(AEvent), true);
     Settle();
   }
-  // The event written by the factory in the binary or the ini form and read back.
-  std::unique_ptr<TBaseEvent> RoundTrip(bool ABinary, TBaseEvent& AEvent) {
-    if (ABinary) {
-      TMemoryResourceWriter writer;
-      GetEventFactory().WriteEvent(writer, AEvent);
-      TMemoryStream& bytes = writer.GetMemory();
-      TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
-      TLobbyReadLock lock(Lobby());
-      return GetEventFactory().ReadEvent(reader);
-    }
-    const std::string file = "\\:userData\\action-" + std::to_string(++FFiles) + ".ini";
-    {
-      TIniWriter writer(file);
-      writer.BeginBlock("GameEvent-0");
-      GetEventFactory().WriteEvent(writer, AEvent);
-      writer.EndBlock();
-    }
-    TIniReader reader(file);
-    reader.BeginBlock("GameEvent-0");
-    TLobbyReadLock lock(Lobby());
-    return GetEventFactory().ReadEvent(reader);
-  }
   // The last event of the history, as the event thread left it.
   template <class T>
   T* Last() {
@@ -140,9 +126,6 @@ protected:
 
   std::vector<std::pair<std::string, std::string>> FSettings;  // scenario constants to change
   std::vector<std::tuple<std::string, std::string, std::string>> FTraderKeys;  // trader keys to set
-
-private:
-  std::int32_t FFiles = 0;
 };
 
 // --- the shared conventions --------------------------------------------------------------
@@ -195,9 +178,7 @@ TEST_P(BuyUnitTest, RefusesWithEveryReasonInOrder) {
     wardens.AddStock("paddedcoat", c.Armours);
     wardens.AddStock("Novice", c.Recruits);
   });
-  auto buy = Make<TBuyUnitEvent>();
-  buy->SetZone(MainZone());
-  buy->SetUnitRank(trNovice);
+  auto buy = InMainZone<TBuyUnitEvent>(trNovice);
   EXPECT_EQ(Check(*buy), c.Refusal);
 }
 
@@ -221,9 +202,7 @@ TEST_F(UserActionTest, HiringTakesMoneyRecruitWeaponAndArmourAndAddsTheUnit) {
     Wardens()->AddStock("paddedcoat", 1);
     Wardens()->AddStock("Novice", 5);
   });
-  auto buy = Make<TBuyUnitEvent>();
-  buy->SetZone(MainZone());
-  buy->SetUnitRank(trNovice);
+  auto buy = InMainZone<TBuyUnitEvent>(trNovice);
   Apply(std::move(buy));
   EXPECT_EQ(Wardens()->GetResources(R::frMoney), 880);
   EXPECT_EQ(Wardens()->GetStock("pipegun"), 1);
@@ -254,9 +233,7 @@ TEST_F(UserActionTest, AReceivedPurchaseInAnotherFractionsZoneIsRefused) {
     Wardens()->AddStock("paddedcoat", 1);
     Wardens()->AddStock("Novice", 1);
   });
-  auto buy = Make<TBuyUnitEvent>();
-  buy->SetZone(MainZone());
-  buy->SetUnitRank(trNovice);
+  auto buy = InMainZone<TBuyUnitEvent>(trNovice);
   // A peer's event names its zone by number; by now the zone has changed hands.
   Change([&](TGameData&) { MainZone()->SetOwner(Game().GetFractionData(kDrifters)); });
   const std::string refusal = Check(*buy);
@@ -267,9 +244,7 @@ TEST_F(UserActionTest, AReceivedPurchaseInAnotherFractionsZoneIsRefused) {
 
 TEST_F(UserActionTest, DismissingAnAbsentUnitIsRefusedWithASpace) {
   Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 2); });
-  auto disband = Make<TDisbandUnitEvent>();
-  disband->SetZone(MainZone());
-  disband->SetUnitRank(trNovice);
+  auto disband = InMainZone<TDisbandUnitEvent>(trNovice);
   EXPECT_EQ(Check(*disband), " ");
   disband->SetUnitRank(trSkilled);
   EXPECT_EQ(Check(*disband), "");
@@ -277,9 +252,7 @@ TEST_F(UserActionTest, DismissingAnAbsentUnitIsRefusedWithASpace) {
 
 TEST_F(UserActionTest, DismissingReturnsWeaponAndArmourButNeitherRecruitNorMoney) {
   Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 2); });
-  auto disband = Make<TDisbandUnitEvent>();
-  disband->SetZone(MainZone());
-  disband->SetUnitRank(trSkilled);
+  auto disband = InMainZone<TDisbandUnitEvent>(trSkilled);
   Apply(std::move(disband));
   EXPECT_EQ(MainZone()->Troops()[trSkilled], 1);
   EXPECT_EQ(Wardens()->GetStock("carbine"), 1);
@@ -290,9 +263,7 @@ TEST_F(UserActionTest, DismissingReturnsWeaponAndArmourButNeitherRecruitNorMoney
 }
 
 TEST_F(UserActionTest, DismissingFromAnEmptyRankFailsItsAssertion) {
-  auto disband = Make<TDisbandUnitEvent>();
-  disband->SetZone(MainZone());
-  disband->SetUnitRank(trMaster);
+  auto disband = InMainZone<TDisbandUnitEvent>(trMaster);
   TLobbyWriteLock lock(Lobby(), "test");
   try {
     disband->DoProcess();
@@ -617,7 +588,7 @@ TEST_F(WorkshopTest, AnOrderTurnsTheInputsIntoTheResultAndUsesTheRoundsCapacity)
 TEST_F(WorkshopTest, TheOrderKeepsItsCountAndReceiptThroughTheStream) {
   for (const bool binary : {true, false}) {
     auto order = Order(3);
-    auto read = RoundTrip(binary, *order);
+    auto read = RoundTrip(binary ? "binary" : "ini", *order);
     auto* copy = dynamic_cast<TUpgradeItemEvent*>(read.get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->ProcessedCount(), 3);
@@ -756,7 +727,7 @@ TEST_F(TraderTest, AnotherFractionsTradeReadsAsTheGameLogsLine) {
 TEST_F(TraderTest, TheTradeTravelsWithoutItsPriceAndRecomputesIt) {
   for (const bool binary : {true, false}) {
     auto trade = Trade("food", 4, false);
-    auto read = RoundTrip(binary, *trade);
+    auto read = RoundTrip(binary ? "binary" : "ini", *trade);
     auto* copy = dynamic_cast<TTradeEvent*>(read.get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->NameResOrGood(), "food");
@@ -854,7 +825,7 @@ TEST_F(TraderTest, AContactCarriesItsOutcomeThroughTheStream) {
   contact->SetZone(MainZone());
   Apply(std::move(contact));
   for (const bool binary : {true, false}) {
-    auto read = RoundTrip(binary, *Last<TConnectWithTraderBase>());
+    auto read = RoundTrip(binary ? "binary" : "ini", *Last<TConnectWithTraderBase>());
     auto* copy = dynamic_cast<TTestConnect*>(read.get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->Trader(), "Pedlar");
@@ -871,10 +842,8 @@ class ActionStreamTest : public UserActionTest, public testing::WithParamInterfa
 
 TEST_P(ActionStreamTest, RequestFieldsSurviveTheRoundTrip) {
   const bool binary = GetParam();
-  auto buy = Make<TDisbandUnitEvent>();
-  buy->SetZone(MainZone());
-  buy->SetUnitRank(trVeteran);
-  auto readBuy = RoundTrip(binary, *buy);
+  auto buy = InMainZone<TDisbandUnitEvent>(trVeteran);
+  auto readBuy = RoundTrip(binary ? "binary" : "ini", *buy);
   auto* disband = dynamic_cast<TDisbandUnitEvent*>(readBuy.get());
   ASSERT_TRUE(disband);
   EXPECT_EQ(disband->Zone(), MainZone());
@@ -886,7 +855,7 @@ TEST_P(ActionStreamTest, RequestFieldsSurviveTheRoundTrip) {
   rearm->SetArmor("scalevest");
   rearm->SetWeapon("");
   rearm->SetFace("gfx\\face.png");
-  auto readRearm = RoundTrip(binary, *rearm);
+  auto readRearm = RoundTrip(binary ? "binary" : "ini", *rearm);
   auto* rearmed = dynamic_cast<TRearmEvent*>(readRearm.get());
   ASSERT_TRUE(rearmed);
   EXPECT_EQ(rearmed->UnitType(), trMaster);
@@ -896,19 +865,19 @@ TEST_P(ActionStreamTest, RequestFieldsSurviveTheRoundTrip) {
 
   auto advisor = Make<TAdvisorSetEvent>();
   advisor->SetAdvisor("mira");
-  auto readAdvisor = RoundTrip(binary, *advisor);
+  auto readAdvisor = RoundTrip(binary ? "binary" : "ini", *advisor);
   ASSERT_TRUE(dynamic_cast<TAdvisorSetEvent*>(readAdvisor.get()));
   EXPECT_EQ(dynamic_cast<TAdvisorSetEvent*>(readAdvisor.get())->Advisor(), "mira");
 
   auto tech = Make<TTechnologyUpgrade>();
   tech->SetTech("scouting");
-  auto readTech = RoundTrip(binary, *tech);
+  auto readTech = RoundTrip(binary ? "binary" : "ini", *tech);
   ASSERT_TRUE(dynamic_cast<TTechnologyUpgrade*>(readTech.get()));
   EXPECT_EQ(dynamic_cast<TTechnologyUpgrade*>(readTech.get())->Tech(), "scouting");
 
   auto rule = Make<TFractionRules>();
   rule->SetRule(17);
-  auto readRule = RoundTrip(binary, *rule);
+  auto readRule = RoundTrip(binary ? "binary" : "ini", *rule);
   ASSERT_TRUE(dynamic_cast<TFractionRules*>(readRule.get()));
   EXPECT_EQ(dynamic_cast<TFractionRules*>(readRule.get())->Rule(), 17);
 }
@@ -924,7 +893,7 @@ TEST_P(ActionStreamTest, AppliedActionsCarryTheirResultsAndUnappliedOnesRecomput
   Apply(std::move(change));
   // The share now is another; the applied event keeps the price it was applied at.
   Change([&](TGameData&) { Wardens()->SetIdeologyPercent("freedom", 90); });
-  auto read = RoundTrip(binary, *Last<TIdeologySetEvent>());
+  auto read = RoundTrip(binary ? "binary" : "ini", *Last<TIdeologySetEvent>());
   auto* applied = dynamic_cast<TIdeologySetEvent*>(read.get());
   ASSERT_TRUE(applied);
   EXPECT_TRUE(applied->ProcessedEvent());
@@ -932,7 +901,7 @@ TEST_P(ActionStreamTest, AppliedActionsCarryTheirResultsAndUnappliedOnesRecomput
 
   auto fresh = Make<TIdeologySetEvent>();
   fresh->SetIdeology("freedom");
-  auto readFresh = RoundTrip(binary, *fresh);
+  auto readFresh = RoundTrip(binary ? "binary" : "ini", *fresh);
   ASSERT_TRUE(dynamic_cast<TIdeologySetEvent*>(readFresh.get()));
   EXPECT_EQ(dynamic_cast<TIdeologySetEvent*>(readFresh.get())->Cost(), 10) << "recomputed on reading";
 
@@ -941,7 +910,7 @@ TEST_P(ActionStreamTest, AppliedActionsCarryTheirResultsAndUnappliedOnesRecomput
   rearm->SetUnitType(trSkilled);
   Apply(std::move(rearm));
   Change([&](TGameData&) { MainZone()->UpdateTroops(trSkilled, 5); });
-  auto readRearm = RoundTrip(binary, *Last<TRearmEvent>());
+  auto readRearm = RoundTrip(binary ? "binary" : "ini", *Last<TRearmEvent>());
   auto* rearmed = dynamic_cast<TRearmEvent*>(readRearm.get());
   ASSERT_TRUE(rearmed);
   EXPECT_EQ(rearmed->UnitCount(), 4);
@@ -955,7 +924,7 @@ TEST_F(UserActionTest, ARuleNumberOutsideTheTableIsRefusedOnReading) {
   for (const std::int32_t number : {0, 21, -4}) {
     auto rule = Make<TFractionRules>();
     rule->SetRule(number);
-    EXPECT_THROW(RoundTrip(true, *rule), ERangeError) << number;
+    EXPECT_THROW(RoundTrip("binary", *rule), ERangeError) << number;
   }
 }
 
