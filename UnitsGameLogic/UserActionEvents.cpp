@@ -99,8 +99,9 @@ void TAdvisorSetEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
 std::string TAdvisorSetEvent::CheckResources() {
   std::string result;
   if (!FEventCreator) return GameText("[Other].Exception_24");
-  const TAdvisorInfo* advisor = TGameEngine::RunningScenario().GetAdvisorByName(FAdvisor);
-  if (!FEventCreator->Game().GetIsAdvisorEnabled(advisor)) AddRefusal(result, GameText("[Other].Exception_24"));
+  // An advisor the scenario lacks (a peer's event) is no more available than a disabled one.
+  const TAdvisorInfo* advisor = TGameEngine::RunningScenario().Advisors().Find(FAdvisor);
+  if (!advisor || !FEventCreator->Game().GetIsAdvisorEnabled(advisor)) AddRefusal(result, GameText("[Other].Exception_24"));
   if (FEventCreator->GetResources(R::frCommands) < FEventCreator->GetCostCPAdvisor()) AddShortage(result, kCommands);
   return result;
 }

@@ -334,6 +334,8 @@ TEST_F(UserActionTest, AnAdvisorNeedsToBeEnabledAndItsCommandPoints) {
   EXPECT_EQ(Check(*appoint), "This advisor is not available.\r" + kNoCommands);
   Change([&](TGameData& AGame) { AGame.SetIsAdvisorEnabled(mira, true); });
   EXPECT_EQ(Check(*appoint), kNoCommands);
+  appoint->SetAdvisor("nobody");
+  EXPECT_EQ(Check(*appoint), "This advisor is not available.\r" + kNoCommands) << "an advisor the scenario lacks";
 }
 
 TEST_F(UserActionTest, AppointingTakesThePriceOfTheAdvisorInOffice) {
