@@ -99,6 +99,12 @@ protected:
   std::unique_ptr<T> Make() {
     return GetEventFactory().CreateEvent<T>();
   }
+  // Puts pipe guns, padded coats and novices (what a wardens' novice needs) in stock.
+  void StockNoviceKit(std::int32_t AWeapons, std::int32_t AArmours, std::int32_t ARecruits) {
+    Wardens()->AddStock("pipegun", AWeapons);
+    Wardens()->AddStock("paddedcoat", AArmours);
+    Wardens()->AddStock("Novice", ARecruits);
+  }
   // A hire or a dismissal of a unit of ARank in the wardens' main zone.
   template <class T>
   std::unique_ptr<T> InMainZone(TTypeRecruit ARank) {
@@ -174,9 +180,7 @@ TEST_P(BuyUnitTest, RefusesWithEveryReasonInOrder) {
       MainZone()->SetPosition(TZonePosition::zpSemiEnclave);
     }
     wardens.SetResources(R::frMoney, c.Money);
-    wardens.AddStock("pipegun", c.Weapons);
-    wardens.AddStock("paddedcoat", c.Armours);
-    wardens.AddStock("Novice", c.Recruits);
+    StockNoviceKit(c.Weapons, c.Armours, c.Recruits);
   });
   auto buy = InMainZone<TBuyUnitEvent>(trNovice);
   EXPECT_EQ(Check(*buy), c.Refusal);
@@ -197,11 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TBuyCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(UserActionTest, HiringTakesMoneyRecruitWeaponAndArmourAndAddsTheUnit) {
-  Change([&](TGameData&) {
-    Wardens()->AddStock("pipegun", 2);
-    Wardens()->AddStock("paddedcoat", 1);
-    Wardens()->AddStock("Novice", 5);
-  });
+  Change([&](TGameData&) { StockNoviceKit(2, 1, 5); });
   auto buy = InMainZone<TBuyUnitEvent>(trNovice);
   Apply(std::move(buy));
   EXPECT_EQ(Wardens()->GetResources(R::frMoney), 880);
@@ -228,11 +228,7 @@ TEST_F(UserActionTest, AZoneOfAnotherOwnerIsAProgrammingError) {
 }
 
 TEST_F(UserActionTest, AReceivedPurchaseInAnotherFractionsZoneIsRefused) {
-  Change([&](TGameData&) {
-    Wardens()->AddStock("pipegun", 1);
-    Wardens()->AddStock("paddedcoat", 1);
-    Wardens()->AddStock("Novice", 1);
-  });
+  Change([&](TGameData&) { StockNoviceKit(1, 1, 1); });
   auto buy = InMainZone<TBuyUnitEvent>(trNovice);
   // A peer's event names its zone by number; by now the zone has changed hands.
   Change([&](TGameData&) { MainZone()->SetOwner(Game().GetFractionData(kDrifters)); });
