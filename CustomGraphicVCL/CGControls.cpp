@@ -7,7 +7,7 @@
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "platform/Window.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "CustomGraphicVCL/CGFonts.h"
 
 #include "CustomGraphicVCL/CGControls.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "CustomGraphicVCL/CGFrame.h"
 
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 void ThrowLayoutNotFound(const std::type_info& AClass) {
   throw EResNotFound(Format("Resource %s not found", ClassNameOf(AClass)));

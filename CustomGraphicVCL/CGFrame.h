@@ -30,7 +30,7 @@
 #include <type_traits>
 
 #include "CustomGraphicVCL/CGControls.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 TV_DECLARE_EXCEPTION(EResNotFound, Exception);
 

@@ -1,6 +1,6 @@
 #include "CustomGraphicVCL/CGLeafControls.h"
 
-#include "services/core/Checked.h"
+#include "core/Checked.h"
 
 TCGImage::~TCGImage() {
   Destroying();

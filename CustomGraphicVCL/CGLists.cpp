@@ -5,7 +5,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "platform/Window.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

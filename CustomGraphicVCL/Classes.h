@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 // The root of the toolkit's classes.
 class TObject {

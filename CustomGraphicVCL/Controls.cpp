@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

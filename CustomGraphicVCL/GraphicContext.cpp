@@ -1,7 +1,7 @@
 #include "CustomGraphicVCL/GraphicContext.h"
 
-#include "services/core/Checked.h"
-#include "services/core/SysUtils.h"
+#include "core/Checked.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 // A colour value 0x00BBGGRR, or a system colour: 0xFF000000 plus the system colour index.
 using TColor = std::int32_t;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/Input.h"
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 // One message: its number, two parameters and the handler's result.
 struct TMessage {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CustomGraphicVCL/CGControls.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 TSceneComponent::TSceneComponent(TComponent* AOwner) : TComponent(AOwner) {
   if (auto* win = dynamic_cast<TWinControl*>(AOwner)) FindScene(win);

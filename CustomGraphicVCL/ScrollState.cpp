@@ -4,7 +4,7 @@
 
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "platform/Window.h"
-#include "services/core/Checked.h"
+#include "core/Checked.h"
 
 float TSrollStatus::GetOffset() const {
   if (ScrollLength == 0) return 0.0f;

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/Input.h"
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 class TCGContextBase;
 class TCGScrollBarTemplate;

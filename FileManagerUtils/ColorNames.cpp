@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

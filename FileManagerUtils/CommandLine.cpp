@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

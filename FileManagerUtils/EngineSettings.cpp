@@ -11,8 +11,8 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/Messages.h"
 #include "services/Global.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 namespace {
 

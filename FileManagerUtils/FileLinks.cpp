@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "FileManagerUtils/FileManager.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 namespace {
 

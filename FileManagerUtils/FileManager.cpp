@@ -10,8 +10,8 @@
 #include "platform/ReplacingFile.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
 
 TFileManager* FM = nullptr;
 

@@ -20,7 +20,7 @@
 #include "FileManagerUtils/AddOn.h"
 #include "FileManagerUtils/FileLinks.h"
 #include "FileManagerUtils/FileMask.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 TV_DECLARE_EXCEPTION(EFileManagerException, Exception);
 

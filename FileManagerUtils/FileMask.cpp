@@ -1,7 +1,7 @@
 #include "FileManagerUtils/FileMask.h"
 
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

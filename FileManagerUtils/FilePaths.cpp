@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 std::string CollapsePath(std::string_view FileName) {
   std::string result;

@@ -7,8 +7,8 @@
 #include "platform/RealFiles.h"
 #include "platform/ReplacingFile.h"
 #include "services/DebugUtils.h"
-#include "services/core/StreamAdapters.h"
-#include "services/core/StrUtils.h"
+#include "core/StreamAdapters.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/IniStreams.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 namespace {
 

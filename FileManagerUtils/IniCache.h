@@ -19,7 +19,7 @@
 
 #include "FileManagerUtils/FileLinks.h"
 #include "FileManagerUtils/IniFiles.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 // One ini file of the cache. Every read or write of it holds its monitor.
 class TCachedMemIniFile : public TFixedIniFile {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "FileManagerUtils/StreamCommit.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/core/TextEncoding.h"
+#include "core/TextEncoding.h"
 
 class TStream;
 

@@ -2,7 +2,7 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "services/Global.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

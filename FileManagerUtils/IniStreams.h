@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FileManagerUtils/IniCache.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 // The common part of TIniReader and TIniWriter.
 class TIniResource : public TGameStream {

@@ -4,9 +4,9 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "services/DebugUtils.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
-#include "services/core/TextEncoding.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
+#include "core/TextEncoding.h"
 
 std::vector<std::string> SplitMessagesLine(std::string_view ALine) {
   std::vector<std::string> fields;

@@ -6,8 +6,8 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "platform/ReplacingFile.h"
 #include "platform/ZipArchive.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 // writes a file through the file manager commits the stream before freeing it: the commit
 // reports its failure, freeing the stream cannot.
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 class ICommitStream {
 public:

@@ -6,7 +6,7 @@
 #include "FileManagerUtils/ZipAddOn.h"
 #include "platform/RealFiles.h"
 #include "platform/UserDirs.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

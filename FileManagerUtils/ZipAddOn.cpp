@@ -4,8 +4,8 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/FilePaths.h"
-#include "services/core/StreamAdapters.h"
-#include "services/core/StrUtils.h"
+#include "core/StreamAdapters.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureData.h"
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Threads.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/Threads.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <bit>
 
 #include "OpenGLTools/GLFunctions.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Threads.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/Threads.h"
 
 namespace {
 

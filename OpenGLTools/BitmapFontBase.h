@@ -15,7 +15,7 @@
 #include "CustomGraphicVCL/Classes.h"
 #include "OpenGLTools/GrayBitmap.h"
 #include "OpenGLTools/OpenGLUtils.h"
-#include "services/core/Containers.h"
+#include "core/Containers.h"
 
 class TEvent;
 class TTask;

@@ -6,7 +6,7 @@
 #include "OpenGLTools/OpenGLLoader.h"
 #include "OpenGLTools/OpenGLUtils.h"
 #include "OpenGLTools/ShaderGenerator.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 void TCustomContext::SetScissor(const TScissorRect& R) { GL.glScissor(R.Left, R.Bottom, R.Width, R.Height); }
 

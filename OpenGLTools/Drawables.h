@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "OpenGLTools/TextureData.h"
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 // A figure filled with one colour with alpha.
 class TSolidBrush : public TCGSolidBrush {

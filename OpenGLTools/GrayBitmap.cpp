@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/core/Format.h"
+#include "core/Format.h"
 
 TFontFace TFontData::Face() const {
   return TFontFace{FFont.Name(), FFont.Height(), FFont.Style().Contains(fsBold),

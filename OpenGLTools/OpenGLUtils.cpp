@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "OpenGLTools/GLFunctions.h"
-#include "services/core/Format.h"
-#include "services/core/SysUtils.h"
+#include "core/Format.h"
+#include "core/SysUtils.h"
 
 // ---- Log and errors ----
 

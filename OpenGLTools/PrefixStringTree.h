@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/core/Format.h"
-#include "services/core/SysUtils.h"
+#include "core/Format.h"
+#include "core/SysUtils.h"
 
 // The length of the common start of two texts, at most AMaxLength; the caller bounds it by
 // both lengths.

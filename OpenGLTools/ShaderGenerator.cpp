@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "OpenGLTools/GLFunctions.h"
-#include "services/core/Format.h"
-#include "services/core/SysUtils.h"
+#include "core/Format.h"
+#include "core/SysUtils.h"
 
 namespace {
 

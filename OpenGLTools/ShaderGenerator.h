@@ -11,7 +11,7 @@
 
 #include "OpenGLTools/OpenGLUtils.h"
 #include "OpenGLTools/PrefixStringTree.h"
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 enum class TUniformType { utInteger, utFloat, utMatrix };
 

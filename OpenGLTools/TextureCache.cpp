@@ -12,9 +12,9 @@
 #include "platform/PictureAgr.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Streams.h"
-#include "services/core/Threads.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/Threads.h"
 
 namespace {
 

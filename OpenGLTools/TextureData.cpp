@@ -5,7 +5,7 @@
 
 #include "OpenGLTools/GLFunctions.h"
 #include "platform/Picture.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 
 std::int32_t MaxTextureSize = 0;
 std::int32_t Max3dTextureSize = 0;

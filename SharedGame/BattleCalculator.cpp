@@ -17,9 +17,9 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ZoneData.h"
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/GameStream.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
 
 // The arithmetic is part of the network protocol: peers compare the results. Ranges and
 // damage are formed in x87 extended precision (long double on x86-64, the width the original

@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
-#include "services/core/Checked.h"
-#include "services/core/Streams.h"
+#include "core/Checked.h"
+#include "core/Streams.h"
 
 namespace {
 

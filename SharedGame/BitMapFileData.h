@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "services/core/SysUtils.h"
-#include "services/core/Types.h"
+#include "core/SysUtils.h"
+#include "core/Types.h"
 
 class TStream;
 

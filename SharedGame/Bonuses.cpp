@@ -1,8 +1,8 @@
 #include "SharedGame/Bonuses.h"
 
 #include "SharedGame/ScenarioObjects.h"
-#include "services/core/Checked.h"
-#include "services/core/GameStream.h"
+#include "core/Checked.h"
+#include "core/GameStream.h"
 
 void TBattleBonuses::Add(const TBattleBonuses& b) {
   PVP = CheckedAdd(PVP, b.PVP);

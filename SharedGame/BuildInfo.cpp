@@ -4,7 +4,7 @@
 
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/GoodsInfo.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 TBuildInfo::TBuildInfo(std::string AName, TGameStream& AReader) : FIdentificator(std::move(AName)) {
   const TStreamBlock block(AReader, "main");

@@ -9,8 +9,8 @@
 #include "FileManagerUtils/ZipAddOn.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 namespace {
 

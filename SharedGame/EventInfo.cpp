@@ -4,8 +4,8 @@
 
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GoodsInfo.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 const TEnumArray<TAIBlock, std::string_view> AIBlockNames{
     {"Economic", "KillMutants", "Atack", "Diplomacy", "BuyGarrison", "BuyAtackArmy", "BuyBorderGuardForEnemy",

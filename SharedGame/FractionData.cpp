@@ -9,9 +9,9 @@
 #include "SharedGame/RuleInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
-#include "services/core/Checked.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/Checked.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 TFractionData::TFractionData(TGameData& AGame, const TFractionInfo& AInfo) : FGame(&AGame), FInfo(&AInfo) {}
 

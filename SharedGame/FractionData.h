@@ -19,8 +19,8 @@
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ScenarioTypes.h"
 #include "SharedGame/TextDictionary.h"
-#include "services/core/Containers.h"
-#include "services/core/Observers.h"
+#include "core/Containers.h"
+#include "core/Observers.h"
 
 class TAdvisorInfo;
 class TBuildInfo;

@@ -16,7 +16,7 @@
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ScenarioTypes.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 class TFractionAIInfo;
 class TFractionAIInfoList;

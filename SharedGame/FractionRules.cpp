@@ -14,9 +14,9 @@
 #include "SharedGame/RuleInfo.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "services/core/Checked.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/Checked.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 // --- stock and resources ---------------------------------------------------------------------
 

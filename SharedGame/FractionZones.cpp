@@ -12,9 +12,9 @@
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/GameStream.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "SharedGame/GameConstants.h"
 
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 void RaiseEnumRange(std::string_view ATypeName, std::int64_t AOrdinal) {
   throw ERangeError(Format("%s: %d is out of range", std::string(ATypeName), AOrdinal));

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 // How many values an enumeration has (ordinals 0..Count-1) and its name for error texts.
 template <class E>

@@ -9,10 +9,10 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "services/DebugUtils.h"
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/GameStream.h"
-#include "services/core/Threads.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
+#include "core/Threads.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "SharedGame/FractionData.h"
 #include "SharedGame/TextDictionary.h"
 #include "SharedGame/ZoneData.h"
-#include "services/core/Observers.h"
-#include "services/core/Types.h"
+#include "core/Observers.h"
+#include "core/Types.h"
 
 class TAdvisorInfo;
 class TGameStream;

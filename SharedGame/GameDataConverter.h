@@ -18,10 +18,10 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ScenarioTypes.h"
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 struct TGameDataConverter {
   // A reference to a game object: the identifier ("" for none) of a named class, the index

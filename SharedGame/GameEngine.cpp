@@ -13,7 +13,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
 #include "services/audio/EngineMediaEnvironment.h"
-#include "services/core/Checked.h"
+#include "core/Checked.h"
 
 TTurnEngineHooks TGameEngine::FHooks;
 TGameHistoryLog* TGameEngine::FEvents = nullptr;

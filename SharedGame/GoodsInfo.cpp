@@ -4,7 +4,7 @@
 
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GameTexts.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 namespace {
 

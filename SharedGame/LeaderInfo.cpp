@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "SharedGame/GameTexts.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 TIdeologyInfo::TIdeologyInfo(std::string AName, TGameStream& AReader) : FIdentificator(std::move(AName)) {
   const TStreamBlock block(AReader, "main");

@@ -2,9 +2,9 @@
 
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "SharedGame/BitMapFileData.h"
 #include "SharedGame/Bonuses.h"
 #include "SharedGame/GameConstants.h"
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 class TGameStream;
 class TScenarioInfo;

@@ -7,7 +7,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ZoneData.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 TMovePaths EnabledMoves;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SharedGame/GameConstants.h"
-#include "services/core/Containers.h"
+#include "core/Containers.h"
 
 class TFractionData;
 class TGameData;

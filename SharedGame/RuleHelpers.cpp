@@ -12,9 +12,9 @@
 #include "SharedGame/ZoneData.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "services/core/Checked.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/Checked.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

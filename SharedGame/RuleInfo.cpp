@@ -2,7 +2,7 @@
 
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioObjects.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 TRuleInfo::TRuleInfo(std::int32_t ABranch, std::int32_t ALevel, TGameStream& AReader)
     : FLevel(ALevel), FBranch(ABranch) {

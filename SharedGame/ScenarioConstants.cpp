@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <random>
 
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "FileManagerUtils/FilePaths.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioSettings.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Streams.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
 
 namespace {
 

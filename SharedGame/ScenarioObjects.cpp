@@ -4,7 +4,7 @@
 
 #include "SharedGame/GameTexts.h"
 #include "services/Global.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 TStreamBlock::TStreamBlock(TGameStream& AStream, std::string_view ABlockName) : FStream(AStream) {
   FStream.BeginBlock(ABlockName);

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 class TGameStream;
 

@@ -5,9 +5,9 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioTypes.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 TScenarioSettings::TScenarioSettings() = default;
 

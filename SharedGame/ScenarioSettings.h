@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SharedGame/GameConstants.h"
-#include "services/core/Containers.h"
-#include "services/core/Observers.h"
+#include "core/Containers.h"
+#include "core/Observers.h"
 
 class TGameStream;
 struct TGameSaveData;

@@ -1,7 +1,7 @@
 #include "SharedGame/ScenarioSources.h"
 
 #include "FileManagerUtils/FileManager.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 bool TFileManagerScenarioFiles::FileExists(std::string_view APath) { return FM->FileExists(APath); }
 

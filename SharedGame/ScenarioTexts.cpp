@@ -5,7 +5,7 @@
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/MapInfo.h"
 #include "SharedGame/ScenarioConstants.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 
 namespace {
 

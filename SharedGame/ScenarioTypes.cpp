@@ -1,6 +1,6 @@
 #include "SharedGame/ScenarioTypes.h"
 
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 
 namespace {
 std::string Key(std::string_view APrefix, std::string_view AName) {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 template <class TValue>
 class TTextDictionary {

@@ -11,9 +11,9 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioSettings.h"
-#include "services/core/Checked.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/Checked.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 TZoneData::TZoneData(TGameData& AGame, std::int32_t AIndex)
     : FGame(&AGame), FIndex(AIndex), FZoneInfo(AGame.Scenario().GetZoneInfo(AIndex)) {

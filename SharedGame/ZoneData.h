@@ -14,8 +14,8 @@
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ScenarioTypes.h"
-#include "services/core/Containers.h"
-#include "services/core/Observers.h"
+#include "core/Containers.h"
+#include "core/Observers.h"
 
 class TBuildInfo;
 class TFractionData;

@@ -17,7 +17,7 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "services/Global.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
-#include "services/core/Checked.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/Checked.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "UnitsGameLogic/GameEvents.h"
-#include "services/core/Format.h"
-#include "services/core/GameStream.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
 
 namespace {
 

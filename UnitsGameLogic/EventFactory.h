@@ -10,7 +10,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 class TBaseEvent;
 class TGameStream;

@@ -13,8 +13,8 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "services/Global.h"
-#include "services/core/Checked.h"
-#include "services/core/GameStream.h"
+#include "core/Checked.h"
+#include "core/GameStream.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "services/Global.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

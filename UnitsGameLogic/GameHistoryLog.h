@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "services/DebugUtils.h"
-#include "services/core/Containers.h"
-#include "services/core/Threads.h"
+#include "core/Containers.h"
+#include "core/Threads.h"
 
 class TBaseEvent;
 class TGameStream;

@@ -25,9 +25,9 @@
 #include "services/DiscordWrapper.h"
 #include "services/Global.h"
 #include "services/OSUtils.h"
-#include "services/core/Format.h"
-#include "services/core/GameStream.h"
-#include "services/core/StrUtils.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 namespace {
 

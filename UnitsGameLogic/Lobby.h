@@ -24,9 +24,9 @@
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "services/DebugUtils.h"
-#include "services/core/Observers.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/Observers.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 class TBaseEvent;
 class TDiscordWrapper;

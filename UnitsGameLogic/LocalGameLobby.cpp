@@ -13,7 +13,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "services/DiscordWrapper.h"
 #include "services/Global.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

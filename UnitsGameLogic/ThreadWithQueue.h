@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "services/DebugUtils.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 // T is the item type. A subclass starts the thread at the end of its constructor (Start) and
 // calls StopWorker first in its destructor, because the loop calls its ProcessValue.

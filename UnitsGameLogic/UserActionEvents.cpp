@@ -18,11 +18,11 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
-#include "services/core/Checked.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/GameStream.h"
-#include "services/core/SysUtils.h"
+#include "core/Checked.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/GameStream.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ScenarioSources.h"
 #include "services/Global.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 class TGeneratedGame {
  public:

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <iconv.h>
 
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "platform/HttpTransport.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/FakeAudioBackend.h"
 
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 
 bool TFakeAudioBackend::Init(int AFrequency) {
   FFrequency = AFrequency;

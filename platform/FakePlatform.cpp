@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <utility>
 
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 
 namespace {
 

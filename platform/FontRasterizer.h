@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 // A font that cannot be found, read or sized.
 TV_DECLARE_EXCEPTION(EFontError, Exception);

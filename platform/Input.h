@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 // Keyboard modifiers and mouse buttons held when an input event happened.

@@ -4,9 +4,9 @@
 #include <numeric>
 
 #include "platform/PictureDecoders.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Streams.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
 
 int PixelSizeOf(TPixelForm AForm) {
   switch (AForm) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 class TStream;
 

@@ -2,9 +2,9 @@
 #include "platform/PictureAgr.h"
 
 #include "platform/Picture.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
-#include "services/core/TextEncoding.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
+#include "core/TextEncoding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/PictureDecoders.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/PictureDecoders.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 TSDKChar128 TSDKChar128::FromString(std::string_view AText) {
   TSDKChar128 result;

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 extern char** environ;
 

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

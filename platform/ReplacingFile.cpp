@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "platform/RealFiles.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/Window.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 namespace {
 

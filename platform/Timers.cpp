@@ -5,8 +5,8 @@
 
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/RealFiles.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

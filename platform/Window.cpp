@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/MessageLoop.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 namespace {
 

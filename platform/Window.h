@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/Input.h"
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 enum TPlatformEventKind {
   pekMouseMove,

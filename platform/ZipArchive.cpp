@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 class TStream;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

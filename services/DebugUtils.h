@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 // A plain-text log written line by line; any thread may log. The file is opened, appended to
 // and closed for every entry, so the log is complete on disk after each line.

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "services/DebugUtils.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 
 namespace {
 

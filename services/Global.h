@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "services/core/Types.h"
+#include "core/Types.h"
 
 class TEvent;
 class TThread;

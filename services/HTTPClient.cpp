@@ -5,10 +5,10 @@
 
 #include "platform/HttpTransport.h"
 #include "platform/CharsetDecoder.h"
-#include "services/core/Format.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Streams.h"
-#include "services/core/TextEncoding.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/TextEncoding.h"
 
 void RaiseHttpError(const THttpTransportError& AError, const std::string& ACustomMessage) {
   if (AError.Code == 0) return;

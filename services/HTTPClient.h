@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 class TStream;
 class TMemoryStream;

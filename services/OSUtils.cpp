@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "platform/Process.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 #ifndef TV_VERSION_MAJOR
 #error "the build passes the project version (TV_VERSION_MAJOR ... TV_VERSION_BUILD)"

@@ -3,8 +3,8 @@
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
 #include "services/OSUtils.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Threads.h"
+#include "core/StrUtils.h"
+#include "core/Threads.h"
 
 bool IsOtherVersionPublished(std::string_view APublished, std::string_view ACurrent) {
   // A version file usually ends with a line break; without the trim every check would

@@ -6,7 +6,7 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "services/Global.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 namespace {
 

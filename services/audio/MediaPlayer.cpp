@@ -4,8 +4,8 @@
 
 #include "services/DebugUtils.h"
 #include "services/audio/EngineMediaEnvironment.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 
 namespace {
 

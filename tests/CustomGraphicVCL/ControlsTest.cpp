@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "CustomGraphicVCL/Controls.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CustomGraphicVCL/GraphicContext.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/SceneComponents.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 

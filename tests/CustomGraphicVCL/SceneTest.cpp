@@ -6,7 +6,7 @@
 
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "platform/MessageLoop.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "FileManagerUtils/ColorNames.h"
 #include "FileManagerUtils/IniStreams.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 #include "tests/FileManagerUtils/IniFixture.h"
 #include "tests/FileManagerUtils/TestAddOn.h"
 

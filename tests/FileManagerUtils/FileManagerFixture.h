@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/support/TestSupport.h"
 
 class FileManagerTest : public testing::Test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

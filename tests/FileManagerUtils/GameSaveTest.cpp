@@ -7,7 +7,7 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/GameSave.h"
-#include "services/core/StreamAdapters.h"
+#include "core/StreamAdapters.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "tests/FileManagerUtils/IniFixture.h"
 #include "tests/support/ZipFixtures.h"

@@ -5,7 +5,7 @@
 
 #include "FileManagerUtils/IniFiles.h"
 #include "FileManagerUtils/StreamCommit.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/PackFolder.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipFixtures.h"
 

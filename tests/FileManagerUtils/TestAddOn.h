@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FileManagerUtils/AddOn.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
 
 class TTestAddOn : public IAddOn {
 public:

@@ -11,8 +11,8 @@
 
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/TextureData.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Threads.h"
+#include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "tests/OpenGLTools/FontTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "OpenGLTools/OpenGLLoader.h"
 #include "OpenGLTools/OpenGLUtils.h"
 #include "platform/FakePlatform.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/OpenGLTools/FakeGL.h"
 
 using testing::ElementsAre;

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "OpenGLTools/ShaderGenerator.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "OpenGLTools/GLFunctions.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 #include "tests/OpenGLTools/FontTestSupport.h"
 
 using testing::ElementsAre;

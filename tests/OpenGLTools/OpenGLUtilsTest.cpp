@@ -6,7 +6,7 @@
 
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/OpenGLUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/OpenGLTools/FakeGL.h"
 #include "tests/support/TestSupport.h"
 

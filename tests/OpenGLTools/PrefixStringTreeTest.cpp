@@ -7,7 +7,7 @@
 
 #include "OpenGLTools/PrefixStringTree.h"
 #include "OpenGLTools/ShaderGenerator.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 using testing::ElementsAre;

@@ -18,7 +18,7 @@
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureCache.h"
 #include "platform/MessageLoop.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 #include "tests/OpenGLTools/FakeTextures.h"
 #include "tests/OpenGLTools/RealGL.h"
 #include "tests/support/TestSupport.h"

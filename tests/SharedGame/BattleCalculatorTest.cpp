@@ -18,9 +18,9 @@
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
 #include "tests/SharedGame/GameFixture.h"
 #include "tests/support/TestSupport.h"
 

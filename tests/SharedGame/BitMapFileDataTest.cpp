@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SharedGame/BitMapFileData.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestSupport.h"
 

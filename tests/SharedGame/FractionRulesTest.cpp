@@ -10,7 +10,7 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/RuleInfo.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 #include "tests/SharedGame/GameFixture.h"
 #include "tests/support/TestSupport.h"
 

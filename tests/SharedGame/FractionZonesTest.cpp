@@ -7,7 +7,7 @@
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/LeaderInfo.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 #include "tests/SharedGame/GameFixture.h"
 #include "tests/support/TestSupport.h"
 

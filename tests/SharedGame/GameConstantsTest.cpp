@@ -5,8 +5,8 @@
 
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/ScenarioTypes.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/support/TestSupport.h"

@@ -9,9 +9,9 @@
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/GameData.h"
 #include "services/DebugUtils.h"
-#include "services/core/Format.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
+#include "core/Format.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
 #include "tests/SharedGame/GameFixture.h"
 #include "tests/support/TestSupport.h"
 

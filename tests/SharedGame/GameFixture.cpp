@@ -8,8 +8,8 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioSources.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Streams.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
 
 void GameFixture::SetUp() {
   ScenarioFixture::SetUp();

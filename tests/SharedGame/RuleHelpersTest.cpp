@@ -2,7 +2,7 @@
 
 #include "SharedGame/RuleHelpers.h"
 #include "SharedGame/ScenarioConstants.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 
 namespace {

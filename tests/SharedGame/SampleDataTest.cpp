@@ -15,7 +15,7 @@
 #include "SharedGame/RuleInfo.h"
 #include "SharedGame/ScenarioFiles.h"
 #include "services/Global.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "services/Global.h"
-#include "services/core/GameStream.h"
-#include "services/core/Threads.h"
+#include "core/GameStream.h"
+#include "core/Threads.h"
 
 std::vector<std::string> TShuffledScenarioFiles::ListObjects(std::string_view AFolder) {
   std::vector<std::string> names = TActiveScenarioFiles::ListObjects(AFolder);

@@ -13,7 +13,7 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "SharedGame/ScenarioFiles.h"
-#include "services/core/GameStream.h"
+#include "core/GameStream.h"
 #include "tests/support/TestSupport.h"
 
 // The game's scenario files, with listings shuffled as a file system might give them.

@@ -8,7 +8,7 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "services/Global.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include "SharedGame/BitMapFileData.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/SharedGame/ScenarioSample.h"
 #include "tests/support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ScenarioSources.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 #include "tests/FileManagerUtils/TestAddOn.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SharedGame/ScenarioSettings.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/SharedGame/ScenarioFixture.h"
 #include "tests/support/TestSupport.h"
 

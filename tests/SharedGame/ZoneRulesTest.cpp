@@ -8,7 +8,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/MapInfo.h"
-#include "services/core/Format.h"
+#include "core/Format.h"
 #include "tests/SharedGame/GameFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -13,9 +13,9 @@
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/TurnEngine.h"
 #include "services/Global.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
-#include "services/core/Threads.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "core/Threads.h"
 
 LobbyFixture::LobbyFixture() : FHome("HOME", FDir / "home"), FConfig("XDG_CONFIG_HOME", std::nullopt) {}
 

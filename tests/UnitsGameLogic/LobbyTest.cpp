@@ -16,7 +16,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 #include "tests/UnitsGameLogic/TestEvents.h"
 

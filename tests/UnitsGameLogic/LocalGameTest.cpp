@@ -25,7 +25,7 @@
 #include "services/DiscordWrapper.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 #include "tests/UnitsGameLogic/TestEvents.h"
 

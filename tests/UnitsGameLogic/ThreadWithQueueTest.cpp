@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "UnitsGameLogic/ThreadWithQueue.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 #include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;

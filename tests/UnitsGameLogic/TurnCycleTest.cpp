@@ -22,9 +22,9 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "services/DebugUtils.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 
 namespace {

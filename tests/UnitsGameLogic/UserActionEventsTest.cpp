@@ -25,9 +25,9 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsGameLogic/UserActionEvents.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "services/Global.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 #include "tests/FileManagerUtils/TestAddOn.h"
 #include "tests/SharedGame/ScenarioSample.h"
 

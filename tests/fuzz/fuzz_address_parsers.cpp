@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "services/AddressUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   const std::string_view text(reinterpret_cast<const char*>(AData), ASize);

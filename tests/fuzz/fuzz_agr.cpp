@@ -6,8 +6,8 @@
 
 #include "platform/Picture.h"
 #include "platform/PictureAgr.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASize) {
   std::size_t loaded = 0;

@@ -28,9 +28,9 @@
 #include "UnitsGameLogic/TurnEngine.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "services/Global.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/MemoryResource.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 #include "tests/fuzz/FuzzSample.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/HttpTransport.h"
 #include "services/HTTPClient.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

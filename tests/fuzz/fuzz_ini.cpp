@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FileManagerUtils/IniFiles.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
 
 namespace {
 

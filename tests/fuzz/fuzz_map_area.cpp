@@ -6,8 +6,8 @@
 #include <string>
 
 #include "SharedGame/BitMapFileData.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ScenarioSources.h"
 #include "services/Global.h"
-#include "services/core/MemoryResource.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 #include "tests/fuzz/FuzzSample.h"
 
 namespace {

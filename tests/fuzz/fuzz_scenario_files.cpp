@@ -10,8 +10,8 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 #include "tests/SharedGame/ScenarioSample.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "FileManagerUtils/ZipAddOn.h"
-#include "services/core/StreamAdapters.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/StreamAdapters.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 
 namespace {
 

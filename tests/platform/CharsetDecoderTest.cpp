@@ -1,7 +1,7 @@
 #include "platform/CharsetDecoder.h"
 
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

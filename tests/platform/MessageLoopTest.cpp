@@ -9,7 +9,7 @@
 #include "platform/FakePlatform.h"
 #include "platform/MessageLoop.h"
 #include "platform/Timers.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Picture.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/platform/PictureFixtures.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

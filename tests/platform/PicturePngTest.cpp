@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Picture.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/platform/PictureFixtures.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

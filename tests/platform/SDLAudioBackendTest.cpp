@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

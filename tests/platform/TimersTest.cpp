@@ -6,7 +6,7 @@
 
 #include "platform/FakePlatform.h"
 #include "platform/Timers.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 class TimersTest : public testing::Test {
 protected:

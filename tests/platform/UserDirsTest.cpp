@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/UserDirs.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/ZipArchive.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipFixtures.h"
 

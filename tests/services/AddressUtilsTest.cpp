@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "services/AddressUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

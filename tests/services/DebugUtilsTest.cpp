@@ -15,8 +15,8 @@
 #include <fmt/format.h>
 
 #include "services/DebugUtils.h"
-#include "services/core/SysUtils.h"
-#include "services/core/Threads.h"
+#include "core/SysUtils.h"
+#include "core/Threads.h"
 #include "tests/support/TestSupport.h"
 
 // Probes for class names in log lines (outside any namespace, so their names read plainly).

@@ -11,7 +11,7 @@
 
 #include "services/DebugUtils.h"
 #include "services/Global.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

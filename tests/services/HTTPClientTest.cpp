@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "platform/HttpTransport.h"
-#include "services/core/Streams.h"
-#include "services/core/Threads.h"
+#include "core/Streams.h"
+#include "core/Threads.h"
 #include "tests/services/HttpTestServer.h"
 
 namespace {

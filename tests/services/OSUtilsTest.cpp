@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "services/OSUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

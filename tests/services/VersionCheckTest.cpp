@@ -3,7 +3,7 @@
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
 #include "services/OSUtils.h"
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 #include "tests/services/HttpTestServer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "services/core/Threads.h"
+#include "core/Threads.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The display stack (SDL, the GL dispatch library and Mesa's driver under it) keeps caches for

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 std::filesystem::path SourceDir() {
   const char* dir = std::getenv("TV_SOURCE_DIR");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 
 // One member of a hand-made archive; every field left empty is what an honest archive says.
 struct TRawZipMember {

@@ -11,10 +11,10 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioSources.h"
 #include "services/Global.h"
-#include "services/core/Streams.h"
-#include "services/core/StrUtils.h"
-#include "services/core/Threads.h"
-#include "services/program/Program.h"
+#include "core/Streams.h"
+#include "core/StrUtils.h"
+#include "core/Threads.h"
+#include "program/Program.h"
 #include "tools/sim/SimOptions.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
-#include "services/core/Threads.h"
-#include "services/program/Program.h"
-#include "services/program/ProgramModules.h"
+#include "core/Threads.h"
+#include "program/Program.h"
+#include "program/ProgramModules.h"
 #include "tools/sim/ScenarioCheck.h"
 #include "tools/sim/SimOptions.h"
 

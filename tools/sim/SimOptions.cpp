@@ -4,7 +4,7 @@
 #include <map>
 
 #include "FileManagerUtils/FilePaths.h"
-#include "services/core/StrUtils.h"
+#include "core/StrUtils.h"
 
 namespace {
 

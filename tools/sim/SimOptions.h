@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 
 // A command line that cannot be acted on; the message says why.
 TV_DECLARE_EXCEPTION(ESimUsage, Exception);

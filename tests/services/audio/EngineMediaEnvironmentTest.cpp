@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "FileManagerUtils/ZipAddOn.h"
-#include "services/core/Streams.h"
+#include "core/Streams.h"
 #include "tests/FileManagerUtils/IniFixture.h"
 #include "tests/support/ZipFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "tests/services/audio/FakeMediaEnvironment.h"
 
-#include "services/core/StrUtils.h"
-#include "services/core/Streams.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
 
 std::unique_ptr<TStream> TFakeMediaEnvironment::OpenFile(const std::string& AFileName, bool) {
   auto it = FState->Files.find(TranslateFileName(AFileName));

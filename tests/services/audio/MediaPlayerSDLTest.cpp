@@ -6,8 +6,8 @@
 
 #include "platform/AudioBackend.h"
 #include "services/audio/MediaPlayer.h"
-#include "services/core/Streams.h"
-#include "services/core/SysUtils.h"
+#include "core/Streams.h"
+#include "core/SysUtils.h"
 #include "tests/services/audio/FakeMediaEnvironment.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/FakeAudioBackend.h"
 #include "services/DebugUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/SysUtils.h"
 #include "tests/services/audio/FakeMediaEnvironment.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "platform/MessageLoop.h"
-#include "services/core/StrUtils.h"
-#include "services/core/SysUtils.h"
+#include "core/StrUtils.h"
+#include "core/SysUtils.h"
 
 namespace {
 

@@ -1,0 +1,4 @@
+#include "core/Checked.h"
+
+void RaiseIntOverflow() { throw EIntOverflow(); }
+void RaiseRangeError() { throw ERangeError(); }

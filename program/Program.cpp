@@ -1,0 +1,184 @@
+#include "program/Program.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "CustomGraphicVCL/Classes.h"
+#include "FileManagerUtils/CommandLine.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/PackFolder.h"
+#include "FileManagerUtils/UserFolders.h"
+#include "OpenGLTools/OpenGLUtils.h"
+#include "services/DebugUtils.h"
+#include "core/StrUtils.h"
+#include "program/ProgramScreens.h"
+#include "program/SteamDispatcher.h"
+
+const char* const kNoResourcesMessage =
+    "ENG:\rNo resources found to run the application!\rRU:\rНе найдены ресурсы для запуска приложения!";
+
+namespace {
+
+void (*gTrace)(const std::string&) = nullptr;
+
+void Trace(const std::string& ALine) {
+  if (gTrace) gTrace(ALine);
+}
+
+// Texts meant for a message box reach the terminal with their carriage returns as line breaks.
+void WriteToStandardError(std::string AText) {
+  AText = StringReplace(AText, "\r\n", "\n", true);
+  AText = StringReplace(AText, "\r", "\n", true);
+  std::fprintf(stderr, "%s\n", AText.c_str());
+}
+
+// The Steam dispatcher, when the settings ask for one, released whatever happens.
+class TSteamDispatcherScope {
+public:
+  explicit TSteamDispatcherScope(bool AEnabled) {
+    if (!AEnabled) return;
+    SteamDispatcher = std::make_unique<TSteamAPIDispatcher>();
+    Trace("create SteamDispatcher");
+  }
+  ~TSteamDispatcherScope() {
+    if (!SteamDispatcher) return;
+    Trace("free SteamDispatcher");
+    SteamDispatcher.reset();
+  }
+  TSteamDispatcherScope(const TSteamDispatcherScope&) = delete;
+  TSteamDispatcherScope& operator=(const TSteamDispatcherScope&) = delete;
+};
+
+void OpenLog() {
+  auto logger = std::make_shared<TLogger>(TFU::UserGameDirectory() + "OpenGL.log", kLogClearSize);
+  SetLogger(logger);
+  Trace("create Logger");
+  // Bound to this logger: once shut-down frees it, the OpenGL side writes nothing.
+  SetLogFunction([weak = std::weak_ptr<TLogger>(logger)](const std::string& AClass, const std::string& AFunctionName,
+                                                          const std::string& AMessage) {
+    if (const std::shared_ptr<TLogger> target = weak.lock()) target->LogMessage(AClass, AFunctionName, AMessage);
+  });
+}
+
+// Creates the registered screens with AApplication as their owner and, once a main window is
+// registered, runs its start-up and the message loop.
+void RunInterface(std::unique_ptr<TComponent>& AApplication) {
+  IMainWindowStartup* mainWindow = TProgramScreens::MainWindow();
+  if (!mainWindow) return;
+  AApplication = std::make_unique<TComponent>(nullptr);
+  AApplication->SetName("Application");
+  for (const TScreenFactory& screen : TProgramScreens::Screens()) {
+    Trace("create " + screen.Name);
+    screen.Create(AApplication.get());
+  }
+  mainWindow->InterfaceScaling();
+  mainWindow->LoadingWorldFormSize();
+  mainWindow->BringWorldToFront();
+  try {
+    mainWindow->MainMenuInicialization();
+  } catch (...) {
+    throw Exception(kNoResourcesMessage, std::current_exception());
+  }
+  mainWindow->InitMainMenu();
+  try {
+    mainWindow->Run();
+    mainWindow->DoFreeContext();
+  } catch (...) {
+    mainWindow->HandleException(std::current_exception());
+  }
+}
+
+int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent>& AApplication) {
+  if (HasParam("/addrule")) {
+    Trace("mode /addrule");
+    WriteToStandardError(
+        "Firewall rules are not managed by the program on this system: allow the game's incoming TCP "
+        "connections (port 27170 by default) in the firewall's own settings.");
+    return kExitFailure;
+  }
+  if (PackMapFiles()) {
+    Trace("mode /pack");
+    return kExitSuccess;
+  }
+
+  TProgramFiles files(AWorkingDirectory + "/data/");
+  TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
+  RunInterface(AApplication);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+// The global file manager for the body's lifetime, released whatever happens.
+class TProgramFiles::TFileManagerScope {
+public:
+  explicit TFileManagerScope(const std::string& ARoot) {
+    TV_ASSERT(FM == nullptr, "The file manager exists already");
+    FM = new TFileManager(ARoot);
+    Trace("create FM");
+  }
+  ~TFileManagerScope() {
+    Trace("free FM");
+    delete std::exchange(FM, nullptr);
+  }
+  TFileManagerScope(const TFileManagerScope&) = delete;
+  TFileManagerScope& operator=(const TFileManagerScope&) = delete;
+};
+
+TProgramFiles::TProgramFiles(const std::string& ADataFolder, const std::string& AUserFolder)
+    : FFileManager(std::make_unique<TFileManagerScope>(ADataFolder)) {
+  if (AUserFolder.empty())
+    TFU::InitUserFiles();
+  else
+    TFU::InitUserFilesAt(AUserFolder);
+  OpenLog();
+  TFU::PrepareCustomFolder(":active:");
+  TEngineSettings::InitMessages();
+}
+
+TProgramFiles::~TProgramFiles() = default;
+
+void SetProgramTrace(void (*ATrace)(const std::string&)) { gTrace = ATrace; }
+
+int RunModules(std::vector<TModule> AModules, const std::function<int()>& ABody, std::exception_ptr& AError) {
+  int code = kExitSuccess;
+  TModuleList modules(std::move(AModules));
+  modules.SetTrace(gTrace);
+  try {
+    modules.Initialize();
+    code = ABody();
+  } catch (...) {
+    AError = std::current_exception();
+  }
+  try {
+    modules.Finalize();
+  } catch (...) {
+    if (!AError) AError = std::current_exception();
+  }
+  return code;
+}
+
+int ReportProgramError(const std::exception_ptr& AError) {
+  const TExceptionInfo info = DescribeException(AError);
+  if (!info.Message.empty())
+    WriteToStandardError(info.Message);
+  else
+    WriteToStandardError(info.ClassName.empty() ? "Unknown error" : info.ClassName);
+  return kExitFailure;
+}
+
+int RunProgram(std::vector<TModule> AModules, const std::string& AWorkingDirectory) {
+  // The application owns the screens and goes after every module, as it came before them.
+  std::unique_ptr<TComponent> application;
+  std::exception_ptr error;
+  const int code =
+      RunModules(std::move(AModules), [&] { return ProgramBody(AWorkingDirectory, application); }, error);
+  if (application) {
+    Trace("free Application");
+    application.reset();
+  }
+  TProgramScreens::Clear();
+  return error ? ReportProgramError(error) : code;
+}

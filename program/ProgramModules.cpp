@@ -1,0 +1,78 @@
+#include "program/ProgramModules.h"
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/UserFolders.h"
+#include "OpenGLTools/CustomContext.h"
+#include "OpenGLTools/ShaderGenerator.h"
+#include "OpenGLTools/TextureCache.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/TurnEngine.h"
+#include "UnitsGameLogic/UserActionEvents.h"
+#include "platform/RealFiles.h"
+#include "services/DebugUtils.h"
+#include "services/HTTPClient.h"
+#include "services/audio/MediaPlayer.h"
+
+namespace {
+
+void FinalizeDebugUtils() { SetLogger(nullptr); }
+
+void InitializeMediaPlayer() { MediaPlayerInitialize(); }
+
+void InitializeEnabledMoves() { EnabledMoves.Initialize(); }
+
+void FinalizeEnabledMoves() { EnabledMoves.Finalize(); }
+
+// The holder keeps the turn engine's history log and lobbies, so their hooks come first.
+void InitializeGameEngine() {
+  InstallTurnEngine();
+  TGameEngine::ClassCreate();
+}
+
+// Whether a program without screens, sound and network needs the module.
+enum class TModuleUse { muHeadless, muInterface };
+
+struct TListedModule {
+  TModule Module;
+  TModuleUse Use;
+};
+
+std::vector<TListedModule> ListedModules() {
+  using enum TModuleUse;
+  return {
+      {{"FileManager", nullptr, DropRealPathCache}, muHeadless},
+      {{"uFileUtils", nullptr, TFU::Clear}, muHeadless},
+      {{"WorkWithIniFiles", InitWorkWithIniFiles, DoneWorkWithIniFiles}, muHeadless},
+      {{"uDebugUtils", nullptr, FinalizeDebugUtils}, muHeadless},
+      // The paths of the zone selected on the world map.
+      {{"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves}, muInterface},
+      // Registers the one-fraction actions; the factory goes with "uGameEvents".
+      {{"uUserActionEvents", UserActionEventsInitialize, nullptr}, muHeadless},
+      {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
+      {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
+      {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
+      // Registers the turn cycle's events; the factory goes with "uGameEvents".
+      {{"lEndRound", EndRoundInitialize, nullptr}, muHeadless},
+      {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
+      {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
+      {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
+  };
+}
+
+}  // namespace
+
+std::vector<TModule> ProgramModules() {
+  std::vector<TModule> modules;
+  for (TListedModule& listed : ListedModules()) modules.push_back(std::move(listed.Module));
+  return modules;
+}
+
+std::vector<TModule> HeadlessProgramModules() {
+  std::vector<TModule> modules;
+  for (TListedModule& listed : ListedModules())
+    if (listed.Use == TModuleUse::muHeadless) modules.push_back(std::move(listed.Module));
+  return modules;
+}

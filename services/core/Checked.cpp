@@ -1,4 +1,0 @@
-#include "services/core/Checked.h"
-
-void RaiseIntOverflow() { throw EIntOverflow(); }
-void RaiseRangeError() { throw ERangeError(); }

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/SysUtils.h"
+#include "core/Threads.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Drains whatever an earlier test may have left queued.
+struct DispatcherTest : testing::Test {
+  void SetUp() override {
+    while (TThread::CheckSynchronize(0)) {
+    }
+  }
+};
+
+TEST_F(DispatcherTest, QueueOnMainThreadRunsInline) {
+  bool ran = false;
+  TThread::Queue(nullptr, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(TThread::QueuedCount(), 0u);
+}
+
+TEST_F(DispatcherTest, WorkersQueueInFifoOrder) {
+  std::vector<int> order;
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) TThread::Queue(nullptr, [&order, i] { order.push_back(i); });
+  });
+  worker.join();
+  while (TThread::CheckSynchronize(0)) {
+  }
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST_F(DispatcherTest, QueuedAndSynchronizedCallsShareOneOrder) {
+  std::vector<std::string> order;
+  TEvent queued;
+  std::thread worker([&] {
+    TThread::Queue(nullptr, [&] { order.push_back("queued"); });
+    queued.SetEvent();
+    TThread::Synchronize([&] { order.push_back("synchronized"); });
+    order.push_back("worker after");  // the main thread is blocked in WaitPumping below
+  });
+  TEvent done;
+  std::thread watcher([&] {
+    worker.join();
+    done.SetEvent();
+  });
+  EXPECT_EQ(TThread::WaitPumping(done, 5000), TWaitResult::wrSignaled);
+  watcher.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"queued", "synchronized", "worker after"}));
+}
+
+TEST_F(DispatcherTest, SynchronizeRaisesTheErrorInTheCaller) {
+  std::atomic<bool> caught{false};
+  TEvent done;
+  std::thread worker([&] {
+    try {
+      TThread::Synchronize([] { throw EInvalidOperation("on main"); });
+    } catch (const EInvalidOperation& e) {
+      caught = e.Message() == "on main";
+    }
+    done.SetEvent();
+  });
+  EXPECT_EQ(TThread::WaitPumping(done, 5000), TWaitResult::wrSignaled);
+  worker.join();
+  EXPECT_TRUE(caught);
+}
+
+TEST_F(DispatcherTest, RemoveQueuedEventsDropsOnlyTheTiedCalls) {
+  int owner = 0, other = 0;
+  std::vector<int> ran;
+  std::thread worker([&] {
+    TThread::Queue(&owner, [&] { ran.push_back(1); });
+    TThread::Queue(&other, [&] { ran.push_back(2); });
+    TThread::Queue(nullptr, [&] { ran.push_back(3); });
+  });
+  worker.join();
+  TThread::RemoveQueuedEvents(&owner);
+  TThread::RemoveQueuedEvents(nullptr);  // ties to nothing: removes nothing
+  while (TThread::CheckSynchronize(0)) {
+  }
+  EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+}
+
+// A thread that queues a call tied to itself and is destroyed before the main thread pumps.
+class TQueuingThread : public TThread {
+public:
+  explicit TQueuingThread(std::atomic<int>& ACounter) : FCounter(ACounter) {}
+  ~TQueuingThread() override { StopThread(); }
+
+protected:
+  void Execute() override {
+    Queue([this] { ++FCounter; });
+  }
+
+private:
+  std::atomic<int>& FCounter;
+};
+
+TEST_F(DispatcherTest, CallTiedToDestroyedThreadNeverRuns) {
+  std::atomic<int> counter{0};
+  {
+    TQueuingThread thread(counter);
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(TThread::QueuedCount(), 1u);
+  }
+  while (TThread::CheckSynchronize(0)) {
+  }
+  EXPECT_EQ(counter, 0);
+}
+
+TEST_F(DispatcherTest, ErrorOfQueuedCallLeavesLaterCallsQueued) {
+  std::vector<int> ran;
+  std::thread worker([&] {
+    TThread::Queue(nullptr, [] { throw EInvalidOperation("first"); });
+    TThread::Queue(nullptr, [&] { ran.push_back(2); });
+  });
+  worker.join();
+  EXPECT_THROW(TThread::CheckSynchronize(0), EInvalidOperation);
+  EXPECT_TRUE(ran.empty());
+  TThread::CheckSynchronize(0);
+  EXPECT_EQ(ran, std::vector<int>{2});
+}
+
+TEST_F(DispatcherTest, WakeUpHookIsCalledWhenWorkIsQueued) {
+  std::atomic<int> wakeUps{0};
+  TThread::SetWakeMainThread([&] { ++wakeUps; });
+  std::thread worker([] { TThread::Queue(nullptr, [] {}); });
+  worker.join();
+  TThread::SetWakeMainThread(nullptr);
+  TThread::CheckSynchronize(0);
+  EXPECT_EQ(wakeUps, 1);
+}
+
+TEST(Event, ManualAndAutoReset) {
+  TEvent manual(true, false);
+  EXPECT_EQ(manual.WaitFor(10), TWaitResult::wrTimeout);
+  manual.SetEvent();
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
+  TEvent automatic(false, true);
+  EXPECT_EQ(automatic.WaitFor(0), TWaitResult::wrSignaled);
+  EXPECT_EQ(automatic.WaitFor(0), TWaitResult::wrTimeout);
+}
+
+TEST(Monitor, ReentrantWithTimedEntry) {
+  TMonitor monitor;
+  monitor.Enter();
+  EXPECT_TRUE(monitor.Enter(0));  // the owner re-enters
+  std::atomic<bool> other{true};
+  std::thread([&] { other = monitor.Enter(20); }).join();
+  EXPECT_FALSE(other);
+  monitor.Exit();
+  monitor.Exit();
+  std::thread([&] {
+    other = monitor.Enter(1000);
+    if (other) monitor.Exit();
+  }).join();
+  EXPECT_TRUE(other);
+}
+
+TEST(ThreadClass, ErrorOfExecuteIsKept) {
+  class TFailing : public TThread {
+  public:
+    ~TFailing() override { StopThread(); }
+    void Execute() override { throw EInvalidOperation("boom"); }
+  } thread;
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_TRUE(thread.Finished());
+  const TExceptionInfo info = DescribeException(thread.FatalException());
+  EXPECT_EQ(info.ClassName, "EInvalidOperation");
+  EXPECT_EQ(info.Message, "boom");
+}
+
+TEST(ThreadPool, TasksRunWaitAndCancel) {
+  std::atomic<int> sum{0};
+  std::vector<std::shared_ptr<TTask>> tasks;
+  for (int i = 1; i <= 20; ++i) tasks.push_back(TTask::Run([&sum, i](TTask&) { sum += i; }));
+  for (auto& task : tasks) EXPECT_TRUE(task->Wait(5000));
+  EXPECT_EQ(sum, 210);
+
+  TEvent release;
+  auto running = TTask::Run([&](TTask& self) {
+    while (!self.IsCancelled()) release.WaitFor(5);
+  });
+  while (running->Status() != TTaskStatus::Running) std::this_thread::sleep_for(1ms);
+  running->Cancel();
+  EXPECT_TRUE(running->Wait(5000));
+  EXPECT_EQ(running->Status(), TTaskStatus::Canceled);
+
+  auto failing = TTask::Run([](TTask&) { throw EInvalidOperation("task failed"); });
+  EXPECT_TRUE(failing->Wait(5000));
+  EXPECT_EQ(failing->Status(), TTaskStatus::Exception);
+  EXPECT_EQ(DescribeException(failing->Error()).Message, "task failed");
+}
+
+TEST(ThreadPool, TaskWaitOnMainThreadPumpsQueuedCalls) {
+  // The task synchronises with the main thread, which is blocked in Wait: Wait must pump.
+  bool ranOnMain = false;
+  auto task = TTask::Run([&](TTask&) { TThread::Synchronize([&] { ranOnMain = TThread::IsMainThread(); }); });
+  EXPECT_TRUE(task->Wait(5000));
+  EXPECT_TRUE(ranOnMain);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The module list keeps the order of the process-wide objects' lifetimes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "SharedGame/MovePaths.h"
+#include "program/ProgramModules.h"
+
+namespace {
+
+// Every module of the program that has work at start-up or shut-down, in initialisation order.
+const std::vector<std::string> kModuleOrder = {
+    "FileManager",   "uFileUtils",  "WorkWithIniFiles",  "WinAPIExtensions", "ExceptionStackTrace",
+    "uDebugUtils",   "LoadZonaInfoHelper", "uUserActionEvents", "uTwoUserActionEvents", "OpenGLUtils",
+    "UI2DUtils",     "OpenGLWrappers", "uMediaPlayer",   "uSocketUtils",     "SteamAPI.Interfaces",
+    "lAI",           "uNetwork",    "fSelectTrader",     "fSpy",             "fDiplomacy",
+    "fSearchArts",   "fArmyMove",   "fAtackResult",      "wEvent",           "lEvents",
+    "lEndRound",     "uGameEngine", "uGameData",         "uGameEvents",      "WinHTTP",
+    "wEnd",
+};
+
+TEST(ProgramModules, FollowTheLifetimeOrderEachOnce) {
+  std::vector<std::size_t> positions;
+  std::set<std::string> seen;
+  for (const TModule& module : ProgramModules()) {
+    SCOPED_TRACE(module.Name);
+    EXPECT_TRUE(seen.insert(module.Name).second) << "listed twice";
+    const auto found = std::find(kModuleOrder.begin(), kModuleOrder.end(), module.Name);
+    ASSERT_NE(found, kModuleOrder.end()) << "not a module of the program";
+    positions.push_back(static_cast<std::size_t>(found - kModuleOrder.begin()));
+    EXPECT_TRUE(module.Initialize || module.Finalize) << "a module without work";
+  }
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  ASSERT_FALSE(positions.empty());
+}
+
+TEST(ProgramModules, ZoneHelpersHoldTheSelectedZonesPathsBetweenStartAndEnd) {
+  const std::vector<TModule> modules = ProgramModules();
+  const auto found = std::find_if(modules.begin(), modules.end(),
+                                  [](const TModule& AModule) { return AModule.Name == "LoadZonaInfoHelper"; });
+  ASSERT_NE(found, modules.end());
+  ASSERT_FALSE(EnabledMoves.Initialized());
+  found->Initialize();
+  EXPECT_TRUE(EnabledMoves.Initialized());
+  found->Finalize();
+  EXPECT_FALSE(EnabledMoves.Initialized());
+}
+
+TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheWeb) {
+  std::vector<std::string> all, headless;
+  for (const TModule& module : ProgramModules()) all.push_back(module.Name);
+  for (const TModule& module : HeadlessProgramModules()) headless.push_back(module.Name);
+  // A subsequence of the full list: the same lifetimes in the same order.
+  auto at = all.begin();
+  for (const std::string& name : headless) {
+    at = std::find(at, all.end(), name);
+    ASSERT_NE(at, all.end()) << name << " out of order or not a module of the program";
+  }
+  for (const char* needed : {"FileManager", "uFileUtils", "WorkWithIniFiles", "uDebugUtils", "uGameEngine"})
+    EXPECT_NE(std::find(headless.begin(), headless.end(), needed), headless.end()) << needed;
+  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP"})
+    EXPECT_EQ(std::find(headless.begin(), headless.end(), left), headless.end()) << left;
+}
+
+}  // namespace

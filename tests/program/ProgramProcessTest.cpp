@@ -1,0 +1,230 @@
+// The tessvar executable run as a process: command-line modes, user folder, log and the order
+// of start-up and shut-down.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/ZipArchive.h"
+#include "core/Streams.h"
+#include "program/ProgramModules.h"
+#include "tests/program/ProgramFixture.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRunResult {
+  int ExitCode = -1;
+  std::string Errors;               // standard error
+  std::vector<std::string> Trace;   // the "trace: " lines of standard error, without the prefix
+};
+
+// Runs tessvar in the fixture's working folder with its home folder and the module trace on.
+TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
+  std::vector<std::string> args = {TV_TESSVAR_PATH};
+  args.insert(args.end(), AArgs.begin(), AArgs.end());
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string item = *entry;
+    if (!item.starts_with("HOME=") && !item.starts_with("XDG_CONFIG_HOME=") && !item.starts_with("TV_TRACE_MODULES="))
+      env.push_back(item);
+  }
+  env.push_back("HOME=" + AFolders.Home().string());
+  env.push_back("XDG_CONFIG_HOME=" + (AFolders.Root() / "config").string());
+  env.push_back("TV_TRACE_MODULES=1");
+  std::vector<char*> argv, envp;
+  for (std::string& item : args) argv.push_back(item.data());
+  argv.push_back(nullptr);
+  for (std::string& item : env) envp.push_back(item.data());
+  envp.push_back(nullptr);
+
+  const std::string errorsFile = (AFolders.Root() / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, AFolders.Work().c_str());
+  posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  TRunResult result;
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << spawned;
+    return result;
+  }
+  // Sanitizer builds start slowly; a program that hangs is killed and reported.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "tessvar did not end";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Errors = AFolders.ReadFile(errorsFile);
+  std::size_t at = 0;
+  while (at < result.Errors.size()) {
+    std::size_t end = result.Errors.find('\n', at);
+    if (end == std::string::npos) end = result.Errors.size();
+    const std::string line = result.Errors.substr(at, end - at);
+    if (line.starts_with("trace: ")) result.Trace.push_back(line.substr(7));
+    at = end + 1;
+  }
+  return result;
+}
+
+// Member names and contents of a zip file.
+std::vector<std::pair<std::string, std::string>> ZipMembers(const fs::path& AFile) {
+  TFileStream archive(AFile.string(), TFileMode::fmOpenRead);
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const TZipEntry& entry : ReadZipDirectory(archive)) {
+    const std::unique_ptr<TStream> member = OpenZipMember(archive, entry);
+    std::string content(static_cast<std::size_t>(entry.Size), '\0');
+    member->ReadBuffer(content.data(), static_cast<std::int64_t>(content.size()));
+    members.emplace_back(entry.Name, content);
+  }
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
+// The folder to pack: two files at the top, one in a sub-folder, one hidden.
+void WritePackFolder(const TProgramFolders& AFolders, const fs::path& AFolder) {
+  AFolders.WriteFile(AFolder / "zones.ini", "[Zone]\r\n");
+  AFolders.WriteFile(AFolder / "map.bt", "GBM");
+  AFolders.WriteFile(AFolder / "sub" / "deep.txt", "deep");
+  AFolders.WriteFile(AFolder / ".hidden", "hidden");
+}
+
+// The modules' trace: the initialisations in the list's order, then the body, then the
+// finalisations in reverse.
+void ExpectModuleOrder(const std::vector<std::string>& ATrace) {
+  std::vector<std::string> listed;
+  for (const TModule& module : ProgramModules()) listed.push_back(module.Name);
+  const std::vector<std::string> inits = ModuleNames(ATrace, "init");
+  const std::vector<std::string> finals = ModuleNames(ATrace, "final");
+  EXPECT_EQ(inits, listed);
+  EXPECT_EQ(finals, std::vector<std::string>(listed.rbegin(), listed.rend()));
+  ASSERT_FALSE(ATrace.empty());
+  EXPECT_EQ(ATrace.front(), "init " + listed.front());
+  EXPECT_EQ(ATrace.back(), "final " + listed.front());
+  const auto lastInit = std::find(ATrace.begin(), ATrace.end(), "init " + listed.back());
+  const auto firstFinal = std::find(ATrace.begin(), ATrace.end(), "final " + listed.back());
+  EXPECT_EQ(std::vector<std::string>(lastInit + 1, firstFinal), BodyLines(ATrace))
+      << "the body runs between the initialisations and the finalisations";
+}
+
+TEST(ProgramProcess, PackModeZipsTheTopLevelFilesAndStartsNothingElse) {
+  struct TCase {
+    const char* Switch;
+    bool AbsolutePath;
+  };
+  for (const TCase& c : {TCase{"/pack", false}, TCase{"/PACK", true}, TCase{"/Pack", false}}) {
+    SCOPED_TRACE(c.Switch);
+    TProgramFolders folders;
+    WritePackFolder(folders, folders.Work() / "mymap");
+    const std::string value = c.AbsolutePath ? (folders.Work() / "mymap").string() : "mymap";
+    const TRunResult run = RunTessvar(folders, {c.Switch, value});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::vector<std::pair<std::string, std::string>> expected = {{"map.bt", "GBM"}, {"zones.ini", "[Zone]\r\n"}};
+    ASSERT_TRUE(fs::exists(folders.Work() / "mymap.zip"));
+    EXPECT_EQ(ZipMembers(folders.Work() / "mymap.zip"), expected);
+    EXPECT_FALSE(fs::exists(folders.Home() / "Documents")) << "no user folder, so no log either";
+    EXPECT_EQ(BodyLines(run.Trace), std::vector<std::string>{"mode /pack"});
+    ExpectModuleOrder(run.Trace);
+  }
+}
+
+TEST(ProgramProcess, AddRuleWinsOverPackAndDoesNotClaimSuccess) {
+  TProgramFolders folders;
+  WritePackFolder(folders, folders.Work() / "mymap");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/addrule", "/pack", "mymap"}, std::vector<std::string>{"/pack", "mymap", "/ADDRULE"}}) {
+    SCOPED_TRACE(args.front());
+    const TRunResult run = RunTessvar(folders, args);
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_NE(run.Errors.find("Firewall rules are not managed by the program on this system"), std::string::npos)
+        << run.Errors;
+    EXPECT_FALSE(fs::exists(folders.Work() / "mymap.zip"));
+    EXPECT_FALSE(fs::exists(folders.Home() / "Documents"));
+    EXPECT_EQ(BodyLines(run.Trace), std::vector<std::string>{"mode /addrule"});
+    ExpectModuleOrder(run.Trace);
+  }
+}
+
+TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string UserFolder;
+  };
+  const std::vector<TCase> cases = {
+      {{}, "Tessvar"},
+      {{"/pack", "missing"}, "Tessvar"},  // not a folder: the switch is ignored
+      {{"/pack"}, "Tessvar"},             // no value
+      {{"/pack", "data/engine_settings.ini"}, "Tessvar"},  // a file, not a folder
+      {{"/custom", "Second Profile"}, "Second Profile"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Args.empty() ? std::string("no arguments") : c.Args.back());
+    TProgramFolders folders;
+    const TRunResult run = RunTessvar(folders, c.Args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const fs::path user = folders.UserFolder(c.UserFolder);
+    EXPECT_TRUE(fs::is_regular_file(user / "OpenGL.log"));
+    EXPECT_TRUE(fs::is_directory(user / "maps"));
+    EXPECT_TRUE(fs::is_directory(user / "campanings"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folders.Home() / "Documents"), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(folders.Work() / "missing.zip"));
+    EXPECT_EQ(BodyLines(run.Trace), (std::vector<std::string>{"create FM", "create Logger", "free FM"}));
+    ExpectModuleOrder(run.Trace);
+  }
+}
+
+TEST(ProgramProcess, SteamDispatcherLivesInsideTheFileManagerWhenEnabled) {
+  TProgramFolders folders;
+  folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
+  const TRunResult run = RunTessvar(folders, {});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(BodyLines(run.Trace), (std::vector<std::string>{"create FM", "create Logger", "create SteamDispatcher",
+                                                            "free SteamDispatcher", "free FM"}));
+  ExpectModuleOrder(run.Trace);
+  EXPECT_NE(folders.ReadFile(folders.UserFolder() / "OpenGL.log").find("TSteamAPIDispatcher.Create: SteamEnabled is on"),
+            std::string::npos);
+}
+
+TEST(ProgramProcess, LogLargerThanTheLimitIsEmptiedAtStart) {
+  struct TCase {
+    std::size_t Size;
+    bool Kept;
+  };
+  for (const TCase& c : {TCase{1048577, false}, TCase{1048576, true}, TCase{10, true}}) {
+    SCOPED_TRACE(c.Size);
+    TProgramFolders folders;
+    const std::string old(c.Size, 'x');
+    folders.WriteFile(folders.UserFolder() / "OpenGL.log", old);
+    // The dispatcher's line is one that start-up writes to the log.
+    folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
+    const TRunResult run = RunTessvar(folders, {});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string log = folders.ReadFile(folders.UserFolder() / "OpenGL.log");
+    EXPECT_EQ(log.starts_with(old), c.Kept);
+    if (!c.Kept) {
+      EXPECT_LT(log.size(), 1000u);
+    }
+    EXPECT_NE(log.find("SteamEnabled is on"), std::string::npos);
+  }
+}
+
+}  // namespace
