@@ -31,8 +31,13 @@ bool HasItemOrReport(TGameStream& AReader, const std::string& AKey) {
   return false;
 }
 
+std::string BadValueText(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
+                         std::string_view AValue) {
+  const TFormatArg args[] = {AFileName, ASection, AKey, AValue};
+  return KeyText("[Other].BadValueInFile", args);
+}
+
 void ReportBadValue(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
                     std::string_view AValue) {
-  ShowDataError(Format("В файле %s в секции %s параметр %s содержит недопустимое значение %s", AFileName, ASection,
-                       AKey, AValue));
+  ShowDataError(BadValueText(AFileName, ASection, AKey, AValue));
 }
