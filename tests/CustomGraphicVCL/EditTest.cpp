@@ -324,7 +324,12 @@ TEST_F(SpinTest, TypedNumbersAreKeptWithinTheBounds) {
   EXPECT_EQ(FSpin->Text(), "1");
   FSpin->SetText("abc");
   EXPECT_EQ(FSpin->Value(), 1);
+  // Only a 32-bit whole number is a number: a longer one is replaced like any other text.
   FSpin->SetText("99999999999");
+  EXPECT_EQ(FSpin->Text(), "1");
+  FSpin->SetText("-2147483649");
+  EXPECT_EQ(FSpin->Text(), "1");
+  FSpin->SetText("2147483647");
   EXPECT_EQ(FSpin->Text(), "99");
 }
 
@@ -367,9 +372,12 @@ TEST_F(SpinTest, TheWheelStepsByWholeNotches) {
   FPlatform.Wheel(Window(), {250, 15}, 120);
   Pump();
   EXPECT_EQ(FSpin->Value(), 16);
+  // Half a notch steps by nothing, but still sets the value and selects it whole.
+  FSpin->SetSelLength(0);
   FPlatform.Wheel(Window(), {250, 15}, 60);
   Pump();
   EXPECT_EQ(FSpin->Value(), 16);
+  EXPECT_EQ(FSpin->SelText(), "16");
   FSpin->SetReadOnly(true);
   FPlatform.Wheel(Window(), {250, 15}, -240);
   Pump();
