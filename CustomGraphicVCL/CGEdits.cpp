@@ -495,6 +495,14 @@ void TCGSpinEdit::DoRender(TCGContextBase* Context, const TRect& R) {
 void TCGSpinEdit::Dispatch(TMessage& AMessage) {
   const TComponentRef<TCGSpinEdit> self(this);
   switch (AMessage.Msg) {
+    case WM_CANCELMODE:
+      // A cancelled spin press stops stepping; the edit's own press ends in the base.
+      if (FMouseControl.IsDragging) {
+        FMouseControl.ProcessUp(INT32_MIN, INT32_MIN);
+        Invalidate();
+      }
+      if (self) TCGEdit::Dispatch(AMessage);
+      return;
     case CM_TEXTCHANGED:
       // Only an accepted text reaches the edit (and OnChange); a replaced one comes back here.
       if (ValidateText() && self) TCGEdit::Dispatch(AMessage);

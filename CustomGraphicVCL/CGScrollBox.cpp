@@ -132,6 +132,10 @@ void TCGScrollBox::OnScroll(TSrollStatus* AScropStatus) {
 void TCGScrollBox::Dispatch(TMessage& AMessage) {
   const TComponentRef<TCGScrollBox> self(this);
   switch (AMessage.Msg) {
+    case WM_CANCELMODE:
+      FScrollBars.CancelPress();
+      TCGWinControl::Dispatch(AMessage);
+      return;
     case CM_REPEATTIMER:
       TCGWinControl::Dispatch(AMessage);
       if (self) FScrollBars.RepeatTimer(FOptions);
