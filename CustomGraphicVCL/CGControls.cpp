@@ -705,6 +705,14 @@ void TCGScene::SetKeyControl(TCGControl* AControl) {
   FKeyControl = next.Get();
 }
 
+void TCGScene::ResetCapture() {
+  const TComponentRef<TCGScene> self(this);
+  CancelCaptureInside(this);
+  if (!self) return;
+  if (FWindow) FWindow->SetCapture(GetCaptureControl() != nullptr);
+  SetKeyControl(nullptr);
+}
+
 std::uint32_t TCGScene::TransformMouseEvent(std::uint32_t AMsg, TControl* AControl) {
   const std::uint32_t now = GetTickCount();
   if (IsButtonDownMessage(AMsg)) {

@@ -406,9 +406,10 @@ bool TCGSpinEdit::ValidateText() {
     return false;
   }
   if (text == "-") return true;  // a negative number being typed
-  std::int64_t value = 0;
+  // A whole number is a 32-bit one: a longer one is no number and becomes MinValue.
+  std::int32_t value = 0;
   std::int32_t replacement = 0;
-  if (!TryStrToInt64(text, value)) replacement = FMinValue;
+  if (!TryStrToInt(text, value)) replacement = FMinValue;
   else if (value > FMaxValue) replacement = FMaxValue;
   else if (value < FMinValue) replacement = FMinValue;
   else return true;
@@ -474,7 +475,8 @@ void TCGSpinEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) 
 bool TCGSpinEdit::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
   if (TCGEdit::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
   if (ReadOnly()) return false;
-  if (const int steps = WheelDelta / WHEEL_DELTA; steps != 0) IncrementValue(steps);
+  // Also under a notch (a step of 0): the value is set again and selected whole.
+  IncrementValue(WheelDelta / WHEEL_DELTA);
   return true;
 }
 
@@ -493,6 +495,14 @@ void TCGSpinEdit::DoRender(TCGContextBase* Context, const TRect& R) {
 void TCGSpinEdit::Dispatch(TMessage& AMessage) {
   const TComponentRef<TCGSpinEdit> self(this);
   switch (AMessage.Msg) {
+    case WM_CANCELMODE:
+      // A cancelled spin press stops stepping; the edit's own press ends in the base.
+      if (FMouseControl.IsDragging) {
+        FMouseControl.ProcessUp(INT32_MIN, INT32_MIN);
+        Invalidate();
+      }
+      if (self) TCGEdit::Dispatch(AMessage);
+      return;
     case CM_TEXTCHANGED:
       // Only an accepted text reaches the edit (and OnChange); a replaced one comes back here.
       if (ValidateText() && self) TCGEdit::Dispatch(AMessage);

@@ -190,6 +190,10 @@ void TCGLabel::PingPong(TScrollBarStatus& ABar) {
 void TCGLabel::Dispatch(TMessage& AMessage) {
   const TComponentRef<TCGLabel> self(this);
   switch (AMessage.Msg) {
+    case WM_CANCELMODE:
+      FScrollBars.CancelPress();
+      TControlWithFont::Dispatch(AMessage);
+      return;
     case CM_TEXTCHANGED:
       if (EnsureTextReady()) FText->SetText(Caption());
       FScrollBars.Vertical.ScrollStatus.ScrollOffset = 0;
@@ -351,6 +355,11 @@ void TCGButton::Dispatch(TMessage& AMessage) {
     case CM_MOUSELEAVE:
       TControlWithFont::Dispatch(AMessage);
       if (self && AMessage.LParam == 0) SetState(bsUp);
+      return;
+    case WM_CANCELMODE:
+      // A cancelled press: up again, and no click.
+      TControlWithFont::Dispatch(AMessage);
+      if (self) SetState(bsUp);
       return;
     default:
       TControlWithFont::Dispatch(AMessage);

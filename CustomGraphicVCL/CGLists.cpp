@@ -82,7 +82,9 @@ std::unique_ptr<TTextObjectBase> TScrolledWithFont::NewText() const {
 }
 
 void TScrolledWithFont::DrawBars(TCGContextBase* Context) {
-  // The bars' bounds are in the control's own coordinates.
+  // The bars' bounds are in the control's own coordinates, fitted inside the padding
+  // (GetScrollRect): they are drawn there, where a press finds them, not at the corner of the
+  // whole drawing rectangle, which with a padding would show them beside where they answer.
   const TPoint origin = GetClientRectWithOffset().TopLeft();
   FScrollBars.DoRender(Context, origin.X, origin.Y);
 }
@@ -138,6 +140,11 @@ std::uint32_t TScrolledWithFont::TransformInlineMouseEvent(const TMessage& AMess
 void TScrolledWithFont::Dispatch(TMessage& AMessage) {
   const TComponentRef<TScrolledWithFont> self(this);
   switch (AMessage.Msg) {
+    case WM_CANCELMODE:
+      FScrollBars.CancelPress();
+      FIsScrollCaptured = false;
+      TControlWithInput::Dispatch(AMessage);
+      return;
     case CM_REPEATTIMER:
       TControlWithInput::Dispatch(AMessage);
       if (self) FScrollBars.RepeatTimer(FOptions);

@@ -132,6 +132,10 @@ void TCGScrollBox::OnScroll(TSrollStatus* AScropStatus) {
 void TCGScrollBox::Dispatch(TMessage& AMessage) {
   const TComponentRef<TCGScrollBox> self(this);
   switch (AMessage.Msg) {
+    case WM_CANCELMODE:
+      FScrollBars.CancelPress();
+      TCGWinControl::Dispatch(AMessage);
+      return;
     case CM_REPEATTIMER:
       TCGWinControl::Dispatch(AMessage);
       if (self) FScrollBars.RepeatTimer(FOptions);
@@ -170,20 +174,31 @@ void TCGStackPanel::AlignControls(TControl* AControl, TRect& ARect) {
   TRect rect = ARect;
   AdjustClientRect(rect);
   const bool vertical = FUseVerticalOrientation;
+  // Children packed before keep their order, and children added since follow them in
+  // child-list order: the insertion rule applied to packed rows would swap their children
+  // on every packing and put a child made at the left edge before the second row.
   std::vector<TControl*> order;
-  for (int i = 0; i < ControlCount(); ++i) order.push_back(Controls(i));
-  const auto isNew = [this](const TControl* AControl) {
-    return std::none_of(FPacked.begin(), FPacked.end(), [&](const auto& ref) { return ref.Get() == AControl; });
+  for (const auto& ref : FPacked)
+    if (TControl* c = ref.Get(); c && c->Parent() == this) order.push_back(c);
+  const bool firstPacking = order.empty();
+  // The first packing (a designed layout) takes the children in child-list order, each
+  // right after the last one in the order (from the end) whose top (vertical) or left
+  // (horizontal) is greater than its own, else at the end; children at one place keep the
+  // child-list order.
+  const auto coordinate = [vertical](const TControl* AControl) {
+    return vertical ? AControl->Top() : AControl->Left();
   };
-  // By cross-axis, then main-axis position, keeping the child-list order among equals: a
-  // packed panel keeps its order however often it is packed again. Children added since the
-  // last packing follow the packed ones (their places are not places in the order yet).
-  std::stable_sort(order.begin(), order.end(), [&](const TControl* A, const TControl* B) {
-    const bool newA = isNew(A), newB = isNew(B);
-    const TRect a = OuterBounds(A), b = OuterBounds(B);
-    return vertical ? std::tie(newA, a.Left, a.Top) < std::tie(newB, b.Left, b.Top)
-                    : std::tie(newA, a.Top, a.Left) < std::tie(newB, b.Top, b.Left);
-  });
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* child = Controls(i);
+    if (std::find(order.begin(), order.end(), child) != order.end()) continue;
+    auto at = order.end();
+    for (auto it = order.rbegin(); firstPacking && it != order.rend(); ++it)
+      if (coordinate(*it) > coordinate(child)) {
+        at = it.base();
+        break;
+      }
+    order.insert(at, child);
+  }
   FPacked.assign(order.begin(), order.end());
   std::int32_t mainExtent = 0;
   for (const TControl* c : order) {

@@ -19,6 +19,14 @@ TControl* GetCaptureControl() { return gCaptureControl.Get(); }
 
 void SetCaptureControl(TControl* AControl) { gCaptureControl = AControl; }
 
+void CancelCaptureInside(TControl* AControl) {
+  TControl* capture = GetCaptureControl();
+  if (!capture || !capture->IsInside(AControl)) return;
+  const TComponentRef<TControl> held(capture);
+  capture->Perform(WM_CANCELMODE, 0, 0);
+  if (held && GetCaptureControl() == held.Get()) SetCaptureControl(nullptr);
+}
+
 // ---------------------------------------------------------------------------------------
 TMargins::TMargins(TControl* AControl, std::int32_t ADefault)
     : FControl(AControl), FLeft(ADefault), FTop(ADefault), FRight(ADefault), FBottom(ADefault) {}
@@ -193,6 +201,8 @@ void TControl::SetVisible(bool AValue) {
   const TComponentRef<TControl> self(this);
   // Nothing keeps a hidden control as the one under the mouse or holding the capture.
   if (!AValue) {
+    CancelCaptureInside(this);
+    if (!self) return;
     if (auto* container = dynamic_cast<TWinControl*>(this)) container->ReleaseRecordsOf(this, false);
     else if (FParent) FParent->ReleaseRecordsOf(this, false);
   }
@@ -207,7 +217,10 @@ bool TControl::Showing() const { return FVisible && (!FParent || FParent->Showin
 void TControl::SetEnabled(bool AValue) {
   if (FEnabled == AValue) return;
   FEnabled = AValue;
-  Perform(CM_ENABLEDCHANGED, 0, 0);
+  const TComponentRef<TControl> self(this);
+  // A disabled container gets no mouse input: a press inside it must not keep the capture.
+  if (!AValue) CancelCaptureInside(this);
+  if (self) Perform(CM_ENABLEDCHANGED, 0, 0);
 }
 
 void TControl::SetText(const std::string& AValue) {
@@ -326,6 +339,12 @@ void TControl::Dispatch(TMessage& AMessage) {
       return;
     case CM_VISIBLECHANGED:
       if (FParent) FParent->Invalidate();
+      return;
+    case WM_CANCELMODE:
+      // The press ends where it is: no click follows and the capture goes.
+      FControlState.Exclude(csClicked);
+      FControlState.Exclude(csLButtonDown);
+      if (MouseCapture()) SetMouseCapture(false);
       return;
     default:
       DefaultHandler(AMessage);

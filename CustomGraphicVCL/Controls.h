@@ -113,6 +113,10 @@ private:
 // The control that holds the mouse capture (a leaf or a container), or nullptr.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* AControl);
+// Ends a press held inside AControl (AControl itself included): the capture control hears
+// WM_CANCELMODE (its press ends without a click) and the capture is released. A container
+// that is hidden or disabled does this, so a press inside it cannot keep the mouse.
+void CancelCaptureInside(TControl* AControl);
 
 // The base of every control.
 class TControl : public TComponent {

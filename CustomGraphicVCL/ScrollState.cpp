@@ -249,6 +249,11 @@ void THVScrolls::MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X,
   if (Vertical.Enabled) Vertical.MouseUp(Button, Shift, X, Y);
 }
 
+void THVScrolls::CancelPress() {
+  constexpr std::int32_t away = INT32_MIN / 2;
+  MouseUp(mbLeft, {}, away, away);
+}
+
 bool THVScrolls::MouseInScrollArea(std::int32_t X, std::int32_t Y) const {
   return (Horizontal.Enabled && Horizontal.MouseInScrollArea(X, Y)) ||
          (Vertical.Enabled && Vertical.MouseInScrollArea(X, Y));

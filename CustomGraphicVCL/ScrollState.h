@@ -118,6 +118,8 @@ struct THVScrolls {
                  const TAutoScrollOptions& AOptions);
   void MouseMove(TShiftState Shift, std::int32_t X, std::int32_t Y);
   void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
+  // Ends a press of either bar as a release away from both (the press was cancelled).
+  void CancelPress();
   bool MouseInScrollArea(std::int32_t X, std::int32_t Y) const;
   void RepeatTimer(const TAutoScrollOptions& AOptions);
   // Draws the enabled bars with the owner's unscrolled top-left at (X, Y).

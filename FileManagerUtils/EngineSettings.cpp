@@ -356,7 +356,7 @@ std::string GetNotEnoughMessage(std::string_view Goods) {
     resolver = FGoodTitleResolver;
   }
   const std::string title = resolver ? resolver(Goods) : std::string(Goods);
-  return Format(TEngineSettings::GetMessagesStr("[Common_Strings].NotEnoughResource"), title);
+  return FormatDataText(TEngineSettings::GetMessagesStr("[Common_Strings].NotEnoughResource"), title);
 }
 
 void SetGoodTitleResolver(TGoodTitleResolver AResolver) {

@@ -207,13 +207,20 @@ TBattleResult TBattleCalculator::Calculate(bool AlreadyLoaded) {
   if (!AlreadyLoaded) PreloadUnitData();
 
   // A round that changes nothing would be played again identically for ever: the battle is
-  // decided as it stands. The limit bounds battles that change a little every round.
+  // decided as it stands. A round that changes only supplies starts a drain that ends by the
+  // rule, however long it lasts: its whole rounds are counted through at once.
   FRoundsPlayed = 0;
-  for (;;) {
+  for (std::int32_t played = 1;; ++played) {
     const TBattleState before = State();
     PlayRound();
     ++FRoundsPlayed;
-    if (GetStopBattle() || State() == before || FRoundsPlayed >= RoundsLimit) break;
+    if (GetStopBattle()) break;
+    const TBattleState after = State();
+    if (after == before || played >= RoundsLimit) break;
+    if (after.Counts == before.Counts && after.Medics == before.Medics && after.Saves == before.Saves) {
+      FRoundsPlayed += SkipSupplyRounds();
+      if (GetStopBattle()) break;
+    }
   }
 
   const bool attackerLeft = GetAllCountUnitsOfFractionInBattle(true) > 0;
@@ -334,6 +341,44 @@ void TBattleCalculator::PlayRound() {
     const std::int32_t damage = Round32(attack / 100 * percent * static_cast<long double>(firing));
     if (!TakeDamage(!side, damage)) return;
   }
+}
+
+std::int64_t TBattleCalculator::SkipSupplyRounds() {
+  // Per side, the ranks that fire in a round in their order (range, then the higher rank),
+  // what a round costs (Drain) and the supplies it needs to fire in full (Need).
+  std::int64_t skip = INT64_MAX;
+  TSideArray<std::int64_t> drain{};
+  for (const bool side : {false, true}) {
+    struct TShot {
+      std::int32_t Range;
+      std::int32_t Rank;
+      std::int64_t Cost;
+    };
+    std::vector<TShot> shots;
+    for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) {
+      const std::int32_t units = Param(side, rank, TUnitParam::upCurrentCount);
+      const std::int32_t consum = Param(side, rank, TUnitParam::upConsum);
+      const std::int32_t range = Param(side, rank, TUnitParam::upRange);
+      if (units <= 0 || range <= 0 || SuppliesFrac[side] < consum) continue;
+      if (consum < 0) return 0;
+      shots.push_back({range, Ord(rank), std::int64_t{units} * consum});
+    }
+    std::stable_sort(shots.begin(), shots.end(), [](const TShot& A, const TShot& B) {
+      return A.Range != B.Range ? A.Range > B.Range : A.Rank > B.Rank;
+    });
+    std::int64_t need = 0;
+    for (const TShot& shot : shots) {
+      need = std::max(need, drain[side] + shot.Cost);
+      drain[side] += shot.Cost;
+    }
+    if (drain[side] == 0) continue;  // this side spends nothing more
+    if (SuppliesFrac[side] < need) return 0;
+    skip = std::min(skip, (SuppliesFrac[side] - need) / drain[side] + 1);
+  }
+  if (skip == INT64_MAX) return 0;
+  for (const bool side : {false, true})
+    SuppliesFrac[side] = static_cast<std::int32_t>(SuppliesFrac[side] - skip * drain[side]);
+  return skip;
 }
 
 void TBattleCalculator::FillBounty(TBattleResult& AResult, bool AIsAttack) const {

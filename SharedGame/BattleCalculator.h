@@ -76,8 +76,9 @@ void ProcessCustomResourcesListConvertation(std::unique_ptr<TTextDictionary<std:
 
 class TBattleCalculator {
  public:
-  // A battle cannot run longer than this many rounds: a conquest whose rounds keep changing
-  // something without ever deciding it (supplies falling a little each round) ends here.
+  // A battle plays at most this many rounds one by one. Rounds that only spend supplies are
+  // counted through at once, so only a battle whose supplies grow (a negative consumption in
+  // the data) can reach the limit; it ends there, decided as it stands.
   static constexpr std::int32_t RoundsLimit = 100000;
 
   // Reads the fractions, the zone, the scenario and its constants; changes none of them.
@@ -100,8 +101,8 @@ class TBattleCalculator {
   // PreloadUnitData and Calculate(true).
   std::int32_t UnitData(bool AIsAttack, TTypeRecruit ARank, TUnitParam AParam) const;
   void SetUnitData(bool AIsAttack, TTypeRecruit ARank, TUnitParam AParam, std::int32_t AValue);
-  // The rounds the last Calculate played.
-  std::int32_t RoundsPlayed() const { return FRoundsPlayed; }
+  // The rounds the last Calculate played, those counted through at once included.
+  std::int64_t RoundsPlayed() const { return FRoundsPlayed; }
 
   // The side's current units.
   std::int32_t GetAllCountUnitsOfFractionInBattle(bool AIsAttack) const;
@@ -130,6 +131,11 @@ class TBattleCalculator {
   }
   TBattleState State() const;
   void PlayRound();
+  // After a round that changed only supplies: every later round deals no damage either, so
+  // the rounds in which each side's ranks fire in full are counted through at once, up to
+  // the first round one side can no longer fire in full. Answers the rounds skipped (0 when
+  // a rank gains supplies by firing, where the rounds go on one by one).
+  std::int64_t SkipSupplyRounds();
   // The unmarked rank of the side with the greatest range above 0 (the higher rank on a
   // tie); false when there is none.
   bool FindShooter(bool AIsAttack, TTypeRecruit& ARank) const;
@@ -148,5 +154,5 @@ class TBattleCalculator {
   TSideArray<std::int32_t> SuppliesFrac{};                       // supplies left
   TSideArray<std::int32_t> MedicFrac{};                          // medics left
   TSideArray<TRecruits> SuppliesLimits{};                        // medic saves left per rank
-  std::int32_t FRoundsPlayed = 0;
+  std::int64_t FRoundsPlayed = 0;
 };

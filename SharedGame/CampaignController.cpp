@@ -73,7 +73,8 @@ TFolderConnections TCampaignController::FindLocale(const std::string& AFolder, c
 }
 
 void TCampaignController::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
-  if (!SameText(ACampaignName, FLastCampaingName) || !SameText(AScenarioName, FLastScenarioName)) {
+  // The same choice is the same spelling: another spelling connects the layers again.
+  if (ACampaignName != FLastCampaingName || AScenarioName != FLastScenarioName) {
     // The names come from menus, saves and network hosts: each must stay one folder name.
     // A refused name leaves the last choice as it was.
     if (!ACampaignName.empty()) CheckConfinedName(ACampaignName);

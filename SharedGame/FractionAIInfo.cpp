@@ -1,5 +1,7 @@
 #include "SharedGame/FractionAIInfo.h"
 
+#include <cmath>
+
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GoodsInfo.h"
 #include "core/GameStream.h"
@@ -31,7 +33,8 @@ void ForEachCountedItem(TGameStream& AReader, std::string_view ACountKey, std::s
 void TBuyUnitsInfo::Load(std::string_view AName, TGameStream& AReader) {
   const std::string name(AName);
   MotivationModificator = AReader.ReadReal(name + "MotivationModificator", 1.0F);
-  if (!(MotivationModificator > 0)) RaiseGameDataError("[Other].Exception_43", AReader.CurrentBlock(), name);
+  // A number too large for a float reads as infinite: refused as not a motivation at all.
+  if (!(MotivationModificator > 0) || !std::isfinite(MotivationModificator)) RaiseGameDataError("[Other].Exception_43", AReader.CurrentBlock(), name);
   Priority.clear();
   for (const std::string& item : AReader.ReadStrArray(name + "-Priority")) {
     // The AI indexes ranks with these: a number outside 1..4 must never reach it.

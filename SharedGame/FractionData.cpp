@@ -77,8 +77,9 @@ void TFractionData::Load(TGameStream& AStream) {
     const TStreamBlock block(AStream, "Group-Ideology-Percent");
     std::int32_t sum = 0;
     for (const TIdeologyInfo* ideology : scenario.Ideologies()) {
+      // Stored as read: shares that do not add up to 100 are reported below and play goes on.
       const std::int32_t share =
-          ReadSaveInt(AStream, fraction + "-" + ideology->Identificator(), ideology == FIdeology ? 100 : 0, 0, 100);
+          AStream.ReadInt(fraction + "-" + ideology->Identificator(), ideology == FIdeology ? 100 : 0);
       SetIdeologyPercent(ideology->Identificator(), share);
       sum = CheckedAdd(sum, share);
     }

@@ -187,10 +187,9 @@ const TFractionIdeologyInfo* TFractionInfo::IdeologyInfo(const TIdeologyInfo* AI
 TFractionIdeologyInfo& TFractionInfo::ProvideIdeologyInfo(const TIdeologyInfo* AIdeology) {
   for (auto& [ideology, entry] : FIdeologyInfo)
     if (ideology == AIdeology) return *entry;
-  auto entry = std::make_unique<TFractionIdeologyInfo>();
-  // An entry made for its AI profile alone trades as an entry read from its section would.
-  entry->SettleTrade(AIdeology ? IdeologyInfo(nullptr) : nullptr);
-  return *FIdeologyInfo.emplace_back(AIdeology, std::move(entry)).second;
+  // An entry made for its AI profile alone keeps its trade values unset: that ideology
+  // trades with no one, and it does not fall back on the main entry's rights either.
+  return *FIdeologyInfo.emplace_back(AIdeology, std::make_unique<TFractionIdeologyInfo>()).second;
 }
 
 const TFractionIdeologyInfo& TFractionInfo::MainInfo() const {

@@ -160,7 +160,7 @@ public:
 
 private:
   friend class TFractionLoader;
-  // The entry, created when missing (an ideology's settles its trade from the main entry).
+  // The entry, created when missing (with its trade values unset).
   TFractionIdeologyInfo& ProvideIdeologyInfo(const TIdeologyInfo* AIdeology);
   // The main entry; EListError "Item not found" when there is none.
   const TFractionIdeologyInfo& MainInfo() const;

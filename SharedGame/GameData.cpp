@@ -61,8 +61,7 @@ std::int32_t ReadSaveInt(TGameStream& AStream, std::string_view AName, std::int3
                          std::int32_t AMax) {
   const std::int32_t value = AStream.ReadInt(AName, ADefault);
   if (value < AMin || value > AMax)
-    throw EGameDataException(
-        Format("В секции %s параметр %s содержит недопустимое значение %d", AStream.CurrentBlock(), AName, value));
+    RaiseGameDataError("[Other].BadValueInSave", AStream.CurrentBlock(), std::string(AName), value);
   return value;
 }
 

@@ -6,6 +6,7 @@
 // Every read is required: a missing value is reported by the stream. Ordinals and counts
 // come from saves and peers and are checked before they are used.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,7 @@ struct TGameDataConverter {
   static void ProcessValue(TGameStream& AStream, std::string_view AName, T& AValue, bool DoRead) {
     if constexpr (std::is_same_v<T, TRecruits>) {
       for (const TTypeRecruit rank : EnumValues<TTypeRecruit>())
-        AStream.ProcessValue(std::string(AName) + "-UnitsCount-" + IntToStr(Ord(rank) + 1), AValue[rank], DoRead);
+        AStream.ProcessValue(RankKey(AName, rank), AValue[rank], DoRead);
     } else if constexpr (std::is_same_v<T, TFractionDiplomacyStatus>) {
       if (DoRead)
         AValue = TFractionDiplomacyStatus(AStream, AName);
@@ -84,8 +85,9 @@ struct TGameDataConverter {
   }
 
   // A dynamic array: its length under AName + "-Count", then each element. Reading grows
-  // the array with each element read, so a corrupt length allocates nothing ahead of the
-  // data; a negative length raises ERangeError, a missing element is reported and ends it.
+  // the array with each element read and ends at the first element none of whose keys is
+  // present (reported under its first key), so a corrupt length costs no more than the data
+  // holds, whatever the element; a negative length raises ERangeError.
   template <class T>
   static void ProcessArray(TGameStream& AStream, std::string_view AName, std::vector<T>& AValue, bool DoRead) {
     const std::string countName = std::string(AName) + "-Count";
@@ -100,10 +102,9 @@ struct TGameDataConverter {
     AValue.clear();
     for (std::int32_t i = 0; i < count; ++i) {
       const std::string name = ElementName(AName, static_cast<std::size_t>(i));
-      // A composite element stands under keys of its own; only a plain one is tested.
-      constexpr bool plain = !std::is_class_v<T> || std::is_same_v<T, std::string>;
-      if (plain && !AStream.HasValue(name)) {
-        AStream.ErrorValueNotExists(name);
+      const auto keys = ElementKeys<T>(name);
+      if (std::none_of(keys.begin(), keys.end(), [&](const std::string& AKey) { return AStream.HasValue(AKey); })) {
+        AStream.ErrorValueNotExists(keys.front());
         break;
       }
       T item{};
@@ -115,5 +116,26 @@ struct TGameDataConverter {
  private:
   static std::string ElementName(std::string_view AName, std::size_t AIndex) {
     return Format("%s-%d", AName, static_cast<std::int64_t>(AIndex));
+  }
+
+  static std::string RankKey(std::string_view AName, TTypeRecruit ARank) {
+    return std::string(AName) + "-UnitsCount-" + IntToStr(Ord(ARank) + 1);
+  }
+
+  // The keys one element of an array stands under. A record type must be listed here, so
+  // its array can tell a missing element from a partly written one.
+  template <class T>
+  static std::vector<std::string> ElementKeys(const std::string& AName) {
+    if constexpr (std::is_same_v<T, TRecruits>) {
+      std::vector<std::string> keys;
+      for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) keys.push_back(RankKey(AName, rank));
+      return keys;
+    } else if constexpr (std::is_same_v<T, TFractionDiplomacyStatus>) {
+      const auto keys = TFractionDiplomacyStatus::Keys(AName);
+      return {keys.begin(), keys.end()};
+    } else {
+      static_assert(!std::is_class_v<T> || std::is_same_v<T, std::string>, "an array element type without its keys");
+      return {AName};
+    }
   }
 };

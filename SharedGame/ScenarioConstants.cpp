@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "SharedGame/ScenarioObjects.h"
 #include "core/GameStream.h"
 #include "core/StrUtils.h"
 #include "core/SysUtils.h"
@@ -31,6 +32,16 @@ bool Contains(const std::vector<std::int32_t>& AList, std::int32_t AValue) {
   return std::find(AList.begin(), AList.end(), AValue) != AList.end();
 }
 
+// An option number of the scenario's "settings.ini": one outside the option's values is
+// reported and the default is used, as for any other bad value of a data file.
+template <class E>
+E ReadOption(TGameStream& AIni, std::string_view AKey, E ADefault) {
+  const std::int32_t value = AIni.ReadInt(AKey, Ord(ADefault));
+  if (IsEnumOrdinal<E>(value)) return static_cast<E>(value);
+  ReportBadValue("settings.ini", AIni.CurrentBlock(), AKey, IntToStr(value));
+  return ADefault;
+}
+
 const std::string& RandomEntry(const std::vector<std::string>& AList) {
   if (AList.empty()) throw ERangeError();
   thread_local std::mt19937 generator{std::random_device{}()};
@@ -57,8 +68,8 @@ void TScenarioSettingsInfo::Load(TGameStream& AIni) {
     FEventsStoryCanChange = AIni.ReadBool("EventsStoryCanChange", false);
     FBurstCanChange = AIni.ReadBool("BurstCanChange", false);
     FThroughAlliesMoveOption =
-        EnumFromOrdinal<TThroughAlliesMoveOption>(AIni.ReadInt("MoveAndAtackArmyThroughAllyCanChange", 0));
-    FRearmRule = EnumFromOrdinal<TRearmRule>(AIni.ReadInt("RearmRule", Ord(TRearmRule::trrDefault)));
+        ReadOption(AIni, "MoveAndAtackArmyThroughAllyCanChange", TThroughAlliesMoveOption::tamoNone);
+    FRearmRule = ReadOption(AIni, "RearmRule", TRearmRule::trrDefault);
     FMap = AIni.ReadStrWithDefault("Map", "");
     FFogOfWar = AIni.ReadBool("FogOfWar", false);
     FBrainPsyPlayerCanChangeStatus = AIni.ReadBool("BrainPsy-PlayerCanChangeStatus", false);
@@ -110,7 +121,7 @@ void TScenarioSettingsInfo::Load(TGameStream& AIni) {
     FEventsStoryDefault = AIni.ReadBool("EventsStoryDefault", false);
     FBurstDefault = AIni.ReadBool("BurstDefault", false);
     FThroughAlliesMoveOptionDefault =
-        EnumFromOrdinal<TThroughAlliesMoveOption>(AIni.ReadInt("MoveAndAtackArmyThroughAllyDefault", 0));
+        ReadOption(AIni, "MoveAndAtackArmyThroughAllyDefault", TThroughAlliesMoveOption::tamoNone);
     FDisabledZonesForMainBase = AIni.ReadIntArray("DisabledZonesForMainBase");
     FBrainMixerAffectedZones = AIni.ReadIntArray("BrainMixerAffectedZones");
     FBrainPsyAffectedZones = AIni.ReadIntArray("BrainPsyAffectedZones");

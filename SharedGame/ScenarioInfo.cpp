@@ -183,10 +183,12 @@ void TScenarioInfo::FillAdvisorsByFraction() {
 void TScenarioInfo::CheckFractionProfiles() {
   for (const TFractionInfo* fraction : FFractionInfo) {
     const TFractionIdeologyInfo* main = fraction->IdeologyInfo(nullptr);
-    // Without a main entry no ideology can fall back on a profile: say so instead of failing.
-    if (!main) ReportDataError("[Other].Exception_73", fraction->Identificator(), std::string(":Main"));
     for (const auto& [ideology, entry] : fraction->IdeologyEntries()) {
-      const TFractionAIInfo* ai = entry->AIInfo ? entry->AIInfo : main ? main->AIInfo : nullptr;
+      // An entry without a profile of its own falls back on the main entry's. Without a main
+      // entry that lookup fails, and it would fail in the middle of a game: refuse the load.
+      if (!entry->AIInfo && !main)
+        RaiseGameDataError("[Other].Exception_73", fraction->Identificator(), ideology->Identificator());
+      const TFractionAIInfo* ai = entry->AIInfo ? entry->AIInfo : main->AIInfo;
       if (ai && ai->Advisor().CanChange) {
         const TAdvisorInfo* target = FAdvisors.Find(ai->Advisor().TargetName);
         if (!target)

@@ -20,20 +20,7 @@ std::vector<std::string> ListObjectsSorted(IScenarioFiles& AFiles, std::string_v
 }
 
 std::string KeyText(std::string_view AKey, std::span<const TFormatArg> AArgs) {
-  const std::string text = GameText(AKey);
-  try {
-    return FormatArgs(text, AArgs);
-  } catch (const EConvertError&) {
-    std::string result = text;
-    for (const TFormatArg& arg : AArgs) {
-      result += ' ';
-      if (arg.Kind() == TFormatArg::TKind::String)
-        result += arg.Text();
-      else if (arg.Kind() == TFormatArg::TKind::Int || arg.Kind() == TFormatArg::TKind::Int64)
-        result += IntToStr(arg.Int());
-    }
-    return result;
-  }
+  return FormatDataTextArgs(GameText(AKey), AArgs);
 }
 
 void ShowDataError(const std::string& AText) { TGlobal::ShowErrorMessageAsync(AText, nullptr); }
@@ -44,8 +31,13 @@ bool HasItemOrReport(TGameStream& AReader, const std::string& AKey) {
   return false;
 }
 
+std::string BadValueText(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
+                         std::string_view AValue) {
+  const TFormatArg args[] = {AFileName, ASection, AKey, AValue};
+  return KeyText("[Other].BadValueInFile", args);
+}
+
 void ReportBadValue(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
                     std::string_view AValue) {
-  ShowDataError(Format("В файле %s в секции %s параметр %s содержит недопустимое значение %s", AFileName, ASection,
-                       AKey, AValue));
+  ShowDataError(BadValueText(AFileName, ASection, AKey, AValue));
 }

@@ -119,6 +119,9 @@ private:
 // flood of reports.
 bool HasItemOrReport(TGameStream& AReader, const std::string& AKey);
 
+// The text of a value of a data file outside what it may hold ("[Other].BadValueInFile").
+std::string BadValueText(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
+                         std::string_view AValue);
 // Reports a value of a data file outside what it may hold; the caller leaves it out.
 void ReportBadValue(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
                     std::string_view AValue);

@@ -10,12 +10,18 @@ std::string Key(std::string_view APrefix, std::string_view AName) {
 }
 }  // namespace
 
+std::array<std::string, 2> TFractionDiplomacyStatus::Keys(std::string_view APrefix) {
+  return {Key(APrefix, "-DipOtherFrac"), Key(APrefix, "-DipStatus")};
+}
+
 TFractionDiplomacyStatus::TFractionDiplomacyStatus(TGameStream& AStream, std::string_view APrefix) {
-  OtherFraction = AStream.ReadInt(Key(APrefix, "-DipOtherFrac"));
-  Status = EnumFromOrdinal<TDiplomacyStatus>(AStream.ReadInt64(Key(APrefix, "-DipStatus")));
+  const auto keys = Keys(APrefix);
+  OtherFraction = AStream.ReadInt(keys[0]);
+  Status = EnumFromOrdinal<TDiplomacyStatus>(AStream.ReadInt64(keys[1]));
 }
 
 void TFractionDiplomacyStatus::Save(TGameStream& AStream, std::string_view APrefix) const {
-  AStream.WriteValue(Key(APrefix, "-DipOtherFrac"), std::int64_t{OtherFraction});
-  AStream.WriteValue(Key(APrefix, "-DipStatus"), std::int64_t{Ord(Status)});
+  const auto keys = Keys(APrefix);
+  AStream.WriteValue(keys[0], std::int64_t{OtherFraction});
+  AStream.WriteValue(keys[1], std::int64_t{Ord(Status)});
 }

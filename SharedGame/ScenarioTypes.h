@@ -2,6 +2,7 @@
 // Enumerations that belong to the scenario objects, the text-key tables the fractions and
 // the set-up options build their language keys from, and the diplomatic-status record.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -85,6 +86,8 @@ struct TFractionDiplomacyStatus {
   // block; a status ordinal outside the type raises ERangeError.
   TFractionDiplomacyStatus(TGameStream& AStream, std::string_view APrefix);
   void Save(TGameStream& AStream, std::string_view APrefix) const;
+  // The two keys an entry stands under.
+  static std::array<std::string, 2> Keys(std::string_view APrefix);
 
   bool operator==(const TFractionDiplomacyStatus&) const = default;
 };

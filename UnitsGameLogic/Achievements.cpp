@@ -179,8 +179,8 @@ bool CheckAchivStepBool(std::int32_t achivIndex) {
 bool AchivFractionControlOfZones(std::int32_t FractionIndex, std::int32_t achivIndex) {
   const std::int32_t count = GetParamAchivInt(achivIndex, "CountNeedZona");
   if (count < 0)
-    throw EGameDataException(Format("В файле %s в секции %s параметр %s содержит недопустимое значение %d",
-                                    kAchievementsFileName, AchivSection(achivIndex), "CountNeedZona", count));
+    throw EGameDataException(
+        BadValueText(kAchievementsFileName, AchivSection(achivIndex), "CountNeedZona", IntToStr(count)));
   TRunningLobbyReadLock lock;
   const TGameData& game = TGameEngine::RunningGame();
   const TFractionData* fraction = game.GetFractionData(FractionIndex);

@@ -239,3 +239,23 @@ std::string FormatArgs(std::string_view AFormat, std::span<const TFormatArg> AAr
   }
   return out;
 }
+
+std::string FormatDataTextArgs(std::string_view AFormat, std::span<const TFormatArg> AArgs) {
+  try {
+    return FormatArgs(AFormat, AArgs);
+  } catch (const EConvertError&) {
+    std::string result(AFormat);
+    for (const TFormatArg& arg : AArgs) {
+      result += ' ';
+      switch (arg.Kind()) {
+        case TFormatArg::TKind::String: result += arg.Text(); break;
+        case TFormatArg::TKind::Int:
+        case TFormatArg::TKind::Int64: result += std::to_string(arg.Int()); break;
+        case TFormatArg::TKind::UInt64: result += std::to_string(static_cast<std::uint64_t>(arg.Int())); break;
+        case TFormatArg::TKind::Float: result += FormatGeneral(arg.Float(), 15); break;
+        case TFormatArg::TKind::Pointer: break;
+      }
+    }
+    return result;
+  }
+}

@@ -53,6 +53,17 @@ std::string Format(std::string_view AFormat, const TArgs&... AArgs) {
   return FormatArgs(AFormat, std::span<const TFormatArg>(args, sizeof...(TArgs)));
 }
 
+// A text from a language or data file used as a format. Such a text may not fit its
+// arguments (a translator's slip): then the text with the arguments after it, each after a
+// blank, so one bad line never raises on the thread that shows it.
+std::string FormatDataTextArgs(std::string_view AFormat, std::span<const TFormatArg> AArgs);
+
+template <typename... TArgs>
+std::string FormatDataText(std::string_view AFormat, const TArgs&... AArgs) {
+  const TFormatArg args[] = {TFormatArg(AArgs)..., TFormatArg(0)};
+  return FormatDataTextArgs(AFormat, std::span<const TFormatArg>(args, sizeof...(TArgs)));
+}
+
 // The general form: fixed while the value is at least 0.00001 and its integer digits fit
 // APrecision, otherwise "1.5E20"; trailing zeros dropped.
 std::string FormatGeneral(long double AValue, int APrecision);

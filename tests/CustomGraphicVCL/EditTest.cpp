@@ -324,7 +324,12 @@ TEST_F(SpinTest, TypedNumbersAreKeptWithinTheBounds) {
   EXPECT_EQ(FSpin->Text(), "1");
   FSpin->SetText("abc");
   EXPECT_EQ(FSpin->Value(), 1);
+  // Only a 32-bit whole number is a number: a longer one is replaced like any other text.
   FSpin->SetText("99999999999");
+  EXPECT_EQ(FSpin->Text(), "1");
+  FSpin->SetText("-2147483649");
+  EXPECT_EQ(FSpin->Text(), "1");
+  FSpin->SetText("2147483647");
   EXPECT_EQ(FSpin->Text(), "99");
 }
 
@@ -363,13 +368,44 @@ TEST_F(SpinTest, HoldingTheUpButtonStepsOnceWaitsThenRepeatsUpToTheMaximum) {
   Pump();
 }
 
+// What the dialog stack calls before it changes the screen: the held spin press ends (no
+// more steps), the capture goes, and no control keeps the keys.
+TEST_F(SpinTest, ResettingTheSceneEndsAHeldPressAndTheFocus) {
+  MakeUpDown();
+  FPlatform.MouseMove(Window(), {290, 12});
+  FPlatform.MouseDown(Window(), {290, 12});
+  Pump();
+  ASSERT_EQ(FSpin->Value(), 16);
+  ASSERT_EQ(GetCaptureControl(), FSpin);
+  ASSERT_EQ(FScene->KeyControl(), FSpin);
+
+  FScene->ResetCapture();
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  EXPECT_EQ(FScene->KeyControl(), nullptr);
+  EXPECT_FALSE(FSpin->MouseControl().IsDragging);
+  FPlatform.Ticks += 2000;
+  Pump();
+  FPlatform.Ticks += 200;
+  Pump();
+  EXPECT_EQ(FSpin->Value(), 16);  // no repeat of a cancelled press
+  FPlatform.MouseUp(Window(), {290, 12});
+  Pump();
+  // The next press steps again as usual.
+  FPlatform.Ticks += 1000;
+  Click({290, 12});
+  EXPECT_EQ(FSpin->Value(), 17);
+}
+
 TEST_F(SpinTest, TheWheelStepsByWholeNotches) {
   FPlatform.Wheel(Window(), {250, 15}, 120);
   Pump();
   EXPECT_EQ(FSpin->Value(), 16);
+  // Half a notch steps by nothing, but still sets the value and selects it whole.
+  FSpin->SetSelLength(0);
   FPlatform.Wheel(Window(), {250, 15}, 60);
   Pump();
   EXPECT_EQ(FSpin->Value(), 16);
+  EXPECT_EQ(FSpin->SelText(), "16");
   FSpin->SetReadOnly(true);
   FPlatform.Wheel(Window(), {250, 15}, -240);
   Pump();

@@ -211,6 +211,44 @@ TEST_F(ButtonTest, APressClicksOnlyWhenReleasedInside) {
   EXPECT_EQ(TestLog().Starting("click"), TLines{});
 }
 
+// A press held in a panel that goes away must not keep the mouse: every later click would
+// go to the pressed button.
+TEST_F(ButtonTest, HidingOrDisablingThePanelOfAPressedButtonCancelsThePress) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "disabled");
+    auto* panel = Add<TCGPanel>(FScene, Bounds(0, 0, 200, 100));
+    auto* button = Add<TCGButton>(panel, Bounds(10, 20, 100, 20));
+    button->OnClick = [](TObject*) { TestLog().Add("click"); };
+    auto* other = Add<TCGButton>(FScene, Bounds(300, 20, 50, 20));
+    other->OnClick = [](TObject*) { TestLog().Add("click other"); };
+    TestLog().Clear();
+    FPlatform.Ticks += 1000;
+    FPlatform.MouseMove(Window(), {20, 25});
+    FPlatform.MouseDown(Window(), {20, 25});
+    Pump();
+    ASSERT_EQ(GetCaptureControl(), button);
+    ASSERT_EQ(button->State(), bsDown);
+
+    if (hide) panel->Hide();
+    else panel->SetEnabled(false);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    EXPECT_EQ(button->State(), bsUp);
+    FPlatform.MouseUp(Window(), {20, 25});
+    Pump();
+    EXPECT_EQ(TestLog().Starting("click"), TLines{});  // a cancelled press does not click
+
+    Click({310, 25});
+    EXPECT_EQ(TestLog().Starting("click"), TLines{"click other"});
+    if (hide) panel->Show();
+    else panel->SetEnabled(true);
+    FPlatform.Ticks += 1000;
+    Click({20, 25});
+    EXPECT_EQ(TestLog().Starting("click"), (TLines{"click other", "click"}));
+    delete other;
+    delete panel;
+  }
+}
+
 TEST_F(ButtonTest, ANewPictureIsAnnouncedWhenTheDrawnSlotChangesOrItsPictureIsReplaced) {
   auto* button = MakeButton();
   button->SetDefaultPicture(new TRecordingPicture("default", 10, 10));

@@ -391,6 +391,31 @@ TEST_F(StackTest, ChildrenArePackedIntoRowsThatStartBelowTheTallestOfTheRowAbove
   EXPECT_EQ(wide->BoundsRect(), Bounds(0, 50, 400, 10));
 }
 
+TEST_F(StackTest, ADesignedLayoutIsPackedByTheInsertionRuleAndKeepsThatOrder) {
+  MakePanel(300, 400);
+  TLoggingControl* p = nullptr;
+  TLoggingControl* q = nullptr;
+  TLoggingControl* r = nullptr;
+  {
+    // As a layout is designed: every child at its place, packed once at the end.
+    TAlignSuspension designing(*FPanel);
+    p = Add<TLoggingControl>(FPanel, Bounds(200, 0, 100, 20), "p");
+    q = Add<TLoggingControl>(FPanel, Bounds(0, 0, 100, 20), "q");
+    r = Add<TLoggingControl>(FPanel, Bounds(100, 0, 100, 20), "r");
+  }
+  // q goes after p (200 > 0), r after p too (200 > 100, while 0 is not): p, r, q.
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(p->Left(), 0) << pass;
+    EXPECT_EQ(r->Left(), 100) << pass;
+    EXPECT_EQ(q->Left(), 200) << pass;
+    FPanel->Realign();
+  }
+  // A child added later, wherever it stands, follows the packed ones.
+  auto* s = Add<TLoggingControl>(FPanel, Bounds(0, 0, 100, 20), "s");
+  EXPECT_EQ(s->BoundsRect(), Bounds(0, 20, 100, 20));
+  EXPECT_EQ(p->Left(), 0);
+}
+
 TEST_F(StackTest, PackingAgainKeepsTheOrder) {
   MakePanel(300, 400);
   std::vector<TLoggingControl*> children;

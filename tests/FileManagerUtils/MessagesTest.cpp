@@ -143,6 +143,10 @@ TEST_F(MessagesTest, AShortageNamesItsOwnTextOrTheGoodsTitle) {
   for (const auto& c : cases) EXPECT_EQ(GetNotEnoughMessage(c.Goods), c.Text) << c.Goods;
   SetGoodTitleResolver(nullptr);
   EXPECT_EQ(GetNotEnoughMessage("Food"), "not enough Food");
+  // A translation that does not fit its argument is shown, never raised on the caller's thread.
+  Write("locale/enus/messages.csv", "[Common_Strings].NotEnoughResource;not enough %d\r\n");
+  TEngineSettings::ReloadMessages();
+  EXPECT_EQ(GetNotEnoughMessage("Food"), "not enough %d Food");
 }
 
 }  // namespace

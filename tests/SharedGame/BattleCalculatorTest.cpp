@@ -57,7 +57,7 @@ struct TStocks {
 
 struct TFight {
   TBattleResult Result;
-  std::int32_t Rounds = 0;
+  std::int64_t Rounds = 0;
 };
 
 // The ferrocove sample with every battle and booty bonus taken out, so each test states the
@@ -264,27 +264,42 @@ TEST_F(BattleTest, ABattleThatCannotBeDecidedEnds) {
   NewGame();
   struct TCase {
     const char* Name;
-    TRank Attacker;
-    std::int32_t Supplies;
-    std::int32_t Rounds;
-    std::int32_t Spent;
+    TSide Attacker;
+    TRank Defender;
+    TStocks Stocks;
+    std::int64_t Rounds;
+    std::int32_t AttackSpent;
+    std::int32_t DefendSpent;
   };
+  const TRank idle{5, 0, 0, 0, 1, 1};
+  const std::int32_t limit = TBattleCalculator::RoundsLimit;
   const TCase cases[] = {
       // Nothing changes in a round, so every later round would be the same.
-      {"attackers out of range", {5, 9, 0, 0, 1, 1}, 0, 1, 0},
-      {"attackers without attack", {5, 0, 1, 0, 1, 1}, 0, 1, 0},
-      // Each round costs one supply and does nothing else: it ends when they are gone...
-      {"supplies drain until they are gone", {1, 0, 1, 1, 1, 1}, 7, 7, 7},
-      // ...or at the limit of rounds.
-      {"supplies that would last too long", {1, 0, 1, 1, 1, 1}, 1000000, TBattleCalculator::RoundsLimit,
-       TBattleCalculator::RoundsLimit},
+      {"attackers out of range", {{{5, 9, 0, 0, 1, 1}}}, idle, {0, 0, 0, 0}, 1, 0, 0},
+      {"attackers without attack", {{{5, 0, 1, 0, 1, 1}}}, idle, {0, 0, 0, 0}, 1, 0, 0},
+      // Each round costs one supply and does nothing else: the battle ends by the rule when
+      // they are gone, however long that takes.
+      {"supplies drain until they are gone", {{{1, 0, 1, 1, 1, 1}}}, idle, {7, 0, 0, 0}, 7, 7, 0},
+      {"a drain of a million rounds", {{{1, 0, 1, 1, 1, 1}}}, idle, {1000000, 0, 0, 0}, 1000000, 1000000, 0},
+      // Twelve a round while both ranks fire in full (8 rounds, 4 left); then the longer range
+      // fires two of three units and the other none; then the attackers cannot shoot. The
+      // defenders spend five a round meanwhile.
+      {"two ranks drain in full, then in part",
+       {{{3, 0, 5, 2, 1, 1}, {2, 0, 4, 3, 1, 1}}}, {5, 0, 1, 1, 1, 1}, {100, 0, 50, 0}, 9, 100, 45},
+      // Attackers that fire for free never run out: the defenders' drain ends, then a round
+      // that changes nothing ends the battle.
+      {"the defenders drain while the attackers fire for free",
+       {{{5, 0, 1, 0, 1, 1}}}, {5, 0, 1, 1, 1, 1}, {0, 0, 1000000, 0}, 200001, 0, 1000000},
+      // Supplies that grow by firing would never end: the limit of rounds ends the battle.
+      {"supplies that grow", {{{1, 0, 1, -1, 1, 1}}}, idle, {0, 0, 0, 0}, limit, -limit, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TFight fight = Fight({{c.Attacker}}, {{{5, 0, 0, 0, 1, 1}}}, true, {c.Supplies, 0, 0, 0});
+    const TFight fight = Fight(c.Attacker, {{c.Defender}}, true, c.Stocks);
     EXPECT_EQ(fight.Result.BattleResult, brDraw);
     EXPECT_EQ(fight.Rounds, c.Rounds);
-    EXPECT_EQ(fight.Result.Supplies[true], c.Spent);
+    EXPECT_EQ(fight.Result.Supplies[true], c.AttackSpent);
+    EXPECT_EQ(fight.Result.Supplies[false], c.DefendSpent);
     EXPECT_EQ(fight.Result.UnitsCount[false], (TRecruits{{5, 0, 0, 0}}));
   }
 }

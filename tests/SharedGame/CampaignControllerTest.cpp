@@ -86,13 +86,18 @@ TEST_F(CampaignControllerTest, LayersComeInTheirOrderAndTheScenarioWinsOverTheMa
   EXPECT_NE(GetTextFromFile("ScenarioName").front(), '<');
 }
 
-TEST_F(CampaignControllerTest, ChoosingTheSameScenarioTwiceConnectsNothingNew) {
+TEST_F(CampaignControllerTest, ChoosingTheSameScenarioInAnotherSpellingConnectsTheSameFoldersAgain) {
   UseSample();
+  Write("maps/vurn.zip", "");
   Choose();
   const TFolderConnections first = FController->ConnectedList();
+  ASSERT_GE(first.size(), 2U);
   Choose("TEST", "Alpha");
-  EXPECT_EQ(FController->ConnectedList().size(), first.size());
-  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(FController->ConnectedList()[i].OldFolder, first[i].OldFolder);
+  EXPECT_EQ(FController->LastCampaingName(), "TEST");
+  EXPECT_NE(FController->ConnectedList()[1].AddOn, first[1].AddOn);  // a choice of its own
+  ASSERT_EQ(FController->ConnectedList().size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i)
+    EXPECT_TRUE(SameText(FController->ConnectedList()[i].OldFolder, first[i].OldFolder)) << i;
 }
 
 // Layers connected again would bring a new map archive; the texts are read again all the same.

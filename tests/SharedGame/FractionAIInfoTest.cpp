@@ -186,12 +186,13 @@ TEST_F(AIProfilesTest, RankPrioritiesOutsideTheRanksAreReportedAndLeftOut) {
   EXPECT_EQ(Profile("p").Garrison().Priority, (std::vector<TTypeRecruit>{trSkilled, trVeteran, trNovice}));
   const std::vector<std::string> errors = TakeErrors();
   ASSERT_EQ(errors.size(), 4u);
-  EXPECT_EQ(errors[0], "В файле AI.ini в секции p параметр BuyUnitForGarrison-Priority содержит недопустимое значение 0");
+  EXPECT_EQ(errors[0], BadValue("AI.ini", "p", "BuyUnitForGarrison-Priority", "0"));
 }
 
-TEST_F(AIProfilesTest, AMotivationNotAboveZeroEndsTheLoad) {
+TEST_F(AIProfilesTest, AMotivationNotAboveZeroOrNotFiniteEndsTheLoad) {
   AddText("[Other].Exception_43", "Профиль %s: мотивация %s должна быть больше 0");
-  for (const char* value : {"0", "-1", "-0,5"}) {
+  // Beyond a float's range a number reads as infinite, which is no motivation either.
+  for (const char* value : {"0", "-1", "-0,5", "1e300", "1e39"}) {
     SCOPED_TRACE(value);
     EXPECT_RAISES_MSG(Load("[p]\n" + Required() + "BuyUnitForGarrisonMotivationModificator=" + value + "\n"),
                       EGameDataException, "Профиль p: мотивация BuyUnitForGarrison должна быть больше 0");

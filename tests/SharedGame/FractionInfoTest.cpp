@@ -129,12 +129,13 @@ TEST_F(FractionsTest, MainSectionGivesTheFixedProperties) {
   EXPECT_TRUE(f.GetDisableRecruting(TZonePosition::zpMain).empty());
   // Branches are rule branches 1..5; anything else is reported and left out.
   EXPECT_EQ(f.GetDisableArmyMove(TZonePosition::zpSemiEnclave), (std::vector<std::int32_t>{1}));
-  const std::string badValue = "В файле Groups\\wardens.ini в секции :Main параметр "
-                               "RulesBranchWithDisabledArmyMoveForSemiEnclave содержит недопустимое значение ";
-  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{badValue + "7", badValue + "x"}));
+  const auto badValue = [](const std::string& AValue) {
+    return BadValue("Groups\\wardens.ini", ":Main", "RulesBranchWithDisabledArmyMoveForSemiEnclave", AValue);
+  };
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{badValue("7"), badValue("x")}));
 }
 
-TEST_F(FractionsTest, TradeComesFromTheIdeologyEntryElseTheMainEntry) {
+TEST_F(FractionsTest, TradeComesFromTheIdeologyEntryElseTheMainEntryAndAProfileAloneGivesNone) {
   AddWardens();
   LoadSources();
   const TFractionInfo& f = *NewLoader().LoadFraction("wardens");
@@ -148,13 +149,14 @@ TEST_F(FractionsTest, TradeComesFromTheIdeologyEntryElseTheMainEntry) {
       {"freedom", dsAlly, true},   {"freedom", dsAlwaysAlly, true},  {"freedom", dsSelf, true},
       // ":Main" leaves alliance unset: no trade
       {"order", dsAlly, false},    {"order", dsWar, true},           {"order", dsAlwaysNeutral, false},
-      // a section naming only its AI profile trades as ":Main" does
-      {"greed", dsWar, true},      {"greed", dsAlwaysWar, true},     {"greed", dsNeutral, false},
+      // a section naming only its AI profile gives that ideology no trade rights at all
+      {"greed", dsWar, false},     {"greed", dsAlwaysWar, false},    {"greed", dsNeutral, false},
+      {"greed", dsSelf, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(f.GetCanTradeByDiplomacy(Ideology(c.Ideology), c.Status), c.CanTrade) << c.Ideology << " " << Ord(c.Status);
   EXPECT_TRUE(f.CanTradeWithOther(nullptr));
-  EXPECT_TRUE(f.CanTradeWithOther(Ideology("greed")));
+  EXPECT_FALSE(f.CanTradeWithOther(Ideology("greed")));
   EXPECT_FALSE(f.CanTradeWithOther(Ideology("freedom")));
 }
 

@@ -25,9 +25,6 @@ std::string Shown(std::string_view AKey, const TArgs&... AArgs) {
   return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
 }
 
-std::string BadValue(const std::string& ASection, const std::string& AKey, std::int32_t AValue) {
-  return Format("В секции %s параметр %s содержит недопустимое значение %d", ASection, AKey, AValue);
-}
 
 // Records every call of the lists it is subscribed to, as text.
 struct TRecorder {
@@ -206,12 +203,10 @@ TEST_F(GameDataTest, BrokenSavesAreRefusedWithTheirTexts) {
       {"MainZoneFraction", "wardens", "999", "Неизвестная зона: 999"},
       {"Zona1", "Unit1", "-1", Shown("[Other].Exception_50")},
       {"Zona4", "Mutant3", "-4", Shown("[Other].Exception_50")},
-      {"Zona1", "Buildings-Count", "-1", BadValue("Zona1", "Buildings-Count", -1)},
-      {"Group-Resources", "wardens-money", "-5", BadValue("Group-Resources", "wardens-money", -5)},
-      {"Zona1", "MutantsActive", "101", BadValue("Zona1", "MutantsActive", 101)},
-      {"Zona1", "NumStepAfterSearchArts", "-2", BadValue("Zona1", "NumStepAfterSearchArts", -2)},
-      {"Group-Ideology-Percent", "wardens-order", "150", BadValue("Group-Ideology-Percent", "wardens-order", 150)},
-      {"ProcessedItemCount", "wardens", "-1", BadValue("ProcessedItemCount", "wardens", -1)},
+      {"Zona1", "Buildings-Count", "-1", BadSaveValue("Zona1", "Buildings-Count", -1)},
+      {"Group-Resources", "wardens-money", "-5", BadSaveValue("Group-Resources", "wardens-money", -5)},
+      {"Zona1", "MutantsActive", "101", BadSaveValue("Zona1", "MutantsActive", 101)},
+      {"ProcessedItemCount", "wardens", "-1", BadSaveValue("ProcessedItemCount", "wardens", -1)},
   };
   for (const TCase& c : cases) {
     const std::string text = EditIniText(good, c.Section, c.Key, c.Value);
@@ -227,16 +222,21 @@ TEST_F(GameDataTest, ShortfallsOfASaveAreReportedAndLoadingGoesOn) {
   for (const TIdeologyInfo* ideology : Scenario->Ideologies())
     text = EditIniText(text, "Group-Ideology-Percent", "drifters-" + ideology->Identificator(), std::nullopt);
   text = EditIniText(text, "Group-Ideology-Percent", "wardens-order", "70");
+  text = EditIniText(text, "Group-Ideology-Percent", "drifters-greed", "150");
+  text = EditIniText(text, "Zona2", "NumStepAfterSearchArts", "-2");
   text = EditIniText(text, "MainZoneFraction", "wardens", "3");  // a zone of the drifters
   text = EditIniText(text, "Zona1", "Build4", "barracks");
   text = EditIniText(text, "Zona1", "Buildings-Count", "4");
   text = EditIniText(text, "Scenario", "Step", std::nullopt);
   LoadSave(text);
-  // No shares at all: 100 for the ideology, no message; wardens' shares add up to 90.
+  // Drifters have one share left, above 100: kept as read, 100 for their ideology, and the
+  // sum reported; wardens' shares add up to 90.
   EXPECT_EQ(TakeErrors(), (std::vector<std::string>{Shown("[Other].Exception_52", "wardens", 90),
+                                                    Shown("[Other].Exception_52", "drifters", 250),
                                                     Shown("[Other].Exception_51", 3, "wardens")}));
+  EXPECT_EQ(F("drifters").GetIdeologyPercent("greed"), 150);
+  EXPECT_EQ(Z(2).LastArtifactSearch(), -2);  // a day before the first is kept
   EXPECT_EQ(F("drifters").GetIdeologyPercent("freedom"), 100);
-  EXPECT_EQ(F("drifters").GetIdeologyPercent("greed"), 0);
   EXPECT_EQ(F("wardens").MainZone(), &Z(3));
   EXPECT_EQ(Z(1).BuildsCount(), 3);  // the repeated building is kept once
   // A save without a day starts on day 1.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -196,6 +197,19 @@ TEST_F(GameEngineTest, BadReferencesAreRefused) {
                    },
                    [&](TGameStream& S) { TGameDataConverter::ProcessArray(S, "N", names, true); }),
                EReadError);
+  // So does a list of records, which the binary form cannot test for presence.
+  std::vector<TRecruits> armies;
+  EXPECT_THROW(read(
+                   [](TGameStream& S) {
+                     S.WriteValue("A-Count", 2000000000);
+                     for (int rank = 1; rank <= 4; ++rank) S.WriteValue("A-0-UnitsCount-" + IntToStr(rank), rank);
+                   },
+                   [&](TGameStream& S) { TGameDataConverter::ProcessArray(S, "A", armies, true); }),
+               EReadError);
+  std::vector<TFractionDiplomacyStatus> statuses;
+  EXPECT_THROW(read([](TGameStream& S) { S.WriteValue("S-Count", 2000000000); },
+                    [&](TGameStream& S) { TGameDataConverter::ProcessArray(S, "S", statuses, true); }),
+               EReadError);
 
   EXPECT_RAISES_MSG(TGameEngine::GetClassObject(typeid(TLeaderInfo), "imre"), Exception, "Error Message");
   EXPECT_RAISES_MSG(TGameEngine::GetClassObject(typeid(TBuildInfo), 0), Exception, "Error Message");
@@ -210,8 +224,15 @@ TEST_F(GameEngineTest, BadReferencesAreRefused) {
                     KeyText("[Other].Exception_36", std::vector<TFormatArg>{TFormatArg("heresy")}));
 }
 
-TEST_F(GameEngineTest, AMissingArrayElementEndsTheArray) {
-  AddFile(":active:\\event.ini", "[e]\nNames-Count=3\nNames-0=a\nArmies-Count=1\n");
+TEST_F(GameEngineTest, ACountedListEndsWithTheDataWhateverItsElements) {
+  // Every count claims far more than is written: plain values, per-rank counts and status
+  // records alike end at the first element of which no key is written.
+  AddFile(":active:\\event.ini",
+          "[e]\nNames-Count=2000000000\nNames-0=a\n"
+          "Armies-Count=2000000000\nArmies-0-UnitsCount-1=4\nArmies-0-UnitsCount-2=0\n"
+          "Armies-0-UnitsCount-3=0\nArmies-0-UnitsCount-4=1\nArmies-1-UnitsCount-3=2\n"
+          "Statuses-Count=2000000000\nStatuses-0-DipOtherFrac=2\nStatuses-0-DipStatus=1\n"
+          "Zones-Count=2000000000\nZones-0=7\n");
   Files();
   TIniReader reader(":active:\\event.ini");
   reader.BeginBlock("e");
@@ -220,10 +241,25 @@ TEST_F(GameEngineTest, AMissingArrayElementEndsTheArray) {
   EXPECT_EQ(names, std::vector<std::string>{"a"});
   std::vector<TRecruits> armies;
   TGameDataConverter::ProcessArray(reader, "Armies", armies, true);
-  EXPECT_EQ(armies, std::vector<TRecruits>(1));  // its four counts are reported missing
+  // A partly written element is read, its missing counts reported.
+  EXPECT_EQ(armies, (std::vector<TRecruits>{TRecruits{{4, 0, 0, 1}}, TRecruits{{0, 0, 2, 0}}}));
+  std::vector<TFractionDiplomacyStatus> statuses;
+  TGameDataConverter::ProcessArray(reader, "Statuses", statuses, true);
+  EXPECT_EQ(statuses, std::vector<TFractionDiplomacyStatus>{TFractionDiplomacyStatus(2, TDiplomacyStatus::dsNeutral)});
+  std::vector<TZoneData*> zones;
+  TGameDataConverter::ProcessArray(reader, "Zones", zones, true);
+  EXPECT_EQ(zones, std::vector<TZoneData*>{&Z(7)});
+
   const std::vector<std::string> errors = TakeErrors();
-  ASSERT_EQ(errors.size(), 5U);
-  EXPECT_NE(errors[0].find("Names-1"), std::string::npos);
+  const auto reported = [&](const std::string& AKey) {
+    return std::count_if(errors.begin(), errors.end(),
+                         [&](const std::string& AError) { return AError.find(AKey) != std::string::npos; });
+  };
+  for (const char* end : {"Names-1", "Armies-2-UnitsCount-1", "Statuses-1-DipOtherFrac", "Zones-1"})
+    EXPECT_EQ(reported(end), 1) << end;
+  for (const char* partial : {"Armies-1-UnitsCount-1", "Armies-1-UnitsCount-2", "Armies-1-UnitsCount-4"})
+    EXPECT_EQ(reported(partial), 1) << partial;
+  EXPECT_EQ(errors.size(), 7U) << testing::PrintToString(errors);
 }
 
 // A known data object that says when the game state freeing it is gone.

@@ -100,10 +100,20 @@ TEST_F(ScenarioConstantsTest, StandardResourcesAndListsCompareWithoutCase) {
   EXPECT_TRUE(info.BrainMixerWorkForZona(30));
 }
 
-TEST_F(ScenarioConstantsTest, OutOfRangeOptionsAndBadZoneListsRefuseTheLoad) {
-  EXPECT_THROW(LoadConstants("[Main]\nMoveAndAtackArmyThroughAllyCanChange=3\n"), ERangeError);
-  EXPECT_THROW(LoadConstants("[Main]\nMoveAndAtackArmyThroughAllyDefault=-1\n"), ERangeError);
-  EXPECT_THROW(LoadConstants("[Main]\nRearmRule=7\n"), ERangeError);
+TEST_F(ScenarioConstantsTest, OutOfRangeOptionsAreReportedAndTakeTheirDefaults) {
+  const TScenarioSettingsInfo info = LoadConstants(
+      "[Main]\nMoveAndAtackArmyThroughAllyCanChange=3\nMoveAndAtackArmyThroughAllyDefault=-1\nRearmRule=3\n"
+      "ScenarioLogo-Standart=a\nScenarioLogo-Active=b\n");
+  EXPECT_EQ(info.ThroughAlliesMoveOption(), TThroughAlliesMoveOption::tamoNone);
+  EXPECT_EQ(info.ThroughAlliesMoveOptionDefault(), TThroughAlliesMoveOption::tamoNone);
+  EXPECT_EQ(info.RearmRule(), TRearmRule::trrDefault);
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{
+                              BadValue("settings.ini", "Main", "MoveAndAtackArmyThroughAllyCanChange", "3"),
+                              BadValue("settings.ini", "Main", "RearmRule", "3"),
+                              BadValue("settings.ini", "Main", "MoveAndAtackArmyThroughAllyDefault", "-1")}));
+}
+
+TEST_F(ScenarioConstantsTest, AZoneListThatIsNoListOfNumbersRefusesTheLoad) {
   EXPECT_THROW(LoadConstants("[Main]\nBrainPsyAffectedZones=4,x\n"), EConvertError);
 }
 

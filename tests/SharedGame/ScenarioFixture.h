@@ -9,10 +9,12 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
 #include "SharedGame/ScenarioFiles.h"
+#include "core/Format.h"
 #include "core/GameStream.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,6 +24,10 @@ public:
   std::vector<std::string> ListObjects(std::string_view AFolder) override;
   std::uint32_t Seed = 0;  // 0: the file manager's own order
 };
+
+// The texts the fixture gives the keys of values out of range.
+inline constexpr std::string_view kBadValueInFile = "file %s [%s] %s: bad %s";
+inline constexpr std::string_view kBadValueInSave = "save [%s] %s: bad %d";
 
 class ScenarioFixture : public testing::Test {
 protected:
@@ -46,7 +52,9 @@ private:
   TTempDir FDir;
   std::unique_ptr<TFileManager> FManager;
   TShuffledScenarioFiles FFiles;
-  std::string FTexts;
+  // Texts of values out of range by default: the loaders must show them by key, with every argument.
+  std::string FTexts = "[Other].BadValueInFile;" + std::string(kBadValueInFile) + "\n[Other].BadValueInSave;" +
+                       std::string(kBadValueInSave) + "\n";
   std::shared_ptr<std::vector<std::string>> FErrors = std::make_shared<std::vector<std::string>>();
 };
 
@@ -54,5 +62,13 @@ private:
 std::string MissingKey(const std::string& AFile, const std::string& ASection, const std::string& AKey);
 std::vector<std::string> MissingKeys(const std::string& AFile, const std::string& ASection,
                                      std::initializer_list<const char*> AKeys);
+// What the error box shows for a value of a data file or a save outside its range.
+inline std::string BadValue(const std::string& AFile, const std::string& ASection, const std::string& AKey,
+                            const std::string& AValue) {
+  return Format(kBadValueInFile, AFile, ASection, AKey, AValue);
+}
+inline std::string BadSaveValue(const std::string& ASection, const std::string& AKey, std::int32_t AValue) {
+  return Format(kBadValueInSave, ASection, AKey, AValue);
+}
 // What the error box shows for a language key without a text.
 inline std::string KeyShown(const std::string& AKey) { return "<" + AKey + ">"; }

@@ -19,6 +19,8 @@ class ScenarioSampleTest : public ScenarioFixture {
 protected:
   void SetUp() override {
     ScenarioFixture::SetUp();
+    AddText("[Other].Exception_73", "%s has no AI profile for %s");
+    Files();  // the fixture's texts, kept while the sample is mounted
     Sample.AddSample("jorv/vurnbasin");
   }
   TScenarioInfo& Load(bool AStoryEvents = true, bool ARandomEvents = true) {
@@ -42,10 +44,6 @@ std::string Shown(std::string_view AKey, const TArgs&... AArgs) {
   return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
 }
 
-std::string BadValue(const std::string& AFile, const std::string& ASection, const std::string& AKey,
-                     const std::string& AValue) {
-  return Format("В файле %s в секции %s параметр %s содержит недопустимое значение %s", AFile, ASection, AKey, AValue);
-}
 
 void AppendStoryTo(TScenarioSample& ASample, const std::string& AText) {
   ASample.Add(kStory, ASample.Text(kStory) + "\n" + AText + "\n");
@@ -403,9 +401,6 @@ TEST_F(ScenarioInfoTest, DataErrorsAreReportedAndLoadingGoesOn) {
       {"fraction without a main AI profile",
        [](TScenarioSample& T) { T.DeleteKey(":active:\\Groups\\wardens.ini", ":Main", "AI"); },
        Shown("[Other].Exception_73", "wardens", ":Main")},
-      {"fraction file without a main section",
-       [](TScenarioSample& T) { T.Add(":active:\\Groups\\lantern.ini", "[freedom]\nAI=wardens_free_ai\n"); },
-       Shown("[Other].Exception_73", "lantern", ":Main")},
       {"tutorial count beyond reason",
        [](TScenarioSample& T) { T.SetKey(":active:\\tutorial.ini", "main", "CountPages", "2000000000"); },
        BadValue("tutorial.ini", "main", "CountPages", "2000000000")},
@@ -419,6 +414,20 @@ TEST_F(ScenarioInfoTest, DataErrorsAreReportedAndLoadingGoesOn) {
     EXPECT_NE(std::find(errors.begin(), errors.end(), c.Expected), errors.end())
         << c.Name << ": " << testing::PrintToString(errors);
   }
+}
+
+TEST_F(ScenarioInfoTest, AMissingMainProfileIsReportedOnlyWhereAnEntryNeedsIt) {
+  // Every entry has its own profile: nothing needs the main one, nothing is reported.
+  Sample.Add(":active:\\Groups\\lantern.ini", "[freedom]\nIconMap=l.png\nAI=wardens_free_ai\n");
+  const TScenarioInfo& scenario = Load();
+  const std::vector<std::string> errors = TakeErrors();
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& AError) { return AError.find("Exception_73") != std::string::npos; }),
+            0)
+      << testing::PrintToString(errors);
+  const TFractionInfo* lantern = scenario.GetFractionInfoByName("lantern", true);
+  ASSERT_NE(lantern, nullptr);
+  EXPECT_EQ(lantern->GetAI(scenario.GetIdeologyByName("freedom"))->Name(), "wardens_free_ai");
 }
 
 TEST_F(ScenarioInfoTest, MissingRequiredKeysAreReportedByTheReader) {
@@ -464,6 +473,10 @@ TEST_F(ScenarioInfoTest, BrokenScenariosAreRefusedWithAClearError) {
       {"terrain key missing", key(":active:\\map\\Territories.ini", "Zona-TypeLand", "Zona2", ""), refused("")},
       {"hostile psy owner", key(":active:\\SpecialEvents\\BrainPsy.ini", "main", "NewFractionOwner", "x:y"),
        refused("x:y")},
+      // The entry would fall back on a main profile that does not exist, in the middle of a game.
+      {"ideology entry without a profile and no main section",
+       [](TScenarioSample& T) { T.Add(":active:\\Groups\\lantern.ini", "[freedom]\nIconMap=l.png\n"); },
+       Shown("[Other].Exception_73", "lantern", "freedom")},
   };
   for (const TRefusal& c : refusals) {
     Sample = TScenarioSample();

@@ -361,9 +361,9 @@ TEST_F(AchievementsTest, BadDefinitionsAreReportedAndTheCheckGoesOn) {
       {"ID=t\nType=ZonaControl\nCountNeedZona=1\nZona-1=99\nDifficultyLevel=Any\n", "Неизвестная зона: 99"},
       {"ID=t\nType=ZonaControl\nCountNeedZona=2\nZona-1=1\nDifficultyLevel=Any\n", "Неизвестная зона: 0"},
       {"ID=t\nType=ZonaControl\nCountNeedZona=-1\nDifficultyLevel=Any\n",
-       "В файле :active:\\Achievements.ini в секции Achiv-1 параметр CountNeedZona содержит недопустимое значение -1"},
+       "The file :active:\\Achievements.ini, section Achiv-1: the key CountNeedZona holds the invalid value -1."},
       {"ID=a=b\nType=ZonaControl\nCountNeedZona=0\nDifficultyLevel=Any\n",
-       "В файле :active:\\Achievements.ini в секции Achiv-1 параметр ID содержит недопустимое значение a=b"},
+       "The file :active:\\Achievements.ini, section Achiv-1: the key ID holds the invalid value a=b."},
   };
   Begin();
   // The second achievement is always fulfilled: every error leaves the check going.

@@ -83,6 +83,14 @@ TEST(Format, MessageNamesTheFormat) {
   }
 }
 
+TEST(Format, ADataTextThatDoesNotFitItsArgumentsShowsThemAfterIt) {
+  EXPECT_EQ(FormatDataText("Not enough: %s.", "food"), "Not enough: food.");
+  EXPECT_EQ(FormatDataText("Not enough: %d.", "food"), "Not enough: %d. food");
+  EXPECT_EQ(FormatDataText("%s %s %s", "a", 7, std::int64_t{-8}), "%s %s %s a 7 -8");
+  EXPECT_EQ(FormatDataText("%q", 2.5, std::uint64_t{18446744073709551615ULL}), "%q 2.5 18446744073709551615");
+  EXPECT_EQ(FormatDataText("no place"), "no place");
+}
+
 TEST(Format, VariadicFormMatchesList) {
   EXPECT_EQ(Format("%s=%d (%.1f)", "k", 3, 0.25), "k=3 (0.2)");
 }

@@ -141,6 +141,8 @@ ENGINE_TEXTS = {
     "[Other].Exception_78": "ss",
     "[Other].Exception_79": "s",
     "[Other].Exception_81": "ss",
+    "[Other].BadValueInFile": "ssss",
+    "[Other].BadValueInSave": "ssd",
 }
 for _n in range(1, 9):
     ENGINE_TEXTS["[Window_Dialog].LT_%d" % _n] = "s"
