@@ -5,6 +5,9 @@
 #include <set>
 
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/Achievements.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EventFactory.h"
 #include "program/ProgramModules.h"
 
 namespace {
@@ -45,6 +48,20 @@ TEST(ProgramModules, ZoneHelpersHoldTheSelectedZonesPathsBetweenStartAndEnd) {
   EXPECT_TRUE(EnabledMoves.Initialized());
   found->Finalize();
   EXPECT_FALSE(EnabledMoves.Initialized());
+}
+
+TEST(ProgramModules, AHeadlessEndOfRoundRunsTheWorldEventsAndTheAchievementCheck) {
+  SetEndRoundHooks({});
+  for (const TModule& module : HeadlessProgramModules())
+    if (module.Name == "lEvents" || module.Name == "lEndRound") module.Initialize();
+  const TEndRoundHooks& hooks = EndRoundHooks();
+  EXPECT_TRUE(hooks.MakeAutoArtsSearch && hooks.MakeBurst && hooks.MakeRandomEvent && hooks.MakeIdeologyLeaveUnits &&
+              hooks.MakeBuildingProduce && hooks.EventStory && hooks.EventBrain);
+  auto* const* check = hooks.CheckAchievements.target<void (*)()>();
+  ASSERT_NE(check, nullptr);
+  EXPECT_EQ(*check, &achivMainProcedure);
+  SetEndRoundHooks({});
+  FreeEventFactory();
 }
 
 TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheWeb) {
