@@ -28,11 +28,6 @@ bool IsOneOf(TStoryEventType AType, std::initializer_list<TStoryEventType> AType
   return std::find(ATypes.begin(), ATypes.end(), AType) != ATypes.end();
 }
 
-bool IsResourceCheck(TStoryEventType AType) {
-  return IsOneOf(AType, {setCheckEResources, setCheckNEResources, setCheckGEResources, setCheckLEResources,
-                         setCheckGResources, setCheckLResources});
-}
-
 // The effects that keep their count ("RealCount") alone, and those that keep a good too.
 bool StoresCount(TStoryEventType AType) {
   return IsOneOf(AType, {setRemoveUnits, setAddMutantsActive, setAddMutants, setAddUnits, setRemoveMutantsActive,
@@ -52,7 +47,7 @@ bool NeedsZone(TStoryEventType AType) {
 }
 
 bool NeedsFraction(TStoryEventType AType) {
-  return IsResourceCheck(AType) ||
+  return IsResourceCheckType(AType) ||
          IsOneOf(AType, {setInvasion, setChangeLeader, setChangeAdvisor, setChangeStatusUpgrade, setRemoveResources,
                          setRemoveArmor, setRemoveWeapon, setAddResources, setAddArmor, setAddWeapon,
                          setChangeIdeologyPercent, setChangeIdeology});
@@ -187,7 +182,7 @@ const char* TSpecificEventBase<T>::MissingPiece() const {
       if (!info.Ideology()) return "идеологии";
       break;
     default:
-      if (IsResourceCheck(type) && !info.Resource()) return "товара";
+      if (IsResourceCheckType(type) && !info.Resource()) return "товара";
       break;
   }
   return nullptr;
@@ -243,7 +238,7 @@ void TSpecificEventBase<T>::DefaultProcessEvent() {
       break;
     case setMCAttack:
     case setRemoveUnits:
-      FRealCount = RemoveUnits(false);
+      FRealCount = ChangeUnits(false, false);
       break;
     case setRemoveResources:
       FRealCount = RemoveResource(GetNeededCount());
@@ -252,7 +247,7 @@ void TSpecificEventBase<T>::DefaultProcessEvent() {
       FRealCount = ChangeMutantsActivity(GetNeededCount());
       break;
     case setAddMutants:
-      FRealCount = AddUnits(true);
+      FRealCount = ChangeUnits(true, true);
       break;
     case setRemoveArmor:
     case setRemoveWeapon: {
@@ -267,7 +262,7 @@ void TSpecificEventBase<T>::DefaultProcessEvent() {
       if (FZone->HasBuilding(info.Building())) FZone->DestroyBuild(info.Building());
       break;
     case setAddUnits:
-      FRealCount = AddUnits(false);
+      FRealCount = ChangeUnits(false, true);
       break;
     case setAddResources:
       FRealCount = AddResource(GetNeededCount());
@@ -276,7 +271,7 @@ void TSpecificEventBase<T>::DefaultProcessEvent() {
       FRealCount = CheckedNeg(ChangeMutantsActivity(CheckedNeg(GetNeededCount())));
       break;
     case setRemoveMutants:
-      FRealCount = RemoveUnits(true);
+      FRealCount = ChangeUnits(true, false);
       break;
     case setAddArmor:
     case setAddWeapon: {
@@ -301,27 +296,16 @@ void TSpecificEventBase<T>::DefaultProcessEvent() {
 }
 
 template <class T>
-std::int32_t TSpecificEventBase<T>::AddUnits(bool AMutants) {
+std::int32_t TSpecificEventBase<T>::ChangeUnits(bool AMutants, bool AAdd) {
   const TRecruits& before = AMutants ? FZone->Mutants() : FZone->Troops();
-  const TRecruits after = AddRanks(before, NotNegative(AMutants ? FEventInfo->Mutants() : FEventInfo->Troupes()));
-  const std::int32_t added = Difference(before, after);
+  const TRecruits given = NotNegative(AMutants ? FEventInfo->Mutants() : FEventInfo->Troupes());
+  const TRecruits after = AAdd ? AddRanks(before, given) : SubtractRanks(before, given);
+  const std::int32_t changed = AAdd ? Difference(before, after) : Difference(after, before);
   if (AMutants)
     FZone->SetMutants(after);
   else
     FZone->SetTroops(after);
-  return added;
-}
-
-template <class T>
-std::int32_t TSpecificEventBase<T>::RemoveUnits(bool AMutants) {
-  const TRecruits& before = AMutants ? FZone->Mutants() : FZone->Troops();
-  const TRecruits after = SubtractRanks(before, NotNegative(AMutants ? FEventInfo->Mutants() : FEventInfo->Troupes()));
-  const std::int32_t removed = Difference(after, before);
-  if (AMutants)
-    FZone->SetMutants(after);
-  else
-    FZone->SetTroops(after);
-  return removed;
+  return changed;
 }
 
 template <class T>

@@ -76,8 +76,9 @@ protected:
   std::string FSkippedFor;        // never stored: a replay does not report again
 
 private:
-  std::int32_t AddUnits(bool AMutants);
-  std::int32_t RemoveUnits(bool AMutants);
+  // Adds the description's units (or mutants) to the zone's, or takes them away, never below
+  // 0; returns how many changed.
+  std::int32_t ChangeUnits(bool AMutants, bool AAdd);
   std::int32_t ChangeMutantsActivity(std::int32_t ADelta);
   std::int32_t AddResource(std::int32_t AValue);
   std::int32_t RemoveResource(std::int32_t AValue);

@@ -41,8 +41,6 @@ std::string LogText(std::string_view AKey, const TArgs&... AArgs) {
   return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
 }
 
-bool IsCheck(TStoryEventType AType) { return Ord(AType) >= Ord(setCheckEResources) && Ord(AType) <= Ord(setCheckBuilding); }
-
 // The units of ATroops that survive when each one is kept by AKeep, drawn in rank order.
 template <class TKeep>
 TRecruits EachUnit(const TRecruits& ATroops, TKeep AKeep) {
@@ -395,7 +393,7 @@ void TStoryEventBase::DoProcess() {
   // A move without a zone has no place on the map.
   if ((type == setMCMove || type == setMCAttack) && FZone) game.SetIcon(info.Icon(), FZone->ZoneInfo().Position());
   bool outcome = true;
-  if (IsCheck(type)) {
+  if (IsCheckType(type)) {
     if (!FSkippedFor.empty()) {
       outcome = false;
     } else if (type == setCheckBuilding) {
@@ -414,7 +412,7 @@ void TStoryEventBase::DoProcess() {
     }
   }
   game.SetEventFlag(info.Name(), outcome);
-  if (info.IsChangeEventFlag()) game.SetEventFlag(info.ResultFlag(), IsCheck(type) ? outcome : info.ResultFlagStatusNeed());
+  if (info.IsChangeEventFlag()) game.SetEventFlag(info.ResultFlag(), IsCheckType(type) ? outcome : info.ResultFlagStatusNeed());
 }
 
 std::string TStoryEventBase::GetMessage() const {

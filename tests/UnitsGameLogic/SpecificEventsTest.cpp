@@ -618,14 +618,7 @@ class MissingTest : public EffectsTest, public testing::WithParamInterface<TMiss
 
 TEST_P(MissingTest, AnEffectWithoutWhatItNeedsIsSkippedAndReportedOnce) {
   const TMissingCase& c = GetParam();
-  const auto troops = [&] {
-    return Read<std::vector<TRecruits>>([](TGameData& AGame) {
-      std::vector<TRecruits> all;
-      for (std::int32_t zone = 1; zone <= AGame.ZonesCount(); ++zone) all.push_back(AGame.GetZoneData(zone)->Troops());
-      return all;
-    });
-  };
-  const std::vector<TRecruits> troopsBefore = troops();
+  const std::vector<TRecruits> troopsBefore = AllTroops();
   const TStock stockBefore = Stocks();
   TStoryEventBase* first = Fire(c.Story);
   TStoryEventBase* second = Fire(c.Story);
@@ -635,7 +628,7 @@ TEST_P(MissingTest, AnEffectWithoutWhatItNeedsIsSkippedAndReportedOnce) {
   EXPECT_NE(errors[0].find(c.Story), std::string::npos) << errors[0];
   EXPECT_EQ(first->SkippedFor(), c.Missing);
   EXPECT_EQ(second->SkippedFor(), c.Missing);
-  EXPECT_EQ(troops(), troopsBefore);
+  EXPECT_EQ(AllTroops(), troopsBefore);
   const TStock stockAfter = Stocks();
   for (std::size_t i = 0; i < stockAfter.size(); ++i) EXPECT_EQ(stockAfter[i].Entries(), stockBefore[i].Entries()) << i;
   TLobbyReadLock lock(Lobby());

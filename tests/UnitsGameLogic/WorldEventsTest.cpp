@@ -17,11 +17,11 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ScenarioInfo.h"
-#include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "tests/UnitsGameLogic/WorldFixture.h"
+#include "tests/UnitsGameLogic/WorldHooks.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ TEST(WorldEventsModule, InstallingTheWorldKeepsTheAchievementCheckInEitherOrder)
     if (worldFirst) WorldEventsInitialize();
     EndRoundInitialize();
     if (!worldFirst) WorldEventsInitialize();
-    const TEndRoundHooks& hooks = EndRoundHooks();
-    EXPECT_TRUE(hooks.MakeAutoArtsSearch && hooks.MakeBurst && hooks.MakeRandomEvent && hooks.MakeIdeologyLeaveUnits &&
-                hooks.MakeBuildingProduce && hooks.EventStory && hooks.EventBrain);
-    auto* const* check = hooks.CheckAchievements.target<void (*)()>();
-    ASSERT_NE(check, nullptr);
-    EXPECT_EQ(*check, &achivMainProcedure);
+    EXPECT_EQ(MissingEndRoundHooks(), "");
     for (const TEventClass* cls : {&TBurstEventBase::ClassType(), &TAutoArtsSearchEventBase::ClassType(),
                                    &TIdeologyLeaveUnitsEvent::ClassType(), &TStoryEventBase::ClassType(),
                                    &TRandomEventBase::ClassType(), &TBrainEventBase::ClassType(),
@@ -76,6 +71,13 @@ struct TBurstCase {
   std::map<std::int32_t, TR> TroopsAfter;
   std::int32_t MedicsAfter;
 };
+
+// The keys of special event AFile ("brainpsy.ini") that keep it from AFraction.
+std::vector<TScenarioKey> NotWorkFor(const std::string& AFile, const std::string& AFraction) {
+  const std::string file = "specialevents/" + AFile;
+  return {{.File = file, .Section = "main", .Key = "NotWorkFractionCount", .Value = "1"},
+          {.File = file, .Section = "main", .Key = "Fraction1", .Value = AFraction}};
+}
 
 const TScenarioKey kNoSaving{.File = "specialevents/burst.ini", .Section = "main", .Key = "MedicCanSave", .Value = "False"};
 
@@ -135,16 +137,9 @@ protected:
 
 TEST_F(QuietBurstTest, ABurstThatKillsNobodyKeepsEveryUnitAndAnEntryForEachFraction) {
   Begin();
-  const auto troops = [&] {
-    return Read<std::vector<TR>>([](TGameData& AGame) {
-      std::vector<TR> all;
-      for (std::int32_t zone = 1; zone <= AGame.ZonesCount(); ++zone) all.push_back(AGame.GetZoneData(zone)->Troops());
-      return all;
-    });
-  };
-  const std::vector<TR> before = troops();
+  const std::vector<TR> before = AllTroops();
   TBurstEventBase* burst = Apply(Make<TBurstEventBase>());
-  EXPECT_EQ(troops(), before);
+  EXPECT_EQ(AllTroops(), before);
   EXPECT_EQ(burst->MedicUsed(), (std::vector<std::int32_t>{0, 0, 0, 0}));
   TLobbyReadLock lock(Lobby());
   EXPECT_EQ(Zone(2)->ActiveMutantsPercent(), 20);
@@ -246,9 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         TBrainCase{"NothingForAFractionItDoesNotWorkFor",
                    TSpecialEvents::seBrainPsyWorkEvent,
-                   {kPsyZones, Chance("brainpsy.ini", "100"),
-                    {.File = "specialevents/brainpsy.ini", .Section = "main", .Key = "NotWorkFractionCount", .Value = "1"},
-                    {.File = "specialevents/brainpsy.ini", .Section = "main", .Key = "Fraction1", .Value = "wardens"}},
+                   [] {
+                     std::vector<TScenarioKey> keys = NotWorkFor("brainpsy.ini", "wardens");
+                     keys.push_back(kPsyZones);
+                     keys.push_back(Chance("brainpsy.ini", "100"));
+                     return keys;
+                   }(),
                    {{1, TR{{8, 3, 1, 0}}}},
                    0,
                    {{1, kWardens}, {6, kWardens}},
@@ -305,10 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Ideologies, DesertionTest,
 
 class DesertionBarredTest : public WorldFixture {
 protected:
-  std::vector<TScenarioKey> Keys() override {
-    return {{.File = "specialevents/ideologyunitsleave.ini", .Section = "main", .Key = "NotWorkFractionCount", .Value = "1"},
-            {.File = "specialevents/ideologyunitsleave.ini", .Section = "main", .Key = "Fraction1", .Value = "wardens"}};
-  }
+  std::vector<TScenarioKey> Keys() override { return NotWorkFor("ideologyunitsleave.ini", "wardens"); }
 };
 
 TEST_F(DesertionBarredTest, NobodyLeavesAFractionTheEventDoesNotWorkFor) {

@@ -46,3 +46,10 @@ std::vector<std::int32_t> WorldFixture::Draws(std::int32_t ASeed, const std::vec
   Lobby().SetRandomSeed(ASeed);
   return draws;
 }
+
+std::vector<TRecruits> WorldFixture::AllTroops() {
+  TLobbyReadLock lock(Lobby());
+  std::vector<TRecruits> all;
+  for (std::int32_t zone = 1; zone <= Game().ZonesCount(); ++zone) all.push_back(Zone(zone)->Troops());
+  return all;
+}

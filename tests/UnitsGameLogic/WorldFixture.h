@@ -43,6 +43,8 @@ protected:
     TLobbyReadLock lock(Lobby());
     return ARead(Game());
   }
+  // Every zone's troops, zone 1 first.
+  std::vector<TRecruits> AllTroops();
   TFractionData* Fraction(std::int32_t AIndex) { return Game().GetFractionData(AIndex); }
   TZoneData* Zone(std::int32_t ANumber) { return Game().GetZoneData(ANumber); }
 

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "SharedGame/MovePaths.h"
-#include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "program/ProgramModules.h"
+#include "tests/UnitsGameLogic/WorldHooks.h"
 
 namespace {
 
@@ -54,12 +54,7 @@ TEST(ProgramModules, AHeadlessEndOfRoundRunsTheWorldEventsAndTheAchievementCheck
   SetEndRoundHooks({});
   for (const TModule& module : HeadlessProgramModules())
     if (module.Name == "lEvents" || module.Name == "lEndRound") module.Initialize();
-  const TEndRoundHooks& hooks = EndRoundHooks();
-  EXPECT_TRUE(hooks.MakeAutoArtsSearch && hooks.MakeBurst && hooks.MakeRandomEvent && hooks.MakeIdeologyLeaveUnits &&
-              hooks.MakeBuildingProduce && hooks.EventStory && hooks.EventBrain);
-  auto* const* check = hooks.CheckAchievements.target<void (*)()>();
-  ASSERT_NE(check, nullptr);
-  EXPECT_EQ(*check, &achivMainProcedure);
+  EXPECT_EQ(MissingEndRoundHooks(), "");
   SetEndRoundHooks({});
   FreeEventFactory();
 }
