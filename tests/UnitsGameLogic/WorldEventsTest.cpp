@@ -612,21 +612,11 @@ protected:
                  "[not_for_wardens]\nType=AddUnits\nCountUnit1=1\nCountUnit2=0\nCountUnit3=0\nCountUnit4=0\nZona=1\n"
                  "Repeatable=True\nNotWorkFractions=wardens\nImg=gfx\\events\\x.png\n"}};
   }
-  void EndTurn() {
-    auto end = Make<TFractionEndRoundEventBase>();
-    {
-      TLobbyReadLock lock(Lobby());
-      end->SetEventCreator(Fraction(Game().CurrentFraction()));
-    }
-    Lobby().AddAndProcessEvent(std::move(end), true);
-    Settle();
-  }
 };
 
 TEST_F(StoryStepTest, EachRoundFiresTheDueEventsInOrderEachSeeingTheOnesBefore) {
   Begin();
-  for (int turns = 0; turns < 100 && GameCurrentDay() < 5; ++turns) EndTurn();
-  ASSERT_EQ(GameCurrentDay(), 5);
+  PlayUntilDay(5);
   std::map<std::string, std::vector<std::int32_t>> days;
   for (TStoryEventBase* story : InHistory<TStoryEventBase>()) days[story->EventInfo()->Name()].push_back(story->EventStep());
   EXPECT_EQ(days, (std::map<std::string, std::vector<std::int32_t>>{{"once", {1}},
@@ -638,6 +628,28 @@ TEST_F(StoryStepTest, EachRoundFiresTheDueEventsInOrderEachSeeingTheOnesBefore) 
                                                                      {"gate_close", {3}}}));
   Pump();
   EXPECT_TRUE(TakeErrors().empty());
+}
+
+// --- the desertion step --------------------------------------------------------------------
+
+// Leaders and advisors grow each main ideology by 15 before the step looks: the wardens reach
+// 50, the drifters 49.
+TEST_F(WorldFixture, TheRoundMakesADesertionOnlyBelowHalf) {
+  Begin();
+  Change([&](TGameData&) {
+    Fraction(kWardens)->SetIdeologyPercent("order", 35);
+    Fraction(kWardens)->SetIdeologyPercent("freedom", 65);
+    Fraction(kDrifters)->SetIdeologyPercent("freedom", 34);
+    Fraction(kDrifters)->SetIdeologyPercent("greed", 66);
+  });
+  PlayUntilDay(2);
+  std::vector<std::string> deserted;
+  for (TIdeologyLeaveUnitsEvent* desertion : InHistory<TIdeologyLeaveUnitsEvent>())
+    deserted.push_back(desertion->Fraction()->Identificator());
+  EXPECT_EQ(deserted, std::vector<std::string>{"drifters"});
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(Fraction(kWardens)->GetMainIdeologyPercent(), 50);
+  EXPECT_EQ(Fraction(kDrifters)->GetMainIdeologyPercent(), 49);
 }
 
 // --- the stream form -----------------------------------------------------------------------

@@ -53,3 +53,22 @@ std::vector<TRecruits> WorldFixture::AllTroops() {
   for (std::int32_t zone = 1; zone <= Game().ZonesCount(); ++zone) all.push_back(Zone(zone)->Troops());
   return all;
 }
+
+void WorldFixture::EndTurn() {
+  auto end = Make<TFractionEndRoundEventBase>();
+  {
+    TLobbyReadLock lock(Lobby());
+    std::int32_t started = 0;  // fractions that began a turn today
+    for (std::int32_t i = History().EventIndexOfDay(0); i < History().GetCount(); ++i)
+      started += dynamic_cast<TFractionStartDayBase*>(History().GetEvent(i)) != nullptr;
+    const bool opening = Game().CurrentFraction() < 0 || started == 0;
+    end->SetEventCreator(opening ? nullptr : Fraction(Game().CurrentFraction()));
+  }
+  Lobby().AddAndProcessEvent(std::move(end), true);
+  Settle();
+}
+
+void WorldFixture::PlayUntilDay(std::int32_t ADay) {
+  for (std::int32_t turns = 0; turns < 2000 && GameCurrentDay() < ADay; ++turns) EndTurn();
+  ASSERT_EQ(GameCurrentDay(), ADay);
+}

@@ -59,6 +59,11 @@ protected:
     Lobby().AddAndProcessEvent(std::move(AEvent), true);
     return applied;
   }
+  // Ends the turn of the fraction that plays, as the world screen or the AI does; a lone
+  // spectator's day opens with an end without creator. Waits until the lobby is idle.
+  void EndTurn();
+  // Ends turns until day ADay has begun.
+  void PlayUntilDay(std::int32_t ADay);
   // Seeds the lobby's generator with ASeed, as every event after it will draw.
   void Seed(std::int32_t ASeed);
   // What the generator gives from seed ASeed for the ranges in order; the seed is left at

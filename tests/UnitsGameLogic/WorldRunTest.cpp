@@ -31,29 +31,10 @@ protected:
     Lobby().BeginGame();
     EXPECT_TRUE(PumpUntil([] { return !TGameEngine::GameLoading() && GameCurrentDay() >= 1; }));
     Settle();
-    for (std::int32_t turns = 0; turns < 2000 && GameCurrentDay() < ADay; ++turns) EndTurn();
-    EXPECT_EQ(GameCurrentDay(), ADay);
+    PlayUntilDay(ADay);
     TMemoryResourceWriter writer;
     History().SaveEvents(writer, 0);
     return writer.GetMemory().DataString();
-  }
-  // Ends the turn of whoever plays; a spectator's day opens with an end without creator.
-  void EndTurn() {
-    auto end = Make<TFractionEndRoundEventBase>();
-    {
-      TLobbyReadLock lock(Lobby());
-      const bool opening = Game().CurrentFraction() < 0 || StartedToday() == 0;
-      end->SetEventCreator(opening ? nullptr : Fraction(Game().CurrentFraction()));
-    }
-    Lobby().AddAndProcessEvent(std::move(end), true);
-    Settle();
-  }
-  // Fractions that began a turn today.
-  std::int32_t StartedToday() {
-    std::int32_t starts = 0;
-    for (std::int32_t i = History().EventIndexOfDay(0); i < History().GetCount(); ++i)
-      starts += dynamic_cast<TFractionStartDayBase*>(History().GetEvent(i)) != nullptr;
-    return starts;
   }
 };
 
