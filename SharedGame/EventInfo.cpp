@@ -15,15 +15,8 @@ bool IsOneOf(TStoryEventType AType, std::initializer_list<TStoryEventType> AType
   return std::find(ATypes.begin(), ATypes.end(), AType) != ATypes.end();
 }
 
-bool IsResourceCheck(TStoryEventType AType) {
-  return IsOneOf(AType, {setCheckEResources, setCheckNEResources, setCheckGEResources, setCheckLEResources,
-                         setCheckGResources, setCheckLResources});
-}
-
-bool IsCheck(TStoryEventType AType) { return IsResourceCheck(AType) || AType == setCheckBuilding; }
-
 bool UsesResource(TStoryEventType AType) {
-  return IsResourceCheck(AType) || AType == setRemoveResources || AType == setAddResources;
+  return IsResourceCheckType(AType) || AType == setRemoveResources || AType == setAddResources;
 }
 
 // Every type acts on a zone but these.
@@ -65,6 +58,13 @@ bool Contains(const std::vector<const TFractionInfo*>& AList, const TFractionInf
 }
 
 }  // namespace
+
+bool IsResourceCheckType(TStoryEventType AType) {
+  return IsOneOf(AType, {setCheckEResources, setCheckNEResources, setCheckGEResources, setCheckLEResources,
+                         setCheckGResources, setCheckLResources});
+}
+
+bool IsCheckType(TStoryEventType AType) { return IsResourceCheckType(AType) || AType == setCheckBuilding; }
 
 TStoryEventType StoryEventConvertType(std::string_view TypeEvent) {
   TStoryEventType type = setUnknown;
@@ -197,8 +197,8 @@ void TStoryEventInfo::LoadStoryKeys(TScenarioInfo& AScenarioInfo, TGameStream& A
   FEventFlags = AReader.ReadStrArray("EventFlag");
   if (!FEventFlags.empty()) FEventFlagStatusNeed = AReader.ReadBool("EventFlagStatusNeed");
   FResultFlag = AReader.ReadStrWithDefault("EventFlagResult", "");
-  if (FResultFlag.empty() && IsCheck(type)) ReportDataError("[Other].Exception_55", FName);
-  if (!FResultFlag.empty() && !IsCheck(type)) FResultFlagStatusNeed = AReader.ReadBool("EventFlagStatusSet");
+  if (FResultFlag.empty() && IsCheckType(type)) ReportDataError("[Other].Exception_55", FName);
+  if (!FResultFlag.empty() && !IsCheckType(type)) FResultFlagStatusNeed = AReader.ReadBool("EventFlagStatusSet");
   FZone = AReader.ReadInt("Zona", 0);
   if (FZone < 0 || FZone > AScenarioInfo.Map().AreasCount()) {
     ReportBadValue("Events_Story.ini", FName, "Zona", IntToStr(FZone));

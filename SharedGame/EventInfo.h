@@ -25,6 +25,10 @@ class TUpgradeInfo;
 
 // The type of the text AType (without regard to case); setUnknown when none matches.
 TStoryEventType StoryEventConvertType(std::string_view TypeEvent);
+// The six checks of a good's count.
+bool IsResourceCheckType(TStoryEventType AType);
+// Those and the building check: the types whose outcome is a story flag.
+bool IsCheckType(TStoryEventType AType);
 
 // How an event is shown to one side.
 struct TEventOptions {

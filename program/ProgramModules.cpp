@@ -11,6 +11,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/TurnEngine.h"
 #include "UnitsGameLogic/UserActionEvents.h"
+#include "UnitsGameLogic/WorldEvents.h"
 #include "platform/RealFiles.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
@@ -54,6 +55,8 @@ std::vector<TListedModule> ListedModules() {
       {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
       {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
+      // Registers the world events and puts them behind the end of the round.
+      {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the turn cycle's events; the factory goes with "uGameEvents".
       {{"lEndRound", EndRoundInitialize, nullptr}, muHeadless},
       {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},

@@ -27,6 +27,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/TurnEngine.h"
 #include "UnitsGameLogic/UserActionEvents.h"
+#include "UnitsGameLogic/WorldEvents.h"
 #include "services/Global.h"
 #include "core/MemoryResource.h"
 #include "core/SysUtils.h"
@@ -50,11 +51,19 @@ struct TWorld : TFuzzSample {
 
   TWorld() : TFuzzSample("tv_fuzz_history") {
     Options.InitPlayerList(std::vector<std::string>{"one", "two"}, std::vector<std::int32_t>{0, 1});
+    // Story and random events are named by their index, so both lists are loaded; an invasion
+    // leads the random events, so its battle can be read too.
+    Options.SetEnableStoryEvents(true);
+    Options.SetEnableRandomEvents(true);
+    Files->Put("randomevents\\aaa_raid.ini",
+               "[main]\nType=Invasion\nInvasionOwner=Mutants\nInvasionUnit1=6\nInvasionUnit2=2\nInvasionUnit3=0\n"
+               "InvasionUnit4=0\nImg=gfx\\events\\swarm.png\n");
     InstallTurnEngine();
     TGameEngine::ClassCreate();
     GameEventsInitialize();
     EndRoundInitialize();
     UserActionEventsInitialize();
+    WorldEventsInitialize();
     TEventFactory& factory = GetEventFactory();
     factory.OverrideEvent<TConnectWithTraderBase, TFuzzConnectWithTrader>();
     factory.RegisterBase<TGameEndEventBase>();

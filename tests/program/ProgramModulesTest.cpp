@@ -5,7 +5,10 @@
 #include <set>
 
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EventFactory.h"
 #include "program/ProgramModules.h"
+#include "tests/UnitsGameLogic/WorldHooks.h"
 
 namespace {
 
@@ -45,6 +48,15 @@ TEST(ProgramModules, ZoneHelpersHoldTheSelectedZonesPathsBetweenStartAndEnd) {
   EXPECT_TRUE(EnabledMoves.Initialized());
   found->Finalize();
   EXPECT_FALSE(EnabledMoves.Initialized());
+}
+
+TEST(ProgramModules, AHeadlessEndOfRoundRunsTheWorldEventsAndTheAchievementCheck) {
+  SetEndRoundHooks({});
+  for (const TModule& module : HeadlessProgramModules())
+    if (module.Name == "lEvents" || module.Name == "lEndRound") module.Initialize();
+  EXPECT_EQ(MissingEndRoundHooks(), "");
+  SetEndRoundHooks({});
+  FreeEventFactory();
 }
 
 TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheWeb) {
