@@ -9,9 +9,11 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameDataConverter.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/Checked.h"
@@ -141,48 +143,48 @@ template <class T>
 const char* TSpecificEventBase<T>::MissingPiece() const {
   const T& info = *FEventInfo;
   const TStoryEventType type = info.EventType();
-  if (NeedsZone(type) && !FZone) return "зоны";
-  if (NeedsFraction(type) && !FFraction) return "группировки";
+  if (NeedsZone(type) && !FZone) return "Zone";
+  if (NeedsFraction(type) && !FFraction) return "Fraction";
   switch (type) {
     case setChangeZonaOwner:
     case setInvasion:
-      if (!GameFractionOf(info.Owner())) return "группировки-участника";
+      if (!GameFractionOf(info.Owner())) return "Participant";
       break;
     case setChangeLeader:
-      if (!info.NewLeader()) return "лидера";
+      if (!info.NewLeader()) return "Leader";
       break;
     case setChangeAdvisor:
-      if (!info.NewAdvisor()) return "советника";
+      if (!info.NewAdvisor()) return "Advisor";
       break;
     case setAvailableAdvisor:
-      if (!info.TargetAdvisor() || (!info.TargetAdvisorIsEnabled() && !info.NewAdvisor())) return "советника";
+      if (!info.TargetAdvisor() || (!info.TargetAdvisorIsEnabled() && !info.NewAdvisor())) return "Advisor";
       break;
     case setChangeStatusUpgrade:
-      if (!info.TargetUpgrade()) return "улучшения";
+      if (!info.TargetUpgrade()) return "Upgrade";
       break;
     case setCheckBuilding:
     case setDestroy:
     case setBuild:
-      if (!info.Building()) return "здания";
+      if (!info.Building()) return "Building";
       break;
     case setRemoveResources:
     case setAddResources:
-      if (!info.Resource()) return "товара";
+      if (!info.Resource()) return "Good";
       break;
     case setRemoveArmor:
     case setAddArmor:
-      if (!UnitGood(true)) return "товара";
+      if (!UnitGood(true)) return "Good";
       break;
     case setRemoveWeapon:
     case setAddWeapon:
-      if (!UnitGood(false)) return "товара";
+      if (!UnitGood(false)) return "Good";
       break;
     case setChangeIdeologyPercent:
     case setChangeIdeology:
-      if (!info.Ideology()) return "идеологии";
+      if (!info.Ideology()) return "Ideology";
       break;
     default:
-      if (IsResourceCheckType(type) && !info.Resource()) return "товара";
+      if (IsResourceCheckType(type) && !info.Resource()) return "Good";
       break;
   }
   return nullptr;
@@ -198,7 +200,8 @@ void TSpecificEventBase<T>::Skip(const char* AMissing) {
     }
   }
   const std::string_view type = StoryEventTypes[FEventInfo->EventType()];
-  ShowDataError(Format("Событие \"%s\" (%s) не выполнено: нет %s", Identifier(*FEventInfo), type, AMissing));
+  ReportDataError("[Other].EffectSkipped", Identifier(*FEventInfo), type,
+                  GameText(std::string("[Other].EffectPiece_") + AMissing));
 }
 
 template <class T>

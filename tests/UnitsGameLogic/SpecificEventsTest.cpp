@@ -626,6 +626,7 @@ TEST_P(MissingTest, AnEffectWithoutWhatItNeedsIsSkippedAndReportedOnce) {
   const std::vector<std::string> errors = TakeErrors();
   ASSERT_EQ(errors.size(), 1u) << "one report for the game";
   EXPECT_NE(errors[0].find(c.Story), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].find("[Other]"), std::string::npos) << "a text by key: " << errors[0];
   EXPECT_EQ(first->SkippedFor(), c.Missing);
   EXPECT_EQ(second->SkippedFor(), c.Missing);
   EXPECT_EQ(AllTroops(), troopsBefore);
@@ -637,10 +638,10 @@ TEST_P(MissingTest, AnEffectWithoutWhatItNeedsIsSkippedAndReportedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, MissingTest,
-                         testing::Values(TMissingCase{"lost_recruits", "зоны", true},
-                                         TMissingCase{"lost_faith", "группировки", true},
-                                         TMissingCase{"ghost_goods", "товара", true},
-                                         TMissingCase{"blind_tally", "группировки", false}),
+                         testing::Values(TMissingCase{"lost_recruits", "Zone", true},
+                                         TMissingCase{"lost_faith", "Fraction", true},
+                                         TMissingCase{"ghost_goods", "Good", true},
+                                         TMissingCase{"blind_tally", "Fraction", false}),
                          [](const testing::TestParamInfo<TMissingCase>& AInfo) { return std::string(AInfo.param.Story); });
 
 // --- arithmetic ----------------------------------------------------------------------------

@@ -143,7 +143,11 @@ ENGINE_TEXTS = {
     "[Other].Exception_81": "ss",
     "[Other].BadValueInFile": "ssss",
     "[Other].BadValueInSave": "ssd",
+    "[Other].EffectSkipped": "sss",
 }
+for _piece in ("Zone", "Fraction", "Participant", "Leader", "Advisor", "Upgrade", "Building", "Good",
+               "Ideology"):
+    ENGINE_TEXTS["[Other].EffectPiece_" + _piece] = None
 for _n in range(1, 9):
     ENGINE_TEXTS["[Window_Dialog].LT_%d" % _n] = "s"
 for _n in range(1, 5):
