@@ -100,10 +100,13 @@ struct TGameDataConverter {
     AValue.clear();
     for (std::int32_t i = 0; i < count; ++i) {
       const std::string name = ElementName(AName, static_cast<std::size_t>(i));
-      // A composite element stands under keys of its own; only a plain one is tested.
+      // A composite element stands under keys of its own; a plain one and a status record
+      // (events carry arrays of them) are tested by their first key.
+      constexpr bool isStatus = std::is_same_v<T, TFractionDiplomacyStatus>;
       constexpr bool plain = !std::is_class_v<T> || std::is_same_v<T, std::string>;
-      if (plain && !AStream.HasValue(name)) {
-        AStream.ErrorValueNotExists(name);
+      const std::string first = isStatus ? name + "-DipOtherFrac" : name;
+      if ((plain || isStatus) && !AStream.HasValue(first)) {
+        AStream.ErrorValueNotExists(first);
         break;
       }
       T item{};

@@ -21,6 +21,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ScenarioSources.h"
+#include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -55,6 +56,7 @@ struct TWorld : TFuzzSample {
     GameEventsInitialize();
     EndRoundInitialize();
     UserActionEventsInitialize();
+    TwoUserActionEventsInitialize();
     TEventFactory& factory = GetEventFactory();
     factory.OverrideEvent<TConnectWithTraderBase, TFuzzConnectWithTrader>();
     factory.RegisterBase<TGameEndEventBase>();
