@@ -141,6 +141,16 @@ ENGINE_TEXTS = {
     "[Other].Exception_78": "ss",
     "[Other].Exception_79": "s",
     "[Other].Exception_81": "ss",
+    "[Actions].NoFraction": None,
+    "[Actions].NoOtherFraction": None,
+    "[Actions].Unreachable": None,
+    "[Actions].NoAmount": None,
+    "[Actions].NoOpenOffer": None,
+    "[Actions].StatusFixed": None,
+    "[Actions].CannotLower": None,
+    "[Actions].AIOnly": None,
+    "[Actions].NoEquipment": None,
+    "[Actions].NotYourInstallation": None,
 }
 for _n in range(1, 9):
     ENGINE_TEXTS["[Window_Dialog].LT_%d" % _n] = "s"
