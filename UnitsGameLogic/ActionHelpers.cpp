@@ -30,6 +30,8 @@ std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AAr
 }
 
 const TScenarioSettingsInfo& Constants() {
+  // The constants the running game was made with, which a game built aside carries too.
+  if (const TGameData* game = TGameEngine::Game()) return game->Constants();
   const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
   TV_ASSERT(constants, "No scenario is loaded");
   return *constants;
@@ -71,6 +73,23 @@ void AddTroopRefusals(std::string& AResult, const TRecruits& AAsked, const TRecr
       AddShortage(AResult, UnitTypes[rank]);
   }
   if (RecruitsIsZero(AAsked)) AddRefusal(AResult, GameText("[Common_Strings].NeedSomeTroops"));
+}
+
+std::string RouteRefusal(const TFractionData* ACreator, const TZoneData* AFrom, const TZoneData* ATo) {
+  if (std::string refusal = CreatorRefusal(ACreator); !refusal.empty()) return refusal;
+  if (!AFrom || !ATo) return GameText("[Actions].Unreachable");
+  if (AFrom == ATo) return GameText("[Form_ArmyMove].Message_1");
+  return ZoneOwnerRefusal(AFrom, ACreator);
+}
+
+void AddPathRefusals(std::string& AResult, const TFractionData& ACreator, std::int32_t APathLength,
+                     std::int32_t ACost, const TRecruits& AAsked, const TRecruits& AHeld) {
+  if (APathLength <= 0)
+    AddRefusal(AResult, GameText("[Actions].Unreachable"));
+  else if (ACreator.GetResources(TFractionResources::frCommands) < ACost)
+    AddShortage(AResult, kCommands);
+  else
+    AddTroopRefusals(AResult, AAsked, AHeld);
 }
 
 void PayBattle(TFractionData& AFraction, const TBattleResult& AResult, bool AIsAttack) {

@@ -37,7 +37,8 @@ std::string TitleOf(const TList& AList, std::string_view AName) {
 // The language text of AKey formatted with AArgs.
 std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AArgs);
 
-// The running scenario's constants; a developer error without a scenario.
+// The running game's scenario constants (the chosen scenario's while no game runs); a
+// developer error without either.
 const TScenarioSettingsInfo& Constants();
 
 // Takes ACost of a resource. A cost below 0 takes nothing (no action pays back), and the
@@ -53,6 +54,15 @@ std::string OwnershipText(const TZoneData* AZone, const TFractionData* ACreator)
 std::string ZoneOwnerRefusal(const TZoneData* AZone, const TFractionData* ACreator);
 // "[Actions].NoFraction" when the request has no acting fraction (a spectator), else empty.
 std::string CreatorRefusal(const TFractionData* ACreator);
+
+// What refuses sending troops from AFrom to ATo before anything else is looked at: no acting
+// fraction, no zone ("[Actions].Unreachable"), the same zone ("[Form_ArmyMove].Message_1")
+// or another owner's source, each alone. Empty when none applies.
+std::string RouteRefusal(const TFractionData* ACreator, const TZoneData* AFrom, const TZoneData* ATo);
+// The reasons of a route once its path is known: an unreachable target (a path of length 0)
+// alone, else short command points alone, else the troop reasons.
+void AddPathRefusals(std::string& AResult, const TFractionData& ACreator, std::int32_t APathLength,
+                     std::int32_t ACost, const TRecruits& AAsked, const TRecruits& AHeld);
 
 // The troop reasons of an action that sends units from a zone holding AHeld: per rank a count
 // below 0 ("[Other].Exception_50") or above what the zone holds (short of the rank), then no

@@ -70,23 +70,12 @@ void TAtackZoneBase::PostProcess() {
 }
 
 std::string TAtackZoneBase::CheckResources() {
-  if (std::string refusal = CreatorRefusal(FEventCreator); !refusal.empty()) return refusal;
-  if (!FFromZone || !FToZone) return GameText("[Actions].Unreachable");
-  if (FFromZone == FToZone) return GameText("[Form_ArmyMove].Message_1");
-  if (std::string refusal = ZoneOwnerRefusal(FFromZone, FEventCreator); !refusal.empty()) return refusal;
+  if (std::string refusal = RouteRefusal(FEventCreator, FFromZone, FToZone); !refusal.empty()) return refusal;
   PostProcess();
   std::string result;
   if (!FFromZone->IsEnabledAttackingFrom()) AddRefusal(result, GameText("[Other].Exception_30"));
   // Own, allied, neutral and unreachable zones are no targets; none is attacked for nothing.
-  if (FPathLength <= 0) {
-    AddRefusal(result, GameText("[Actions].Unreachable"));
-    return result;
-  }
-  if (FEventCreator->GetResources(R::frCommands) < FCost) {
-    AddShortage(result, kCommands);
-    return result;
-  }
-  AddTroopRefusals(result, FUnitsCount, FFromZone->Troops());
+  AddPathRefusals(result, *FEventCreator, FPathLength, FCost, FUnitsCount, FFromZone->Troops());
   return result;
 }
 

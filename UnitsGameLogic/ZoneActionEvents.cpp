@@ -458,23 +458,12 @@ void TArmyMove::ProcessConvertation(TGameStream& AStream, bool IsRead) {
 }
 
 std::string TArmyMove::CheckResources() {
-  if (std::string refusal = CreatorRefusal(FEventCreator); !refusal.empty()) return refusal;
-  if (!FFromZone || !FToZone) return GameText("[Actions].Unreachable");
-  if (FFromZone == FToZone) return GameText("[Form_ArmyMove].Message_1");
-  if (std::string refusal = ZoneOwnerRefusal(FFromZone, FEventCreator); !refusal.empty()) return refusal;
+  if (std::string refusal = RouteRefusal(FEventCreator, FFromZone, FToZone); !refusal.empty()) return refusal;
   std::string result;
   if (!FFromZone->IsEnabledArmyMove()) AddRefusal(result, GameText("[Other].Exception_27"));
   InitGraph();
   // Another owner's zone is no destination either.
-  if (FPathLength <= 0) {
-    AddRefusal(result, GameText("[Actions].Unreachable"));
-    return result;
-  }
-  if (FEventCreator->GetResources(R::frCommands) < FCost) {
-    AddShortage(result, kCommands);
-    return result;
-  }
-  AddTroopRefusals(result, FUnitsCount, FFromZone->Troops());
+  AddPathRefusals(result, *FEventCreator, FPathLength, FCost, FUnitsCount, FFromZone->Troops());
   return result;
 }
 

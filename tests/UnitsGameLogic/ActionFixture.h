@@ -54,6 +54,19 @@ protected:
   std::unique_ptr<T> Make() {
     return GetEventFactory().CreateEvent<T>();
   }
+  // An event of ACreator towards AOther.
+  template <class T>
+  std::unique_ptr<T> Between(std::int32_t ACreator, std::int32_t AOther) {
+    auto event = Make<T>();
+    event->SetEventCreator(Fraction(ACreator));
+    event->SetOtherFraction(Fraction(AOther));
+    return event;
+  }
+  std::unique_ptr<TDiplomacyOfferBase> Offer(std::int32_t ACreator, std::int32_t AOther, TDiplomacyStatus AType) {
+    auto offer = Between<TDiplomacyOfferBase>(ACreator, AOther);
+    offer->SetTypeDiplomacyOffer(AType);
+    return offer;
+  }
   // The refusal text, read as a screen reads it.
   std::string Check(TBaseEvent& AEvent) {
     TLobbyReadLock lock(Lobby());

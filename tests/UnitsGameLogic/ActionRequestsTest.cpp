@@ -37,18 +37,13 @@ using TSetup = std::function<void(RequestTest&)>;
 class RequestTest : public ActionFixture {
 public:
   using ActionFixture::Apply;
+  using ActionFixture::Between;
   using ActionFixture::Change;
   using ActionFixture::Fraction;
   using ActionFixture::Make;
+  using ActionFixture::Offer;
   using ActionFixture::Zone;
 
-  template <class T>
-  std::unique_ptr<T> Between(std::int32_t ACreator, std::int32_t AOther) {
-    auto event = Make<T>();
-    event->SetEventCreator(Fraction(ACreator));
-    event->SetOtherFraction(Fraction(AOther));
-    return event;
-  }
   // A zone action of AFraction on AZone, whoever owns the zone (as a forged request names it).
   template <class T>
   std::unique_ptr<T> OnZone(TFractionData* AFraction, std::int32_t AZone) {
@@ -71,11 +66,6 @@ public:
     attack->SetToZone(Zone(ATo));
     attack->SetUnitsCount(AUnits);
     return attack;
-  }
-  std::unique_ptr<TDiplomacyOfferBase> Offer(std::int32_t ACreator, std::int32_t AOther, TDiplomacyStatus AType) {
-    auto offer = Between<TDiplomacyOfferBase>(ACreator, AOther);
-    offer->SetTypeDiplomacyOffer(AType);
-    return offer;
   }
   std::unique_ptr<TDiplomacyReplyBase> Answer(std::int32_t ACreator, std::int32_t AOther, TDiplomacyStatus AType,
                                               bool AApply) {

@@ -45,18 +45,6 @@ protected:
   void SetStatus(std::int32_t A, std::int32_t B, TDiplomacyStatus AStatus) {
     Change([&](TGameData& AGame) { AGame.SetDiplomaticStatus(A, B, AStatus); });
   }
-  template <class T>
-  std::unique_ptr<T> Between(std::int32_t ACreator, std::int32_t AOther) {
-    auto event = Make<T>();
-    event->SetEventCreator(Fraction(ACreator));
-    event->SetOtherFraction(Fraction(AOther));
-    return event;
-  }
-  std::unique_ptr<TDiplomacyOfferBase> Offer(std::int32_t ACreator, std::int32_t AOther, TDiplomacyStatus AType) {
-    auto offer = Between<TDiplomacyOfferBase>(ACreator, AOther);
-    offer->SetTypeDiplomacyOffer(AType);
-    return offer;
-  }
   // Starts the next day as the turn cycle does.
   void NextDay() { Force(Make<TNewDayStarted>()); }
   // Gives the ashen the knowledge of a computer fraction, with its profile.
