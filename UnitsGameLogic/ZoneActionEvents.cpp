@@ -159,10 +159,12 @@ void TSearchArtifactsBase::DoProcess() {
       zone.UpdateTroops(FUnitRank, -1);
       // The unit went out with the chosen items; its own stay behind.
       const TUnitTemplate& unit = fraction.UnitTemplates(FUnitRank);
-      if (!SameText(FArmor->Identificator(), unit.Armor) && fraction.TakeStock(FArmor->Identificator(), 1))
-        fraction.AddStock(unit.Armor, 1);
-      if (!SameText(FWeapon->Identificator(), unit.Weapon) && fraction.TakeStock(FWeapon->Identificator(), 1))
-        fraction.AddStock(unit.Weapon, 1);
+      const auto exchange = [&](const TGoodsInfo* AChosen, const std::string& AOwn) {
+        if (AChosen && !SameText(AChosen->Identificator(), AOwn) && fraction.TakeStock(AChosen->Identificator(), 1))
+          fraction.AddStock(AOwn, 1);
+      };
+      exchange(FArmor, unit.Armor);
+      exchange(FWeapon, unit.Weapon);
       return;
     }
     const std::int32_t since = CheckedSub(FEventStep, FNumStepAfterSearchArts);
@@ -250,7 +252,7 @@ void TSpyEventBase::DoProcess() {
   Spend(*FEventCreator, R::frMoney, FCost);
   Spend(*FEventCreator, R::frCommands, FMoves);
   FGoodLuck = RunningLobby().Random(100) < FChance;
-  if (FGoodLuck) std::copy(FZone->Troops().begin(), FZone->Troops().end(), FSpyData.begin());
+  if (FGoodLuck && FZone) std::copy(FZone->Troops().begin(), FZone->Troops().end(), FSpyData.begin());
 }
 
 std::string TSpyEventBase::GetMessage() const {

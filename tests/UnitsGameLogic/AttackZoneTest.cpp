@@ -148,6 +148,9 @@ TEST_F(AttackTest, NoAttackStartsFromANeutralEnclaveUnderTheWardensDoctrine) {
   });
   ASSERT_EQ(Zone(9)->Position(), TZonePosition::zpNeutralEnclave);
   EXPECT_EQ(Check(*Attack(9, 5, {1, 0, 0, 0})), "Attacks may not start from this zone.");
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 0); });
+  EXPECT_EQ(Check(*Attack(9, 5, {-1, 9, 0, 0})), "Attacks may not start from this zone.\r" + kNoCommands)
+      << "short command points hide the troops";
 }
 
 TEST_F(AttackTest, AnAllyIsNeverATargetThroughAnAllyAnEnemyIsWithTheOption) {
