@@ -69,6 +69,8 @@ void TBaseEvent::PostProcess() {}
 
 void TBaseEvent::ActualizeSeed() {}
 
+void TBaseEvent::AfterAppend(TGameHistoryLog& AHistory, std::int32_t AIndex) {}
+
 void TBaseEvent::BeginProcess() {
   {
     TLobbyWriteLock lock(RunningLobby(), ClassName());

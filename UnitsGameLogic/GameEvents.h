@@ -19,6 +19,7 @@
 
 class TFractionData;
 class TFractionKnownData;
+class TGameHistoryLog;
 class TGameStream;
 
 // A Windows colour value 0x00BBGGRR.
@@ -73,6 +74,10 @@ public:
   virtual void PostProcess();
   // Takes the lobby's seed, the day and an identifier (game events).
   virtual void ActualizeSeed();
+  // The history holds the event at AIndex now, applied or read from a save; called under the
+  // history's lock, so it may look at earlier events but must not take the lobby's lock.
+  // Nothing here.
+  virtual void AfterAppend(TGameHistoryLog& AHistory, std::int32_t AIndex);
 
   // Applies the event under the lobby's write lock (the class name as lock text); marks it
   // processed only when DoProcess completed.

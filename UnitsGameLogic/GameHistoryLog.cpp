@@ -45,6 +45,7 @@ void TGameHistoryLog::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, con
     AEvent->BeginProcess();
     TLock lock(*this);
     FEvents.push_back(std::move(AEvent));
+    FEvents.back()->AfterAppend(*this, static_cast<std::int32_t>(FEvents.size()) - 1);
   } catch (...) {
     if (AOnClose) AOnClose();
     throw;
@@ -166,6 +167,7 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
         RaiseGameDataError("[Other].Exception_7");
       if (newDay) FDayIndices.Add(static_cast<std::int32_t>(FEvents.size()));
       FEvents.push_back(std::move(event));
+      FEvents.back()->AfterAppend(*this, static_cast<std::int32_t>(FEvents.size()) - 1);
     }
     // The days end where the game stands; a game past day 0 needs the day it stands on.
     if (gameRuns && std::int64_t{FFirstDay} + FDayIndices.Count() - 1 != day)

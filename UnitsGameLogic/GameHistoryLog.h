@@ -40,7 +40,8 @@ public:
   TGameHistoryLog& operator=(const TGameHistoryLog&) = delete;
 
   // Event thread: applies AEvent (BeginProcess) and appends it, after which the history owns
-  // it. AOnClose runs in every case, also when applying raised; a failed event is not kept.
+  // it and tells it its index (AfterAppend, as loading does). AOnClose runs in every case,
+  // also when applying raised; a failed event is not kept.
   void AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose);
   // Main thread: frees every event, asks for a log rebuild, starts again at day 1.
   void Clear();

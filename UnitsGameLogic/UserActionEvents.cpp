@@ -16,8 +16,10 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsGameLogic/ZoneActionEvents.h"
 #include "core/Checked.h"
 #include "core/Format.h"
 #include "core/StrUtils.h"
@@ -28,44 +30,6 @@ namespace {
 
 using C = TGameDataConverter;
 using R = TFractionResources;
-
-constexpr std::string_view kCommands = "Comands";
-constexpr std::string_view kMoney = "Money";
-
-// The title of a scenario object for a log line; a name the scenario lacks (a damaged save)
-// stands for itself.
-template <class TList>
-std::string TitleOf(const TList& AList, std::string_view AName) {
-  const auto* found = AList.Find(AName);
-  return found ? found->Title() : std::string(AName);
-}
-
-std::string ZoneTitle(const TZoneData* AZone) { return AZone ? AZone->ZoneInfo().Title() : std::string(); }
-
-std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AArgs) {
-  return KeyText(AKey, std::span<const TFormatArg>(AArgs.begin(), AArgs.size()));
-}
-
-// Takes ACost of a resource; SetResources keeps the amount from going below 0.
-void Spend(TFractionData& AFraction, R AResource, std::int32_t ACost) {
-  AFraction.SetResources(AResource, CheckedSub(AFraction.GetResources(AResource), ACost));
-}
-
-const TScenarioSettingsInfo& Constants() {
-  const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
-  TV_ASSERT(constants, "No scenario is loaded");
-  return *constants;
-}
-
-std::string OwnershipText(const TZoneData* AZone, const TFractionData* ACreator) {
-  const TLobbyBase* lobby = TGameEngine::Lobby();
-  const TGameData* game = TGameEngine::Game();
-  return Format("Зона должна принадлежать создателю события. Зона: %d Владелец: %d Текущая фракция: %d "
-                "Фракция события: %d Фракция активного игрока: %d",
-                AZone ? AZone->ZoneIndex() : 0, AZone && AZone->Owner() ? AZone->Owner()->FractionIndex() : -1,
-                game ? game->CurrentFraction() : -1, ACreator ? ACreator->FractionIndex() : -1,
-                lobby ? const_cast<TLobbyBase*>(lobby)->GetActivePlayerFraction() : -1);
-}
 
 }  // namespace
 
@@ -176,7 +140,7 @@ void TBuyUnitEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
 
 std::string TBuyUnitEvent::CheckResources() {
   // A peer's or a save's event may name a zone that is not the creator's.
-  if (!FEventCreator || !FZone || FZone->Owner() != FEventCreator) return OwnershipText(FZone, FEventCreator);
+  if (std::string refusal = ZoneOwnerRefusal(FZone, FEventCreator); !refusal.empty()) return refusal;
   const TFractionData& fraction = *FEventCreator;
   const TUnitTemplate& unit = fraction.UnitTemplates(FUnit);
   std::string result;
@@ -419,12 +383,6 @@ void TConnectWithTraderBase::DoProcess() {
   FIsLucky = RunningLobby().Random(100) < GetParamTraderInt(FTrader, "Chance", 100);
 }
 
-namespace {
-
-const std::string kTooBigSum = "Слишком большая сумма!";
-
-}  // namespace
-
 void TTradeEvent::CalcCost() {
   const TGoodsInfo& good = *TGameEngine::RunningScenario().GetGoodsByName(FNameResOrGood);
   // The trader sells at his "Sell" coefficient and buys at his "Buy" one, held in single precision.
@@ -466,9 +424,9 @@ std::string TTradeEvent::CheckResources() {
       CheckedAdd(money, FCost);
     }
   } catch (const EIntOverflow&) {
-    return kTooBigSum;
+    return std::string(kTooBigSum);
   } catch (const ERangeError&) {
-    return kTooBigSum;
+    return std::string(kTooBigSum);
   }
   return result;
 }
@@ -510,4 +468,5 @@ void UserActionEventsInitialize() {
   factory.RegisterBase<TTechnologyUpgrade>();
   factory.RegisterBase<TFractionRules>();
   factory.RegisterBase<TUpgradeItemEvent>();
+  RegisterZoneActionEvents();
 }

@@ -289,5 +289,6 @@ protected:
   std::int32_t FCost = 0;  // money of the whole trade
 };
 
-// The module's start: registers the action events built so far with the event factory.
+// The module's start: registers the one-fraction actions, those on zones included, with the
+// event factory.
 void UserActionEventsInitialize();

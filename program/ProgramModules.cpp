@@ -7,6 +7,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/TurnEngine.h"
@@ -52,6 +53,8 @@ std::vector<TListedModule> ListedModules() {
       {{"LoadZonaInfoHelper", InitializeEnabledMoves, FinalizeEnabledMoves}, muInterface},
       // Registers the one-fraction actions; the factory goes with "uGameEvents".
       {{"uUserActionEvents", UserActionEventsInitialize, nullptr}, muHeadless},
+      // Registers diplomacy, money between fractions and the attack.
+      {{"uTwoUserActionEvents", TwoUserActionEventsInitialize, nullptr}, muHeadless},
       {{"UI2DUtils", nullptr, FinalizeProgramGenerator}, muInterface},
       {{"OpenGLWrappers", InitializeOpenGLBackend, FreeTextureCache}, muInterface},
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},

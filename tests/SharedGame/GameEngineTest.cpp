@@ -262,6 +262,22 @@ TEST_F(GameEngineTest, ACountedListEndsWithTheDataWhateverItsElements) {
   EXPECT_EQ(errors.size(), 7U) << testing::PrintToString(errors);
 }
 
+TEST_F(GameEngineTest, AStatusSnapshotEndsAtItsFirstMissingEntry) {
+  // Events carry arrays of statuses; a count far beyond the entries of an ini file must not
+  // report a missing key for each.
+  AddFile(":active:\\event.ini",
+          "[e]\nOffer-Count=2000000000\nOffer-0-DipOtherFrac=2\nOffer-0-DipStatus=6\n");
+  Files();
+  TIniReader reader(":active:\\event.ini");
+  reader.BeginBlock("e");
+  std::vector<TFractionDiplomacyStatus> statuses;
+  TGameDataConverter::ProcessArray(reader, "Offer", statuses, true);
+  EXPECT_EQ(statuses, (std::vector<TFractionDiplomacyStatus>{{2, TDiplomacyStatus::dsAlwaysAlly}}));
+  const std::vector<std::string> errors = TakeErrors();
+  ASSERT_EQ(errors.size(), 1U);
+  EXPECT_NE(errors[0].find("Offer-1-DipOtherFrac"), std::string::npos) << errors[0];
+}
+
 // A known data object that says when the game state freeing it is gone.
 struct TWatchedKnownData : TFractionKnownData {
   TWatchedKnownData(TFractionData* AFraction, std::shared_ptr<bool> AFreed)

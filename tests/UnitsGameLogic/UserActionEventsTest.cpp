@@ -28,21 +28,13 @@
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
 #include "core/SysUtils.h"
-#include "tests/UnitsGameLogic/LobbyFixture.h"
+#include "tests/UnitsGameLogic/ActionFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using R = TFractionResources;
 using enum TTypeRecruit;
-
-constexpr std::int32_t kWardens = 0, kDrifters = 1;
-
-// The texts of the sample's language files.
-const std::string kNoMoney = "Not enough scrip.";
-const std::string kNoCommands = "Not enough command points.";
-const std::string kNoRecruits = "Not enough recruits.";
-const std::string kNoElites = "Not enough elites.";
 
 // Upgrades the tests own: bonuses to the ideology change and to re-equipping, and one that
 // needs "scouting" first.
@@ -58,7 +50,7 @@ const TUpgradeFile kUpgrades[] = {
     {"fieldradio", "UpCRCountLimit", "1", "scouting"},
 };
 
-class UserActionTest : public LobbyFixture {
+class UserActionTest : public ActionFixture {
 protected:
   void PrepareScenario() override {
     for (const TUpgradeFile& upgrade : kUpgrades) {
@@ -71,10 +63,7 @@ protected:
     for (const auto& [section, key, value] : FTraderKeys) SetKey(Scenario("traders.ini"), section, key, value);
   }
   void SetUp() override {
-    LobbyFixture::SetUp();
-    UserActionEventsInitialize();
-    MakeLobby(2, {kWardens, kDrifters});
-    BeginNewGame();
+    ActionFixture::SetUp();
     // A known start: no troops anywhere, nothing in stock, plenty of money and command points.
     Change([&](TGameData& AGame) {
       for (std::int32_t zone = 1; zone <= AGame.ZonesCount(); ++zone) AGame.GetZoneData(zone)->SetTroops({});
@@ -87,18 +76,7 @@ protected:
     });
   }
 
-  TFractionData* Wardens() { return Game().GetFractionData(kWardens); }
   TZoneData* MainZone() { return Wardens()->MainZone(); }
-  // Changes the game as the event thread would, under the write lock.
-  void Change(const std::function<void(TGameData&)>& AChange) {
-    TLobbyWriteLock lock(Lobby(), "test");
-    AChange(Game());
-  }
-  // A new action of the current fraction (the wardens).
-  template <class T>
-  std::unique_ptr<T> Make() {
-    return GetEventFactory().CreateEvent<T>();
-  }
   // Puts pipe guns, padded coats and novices (what a wardens' novice needs) in stock.
   void StockNoviceKit(std::int32_t AWeapons, std::int32_t AArmours, std::int32_t ARecruits) {
     Wardens()->AddStock("pipegun", AWeapons);
@@ -112,22 +90,6 @@ protected:
     event->SetZone(MainZone());
     event->SetUnitRank(ARank);
     return event;
-  }
-  // The refusal text, read as a screen reads it.
-  std::string Check(TBaseEvent& AEvent) {
-    TLobbyReadLock lock(Lobby());
-    return AEvent.CheckResources();
-  }
-  // Checks and applies the event; it must be allowed.
-  void Apply(std::unique_ptr<TBaseEvent> AEvent) {
-    ASSERT_EQ(Check(*AEvent), "");
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
-    Settle();
-  }
-  // The last event of the history, as the event thread left it.
-  template <class T>
-  T* Last() {
-    return dynamic_cast<T*>(History().GetEvent(History().GetCount() - 1));
   }
 
   std::vector<std::pair<std::string, std::string>> FSettings;  // scenario constants to change

@@ -144,6 +144,16 @@ ENGINE_TEXTS = {
     "[Other].BadValueInFile": "ssss",
     "[Other].BadValueInSave": "ssd",
     "[Other].EffectSkipped": "sss",
+    "[Actions].NoFraction": None,
+    "[Actions].NoOtherFraction": None,
+    "[Actions].Unreachable": None,
+    "[Actions].NoAmount": None,
+    "[Actions].NoOpenOffer": None,
+    "[Actions].StatusFixed": None,
+    "[Actions].CannotLower": None,
+    "[Actions].AIOnly": None,
+    "[Actions].NoEquipment": None,
+    "[Actions].NotYourInstallation": None,
 }
 for _piece in ("Zone", "Fraction", "Participant", "Leader", "Advisor", "Upgrade", "Building", "Good",
                "Ideology"):

@@ -21,6 +21,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ScenarioSources.h"
+#include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -64,6 +65,7 @@ struct TWorld : TFuzzSample {
     EndRoundInitialize();
     UserActionEventsInitialize();
     WorldEventsInitialize();
+    TwoUserActionEventsInitialize();
     TEventFactory& factory = GetEventFactory();
     factory.OverrideEvent<TConnectWithTraderBase, TFuzzConnectWithTrader>();
     factory.RegisterBase<TGameEndEventBase>();
