@@ -165,6 +165,7 @@ private:
 // and one the transport writes out, swapped when the second is empty.
 class TBufferedConnectionData : public TConnectionData {
 public:
+  using TConnectionData::Send;
   bool ProcessData() override;
   void Send(std::uint16_t AEvent, const void* ABuffer, std::size_t ACount) override;
   void Clear() override;

@@ -33,6 +33,9 @@ public:
   // Replace the handler of the kind; an empty one removes it.
   void SetOnSteamNetworkingFakeIPResult(TFakeIPResultHandler AHandler);
   void SetOnSteamNetConnectionStatusChangedCallback(TConnectionStatusHandler AHandler);
+  // The monitor held while handlers run: holding it, a caller finishes what a handler must see
+  // (a new connection's handle) before any handler runs.
+  TMonitor& HandlersLock() { return FLock; }
 
 protected:
   virtual TSteamPipe Pipe() = 0;

@@ -276,8 +276,13 @@ std::unique_ptr<TConnectionData> TSteamAPIClient::CreateConnection() {
 void TSteamAPIClient::Connect(const TSockAddr& AAddress) {
   TSteamNetworkingIPAddr address;
   TSteamNetworkingIPAddrHelper::SetAddress(address, AAddress);
+  // The handle is known before the pump can hand over a status change of it.
+  TMonitorLock lock(FSteam.UserProcessor()->HandlersLock());
   const TSteamConnectionHandle handle = FBackend.ConnectByIPAddress(address);
-  if (handle == 0) throw ESocketError("ConnectByIPAddress", 0);
+  if (handle == 0) {
+    FClosed.store(true, std::memory_order_release);
+    throw ESocketError("ConnectByIPAddress", 0);
+  }
   SteamConnection().SetConnection(handle);
 }
 

@@ -46,6 +46,7 @@ public:
   // Dispatches the received message set with SetMessage. A message whose frame length differs
   // from its size is dropped (and counts as malformed).
   bool ProcessData() override;
+  using TConnectionData::Send;
   // Sends one frame as one reliable message; concurrent sends are serialised.
   void Send(std::uint16_t AEvent, const void* ABuffer, std::size_t ACount) override;
   void Clear() override;

@@ -341,13 +341,13 @@ void TClientSocketThread::TerminatedSet() { FWake.Signal(); }
 
 void TClientSocketThread::Connect(const TSockAddr& AAddress) {
   TSocketConnection& connection = SocketConnection();
-  if (connection.Socket() != INVALID_SOCKET_HANDLE) throw ESocketError("Already connected", 0);
-  TNetAddress address;
-  if (!ToNetAddress(AAddress, address)) throw ESocketError("connect", EAFNOSUPPORT);
-  const TSocketHandle socket = SocketOpenStream(address.IsIPv6);
-  if (socket == INVALID_SOCKET_HANDLE) throw ESocketError("socket", SocketLastError());
-  connection.SetSocket(socket);
+  if (connection.Socket() != INVALID_SOCKET_HANDLE || FClosed.load()) throw ESocketError("Already connected", 0);
   try {
+    TNetAddress address;
+    if (!ToNetAddress(AAddress, address)) throw ESocketError("connect", EAFNOSUPPORT);
+    const TSocketHandle socket = SocketOpenStream(address.IsIPv6);
+    if (socket == INVALID_SOCKET_HANDLE) throw ESocketError("socket", SocketLastError());
+    connection.SetSocket(socket);
     SetBlocking(socket, false);
     if (SocketConnect(socket, address) == 0) {
       FConnected.store(true, std::memory_order_release);
@@ -355,7 +355,9 @@ void TClientSocketThread::Connect(const TSockAddr& AAddress) {
       throw ESocketError("connect", SocketLastError());
     }
   } catch (...) {
+    // The failure is the caller's to report: the thread is closed without a disconnect.
     connection.CloseSocket();
+    FClosed.store(true, std::memory_order_release);
     throw;
   }
   Start();

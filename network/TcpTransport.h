@@ -77,7 +77,8 @@ public:
   // connections, which calls AfterClientDisconnected for each) and frees the pool.
   ~TListenerThread() override;
 
-  // Set before Start.
+  // Set before Start. A dispatcher reaches its connection once CreateConnectionDispatcher has
+  // returned it; its sends before that go nowhere.
   std::int32_t LimitToThread = 10;          // sockets per worker
   std::int32_t MinimumThreadsBalanced = 10;  // pool size from which new sockets join workers
   TCreateConnectionDispatcher CreateConnectionDispatcher;
@@ -153,7 +154,7 @@ public:
 
   // Opens a non-blocking socket and connects; the thread starts at once and completes the
   // connection. ESocketError "Already connected" (code 0), "socket" or "connect" with the
-  // system error for what fails at once.
+  // system error for what fails at once; the thread is then closed and reports nothing more.
   void Connect(const TSockAddr& AAddress) override;
   // Ends the socket's traffic; the socket itself closes with the connection.
   void Close() override;

@@ -154,6 +154,9 @@ public:
 
   void CloseSocket(TLink& ALink) {
     if (ALink.Socket == INVALID_SOCKET_HANDLE) return;
+    // The I/O thread may be polling the socket, which keeps it open past close: the peer
+    // learns of the end from the shutdown.
+    SocketShutdown(ALink.Socket);
     SocketClose(ALink.Socket);
     ALink.Socket = INVALID_SOCKET_HANDLE;
     ALink.TcpConnecting = false;
@@ -551,6 +554,7 @@ int TSteamStandIn::AcceptConnection(TSteamConnectionHandle AConnection) {
   if (std::exchange(FImpl->FRefuseNextAccept, false)) {
     FImpl->DropLink(link);
     FImpl->FLinks.erase(found);
+    FImpl->FWake.Signal();
     return STEAM_RESULT_FAIL;
   }
   std::vector<std::uint8_t> body;
