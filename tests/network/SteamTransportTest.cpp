@@ -13,9 +13,16 @@
 #include "network/SteamAPI.h"
 #include "network/SocketUtils.h"
 #include "network/SteamTransport.h"
+#include "platform/Process.h"
 #include "platform/SteamStandIn.h"
 #include "tests/network/NetworkTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -197,6 +204,60 @@ TEST_F(SteamTransport, ACutLinkEndsBothSidesOnce) {
   client.Thread.reset();
   EXPECT_EQ(client.Log.Count("disconnected"), 1u);
   EXPECT_EQ(host.Log.Count("gone"), 1u);
+}
+
+// The first line written into a FIFO, or "" when none comes in time.
+std::string ReadLineFrom(const std::string& AFifo) {
+  // Opened for writing too, so the wait sees data and never an end before the writer came.
+  const int fd = ::open(AFifo.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd == -1) return {};
+  std::string line;
+  char ch;
+  pollfd wait{fd, POLLIN, 0};
+  while (::poll(&wait, 1, kTestWaitMs) == 1 && ::read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
+  ::close(fd);
+  return line;
+}
+
+TEST(SteamProcesses, FramesPassBetweenTwoProcesses) {
+  TTempDir folder;
+  const std::string registry = folder / "registry";
+  const std::string fifo = folder / "address";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int pid = 0;
+  {
+    TScopedEnv standIn(STEAM_STANDIN_ENV, registry);
+    ASSERT_EQ(PlatformSpawnProcess({TV_STEAM_PEER_PATH, fifo}, pid), 0);
+  }
+  const std::string text = ReadLineFrom(fifo);
+  ASSERT_TRUE(text.starts_with("169.254.")) << text;
+  TSockAddr address;
+  ASSERT_TRUE(FillSockAddr(text, address));
+  address.Addr.sa_family = SockFamilySteam;
+
+  TSteamUser user(registry);
+  TSteamClient client(user.Pump);
+  client.Thread->Connect(address);
+  ASSERT_TRUE(client.Log.WaitForLine("connected"));
+  const std::vector<std::pair<std::uint16_t, TBytes>> frames = {
+      {LOBBY_Ping, {}}, {LOBBY_SaveData, Pattern(MaxPayloadSize, 1)}, {LOBBY_ChatMessage, Pattern(300, 2)}};
+  for (const auto& [type, payload] : frames) client.Thread->Connection().Send(type, payload.data(), payload.size());
+  ASSERT_TRUE(client.Dispatcher->WaitForFrames(frames.size()));
+  const std::vector<TReceivedFrame> echoed = client.Dispatcher->Frames();
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(echoed[i].Type, frames[i].first);
+    EXPECT_EQ(echoed[i].Payload, frames[i].second);
+  }
+  // Leaving ends the other process, which closes without waiting to send its echo.
+  client.Thread->Connection().Send(LOBBY_Leave);
+  int exitCode = -1;
+  ASSERT_TRUE(PlatformWaitProcess(pid, kTestWaitMs, exitCode));
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(client.Log.WaitForLine("disconnected"));
+  // The other process took its files out of the registry when it ended.
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(registry)) ++left;
+  EXPECT_EQ(left, 1u);  // this process's own user
 }
 
 // A backend of scripted callbacks and messages, counting what is released.
