@@ -10,6 +10,7 @@
 #include "core/StrUtils.h"
 #include "core/Streams.h"
 #include "core/WireBytes.h"
+#include "services/OSUtils.h"
 
 namespace {
 
@@ -133,6 +134,12 @@ TLobbySettings TLobbySettings::Read(std::span<const std::uint8_t> APayload) {
   // A key, never shown: kept as it came but for invalid UTF-8.
   value.SecretKey = SanitizeUTF8(ReadTextField(r, SecretKeyFieldSize));
   return value;
+}
+
+void TLobbyInfo::SetProgramVersion() {
+  const TFixedFileInfo version = GetCurrentExeVersion();
+  VersionMS = version.dwFileVersionMS;
+  VersionLS = version.dwFileVersionLS;
 }
 
 std::vector<std::uint8_t> TLobbyInfo::Encode() const {

@@ -116,6 +116,8 @@ struct TLobbyInfo {
   std::string Campaign;           // the tail: campaign, one zero byte, scenario
   std::string Scenario;
 
+  // Sets the version fields to this build's file version (the project's version).
+  void SetProgramVersion();
   std::vector<std::uint8_t> Encode() const;
   // EBrokenMessage also for a tail without the zero byte between the two names.
   static TLobbyInfo Read(std::span<const std::uint8_t> APayload);

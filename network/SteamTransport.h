@@ -135,6 +135,5 @@ private:
 
   TSteamAPIDispatcher& FSteam;
   ISteamBackend& FBackend;
-  std::atomic<TSteamConnectionHandle> FPending{0};  // the connection being made
   TEvent FStop{true, false};
 };

@@ -11,6 +11,7 @@
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
 #include "network/LobbyMessages.h"
+#include "services/OSUtils.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -128,6 +129,16 @@ TEST(LobbyMessages, RecordsHaveTheirExactLayout) {
   EXPECT_EQ(TLobbyInfo::RecordSize, 37u);
   EXPECT_EQ(TPlayerFullInfo::RecordSize, 275u);
   EXPECT_EQ(TLobbyConnected::RecordSize, 264u);
+}
+
+TEST(LobbyMessages, TheHostsAnswerCarriesThisBuildsVersion) {
+  TLobbyInfo info;
+  info.SetProgramVersion();
+  const TLobbyInfo read = TLobbyInfo::Read(info.Encode());
+  TFixedFileInfo version;
+  version.dwFileVersionMS = read.VersionMS;
+  version.dwFileVersionLS = read.VersionLS;
+  EXPECT_EQ(GetFileVersionString(version), TV_EXPECTED_FILE_VERSION);
 }
 
 TEST(LobbyMessages, DecodedFieldsKeepTheirValues) {
