@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/Containers.h"
 #include "core/Threads.h"
 #include "network/Connection.h"
 #include "services/AddressUtils.h"
@@ -78,3 +79,22 @@ private:
   TConnectionEvent FOnDisconnected;
   TErrorEvent FOnError;
 };
+
+// The end of a host's connection: tells AAfterDisconnected (when set), clears the connection and
+// pools it for a later client, also when the callback raised, whose error is raised afterwards.
+template <class TConnection>
+void PoolConnection(std::unique_ptr<TConnection> AConnection,
+                    const std::function<void(TConnection& AConnection)>& AAfterDisconnected,
+                    TLockFreeStack<std::unique_ptr<TConnection>>& APool) {
+  std::exception_ptr error;
+  if (AAfterDisconnected) {
+    try {
+      AAfterDisconnected(*AConnection);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+  AConnection->Clear();
+  APool.Push(std::move(AConnection));
+  if (error) std::rethrow_exception(error);
+}

@@ -215,17 +215,7 @@ void TSteamAPIServer::ReturnConnectionData(TSteamConnectionHandle AHandle) {
     FClientsList.erase(found);
   }
   FBackend.CloseConnection(AHandle, SteamCloseReason, nullptr, false);
-  std::exception_ptr error;
-  if (AfterClientDisconnected) {
-    try {
-      AfterClientDisconnected(*connection);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }
-  connection->Clear();
-  FFreeConnectionData.Push(std::move(connection));
-  if (error) std::rethrow_exception(error);
+  PoolConnection(std::move(connection), AfterClientDisconnected, FFreeConnectionData);
 }
 
 void TSteamAPIServer::DoExecute() {

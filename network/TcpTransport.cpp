@@ -165,17 +165,7 @@ std::unique_ptr<TSocketConnection> TListenerThread::GetConnectionData(const TSoc
 
 void TListenerThread::ReturnConnectionData(std::unique_ptr<TSocketConnection> AValue) {
   AValue->CloseSocket();
-  std::exception_ptr error;
-  if (AfterClientDisconnected) {
-    try {
-      AfterClientDisconnected(*AValue);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }
-  AValue->Clear();
-  FFreeConnectionData.Push(std::move(AValue));
-  if (error) std::rethrow_exception(error);
+  PoolConnection(std::move(AValue), AfterClientDisconnected, FFreeConnectionData);
 }
 
 void TListenerThread::DoError(TSocketConnection& AConnection, TConnectionAction AAction) {

@@ -86,18 +86,12 @@ TEST(Framing, ReadsAreCutIntoFramesInOrder) {
     auto dispatcher = std::make_shared<TRecordingDispatcher>();
     connection.SetDispatcher(dispatcher);
     for (const TBytes& read : c.Reads) Feed(connection, read);
-    const std::vector<TReceivedFrame> frames = dispatcher->Frames();
-    ASSERT_EQ(frames.size(), c.Dispatched.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      EXPECT_EQ(frames[i].Type, c.Dispatched[i].first);
-      EXPECT_EQ(frames[i].Size, c.Dispatched[i].second.size() + 4);
-      EXPECT_EQ(frames[i].Payload, c.Dispatched[i].second);
-    }
+    ExpectFrames(dispatcher->Frames(), c.Dispatched);
     EXPECT_EQ(connection.IsBroken(), c.Broken);
     // A lost framing stays lost: more data dispatches nothing.
     if (c.Broken) {
       Feed(connection, Frame(7, ten));
-      EXPECT_EQ(dispatcher->FrameCount(), frames.size());
+      EXPECT_EQ(dispatcher->FrameCount(), c.Dispatched.size());
     }
   }
 }

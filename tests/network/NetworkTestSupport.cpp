@@ -4,6 +4,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "network/LobbyMessages.h"
 #include "platform/Sockets.h"
 
 void TEventLog::Add(std::string ALine) {
@@ -58,6 +59,31 @@ void TRecordingDispatcher::DefaultHandler(const TFrame& AFrame) {
     FFrames.push_back(std::move(frame));
   }
   FChanged.notify_all();
+}
+
+TFrameList TransportFrames() {
+  return {{LOBBY_Ping, {}}, {LOBBY_SaveData, Pattern(MaxPayloadSize, 1)}, {LOBBY_ChatMessage, Pattern(300, 2)}};
+}
+
+void ExpectFrames(const std::vector<TReceivedFrame>& AReceived,
+                  const TFrameList& AExpected) {
+  ASSERT_EQ(AReceived.size(), AExpected.size());
+  for (std::size_t i = 0; i < AExpected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(AReceived[i].Type, AExpected[i].first);
+    EXPECT_EQ(AReceived[i].Size, AExpected[i].second.size() + 4);
+    EXPECT_EQ(AReceived[i].Payload, AExpected[i].second);
+  }
+}
+
+void ExpectTransportFramesBothWays(TConnectionData& AClient, TRecordingDispatcher& AClientFrames, TRecordingDispatcher& AHost) {
+  const TFrameList frames = TransportFrames();
+  for (const auto& [type, payload] : frames) AClient.Send(type, payload.data(), payload.size());
+  ASSERT_TRUE(AHost.WaitForFrames(frames.size()));
+  for (const auto& [type, payload] : frames) EXPECT_TRUE(AHost.Send(type, payload.data(), payload.size()));
+  ASSERT_TRUE(AClientFrames.WaitForFrames(frames.size()));
+  ExpectFrames(AHost.Frames(), frames);
+  ExpectFrames(AClientFrames.Frames(), frames);
 }
 
 TSockAddr Loopback4(std::uint16_t APort) {

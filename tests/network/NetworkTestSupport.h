@@ -62,6 +62,18 @@ private:
   std::vector<TReceivedFrame> FFrames;
 };
 
+using TFrameList = std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>>;
+// The frames every transport must carry: an empty one, the largest payload, an ordinary one.
+TFrameList TransportFrames();
+
+// Expects AReceived to be the frames of AExpected (identifier and payload), in order.
+void ExpectFrames(const std::vector<TReceivedFrame>& AReceived,
+                  const TFrameList& AExpected);
+
+// Sends TransportFrames from AClient to a host whose connection records into AHost, then back
+// through AHost; expects each side to receive exactly them, whole and in order.
+void ExpectTransportFramesBothWays(TConnectionData& AClient, TRecordingDispatcher& AClientFrames, TRecordingDispatcher& AHost);
+
 // A loopback address of the family with the port.
 TSockAddr Loopback4(std::uint16_t APort);
 TSockAddr Loopback6(std::uint16_t APort);

@@ -105,24 +105,10 @@ TEST_F(SteamTransport, FramesPassBetweenTwoUsersOfOneProcess) {
   ASSERT_TRUE(client.Log.WaitForLine("connected"));
   ASSERT_TRUE(host.Log.WaitForLine("accepted " + std::to_string(ClientUser.Steam.SteamID())));
 
-  const std::vector<std::pair<std::uint16_t, TBytes>> frames = {
-      {LOBBY_Ping, {}}, {LOBBY_SaveData, Pattern(MaxPayloadSize, 1)}, {LOBBY_ChatMessage, Pattern(300, 2)}};
-  for (const auto& [type, payload] : frames) {
-    client.Thread->Connection().Send(type, payload.data(), payload.size());
-    // One byte more is refused and nothing is sent.
-    const TBytes tooLong(MaxPayloadSize + 1);
-    EXPECT_THROW(client.Thread->Connection().Send(type, tooLong.data(), tooLong.size()), ERangeError);
-  }
-  ASSERT_TRUE(host.Dispatcher(0)->WaitForFrames(frames.size()));
-  for (const auto& [type, payload] : frames) EXPECT_TRUE(host.Dispatcher(0)->Send(type, payload.data(), payload.size()));
-  ASSERT_TRUE(client.Dispatcher->WaitForFrames(frames.size()));
-  for (const std::vector<TReceivedFrame>& received : {host.Dispatcher(0)->Frames(), client.Dispatcher->Frames()}) {
-    ASSERT_EQ(received.size(), frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      EXPECT_EQ(received[i].Type, frames[i].first);
-      EXPECT_EQ(received[i].Payload, frames[i].second);
-    }
-  }
+  // One byte more than the largest payload is refused and nothing is sent.
+  const TBytes tooLong(MaxPayloadSize + 1);
+  EXPECT_THROW(client.Thread->Connection().Send(LOBBY_SaveData, tooLong.data(), tooLong.size()), ERangeError);
+  ExpectTransportFramesBothWays(client.Thread->Connection(), *client.Dispatcher, *host.Dispatcher(0));
 
   client.Thread.reset();
   ASSERT_TRUE(host.Log.WaitForLine("gone"));
@@ -239,15 +225,10 @@ TEST(SteamProcesses, FramesPassBetweenTwoProcesses) {
   TSteamClient client(user.Pump);
   client.Thread->Connect(address);
   ASSERT_TRUE(client.Log.WaitForLine("connected"));
-  const std::vector<std::pair<std::uint16_t, TBytes>> frames = {
-      {LOBBY_Ping, {}}, {LOBBY_SaveData, Pattern(MaxPayloadSize, 1)}, {LOBBY_ChatMessage, Pattern(300, 2)}};
+  const TFrameList frames = TransportFrames();
   for (const auto& [type, payload] : frames) client.Thread->Connection().Send(type, payload.data(), payload.size());
   ASSERT_TRUE(client.Dispatcher->WaitForFrames(frames.size()));
-  const std::vector<TReceivedFrame> echoed = client.Dispatcher->Frames();
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_EQ(echoed[i].Type, frames[i].first);
-    EXPECT_EQ(echoed[i].Payload, frames[i].second);
-  }
+  ExpectFrames(client.Dispatcher->Frames(), frames);
   // Leaving ends the other process, which closes without waiting to send its echo.
   client.Thread->Connection().Send(LOBBY_Leave);
   int exitCode = -1;

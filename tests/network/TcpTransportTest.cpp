@@ -134,19 +134,7 @@ TEST(TcpTransport, FramesTravelBothWaysAndAPeerCloseIsReportedOnce) {
   TClient client;
   ASSERT_TRUE(client.ConnectTo(Loopback4(host.Port())));
   ASSERT_TRUE(host.WaitForClients(1));
-  const std::vector<std::pair<std::uint16_t, TBytes>> frames = {
-      {LOBBY_Ping, {}}, {LOBBY_SaveData, Pattern(MaxPayloadSize, 1)}, {LOBBY_ChatMessage, Pattern(300, 2)}};
-  for (const auto& [type, payload] : frames) client.Thread->Connection().Send(type, payload.data(), payload.size());
-  ASSERT_TRUE(host.Dispatcher(0)->WaitForFrames(frames.size()));
-  for (const auto& [type, payload] : frames) EXPECT_TRUE(host.Dispatcher(0)->Send(type, payload.data(), payload.size()));
-  ASSERT_TRUE(client.Dispatcher->WaitForFrames(frames.size()));
-  for (const std::vector<TReceivedFrame>& received : {host.Dispatcher(0)->Frames(), client.Dispatcher->Frames()}) {
-    ASSERT_EQ(received.size(), frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      EXPECT_EQ(received[i].Type, frames[i].first);
-      EXPECT_EQ(received[i].Payload, frames[i].second);
-    }
-  }
+  ExpectTransportFramesBothWays(client.Thread->Connection(), *client.Dispatcher, *host.Dispatcher(0));
 
   // The client closes: the host reports a read with no error, once, and lets the connection go.
   client.Thread.reset();
