@@ -13,11 +13,14 @@ void TUtilsThread::RaiseSyncException(std::exception_ptr AError) {
 std::string TUtilsThread::ExceptionSource() const { return LogClassName(typeid(*this)); }
 
 void TUtilsThread::Execute() {
+  // Taken out of the handler first, so only the main thread holds the error afterwards.
+  std::exception_ptr error;
   try {
     DoExecute();
   } catch (...) {
-    RaiseSyncException(std::current_exception());
+    error = std::current_exception();
   }
+  if (error) RaiseSyncException(std::move(error));
 }
 
 TClientThread::~TClientThread() {
