@@ -10,6 +10,7 @@
 // until its listener is destroyed, so a thread that sends to host connections must stop before
 // the listener goes.
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +25,8 @@
 // Errors a connection is closed with when its peer breaks the rules: the framing was lost or
 // malformed frames kept coming (reported as a read error), or it stopped reading what is sent
 // to it (a write error).
-constexpr std::int32_t SocketErrorBrokenFraming = 71;   // EPROTO
-constexpr std::int32_t SocketErrorOutputOverflow = 105;  // ENOBUFS
+constexpr std::int32_t SocketErrorBrokenFraming = EPROTO;
+constexpr std::int32_t SocketErrorOutputOverflow = ENOBUFS;
 
 // One TCP connection.
 class TSocketConnection : public TBufferedConnectionData {
