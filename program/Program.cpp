@@ -13,8 +13,8 @@
 #include "OpenGLTools/OpenGLUtils.h"
 #include "services/DebugUtils.h"
 #include "core/StrUtils.h"
+#include "network/SteamAPI.h"
 #include "program/ProgramScreens.h"
-#include "program/SteamDispatcher.h"
 
 const char* const kNoResourcesMessage =
     "ENG:\rNo resources found to run the application!\rRU:\rНе найдены ресурсы для запуска приложения!";
@@ -39,7 +39,7 @@ class TSteamDispatcherScope {
 public:
   explicit TSteamDispatcherScope(bool AEnabled) {
     if (!AEnabled) return;
-    SteamDispatcher = std::make_unique<TSteamAPIDispatcher>();
+    SteamDispatcher = std::make_unique<TSteamAPIDispatcher>(true, false);
     Trace("create SteamDispatcher");
   }
   ~TSteamDispatcherScope() {

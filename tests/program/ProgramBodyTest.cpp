@@ -18,7 +18,7 @@
 #include "program/Program.h"
 #include "program/ProgramModules.h"
 #include "program/ProgramScreens.h"
-#include "program/SteamDispatcher.h"
+#include "network/SteamAPI.h"
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
 

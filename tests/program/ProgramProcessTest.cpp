@@ -14,8 +14,10 @@
 
 #include "platform/ZipArchive.h"
 #include "core/Streams.h"
+#include "platform/SteamBackend.h"
 #include "program/ProgramModules.h"
 #include "tests/program/ProgramFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 extern char** environ;
 
@@ -202,6 +204,25 @@ TEST(ProgramProcess, SteamDispatcherLivesInsideTheFileManagerWhenEnabled) {
   ExpectModuleOrder(run.Trace);
   EXPECT_NE(folders.ReadFile(folders.UserFolder() / "OpenGL.log").find("TSteamAPIDispatcher.Create: SteamEnabled is on"),
             std::string::npos);
+}
+
+TEST(ProgramProcess, SteamRunsOnlyThroughTheStandInTheEnvironmentNames) {
+  for (const bool standIn : {false, true}) {
+    SCOPED_TRACE(standIn ? "with the stand-in" : "without");
+    TProgramFolders folders;
+    folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
+    const fs::path registry = folders.Root() / "steam";
+    TScopedEnv variable(STEAM_STANDIN_ENV, standIn ? std::optional<std::string>(registry.string()) : std::nullopt);
+    const TRunResult run = RunTessvar(folders, {});
+    EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+    const std::string log = folders.ReadFile(folders.UserFolder() / "OpenGL.log");
+    EXPECT_NE(log.find(standIn ? "SteamEnabled is on, Steam is running" : "SteamEnabled is on, Steam is not running"),
+              std::string::npos)
+        << log;
+    // The stand-in's user leaves the registry with the program.
+    EXPECT_EQ(fs::exists(registry), standIn);
+    if (standIn) EXPECT_TRUE(fs::is_empty(registry));
+  }
 }
 
 TEST(ProgramProcess, LogLargerThanTheLimitIsEmptiedAtStart) {

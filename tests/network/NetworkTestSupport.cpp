@@ -1,0 +1,124 @@
+#include "tests/network/NetworkTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+
+#include "network/LobbyMessages.h"
+#include "platform/Sockets.h"
+
+void TEventLog::Add(std::string ALine) {
+  {
+    std::lock_guard lock(FLock);
+    FLines.push_back(std::move(ALine));
+  }
+  FChanged.notify_all();
+}
+
+std::vector<std::string> TEventLog::Lines() const {
+  std::lock_guard lock(FLock);
+  return FLines;
+}
+
+std::size_t TEventLog::Count(const std::string& ALine) const {
+  std::lock_guard lock(FLock);
+  return static_cast<std::size_t>(std::count(FLines.begin(), FLines.end(), ALine));
+}
+
+bool TEventLog::WaitUntil(const std::function<bool(const std::vector<std::string>&)>& APredicate, int AWaitMs) {
+  std::unique_lock lock(FLock);
+  return FChanged.wait_for(lock, std::chrono::milliseconds(AWaitMs), [&] { return APredicate(FLines); });
+}
+
+TRecordingDispatcher::TRecordingDispatcher(std::set<std::uint16_t> AFailOn) {
+  for (const std::uint16_t type : AFailOn) SetHandler(type, [](const TFrame&) { throw EBrokenMessage(); });
+}
+
+std::vector<TReceivedFrame> TRecordingDispatcher::Frames() const {
+  std::lock_guard lock(FLock);
+  return FFrames;
+}
+
+std::size_t TRecordingDispatcher::FrameCount() const {
+  std::lock_guard lock(FLock);
+  return FFrames.size();
+}
+
+bool TRecordingDispatcher::WaitForFrames(std::size_t ACount, int AWaitMs) {
+  std::unique_lock lock(FLock);
+  return FChanged.wait_for(lock, std::chrono::milliseconds(AWaitMs), [&] { return FFrames.size() >= ACount; });
+}
+
+void TRecordingDispatcher::DefaultHandler(const TFrame& AFrame) {
+  TReceivedFrame frame;
+  frame.Type = AFrame._Type;
+  frame.Size = AFrame.Size;
+  frame.Payload.assign(AFrame.Payload().begin(), AFrame.Payload().end());
+  {
+    std::lock_guard lock(FLock);
+    FFrames.push_back(std::move(frame));
+  }
+  FChanged.notify_all();
+}
+
+TFrameList TransportFrames() {
+  return {{LOBBY_Ping, {}}, {LOBBY_SaveData, Pattern(MaxPayloadSize, 1)}, {LOBBY_ChatMessage, Pattern(300, 2)}};
+}
+
+void ExpectFrames(const std::vector<TReceivedFrame>& AReceived,
+                  const TFrameList& AExpected) {
+  ASSERT_EQ(AReceived.size(), AExpected.size());
+  for (std::size_t i = 0; i < AExpected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(AReceived[i].Type, AExpected[i].first);
+    EXPECT_EQ(AReceived[i].Size, AExpected[i].second.size() + 4);
+    EXPECT_EQ(AReceived[i].Payload, AExpected[i].second);
+  }
+}
+
+void ExpectTransportFramesBothWays(TConnectionData& AClient, TRecordingDispatcher& AClientFrames, TRecordingDispatcher& AHost) {
+  const TFrameList frames = TransportFrames();
+  for (const auto& [type, payload] : frames) AClient.Send(type, payload.data(), payload.size());
+  ASSERT_TRUE(AHost.WaitForFrames(frames.size()));
+  for (const auto& [type, payload] : frames) EXPECT_TRUE(AHost.Send(type, payload.data(), payload.size()));
+  ASSERT_TRUE(AClientFrames.WaitForFrames(frames.size()));
+  ExpectFrames(AHost.Frames(), frames);
+  ExpectFrames(AClientFrames.Frames(), frames);
+}
+
+TSockAddr Loopback4(std::uint16_t APort) {
+  TSockAddr addr;
+  EXPECT_TRUE(FillSockAddr("127.0.0.1:" + std::to_string(APort), addr));
+  return addr;
+}
+
+TSockAddr Loopback6(std::uint16_t APort) {
+  TSockAddr addr;
+  EXPECT_TRUE(FillSockAddr("[::1]:" + std::to_string(APort), addr));
+  return addr;
+}
+
+bool HasIPv6Loopback() {
+  const TSocketHandle socket = SocketOpenStream(true);
+  if (socket == INVALID_SOCKET_HANDLE) return false;
+  TNetAddress local;
+  local.IsIPv6 = true;
+  local.Bytes[15] = 1;
+  const bool ok = SocketBind(socket, local) == 0;
+  SocketClose(socket);
+  return ok;
+}
+
+std::vector<std::uint8_t> Hex(const std::string& AText) {
+  std::vector<std::uint8_t> bytes;
+  std::istringstream in(AText);
+  std::string item;
+  while (in >> item) bytes.push_back(static_cast<std::uint8_t>(std::stoul(item, nullptr, 16)));
+  return bytes;
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t ASize, std::uint8_t ASeed) {
+  std::vector<std::uint8_t> bytes(ASize);
+  for (std::size_t i = 0; i < ASize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + ASeed);
+  return bytes;
+}
