@@ -80,7 +80,7 @@ TTextureData* LoadPictureData(TFileLink& ALink, const std::string& AFileName, st
   const TPictureKind kind = PictureKindByExt(AExt);
   TPictureFile file = LoadPicture(*OpenLink(ALink, AFileName), kind, Limits());
   if (file.IsAnimated()) return new TGIFAnimatedTextureData(std::move(file));
-  return new TStaticTextureData(std::move(file.Frames.front()));
+  return new TStaticTextureData(TStaticTextureData::PrepareImage(std::move(file)));
 }
 
 // The drawable of AData; none for none.
