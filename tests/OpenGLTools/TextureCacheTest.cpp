@@ -142,6 +142,15 @@ TEST_F(TextureCacheTest, PngTransparencyShowsAsThePictureLibraryShowsIt) {
   EXPECT_THAT(FErrors, IsEmpty());
 }
 
+// A picture named by data that climbs out of the data root is not found, even where a file lies.
+TEST_F(TextureCacheTest, APictureOutsideTheDataIsNotFound) {
+  FDir.WriteFile("outside.png", Png(1, 1, 0xFF0000));
+  Mount();
+  EXPECT_FALSE(GetTexture("..\\..\\outside.png", {}, ":active:\\"));
+  EXPECT_EQ(GetTextureData((FDir.Path() / "outside.png").string()), nullptr);
+  EXPECT_THAT(FErrors, ElementsAre("Файл ..\\outside.png не найден!", "Файл ..\\outside.png не найден!"));
+}
+
 TEST_F(TextureCacheTest, AMissingFileIsShownAndGivesNothing) {
   Mount();
   EXPECT_FALSE(GetTexture("Missing.png", {}, ":active:\\"));
