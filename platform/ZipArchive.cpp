@@ -368,7 +368,7 @@ std::vector<TZipEntry> ReadZipDirectory(TStream& AArchive, const TZipLimits& ALi
       throw EZipException(fmt::format("Zip archive members unpack to more than {} bytes in all", ALimits.MaxTotalSize));
     entries.push_back(std::move(entry));
   }
-  if (total > ALimits.RatioFreeSize && total / ALimits.MaxRatio > source.Size())
+  if (total > ALimits.RatioFreeSize && ALimits.MaxRatio > 0 && total / ALimits.MaxRatio > source.Size())
     throw EZipException(fmt::format("Zip archive members unpack to {} bytes, more than {} times the archive's {} bytes",
                                     total, ALimits.MaxRatio, source.Size()));
   return entries;

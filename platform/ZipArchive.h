@@ -29,7 +29,7 @@ struct TZipLimits {
   std::int64_t MaxMemberSize = std::int64_t{1} << 30;      // inflated bytes of one member
   std::int64_t MaxTotalSize = std::int64_t{4} << 30;       // inflated bytes of all members together
   // Once all members together inflate beyond RatioFreeSize, they may inflate to at most
-  // MaxRatio times the archive's own size: only a crafted archive packs tighter.
+  // MaxRatio times the archive's own size (0: no bound): only a crafted archive packs tighter.
   std::int64_t MaxRatio = 100;
   std::int64_t RatioFreeSize = std::int64_t{64} << 20;
 };
