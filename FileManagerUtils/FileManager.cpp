@@ -122,6 +122,11 @@ std::string TFileManager::TranslateFileName(std::string_view FileName) const {
   return result;
 }
 
+bool TFileManager::IsWithinLayers(std::string_view FileName) const {
+  const std::string normal = TranslateFileName(FileName);
+  return normal != ".." && !normal.starts_with("..\\");
+}
+
 std::string TFileManager::FullFileName(std::string_view FileName) const {
   return WithDelimiter(ExpandFileNameEx(FRootDirectory, FoldPath(FileName)));
 }

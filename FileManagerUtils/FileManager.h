@@ -65,6 +65,9 @@ public:
   std::string TranslateFileName(std::string_view FileName) const;
   // The folder form: lower case, expanded under the data root, with a trailing "\".
   std::string FullFileName(std::string_view FileName) const;
+  // Whether the path stays below the data root or a mount point once collapsed; a name read
+  // from data that does not is never looked up.
+  bool IsWithinLayers(std::string_view FileName) const;
 
   // Mounts the folder OldName at the virtual folder Directory; returns its index.
   int ConnectDirectoryAs(std::string_view OldName, std::string_view Directory);

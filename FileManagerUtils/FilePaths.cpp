@@ -120,3 +120,15 @@ bool IsConfinedPathComponent(std::string_view AName) {
   }
   return true;
 }
+
+bool IsConfinedRelativePath(std::string_view APath) {
+  if (!APath.empty() && (APath.back() == '\\' || APath.back() == '/')) APath.remove_suffix(1);
+  if (APath.empty()) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = APath.find_first_of("\\/", start);
+    if (!IsConfinedPathComponent(APath.substr(start, end - start))) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}

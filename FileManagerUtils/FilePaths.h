@@ -36,3 +36,7 @@ constexpr std::size_t kMaxPathComponentLength = 240;
 // kMaxPathComponentLength bytes of valid UTF-8, not "." or "..", no "/", "\" or ":" and no
 // control character.
 bool IsConfinedPathComponent(std::string_view AName);
+// Whether outside text (a picture, sound or music path of a data file) can stand as a path
+// below the folder it is read under without leaving it: confined components separated by
+// "\" or "/", a trailing separator allowed. Empty text is no path.
+bool IsConfinedRelativePath(std::string_view APath);

@@ -7,6 +7,7 @@
 #include "platform/RealFiles.h"
 #include "platform/ReplacingFile.h"
 #include "services/DebugUtils.h"
+#include "core/Format.h"
 #include "core/StreamAdapters.h"
 #include "core/StrUtils.h"
 
@@ -48,6 +49,13 @@ void TGameSave::LoadStreamData() {
   FM->GetFileStream(FileName(), {soNeedWrite});
   TReplacingFile probe(RealArchivePath());
   TZipAsAddon::LoadStreamData();
+}
+
+TArchiveLimits TGameSave::Limits() const {
+  TArchiveLimits limits;
+  limits.Zip.MaxMemberSize = limits.Zip.MaxTotalSize = kMaxSaveBytes;
+  limits.MaxText = limits.MaxTexts = limits.MaxPicture = limits.MaxOther = kMaxSaveBytes;
+  return limits;
 }
 
 std::unique_ptr<TStream> TGameSave::GetArchiveStream() {
@@ -101,6 +109,10 @@ std::string TGameSave::RealArchivePath() {
 }
 
 void TGameSave::SaveMember(const std::string& AFileName, TStream& AData) {
+  // A save that could not be read back is refused while the previous one is still whole.
+  if (AData.GetSize() > kMaxSaveBytes)
+    throw EZipException(Format("Archive \"%s\": %s would hold %d bytes, more than the %d a save may", FileName(), AFileName,
+                               AData.GetSize(), kMaxSaveBytes));
   TReplacingFile replacing(RealArchivePath());
   {
     TCodingStream coded(replacing.OpenStream(), FSecretKey);

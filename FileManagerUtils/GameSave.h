@@ -17,6 +17,10 @@ class TFileManager;
 
 class TGameSave : public TZipAsAddon {
 public:
+  // What a save may unpack to: the state of the largest game and the history of its last days
+  // take a small part of it.
+  static constexpr std::int64_t kMaxSaveBytes = std::int64_t{16} << 20;
+
   // The save at the virtual path AFileName, coded with ASecretKey (empty: stored plain). A
   // save that exists nowhere is created empty. Raises here when the save cannot be written
   // later, and EZipException when it is corrupt or the password is wrong.
@@ -35,14 +39,17 @@ public:
   // Reads the directory again and lets the file manager re-examine the files it serves.
   void Reaload();
   // Replaces the archive by one holding AData (read from its start) as its only member
-  // AFileName. Raises when the new archive cannot be written or put in place; the archive
-  // is then as it was.
+  // AFileName. Raises when the new archive cannot be written or put in place, or AData is
+  // larger than a save may hold; the archive is then as it was.
   void SaveMember(const std::string& AFileName, TStream& AData);
 
 protected:
   TGameSave(std::string AFileName, std::string ASecretKey) : TZipAsAddon(std::move(AFileName)), FSecretKey(std::move(ASecretKey)) {}
 
   void LoadStreamData() override;
+  // A save holds the game's "main.ini": every member, and all of them together, at most
+  // kMaxSaveBytes.
+  TArchiveLimits Limits() const override;
   // The archive decoded with the password.
   std::unique_ptr<TStream> GetArchiveStream() override;
 

@@ -1,17 +1,26 @@
 #include "FileManagerUtils/ZipAddOn.h"
 
 #include <algorithm>
+#include <initializer_list>
+
+#include <fmt/format.h>
 
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/FilePaths.h"
+#include "services/DebugUtils.h"
 #include "core/StreamAdapters.h"
 #include "core/StrUtils.h"
 
 namespace {
 
-// Whether one segment of a member name can stand in a virtual path below the mount folder.
+enum class TMemberName : std::uint8_t {
+  mnPlain,    // a plain path below the mount folder
+  mnUnusual,  // no plain path, but nothing that climbs out: the member is left out
+  mnEscapes,  // rooted, or a ".." segment: the archive is refused
+};
+
 bool IsPlainSegment(std::string_view ASegment) {
-  if (ASegment.empty() || ASegment == "." || ASegment == "..") return false;
+  if (ASegment.empty() || ASegment == ".") return false;
   return std::none_of(ASegment.begin(), ASegment.end(), [](char AChar) {
     const auto code = static_cast<unsigned char>(AChar);
     return code < 0x20 || code == 0x7F || AChar == ':';
@@ -19,17 +28,21 @@ bool IsPlainSegment(std::string_view ASegment) {
 }
 
 // The stored name with "\" between segments (some tools store "\" already), without the
-// trailing separator of a folder entry; false when it could leave the mount folder.
-bool MemberNameOf(std::string_view AStored, std::string& AName) {
-  if (!IsValidUTF8(AStored)) return false;
+// trailing separator of a folder entry, and what it can be below the mount folder.
+TMemberName MemberNameOf(std::string_view AStored, std::string& AName) {
   AName.assign(AStored);
   std::replace(AName.begin(), AName.end(), '/', '\\');
   if (!AName.empty() && AName.back() == '\\') AName.pop_back();
+  if (AName.starts_with('\\')) return TMemberName::mnEscapes;
+  // Separators and dots are ASCII, so the segments split alike whatever the other bytes are.
+  bool plain = !AName.empty() && IsValidUTF8(AName);
   std::size_t start = 0;
   while (true) {
     const std::size_t end = AName.find('\\', start);
-    if (!IsPlainSegment(std::string_view(AName).substr(start, end - start))) return false;
-    if (end == std::string::npos) return true;
+    const std::string_view segment = std::string_view(AName).substr(start, end - start);
+    if (segment == "..") return TMemberName::mnEscapes;
+    plain = plain && IsPlainSegment(segment);
+    if (end == std::string::npos) return plain ? TMemberName::mnPlain : TMemberName::mnUnusual;
     start = end + 1;
   }
 }
@@ -41,18 +54,51 @@ std::string Printable(std::string_view AName) {
   return text;
 }
 
+bool IsOneOf(std::string_view AExt, std::initializer_list<std::string_view> AList) {
+  return std::any_of(AList.begin(), AList.end(), [&](std::string_view AItem) { return SameText(AExt, AItem); });
+}
+
+// What a member of this name may unpack to; AIsText tells whether it is a text.
+std::int64_t MemberLimit(std::string_view AName, const TArchiveLimits& ALimits, bool& AIsText) {
+  const std::size_t dot = AName.find_last_of(".\\");
+  const std::string_view ext = dot == std::string_view::npos || AName[dot] != '.' ? std::string_view() : AName.substr(dot + 1);
+  AIsText = IsOneOf(ext, {"ini", "csv", "txt", "agr"});
+  if (AIsText) return ALimits.MaxText;
+  if (IsOneOf(ext, {"bmp", "png", "jpg", "jpeg", "gif", "bt"})) return ALimits.MaxPicture;
+  if (IsOneOf(ext, {"zip"})) return ALimits.Zip.MaxMemberSize;
+  return ALimits.MaxOther;
+}
+
 }  // namespace
 
 // --- directory ---
 
-std::shared_ptr<const TZipDirectory> TZipDirectory::Read(TStream& AArchive, const TZipLimits& ALimits) {
+std::shared_ptr<const TZipDirectory> TZipDirectory::Read(TStream& AArchive, const TArchiveLimits& ALimits) {
   auto directory = std::make_shared<TZipDirectory>();
   if (AArchive.GetSize() == 0) return directory;
-  for (TZipEntry& entry : ReadZipDirectory(AArchive, ALimits)) {
+  std::int64_t textBytes = 0;
+  for (TZipEntry& entry : ReadZipDirectory(AArchive, ALimits.Zip)) {
     std::string name;
-    if (!MemberNameOf(entry.Name, name)) throw EZipException("Zip archive member name is not allowed: " + Printable(entry.Name));
+    switch (MemberNameOf(entry.Name, name)) {
+      case TMemberName::mnEscapes:
+        throw EZipException("Zip archive member name leaves its folder: " + Printable(entry.Name));
+      case TMemberName::mnUnusual:
+        if (!entry.IsDirectory()) directory->FSkipped.push_back(Printable(entry.Name));
+        continue;
+      case TMemberName::mnPlain: break;
+    }
     if (entry.IsDirectory()) continue;
-    if (!directory->FByName.emplace(FoldPath(name), directory->FEntries.size()).second) continue;
+    bool isText = false;
+    const std::int64_t limit = MemberLimit(name, ALimits, isText);
+    if (entry.Size > limit)
+      throw EZipException(fmt::format("Zip archive member {} unpacks to {} bytes, more than the {} it may", Printable(name),
+                                      entry.Size, limit));
+    if (isText && (textBytes += entry.Size) > ALimits.MaxTexts)
+      throw EZipException(fmt::format("Zip archive texts unpack to more than {} bytes in all", ALimits.MaxTexts));
+    const auto [at, added] = directory->FByName.emplace(FoldPath(name), directory->FEntries.size());
+    if (!added)
+      throw EZipException(fmt::format("Zip archive members {} and {} have the same name", Printable(directory->FNames[at->second]),
+                                      Printable(name)));
     directory->FEntries.push_back(std::move(entry));
     directory->FNames.push_back(std::move(name));
   }
@@ -96,10 +142,14 @@ std::shared_ptr<const TZipDirectory> TZipAsAddon::Directory() const {
 void TZipAsAddon::ReadDirectory(std::unique_ptr<TStream> AArchive) {
   std::shared_ptr<const TZipDirectory> directory;
   try {
-    directory = AArchive ? TZipDirectory::Read(*AArchive) : std::make_shared<TZipDirectory>();
+    directory = AArchive ? TZipDirectory::Read(*AArchive, Limits()) : std::make_shared<TZipDirectory>();
   } catch (const EZipException& e) {
     RaiseArchiveError(e);
   }
+  if (const auto logger = Logger())
+    for (const std::string& name : directory->Skipped())
+      logger->LogMessage("TZipAsAddon", "ReadDirectory",
+                         "Archive \"" + FFileName + "\": member \"" + name + "\" is left out, its name is no plain path");
   std::lock_guard lock(FLock);
   FDirectory = std::move(directory);
 }

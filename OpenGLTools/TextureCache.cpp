@@ -80,7 +80,7 @@ TTextureData* LoadPictureData(TFileLink& ALink, const std::string& AFileName, st
   const TPictureKind kind = PictureKindByExt(AExt);
   TPictureFile file = LoadPicture(*OpenLink(ALink, AFileName), kind, Limits());
   if (file.IsAnimated()) return new TGIFAnimatedTextureData(std::move(file));
-  return new TStaticTextureData(std::move(file.Frames.front()));
+  return new TStaticTextureData(TStaticTextureData::PrepareImage(std::move(file)));
 }
 
 // The drawable of AData; none for none.
@@ -113,7 +113,8 @@ TTextureData* TTextureData::LoadFromFile(const std::string& AFileName) {
   const std::string ext = LowerCase(ExtensionOf(AFileName));
   // Held until the data follows its link, so no layer change can slip in between.
   TFileManagerLock manager(FM);
-  const TFileLinkRef link = FM->GetFileLink(AFileName);
+  // Names come from data files: one that climbs out of the data root is no file of the game.
+  const TFileLinkRef link = FM->IsWithinLayers(AFileName) ? FM->GetFileLink(AFileName) : nullptr;
   if (!link) throw EFileNotFoundException(NotFoundMessage(AFileName));
   TTextureData* data = nullptr;
   try {

@@ -149,6 +149,47 @@ void TTextureData::InnerActualize(TOGLTexture& AContext, const TTextureParameter
 
 // ---- TStaticTextureData ----
 
+namespace {
+
+// APicture in AForm, which has the same colour as APicture's form and no alpha.
+TPicture WithoutAlpha(const TPicture& APicture, TPixelForm AForm) {
+  TPicture opaque(APicture.Width(), APicture.Height(), AForm);
+  const auto colour = static_cast<std::size_t>(opaque.PixelSize());
+  const std::size_t pixels = static_cast<std::size_t>(APicture.Width()) * static_cast<std::size_t>(APicture.Height());
+  const std::uint8_t* from = APicture.Row(0);
+  std::uint8_t* to = opaque.Row(0);
+  for (std::size_t i = 0; i < pixels; ++i, from += colour + 1, to += colour) std::memcpy(to, from, colour);
+  return opaque;
+}
+
+// The colour of the bottom-left pixel is transparent, every other colour opaque.
+void KeyBottomLeftColour(TPicture& APicture) {
+  std::uint8_t key[3];
+  std::memcpy(key, APicture.Row(APicture.Height() - 1), 3);
+  const std::size_t pixels = static_cast<std::size_t>(APicture.Width()) * static_cast<std::size_t>(APicture.Height());
+  std::uint8_t* pixel = APicture.Row(0);
+  for (std::size_t i = 0; i < pixels; ++i, pixel += 4) pixel[3] = std::memcmp(pixel, key, 3) == 0 ? 0 : 255;
+}
+
+}  // namespace
+
+TPicture TStaticTextureData::PrepareImage(TPictureFile&& AFile) {
+  TPicture picture = std::move(AFile.Frames.at(0));
+  if (!picture.HasAlpha()) return picture;
+  switch (AFile.PngColourType) {
+    case 0:  // grey with a transparency chunk
+    case 4:  // grey with alpha
+      return WithoutAlpha(picture, TPixelForm::pfGrey);
+    case 2:  // RGB with a transparency chunk
+      return WithoutAlpha(picture, TPixelForm::pfRGB);
+    case 3:  // a palette with transparency
+      KeyBottomLeftColour(picture);
+      return picture;
+    default:
+      return picture;
+  }
+}
+
 TStaticTextureData::TStaticTextureData(TPicture&& APicture)
     : TTextureData(APicture.Width(), APicture.Height()), FTexParams(TTexture2D(APicture).GenerateParameters()),
       FRaw(APicture.TakePixels()) {}

@@ -118,6 +118,12 @@ class TStaticTextureData : public TTextureData {
 public:
   // Takes the picture's rows over as they upload.
   explicit TStaticTextureData(TPicture&& APicture);
+  // The still picture of AFile as it is shown: a PNG's transparency shows only where the
+  // picture library's table lets it, so mod pictures look as they always have. Grey and RGB
+  // pictures, with a transparency chunk or not, and grey ones with alpha show opaque; a
+  // palette picture with transparency is opaque but for the pixels of its bottom-left
+  // pixel's colour; RGB with alpha keeps it. Every other file shows as decoded.
+  static TPicture PrepareImage(TPictureFile&& AFile);
   ~TStaticTextureData() override;
 
   void InnerInitContext() override;

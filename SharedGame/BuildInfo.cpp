@@ -10,7 +10,7 @@ TBuildInfo::TBuildInfo(std::string AName, TGameStream& AReader) : FIdentificator
   const TStreamBlock block(AReader, "main");
   FBonuses.Load(AReader);
   FCanBeDestroyed = AReader.ReadBool("CanBeDestroyed", true);
-  FLogoNonActive = AReader.ReadStr("Logo-NonActive");
+  FLogoNonActive = DataPath(AReader, "Logo-NonActive", AReader.ReadStr("Logo-NonActive"));
   FNeededBuild = AReader.ReadStrWithDefault("Need-Building", "");
   FNeededUpgrade = AReader.ReadStrWithDefault("Need-UpgradeIndex", "");
   FCostMoney = AReader.ReadInt("Cost-Money");

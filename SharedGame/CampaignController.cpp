@@ -48,6 +48,8 @@ TFolderConnections TCampaignController::GetMap(bool ARealoadAddOn) {
 
 TFolderConnections TCampaignController::FindLocale(const std::string& AFolder, const std::string& ADefault,
                                                     const TFolderConnections& AScenarioFolders) const {
+  // The default comes from the scenario's or the map's settings: a folder name, never a path.
+  CheckConfinedName(ADefault);
   std::vector<std::string> folders;
   FM->GetFilesInDir(FFolder + AFolder + "\\locale\\", "*", ftFolders, folders);
   for (std::string& folder : folders) folder = LastName(folder);

@@ -154,15 +154,16 @@ void TEventInfoBase::Load(const TLoadFraction& AFractionLoader, TScenarioInfo& A
     return;
   }
   LoadParameters(AFractionLoader, AScenarioInfo, AReader);
-  FImage = AReader.ReadStr("Img");
+  FImage = DataPath(AReader, "Img", AReader.ReadStr("Img"));
   for (const bool owner : {false, true}) {
     const char* side = owner ? "Owner" : "NonOwner";
     TEventOptions& options = FEventOptions[owner ? 1 : 0];
-    options.Sound = AReader.ReadStrWithDefault(std::string("SoundFXFor") + side + "File", "");
+    const std::string soundKey = std::string("SoundFXFor") + side + "File";
+    options.Sound = DataPath(AReader, soundKey, AReader.ReadStrWithDefault(soundKey, ""));
     options.NeedSound = AReader.ReadBool(std::string("SoundFXFor") + side, false);
     options.NeedShow = AReader.ReadBool(std::string("ShowFor") + side, false);
   }
-  FCustomImage = AReader.ReadStrWithDefault("TargetResourceImg", "");
+  FCustomImage = DataPath(AReader, "TargetResourceImg", AReader.ReadStrWithDefault("TargetResourceImg", ""));
   for (const std::string& name : AReader.ReadStrArray("NotWorkFractions"))
     if (const TFractionInfo* fraction = AScenarioInfo.GetFractionInfoByName(name, true))
       FNotForkForFractions.push_back(fraction);
@@ -205,8 +206,9 @@ void TStoryEventInfo::LoadStoryKeys(TScenarioInfo& AScenarioInfo, TGameStream& A
     FZone = 0;
   }
   if (FZone == 0 && IsZoneBound(type)) ReportDataError("[Other].Exception_54", FName);
-  if (type == setMCMove) FIcon = AReader.ReadStrWithDefault("Icon", "gfx\\icons\\map\\MCIcon-Move.png");
-  if (type == setMCAttack) FIcon = AReader.ReadStrWithDefault("Icon", "gfx\\icons\\map\\MCIcon-Attack.png");
+  if (type == setMCMove) FIcon = DataPath(AReader, "Icon", AReader.ReadStrWithDefault("Icon", "gfx\\icons\\map\\MCIcon-Move.png"));
+  if (type == setMCAttack)
+    FIcon = DataPath(AReader, "Icon", AReader.ReadStrWithDefault("Icon", "gfx\\icons\\map\\MCIcon-Attack.png"));
   const char* countKey = UsesResource(type) ? "CountResources" : UsesCountParam(type) ? "CountParam" : nullptr;
   if (countKey) {
     FParamCount = AReader.ReadInt(countKey);
@@ -226,9 +228,9 @@ void TRandomEventInfo::Load(const TLoadFraction& AFractionLoader, TScenarioInfo&
 void TSpecialEventInfo::Load(TGameStream& AReader, TSpecialEvents AEventType) {
   using enum TSpecialEvents;
   TStreamBlock block(AReader, "main");
-  FImage = AReader.ReadStr("Img");
+  FImage = DataPath(AReader, "Img", AReader.ReadStr("Img"));
   FSoundFXForOwner = AReader.ReadBool("SoundFXForOwner", false);
-  if (FSoundFXForOwner) FSoundFXForOwnerFile = AReader.ReadStr("SoundFXForOwnerFile");
+  if (FSoundFXForOwner) FSoundFXForOwnerFile = DataPath(AReader, "SoundFXForOwnerFile", AReader.ReadStr("SoundFXForOwnerFile"));
   FAddToGameLog = AReader.ReadBool("AddToGameLog", false);
   const std::int32_t count = AReader.ReadInt("NotWorkFractionCount", 0);
   for (std::int32_t i = 1; i <= count; ++i) {
@@ -237,7 +239,7 @@ void TSpecialEventInfo::Load(TGameStream& AReader, TSpecialEvents AEventType) {
     FNotForkForFractionsStr.push_back(AReader.ReadStr(key));
   }
   if (AEventType != seBrainPsyAlarmEvent && AEventType != seBrainMixerAlarmEvent)
-    FResourceImage = AReader.ReadStr("TargetResourceImg");
+    FResourceImage = DataPath(AReader, "TargetResourceImg", AReader.ReadStr("TargetResourceImg"));
   if (AEventType == seBrainPsyWorkEvent || AEventType == seBrainMixerWorkEvent) {
     FNewFraction = AReader.ReadStr("NewFractionOwner");
     FDeathChance = AReader.ReadInt("DeathChance");

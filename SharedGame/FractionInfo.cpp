@@ -74,7 +74,7 @@ bool TFractionIdeologyInfo::Load(std::string_view ASection, TGameStream& AReader
   CanTradeWithOther = AReader.ReadNullableBool("CanTradeWithOther");
   any = any || CanTradeWithOther != TNullableBool::nbNull;
   const auto read = [&](const std::string& AKey, std::string& AField) {
-    AField = AReader.ReadStrWithDefault(AKey, "");
+    AField = DataPath(AReader, AKey, AReader.ReadStrWithDefault(AKey, ""));
     any = any || !AField.empty();
   };
   read("Trader", TraderImages);
@@ -141,7 +141,7 @@ void TFractionInfo::Load(std::string AFraction, std::span<TIdeologyInfo* const> 
     FCanGiveDiplomacyMoney = AReader.ReadBool("CanGiveDiplomacyMoney");
     FCanOrderDiplomacyMoney = AReader.ReadBool("CanOrderDiplomacyMoney");
     FImmunityForMutantsRampage = AReader.ReadBool("ImmunityForMutantsRampage");
-    FUnitImagesFolder = AReader.ReadStr("UnitWayFace");
+    FUnitImagesFolder = DataPath(AReader, "UnitWayFace", AReader.ReadStr("UnitWayFace"));
     FCommandResourceGrowth = AReader.ReadInt("BaseUpCR");
     FLimitResources[TFractionLimitedResources::flrCommands] = AReader.ReadInt("BaseLimit-Comands");
     for (TTypeRecruit rank : EnumValues<TTypeRecruit>())
@@ -150,7 +150,8 @@ void TFractionInfo::Load(std::string AFraction, std::span<TIdeologyInfo* const> 
     FLocked.clear();
     for (const std::string& good : AReader.ReadStrArray("LockedResources")) FLocked.insert(FoldCase(good));
     for (TTypeRecruit rank : EnumValues<TTypeRecruit>())
-      FSpyImage[rank] = AReader.ReadStr("Spy" + IntToStr(Ord(rank) + 1) + "-Face");
+      FSpyImage[rank] = DataPath(AReader, "Spy" + IntToStr(Ord(rank) + 1) + "-Face",
+                                 AReader.ReadStr("Spy" + IntToStr(Ord(rank) + 1) + "-Face"));
   }
 
   FIdeologyInfo.clear();

@@ -109,7 +109,7 @@ void TGameData::Load(bool ANewGame, const TScenarioSettings& AScenarioSettings, 
 
   const TStreamBlock block(AStream, "Scenario");
   FIconInThisStep = AStream.ReadBool("IconInThisStep", false);
-  FIconFile = AStream.ReadStrWithDefault("IconFile", "");
+  FIconFile = DataPath(AStream, "IconFile", AStream.ReadStrWithDefault("IconFile", ""));
   FIconPos = TPoint(AStream.ReadInt("IconPos-X", 0), AStream.ReadInt("IconPos-Y", 0));
   for (const std::string& flag : AStream.ReadStrArray("EventFlags")) FEventFlags.AddOrSetValue(flag, true);
   if (ANewGame)

@@ -27,7 +27,7 @@ TGoodsInfo::TGoodsInfo(std::string AName, std::int32_t AIndex, TGameStream& ARea
     : FIndex(AIndex), FIdentificator(std::move(AName)) {
   {
     const TStreamBlock block(AReader, "main");
-    FImageSource = AReader.ReadStr("Img");
+    FImageSource = DataPath(AReader, "Img", AReader.ReadStr("Img"));
     FCategory = AReader.ReadStr("Category");
     FSortOrder = AReader.ReadInt("SortOrder", 0);
     TryEnumByName(kGroupNames, AReader.ReadStr("Type"), FGroup);
@@ -107,7 +107,7 @@ void TUpgradeInfo::Load(std::string AName, TGameStream& AStream) {
   FIdentificator = std::move(AName);
   const TStreamBlock block(AStream, "main");
   FUpgradeGroup = AStream.ReadStr("Type");
-  FLogoNonActive = AStream.ReadStr("Logo-NonActive");
+  FLogoNonActive = DataPath(AStream, "Logo-NonActive", AStream.ReadStr("Logo-NonActive"));
   FParentUpgrade = AStream.ReadStrWithDefault("Need", "");
   FCostMoney = AStream.ReadInt("Cost_Money");
   FCostCommands = AStream.ReadInt("Cost_Comands");

@@ -8,7 +8,7 @@
 TIdeologyInfo::TIdeologyInfo(std::string AName, TGameStream& AReader) : FIdentificator(std::move(AName)) {
   const TStreamBlock block(AReader, "main");
   FBonuses.Load(AReader);
-  FImage = AReader.ReadStr("Img");
+  FImage = DataPath(AReader, "Img", AReader.ReadStr("Img"));
   for (std::size_t i = 0; i < FCanUseRuleBranch.size(); ++i)
     FCanUseRuleBranch[i] = AReader.ReadBool("CanUseRule-Rule-" + IntToStr(static_cast<std::int64_t>(i + 1)));
 }
@@ -26,7 +26,7 @@ TLeaderInfo::TLeaderInfo(std::string AName, TGameStream& AReader) : FIdentificat
 
 void TLeaderInfo::Load(TGameStream& AReader) {
   FBonuses.Load(AReader);
-  FImage = AReader.ReadStr("Img");
+  FImage = DataPath(AReader, "Img", AReader.ReadStr("Img"));
   FIdeologyBonus = AReader.ReadInt("IdeologyBonus");
   FIdeology = AReader.ReadStr("Ideology");
 }

@@ -32,7 +32,7 @@ void TZoneInfo::Load(TScenarioInfo& AScenario, TGameStream& ALinks, TGameStream&
                      TGameStream& AIconCoord) {
   const std::string zona = "Zona" + IntToStr(FID);
   FLocation = &AScenario.LoadLocation(ATerrInfo.ReadStr("Location", zona));
-  FImage = ATerrInfo.ReadStr("Image", zona);
+  FImage = DataPath(ATerrInfo, zona, ATerrInfo.ReadStr("Image", zona), "Image");
   FTerrainType = &AScenario.LoadTypeLand(ATerr.ReadStr("Zona-TypeLand", zona));
   const std::int32_t arts = ATerr.ReadInt("TypeArts", zona);
   if (arts < 0 || arts > 7)
@@ -73,7 +73,7 @@ void TTutorialInfo::Load(TGameStream& AReader) {
   {
     TStreamBlock block(AReader, "main");
     count = AReader.ReadInt("CountPages", 0);
-    FFace = AReader.ReadStrWithDefault("Face", "");
+    FFace = DataPath(AReader, "Face", AReader.ReadStrWithDefault("Face", ""));
   }
   if (count > kMaxTutorialPages) {
     ReportBadValue("tutorial.ini", "main", "CountPages", IntToStr(count));
@@ -82,7 +82,8 @@ void TTutorialInfo::Load(TGameStream& AReader) {
   FPages.clear();
   for (std::int32_t i = 1; i <= count; ++i) {
     TStreamBlock block(AReader, "Page-" + IntToStr(i));
-    FPages.push_back({AReader.ReadStrWithDefault("Img", ""), AReader.ReadStrWithDefault("Face", "")});
+    std::string image = DataPath(AReader, "Img", AReader.ReadStrWithDefault("Img", ""));
+    FPages.push_back({std::move(image), DataPath(AReader, "Face", AReader.ReadStrWithDefault("Face", ""))});
   }
 }
 

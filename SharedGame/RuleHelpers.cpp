@@ -23,7 +23,9 @@ constexpr std::string_view kTraderGoods = ":active:\\TraderGoods.ini";
 
 }  // namespace
 
-std::string GetImgForTraderOverall(std::string_view TraderName) { return ReadSettingsStr(kTraders, TraderName, "Img"); }
+std::string GetImgForTraderOverall(std::string_view TraderName) {
+  return DataPath(ReadSettingsStr(kTraders, TraderName, "Img"), "Traders.ini", TraderName, "Img");
+}
 
 double GetParamCoefTraderReal(std::string_view TraderName, std::string_view BuyOrSell, std::string_view ParamName) {
   const std::string key = "Coef-" + std::string(BuyOrSell) + "-" + std::string(ParamName);

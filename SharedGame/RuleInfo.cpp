@@ -8,10 +8,10 @@ TRuleInfo::TRuleInfo(std::int32_t ABranch, std::int32_t ALevel, TGameStream& ARe
     : FLevel(ALevel), FBranch(ABranch) {
   const TStreamBlock block(AReader, Identificator());
   FBonuses.Load(AReader);
-  FLogoNonActive = AReader.ReadStr("Img-NonAvailable");
-  FLogoActive = AReader.ReadStr("Img-Available");
-  FLogoSelected = AReader.ReadStr("Img-NonAvailable-Selected");
-  FLogoSelectedActive = AReader.ReadStr("Img-Available-Selected");
+  FLogoNonActive = DataPath(AReader, "Img-NonAvailable", AReader.ReadStr("Img-NonAvailable"));
+  FLogoActive = DataPath(AReader, "Img-Available", AReader.ReadStr("Img-Available"));
+  FLogoSelected = DataPath(AReader, "Img-NonAvailable-Selected", AReader.ReadStr("Img-NonAvailable-Selected"));
+  FLogoSelectedActive = DataPath(AReader, "Img-Available-Selected", AReader.ReadStr("Img-Available-Selected"));
 }
 
 std::string TRuleInfo::Identificator() const { return "Rule-" + IntToStr((FLevel - 1) * 5 + FBranch); }

@@ -19,11 +19,15 @@ constexpr std::pair<TFractionResources, std::string_view> kFixedGoods[] = {
     {TFractionResources::frNovice, "Novice"},       {TFractionResources::frSkilled, "Skilled"},
     {TFractionResources::frVeteran, "Veteran"},     {TFractionResources::frMaster, "Master"}};
 
-std::vector<std::string> BlockLines(TGameStream& AIni, std::string_view ABlock) {
+// The sound files listed in ABlock, one a line; a line that is no confined path is reported
+// by its number and left out.
+std::vector<std::string> SoundLines(TGameStream& AIni, std::string_view ABlock) {
   std::vector<std::string> lines;
+  std::int32_t number = 0;
   for (const std::string& line : AIni.BlockAsArray(ABlock)) {
-    std::string trimmed = Trim(line);
-    if (!trimmed.empty()) lines.push_back(std::move(trimmed));
+    ++number;
+    std::string path = DataPath(AIni, IntToStr(number), Trim(line), ABlock);
+    if (!path.empty()) lines.push_back(std::move(path));
   }
   return lines;
 }
@@ -131,16 +135,16 @@ void TScenarioSettingsInfo::Load(TGameStream& AIni) {
       FSpecialEventNamesList[event] =
           AIni.ReadStrWithDefault(SpecialEventParamsNames[event], SpecialEventNames[event]);
     FDefaultLocale = FoldCase(AIni.ReadStrWithDefault("DefaultLocale", "ruru"));
-    FScenarioLogo[0] = AIni.ReadStr("ScenarioLogo-Standart");
-    FScenarioLogo[1] = AIni.ReadStr("ScenarioLogo-Active");
+    FScenarioLogo[0] = DataPath(AIni, "ScenarioLogo-Standart", AIni.ReadStr("ScenarioLogo-Standart"));
+    FScenarioLogo[1] = DataPath(AIni, "ScenarioLogo-Active", AIni.ReadStr("ScenarioLogo-Active"));
     FMoneyRequestLimit = AIni.ReadInt("MoneyRequestLimit", 50000);
   } catch (...) {
     AIni.EndBlock();
     throw;
   }
   AIni.EndBlock();
-  FAmbientSounds = BlockLines(AIni, "AmbientSounds");
-  FMusic = BlockLines(AIni, "Music");
+  FAmbientSounds = SoundLines(AIni, "AmbientSounds");
+  FMusic = SoundLines(AIni, "Music");
 }
 
 bool TScenarioSettingsInfo::IsStandardResource(std::string_view AName, TFractionResources& AResource) const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FileManagerUtils/FilePaths.h"
+#include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/GameTexts.h"
 #include "services/Global.h"
 #include "core/GameStream.h"
@@ -40,4 +42,17 @@ std::string BadValueText(std::string_view AFileName, std::string_view ASection, 
 void ReportBadValue(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
                     std::string_view AValue) {
   ShowDataError(BadValueText(AFileName, ASection, AKey, AValue));
+}
+
+std::string DataPath(std::string AValue, std::string_view AFileName, std::string_view ASection, std::string_view AKey) {
+  if (AValue.empty() || IsConfinedRelativePath(AValue)) return AValue;
+  ReportBadValue(AFileName, ASection, AKey, AValue);
+  return {};
+}
+
+std::string DataPath(TGameStream& AReader, std::string_view AKey, std::string AValue, std::string_view ASection) {
+  if (AValue.empty() || IsConfinedRelativePath(AValue)) return AValue;
+  const auto* ini = dynamic_cast<const TIniResource*>(&AReader);
+  return DataPath(std::move(AValue), ini ? ini->FileName() : std::string(),
+                  ASection.empty() ? AReader.CurrentBlock() : std::string(ASection), AKey);
 }

@@ -126,6 +126,15 @@ std::string BadValueText(std::string_view AFileName, std::string_view ASection, 
 void ReportBadValue(std::string_view AFileName, std::string_view ASection, std::string_view AKey,
                     std::string_view AValue);
 
+// A picture, sound or music path read from a data file: relative, and staying below the
+// folder it is read under (IsConfinedRelativePath), so it resolves inside the mounted layers.
+// Any other value is reported (ReportBadValue) and reads as empty, which shows or plays
+// nothing; empty stays empty.
+std::string DataPath(std::string AValue, std::string_view AFileName, std::string_view ASection, std::string_view AKey);
+// The same for AKey's value in ASection (empty: AReader's current block); an ini reader names
+// its file.
+std::string DataPath(TGameStream& AReader, std::string_view AKey, std::string AValue, std::string_view ASection = {});
+
 // The language text of AKey used as a format with AArgs; when the text does not fit the
 // arguments, the text followed by the arguments, so a faulty language file never hides
 // the error it should describe.

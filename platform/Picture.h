@@ -32,6 +32,7 @@ int PixelSizeOf(TPixelForm AForm);
 struct TPictureLimits {
   std::int32_t MaxSide = 16384;                   // widest and tallest picture: the texture-size limit
   std::int64_t MaxBytes = std::int64_t{1} << 30;  // every decoded pixel of one file together
+  std::int64_t FrameCost = 256;                   // counted against MaxBytes for each frame of a GIF
 };
 
 // The pixels of one picture.
@@ -69,6 +70,10 @@ private:
 struct TPictureFile {
   std::vector<TPicture> Frames;       // at least one
   std::vector<std::uint32_t> Delays;  // display time of each frame in milliseconds
+  // The colour type a PNG file declares (0 grey, 2 RGB, 3 palette, 4 grey with alpha, 6 RGB
+  // with alpha); -1 for the other kinds. A transparency chunk decodes as alpha whatever the
+  // type; what of it shows is the upload's business.
+  std::int8_t PngColourType = -1;
   bool IsAnimated() const { return Frames.size() > 1; }
 };
 

@@ -71,13 +71,16 @@ void Fill(TPicture& ACanvas, const TClip& AClip, const TRgb& AColour) {
     for (std::int32_t x = AClip.Left; x < AClip.Right; ++x) std::memcpy(ACanvas.Row(y) + 3 * x, AColour.data(), 3);
 }
 
-// The frame's indexes, rows top first, undoing the interlaced row order.
-std::vector<GifPixelType> ReadRaster(GifFileType& AGif) {
+// Calls ARow(y, indexes) for every row of the frame in the order the file holds them
+// (interlaced rows come in four passes). One row is held at a time, so a frame whose
+// descriptor claims more than its data holds costs no more than a row.
+template <class TRow>
+void ReadRows(GifFileType& AGif, TRow&& ARow) {
   const GifImageDesc& image = AGif.Image;
-  std::vector<GifPixelType> raster(static_cast<std::size_t>(image.Width) * image.Height);
+  std::vector<GifPixelType> row(static_cast<std::size_t>(image.Width));
   auto readRow = [&](int AY) {
-    if (DGifGetLine(&AGif, raster.data() + static_cast<std::size_t>(AY) * image.Width, image.Width) == GIF_ERROR)
-      RaiseGif(AGif.Error);
+    if (DGifGetLine(&AGif, row.data(), image.Width) == GIF_ERROR) RaiseGif(AGif.Error);
+    ARow(AY, row.data());
   };
   if (!image.Interlace) {
     for (int y = 0; y < image.Height; ++y) readRow(y);
@@ -87,7 +90,6 @@ std::vector<GifPixelType> ReadRaster(GifFileType& AGif) {
     for (int pass = 0; pass < 4; ++pass)
       for (int y = kStart[pass]; y < image.Height; y += kStep[pass]) readRow(y);
   }
-  return raster;
 }
 
 // The graphic control block before the next frame, or the defaults.
@@ -138,7 +140,9 @@ TPictureFile DecodeGif(std::string_view AData, const TPictureLimits& ALimits) {
         const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : globalMap;
         if (map == nullptr) Invalid("a frame has no colour table");
         CheckPictureSize(image.Width, image.Height, 1, ALimits, usedBytes);
-        const std::vector<GifPixelType> raster = ReadRaster(*gif);
+        // Every frame costs its record besides its pixels, here and in giflib.
+        usedBytes += CheckPictureSize(canvas.Width(), canvas.Height(), 3, ALimits, usedBytes + ALimits.FrameCost) +
+                     ALimits.FrameCost;
         const std::array<TRgb, 256> colours = ColourTable(*map);
 
         if (control.DisposalMode == DISPOSE_PREVIOUS) {
@@ -146,15 +150,15 @@ TPictureFile DecodeGif(std::string_view AData, const TPictureLimits& ALimits) {
           saved = canvas;
         }
         const TClip clip = ClipToCanvas(image, canvas);
-        for (std::int32_t y = clip.Top; y < clip.Bottom; ++y) {
-          const GifPixelType* source = raster.data() + static_cast<std::size_t>(y - image.Top) * image.Width;
-          std::uint8_t* target = canvas.Row(y);
+        ReadRows(*gif, [&](int AY, const GifPixelType* ASource) {
+          const std::int64_t y = std::int64_t{image.Top} + AY;
+          if (y < clip.Top || y >= clip.Bottom) return;
+          std::uint8_t* target = canvas.Row(static_cast<std::int32_t>(y));
           for (std::int32_t x = clip.Left; x < clip.Right; ++x) {
-            const GifPixelType index = source[x - image.Left];
+            const GifPixelType index = ASource[x - image.Left];
             if (index != control.TransparentColor) std::memcpy(target + 3 * x, colours[index].data(), 3);
           }
-        }
-        usedBytes += CheckPictureSize(canvas.Width(), canvas.Height(), 3, ALimits, usedBytes);
+        });
         file.Frames.push_back(canvas);
         file.Delays.push_back(static_cast<std::uint32_t>(control.DelayTime) * 10);
 

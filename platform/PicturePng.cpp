@@ -3,8 +3,14 @@
 // libpng reports errors by a long jump. The functions that set a jump target hold only C
 // data (the TPngRead record), so no C++ object is skipped; the error text is carried out
 // in the record and raised as our exception after the jump has landed.
+//
+// A chunk's length is a claim: libpng allocates and clears what an ancillary chunk claims
+// before reading it. Only the chunks that make the picture are read (header, palette,
+// transparency, data, end); every other chunk is skipped in small pieces, and libpng's own
+// limits are set from the picture limits.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +29,7 @@ struct TPngRead {
   std::size_t Position = 0;
   png_uint_32 Width = 0;
   png_uint_32 Height = 0;
+  int ColourType = 0;
   int Channels = 0;
   int Passes = 0;
   std::size_t RowBytes = 0;
@@ -44,12 +51,24 @@ void PngReadData(png_structp APng, png_bytep AOut, std::size_t ACount) {
   read->Position += ACount;
 }
 
+// Sides beyond AMaxSide end at the header; chunks other than those that make the picture are
+// skipped without allocating what they claim; no buffer beyond AMaxChunk is made for a chunk.
+bool PngSetLimits(TPngRead* ARead, png_uint_32 AMaxSide, png_alloc_size_t AMaxChunk) {
+  if (setjmp(png_jmpbuf(ARead->Png))) return false;
+  png_set_user_limits(ARead->Png, AMaxSide, AMaxSide);
+  png_set_chunk_malloc_max(ARead->Png, AMaxChunk);
+  png_set_chunk_cache_max(ARead->Png, 1);  // 1: no text, sPLT or unknown chunk is kept
+  png_set_keep_unknown_chunks(ARead->Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  return true;
+}
+
 // The header: size only, nothing allocated for the rows yet.
 bool PngReadHeader(TPngRead* ARead) {
   if (setjmp(png_jmpbuf(ARead->Png))) return false;
   png_read_info(ARead->Png, ARead->Info);
   ARead->Width = png_get_image_width(ARead->Png, ARead->Info);
   ARead->Height = png_get_image_height(ARead->Png, ARead->Info);
+  ARead->ColourType = png_get_color_type(ARead->Png, ARead->Info);
   return true;
 }
 
@@ -152,12 +171,19 @@ TPictureFile DecodePng(std::string_view AData, const TPictureLimits& ALimits) {
   read.Data = reinterpret_cast<const unsigned char*>(AData.data());
   read.Size = AData.size();
   if (read.Size < 8 || png_sig_cmp(read.Data, 0, 8) != 0) throw EInvalidGraphic("PNG image is not valid: no PNG signature");
+  // The header's sides with our own words; libpng's user limits only say "Invalid IHDR data".
+  if (read.Size >= 24 && std::memcmp(read.Data + 12, "IHDR", 4) == 0)
+    CheckPictureSize(png_get_uint_32(read.Data + 16), png_get_uint_32(read.Data + 20), 1, ALimits);
   read.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, PngError, PngWarning);
   if (read.Png == nullptr) throw EOutOfMemory();
   TPngGuard guard{read};
   read.Info = png_create_info_struct(read.Png);
   if (read.Info == nullptr) throw EOutOfMemory();
   png_set_read_fn(read.Png, &read, PngReadData);
+  // A row of the widest picture at 16 bits for each of four channels: more than any chunk
+  // that is still read can need.
+  const png_uint_32 maxSide = static_cast<png_uint_32>(std::max(ALimits.MaxSide, 1));
+  if (!PngSetLimits(&read, maxSide, static_cast<png_alloc_size_t>(maxSide) * 8)) RaisePng(read);
 
   if (!PngReadHeader(&read)) RaisePng(read);
   CheckPictureSize(read.Width, read.Height, 1, ALimits);  // the sides, before libpng sizes its rows
@@ -170,5 +196,7 @@ TPictureFile DecodePng(std::string_view AData, const TPictureLimits& ALimits) {
                    kForms[read.Channels - 1]);
   if (read.RowBytes != picture.RowSize()) throw EInvalidGraphic("PNG image is not valid: unexpected row size");
   if (!PngReadRows(&read, picture.Row(0))) RaisePng(read);
-  return StillPictureFile(std::move(picture));
+  TPictureFile file = StillPictureFile(std::move(picture));
+  file.PngColourType = static_cast<std::int8_t>(read.ColourType);
+  return file;
 }

@@ -345,6 +345,7 @@ std::vector<TZipEntry> ReadZipDirectory(TStream& AArchive, const TZipLimits& ALi
     throw EZipException(fmt::format("Zip archive has too many members ({}, at most {})", count, ALimits.MaxEntries));
   std::vector<TZipEntry> entries;
   entries.reserve(static_cast<std::size_t>(count));
+  std::int64_t total = 0;  // each member is at most MaxMemberSize, so the sum stays far below 2^63
   for (zip_int64_t i = 0; i < count; ++i) {
     const zip_stat_t stat = StatEntry(archive.get(), static_cast<zip_uint64_t>(i));
     TZipEntry entry{static_cast<std::uint64_t>(i), stat.name, 0, stat.crc};
@@ -362,8 +363,14 @@ std::vector<TZipEntry> ReadZipDirectory(TStream& AArchive, const TZipLimits& ALi
     if (stat.comp_size > static_cast<zip_uint64_t>(source.Size()))
       throw EZipException(fmt::format("Zip archive member {} lies beyond the end of the archive", entry.Name));
     entry.Size = static_cast<std::int64_t>(stat.size);
+    total += entry.Size;
+    if (total > ALimits.MaxTotalSize)
+      throw EZipException(fmt::format("Zip archive members unpack to more than {} bytes in all", ALimits.MaxTotalSize));
     entries.push_back(std::move(entry));
   }
+  if (total > ALimits.RatioFreeSize && ALimits.MaxRatio > 0 && total / ALimits.MaxRatio > source.Size())
+    throw EZipException(fmt::format("Zip archive members unpack to {} bytes, more than {} times the archive's {} bytes",
+                                    total, ALimits.MaxRatio, source.Size()));
   return entries;
 }
 

@@ -21,11 +21,17 @@ class TStream;
 // limit, a CRC error, or a write that failed.
 TV_DECLARE_EXCEPTION(EZipException, Exception);
 
-// What one archive may hold.
+// What one archive may hold. Sizes are the inflated sizes the directory declares; a member
+// read is held to its declared size, so these bound what reading can allocate.
 struct TZipLimits {
   std::int64_t MaxEntries = 100000;
-  std::size_t MaxNameLength = 1024;                    // bytes of one member name
-  std::int64_t MaxMemberSize = std::int64_t{1} << 30;  // inflated bytes of one member
+  std::size_t MaxNameLength = 1024;                        // bytes of one member name
+  std::int64_t MaxMemberSize = std::int64_t{1} << 30;      // inflated bytes of one member
+  std::int64_t MaxTotalSize = std::int64_t{4} << 30;       // inflated bytes of all members together
+  // Once all members together inflate beyond RatioFreeSize, they may inflate to at most
+  // MaxRatio times the archive's own size (0: no bound): only a crafted archive packs tighter.
+  std::int64_t MaxRatio = 100;
+  std::int64_t RatioFreeSize = std::int64_t{64} << 20;
 };
 
 // One entry of an archive's directory.

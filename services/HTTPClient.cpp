@@ -120,6 +120,7 @@ bool THTTPStringResponse::IsNeedRead(const IHttpResponseHeaders& ARequest) {
 }
 
 void THTTPStringResponse::EndResponse(int) {
+  FEnded = true;
   auto& stream = static_cast<TMemoryStream&>(*FOutStream);
   const std::vector<std::uint8_t>& bytes = stream.Bytes();
   if (FEncoding) {
@@ -133,7 +134,8 @@ void THTTPStringResponse::EndResponse(int) {
 }
 
 std::string THTTPStringResponse::GetResult() {
-  if (FResult.empty() && FOutStream->Size() > 0) {
+  // A body that decodes to nothing (only a byte-order mark) is an empty text once it was ended.
+  if (!FEnded && FOutStream->Size() > 0) {
     EndResponse(0);
     throw EHTTPResultError("EndResponse call missed!");
   }

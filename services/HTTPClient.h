@@ -145,12 +145,13 @@ public:
   // Decodes every byte received; without an encoding, by the byte-order mark (which the text
   // then leaves out), else as UTF-8 when valid, else as Windows-1251.
   void EndResponse(int AReaded) override;
-  // EHTTPResultError "EndResponse call missed!" when bytes arrived but were not decoded.
+  // EHTTPResultError "EndResponse call missed!" when bytes arrived but the body was not ended.
   std::string GetResult();
   std::string Result() { return GetResult(); }
 
 private:
   std::string FResult;
+  bool FEnded = false;  // EndResponse has decoded the body
   std::unique_ptr<TCharsetDecoder> FEncoding;
 };
 

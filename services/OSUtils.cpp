@@ -1,5 +1,6 @@
 #include "services/OSUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -42,6 +43,35 @@ bool IsWebLink(const std::string& AText) {
   return true;
 }
 
+// The kinds of file the game hands to the desktop: texts, logs, web pages, PDF documents and
+// pictures. Anything else (a program, a script, a desktop entry) could run code when opened.
+bool IsDocumentKind(const std::filesystem::path& APath) {
+  static constexpr std::string_view kDocuments[] = {".txt", ".log", ".pdf", ".htm", ".html",
+                                                    ".png", ".jpg", ".jpeg", ".gif", ".bmp"};
+  const std::string ext = APath.extension().string();
+  return std::any_of(std::begin(kDocuments), std::end(kDocuments),
+                     [&](std::string_view ADocument) { return SameText(ext, ADocument); });
+}
+
+// The path the opener gets for a folder or a document, with links resolved so the kind is the
+// target's; an error code for anything else.
+int OpenableTarget(const std::string& AFileName, std::string& ATarget) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target = fs::canonical(AFileName, error);
+  if (error) return EINVAL;
+  const fs::file_status status = fs::status(target, error);
+  if (error) return EINVAL;
+  if (!fs::is_directory(status)) {
+    constexpr fs::perms kExecutable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    if (!fs::is_regular_file(status) || !IsDocumentKind(target) || (status.permissions() & kExecutable) != fs::perms::none)
+      return EINVAL;
+  }
+  // An absolute path never starts with "-", so the handler cannot take it for an option.
+  ATarget = target.string();
+  return 0;
+}
+
 }  // namespace
 
 int ShellExecuteSilence(const std::string& AOperation, const std::string& AFileName) {
@@ -50,12 +80,8 @@ int ShellExecuteSilence(const std::string& AOperation, const std::string& AFileN
   std::string target;
   if (IsWebLink(AFileName)) {
     target = AFileName;
-  } else {
-    std::error_code error;
-    if (!std::filesystem::exists(AFileName, error)) return EINVAL;
-    // An absolute path never starts with "-", so the handler cannot take it for an option.
-    target = std::filesystem::absolute(AFileName, error).lexically_normal().string();
-    if (error) return error.value();
+  } else if (const int error = OpenableTarget(AFileName, target)) {
+    return error;
   }
   int pid = 0;
   if (const int error = PlatformSpawnProcess({"xdg-open", target}, pid)) return error;

@@ -43,9 +43,11 @@ TFixedFileInfo GetCurrentExeVersion();
 std::string GetFileVersionString(const TFixedFileInfo& AInfo);
 std::string GetCurrentExeVersionString();
 
-// Opens an http or https link, or an existing file or folder, with the desktop's handler.
-// AOperation must be empty or "open". Returns 0, or the error code (EINVAL for any other
-// target, ENOTSUP for any other operation, or why the handler could not start).
+// Opens an http or https link, an existing folder, or an existing document (a text, log, web
+// page, PDF or picture that nobody may execute; links are followed to see what they name) with
+// the desktop's handler. AOperation must be empty or "open". Returns 0, or the error code
+// (EINVAL for any other target, ENOTSUP for any other operation, or why the handler could not
+// start).
 int ShellExecuteSilence(const std::string& AOperation, const std::string& AFileName);
 // The same, raising EOSError on failure.
 void ShellExecute(const std::string& AOperation, const std::string& AFileName);

@@ -30,7 +30,8 @@ void TEngineMediaEnvironment::SetScenarioSounds(TScenarioSound AMusic, TScenario
 }
 
 std::unique_ptr<TStream> TEngineMediaEnvironment::OpenFile(const std::string& AFileName, bool AStreamed) {
-  if (!FM) return nullptr;
+  // Names come from data files: one that climbs out of the data root is no file of the game.
+  if (!FM || !FM->IsWithinLayers(AFileName)) return nullptr;
   // A disk file opens with a descriptor of its own, so the output's thread shares nothing.
   const TStreamOptions options = AStreamed ? TStreamOptions{soNeedReset, soNeedSize, soNeedSeekForward, soNeedDeffered}
                                            : TStreamOptions{soNeedSize};

@@ -42,7 +42,8 @@ struct TVolumeValues {
 class IMediaEnvironment {
 public:
   virtual ~IMediaEnvironment() = default;
-  // A stream of the virtual file, nullptr when no layer has it. AStreamed: read on demand
+  // A stream of the virtual file, nullptr when no layer has it or the name climbs out of the
+  // data root (names come from data files). AStreamed: read on demand
   // (reset, size, forward seeking, deferred reading) by the audio output's thread, so the stream
   // must share nothing with streams used elsewhere; otherwise it is read whole at once.
   virtual std::unique_ptr<TStream> OpenFile(const std::string& AFileName, bool AStreamed) = 0;

@@ -105,4 +105,29 @@ TEST(FilePaths, OnlyASingleHarmlessNameIsConfined) {
   for (const auto& c : cases) EXPECT_EQ(IsConfinedPathComponent(c.Name), c.Confined) << c.Name;
 }
 
+TEST(FilePaths, APathFromDataIsConfinedWhenEverySegmentIs) {
+  struct TCase {
+    std::string Path;
+    bool Confined;
+  } cases[] = {
+      {"a.png", true},
+      {"gfx\\events\\Взрыв.png", true},
+      {"gfx/events/a.png", true},
+      {"gfx\\units\\", true},  // a folder
+      {"", false},
+      {"\\", false},
+      {"..\\x.png", false},
+      {"gfx\\..\\..\\x.png", false},
+      {"gfx/./a.png", false},
+      {"gfx\\\\a.png", false},
+      {"\\home\\x.png", false},
+      {"/etc/passwd", false},
+      {":active:\\x.png", false},
+      {"c:\\x.png", false},
+      {"gfx\\a\n.png", false},
+      {"gfx\\" + std::string(kMaxPathComponentLength + 1, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsConfinedRelativePath(c.Path), c.Confined) << c.Path;
+}
+
 }  // namespace

@@ -188,6 +188,33 @@ TEST_F(GameSaveTest, AFailedSaveLeavesThePreviousSaveWhole) {
   EXPECT_EQ(Siblings(), std::vector<std::string>{"keep.sav"});
 }
 
+TEST_F(GameSaveTest, ASaveHoldsNoMoreThanASaveMayEitherWay) {
+  // Repetitive lines pack tightly: the archive is small, what it unpacks to is not.
+  std::string tooBig = "[Main]\r\n";
+  while (static_cast<std::int64_t>(tooBig.size()) <= TGameSave::kMaxSaveBytes) tooBig += "Day=1\r\n";
+  WriteArchive("saves/bomb.sav", "key", {{"main.ini", tooBig}});
+  try {
+    TGameSave::Create("saves\\bomb.sav", "key");
+    ADD_FAILURE() << "the save was read";
+  } catch (const EZipException& e) {
+    EXPECT_NE(e.Message().find("main.ini is too large"), std::string::npos) << e.Message();
+  }
+
+  // Nor is a save written that could not be read back; the previous one stays.
+  WriteArchive("saves/keep.sav", "key", {{"main.ini", "the previous game"}});
+  const std::string before = FDir.ReadFile("Data/saves/keep.sav");
+  MountSave("saves\\keep.sav", "key");
+  auto stream = Manager().GetFileStream("\\:save\\main.ini", {soNeedWrite});
+  stream->WriteString(tooBig);
+  EXPECT_THROW(CommitStream(*stream), EZipException);
+  EXPECT_EQ(FDir.ReadFile("Data/saves/keep.sav"), before);
+  EXPECT_EQ(Read("\\:save\\main.ini"), "the previous game");
+  stream->SetSize(0);
+  stream->WriteString(tooBig.substr(0, static_cast<std::size_t>(TGameSave::kMaxSaveBytes)));
+  CommitStream(*stream);
+  EXPECT_EQ(Read("\\:save\\main.ini").size(), static_cast<std::size_t>(TGameSave::kMaxSaveBytes));
+}
+
 TEST_F(GameSaveTest, ASaveThatCannotBeWrittenFailsWhenCreated) {
   Write("blocker", "a file where the save's folder should be");
   EXPECT_THROW(TGameSave::Create("blocker\\game.sav", "key"), EFileManagerException);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,12 +6,33 @@
 
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/ZipAddOn.h"
+#include "services/DebugUtils.h"
 #include "tests/FileManagerUtils/FileManagerFixture.h"
 #include "tests/support/ZipFixtures.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
 const std::string kRules(3000, 'r');
+
+std::shared_ptr<const TZipDirectory> DirectoryOf(const std::vector<TRawZipMember>& AMembers, const TArchiveLimits& ALimits = {}) {
+  TMemoryStream archive(BuildRawZip(AMembers));
+  return TZipDirectory::Read(archive, ALimits);
+}
+
+// The message of the EZipException AAction raises.
+template <class TAction>
+std::string ZipErrorOf(TAction AAction) {
+  try {
+    AAction();
+  } catch (const EZipException& e) {
+    return e.Message();
+  }
+  ADD_FAILURE() << "no EZipException";
+  return {};
+}
 
 // Archives made by the system's tools: the same members, each tool its own way.
 class ZipAddOnTest : public FileManagerTest {
@@ -113,25 +135,91 @@ TEST_F(ZipAddOnTest, CorruptArchivesRaiseNamingTheArchive) {
   }
 }
 
-TEST_F(ZipAddOnTest, MemberNamesThatCouldLeaveTheirFolderAreRefused) {
+TEST_F(ZipAddOnTest, MemberNamesThatWouldLeaveTheirFolderRefuseTheArchive) {
   // Names flagged as UTF-8 reach the checks as they are; others are converted from code page 437.
-  for (const std::string& name : std::vector<std::string>{"../evil.txt", "/etc/passwd", "a/../../b", "a/./b", "a//b", "c:/x", ":active:/x",
-                                                          "a/b\x01.txt", "a\\..\\b", "bad\xff.txt"}) {
-    Write("bad.zip", BuildRawZip({{"fine.txt", "x"}, TRawZipMember(name, "y").WithFlags(0x800)}));
-    EXPECT_THROW(TZipAsAddon::Create("bad.zip"), EZipException) << name;
+  for (const std::string& name : std::vector<std::string>{"../evil.txt", "/etc/passwd", "a/../../b", "a\\..\\b", "..",
+                                                          "x/../"}) {
+    EXPECT_THAT(ZipErrorOf([&] { DirectoryOf({{"fine.txt", "x"}, TRawZipMember(name, "y").WithFlags(0x800)}); }),
+                HasSubstr("leaves its folder"))
+        << name;
   }
+  // The zip library itself refuses a name flagged as UTF-8 that is not.
+  EXPECT_THAT(ZipErrorOf([] { DirectoryOf({{"fine.txt", "x"}, TRawZipMember("bad\xff.txt", "y").WithFlags(0x800)}); }),
+              HasSubstr("inconsistent"));
 }
 
-TEST_F(ZipAddOnTest, MembersReadOnlyAndEqualNamesKeepTheFirst) {
-  Write("pack.zip", BuildRawZip({{"Same.txt", "first"}, {"SAME.TXT", "second"}, {"empty.txt", ""}}));
+TEST_F(ZipAddOnTest, OtherUnusualMemberNamesAreLeftOutAndLogged) {
+  SetLogger(std::make_shared<TLogger>(FDir / "test.log", 1 << 20));
+  const std::vector<std::string> unusual = {"a/./b", "a//b", "c:/x", ":active:/x", "./c"};
+  // A control character passes the zip library only in a name not flagged as UTF-8.
+  std::vector<TRawZipMember> members{{"fine.txt", "x"}, {"a/tab\t.txt", "y"}};
+  for (const std::string& name : unusual) members.push_back(TRawZipMember(name, "y").WithFlags(0x800));
+  Write("odd.zip", BuildRawZip(members));
+  const auto addOn = Mount("odd.zip");
+  EXPECT_EQ(Read(":active:\\fine.txt"), "x");
+  std::vector<std::string> names;
+  addOn->GetFileList(names);
+  EXPECT_EQ(names, std::vector<std::string>{"fine.txt"});
+  EXPECT_FALSE(Manager().FileExists(":active:\\a\\b"));
+  SetLogger(nullptr);
+  const std::string text = FDir.ReadFile("test.log");
+  for (const char* shown : {"a/./b", "a//b", "c:/x", ":active:/x", "a/tab?.txt", "./c"})
+    EXPECT_NE(text.find(std::string("\"odd.zip\": member \"") + shown + "\" is left out"), std::string::npos) << shown << "\n" << text;
+}
+
+TEST_F(ZipAddOnTest, MembersAreReadOnlyAndNamesTheFileSystemCannotTellApartRefuseTheArchive) {
+  Write("pack.zip", BuildRawZip({{"Same.txt", "first"}, {"empty.txt", ""}}));
   const auto addOn = Mount("pack.zip");
-  EXPECT_EQ(Read(":active:\\same.txt"), "first");
+  EXPECT_EQ(Read(":active:\\SAME.TXT"), "first");
   EXPECT_RAISES_MSG(Manager().GetFileStream(":active:\\same.txt", {soNeedWrite}), ENotSupportedException,
                     "Write to file not supported");
   const auto empty = addOn->GetFile("EMPTY.TXT", {});
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetSize(), 0);
   EXPECT_EQ(addOn->GetFile("none.txt", {}), nullptr);
+
+  for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+           {"Same.txt", "SAME.TXT"}, {"gfx/a.png", "gfx\\a.png"}, {"Папка/Я.ini", "папка/я.INI"}}) {
+    EXPECT_THAT(ZipErrorOf([&] { DirectoryOf({TRawZipMember(first, "1").WithFlags(0x800), TRawZipMember(second, "2").WithFlags(0x800)}); }),
+                HasSubstr("have the same name"))
+        << second;
+  }
+}
+
+// What reading a member may allocate is bounded by what the member is, before anything is read.
+TEST_F(ZipAddOnTest, MembersBeyondTheLimitsOfTheirKindRefuseTheArchive) {
+  TArchiveLimits limits;
+  limits.MaxText = 100;
+  limits.MaxTexts = 150;
+  limits.MaxPicture = 200;
+  limits.MaxOther = 300;
+  const auto directoryOf = [&](const std::vector<TRawZipMember>& AMembers) { return DirectoryOf(AMembers, limits); };
+  const std::string text(100, 't'), picture(200, 'p'), other(300, 'o');
+  EXPECT_EQ(directoryOf({{"a.ini", text}, {"b.PNG", picture}, {"c.wav", other}, {"d.bt", picture}})->Entries().size(), 4u);
+  const struct {
+    const char* Case;
+    std::vector<TRawZipMember> Members;
+    const char* Message;
+  } cases[] = {
+      {"an ini", {{"rules.INI", text + "t"}}, "rules.INI unpacks to 101 bytes, more than the 100"},
+      {"a csv", {{"loc/messages.csv", text + "t"}}, "more than the 100"},
+      {"an agr", {{"gfx/a.agr", text + "t"}}, "more than the 100"},
+      {"texts together", {{"a.ini", text}, {"b.txt", text}}, "texts unpack to more than 150 bytes in all"},
+      {"a picture", {{"gfx/a.jpeg", picture + "p"}}, "more than the 200"},
+      {"an area bitmap", {{"map/map.bt", picture + "p"}}, "more than the 200"},
+      {"a sound", {{"sfx/a.ogg", other + "o"}}, "more than the 300"},
+      {"no extension", {{"ini", other + "o"}}, "more than the 300"},
+  };
+  for (const auto& c : cases) EXPECT_THAT(ZipErrorOf([&] { directoryOf(c.Members); }), HasSubstr(c.Message)) << c.Case;
+}
+
+TEST_F(ZipAddOnTest, ATextBombIsRefusedWhenTheArchiveIsMounted) {
+  // Tiny lines cost the most once parsed and pack about 700 to 1: 9 MiB of them in 13 KiB.
+  std::string lines;
+  while (lines.size() < (std::size_t{9} << 20)) lines += "a=\r\n";
+  Write("bomb.zip", BuildRawZip({{"goods/bomb.ini", lines, true}}));
+  EXPECT_LT(fs::file_size(FDir.Path() / "Data/bomb.zip"), 20000u);
+  EXPECT_THAT(ZipErrorOf([] { TZipAsAddon::Create("bomb.zip"); }), HasSubstr("goods\\bomb.ini unpacks to 9437184 bytes"));
 }
 
 TEST_F(ZipAddOnTest, AMemberStreamIsBoundToItsSize) {

@@ -107,6 +107,50 @@ TEST_F(TextureCacheTest, OneFileIsOneDataObjectHoweverItsNameIsSpelt) {
   EXPECT_THAT(FErrors, IsEmpty());
 }
 
+// Mod pictures show their transparency as they always have: by the picture library's table,
+// not by everything the PNG declares.
+TEST_F(TextureCacheTest, PngTransparencyShowsAsThePictureLibraryShowsIt) {
+  // A 2 × 2 palette picture: red is transparent by its chunk, blue sits at the bottom left.
+  const std::vector<std::uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF};
+  const struct {
+    const char* Name;
+    TPngSpec Spec;
+    std::vector<std::uint8_t> Texels;  // as uploaded, rows top first
+  } cases[] = {
+      {"grey with a transparent level", {2, 1, 8, 0, false, {0x40, 0x80}, {}, std::string("\x00\x40", 2)}, {0x40, 0x80}},
+      {"grey with alpha", {2, 1, 8, 4, false, {0x40, 0, 0x80, 0x7F}, {}, {}}, {0x40, 0x80}},
+      {"rgb with a transparent colour", {2, 1, 8, 2, false, {1, 2, 3, 4, 5, 6}, {}, std::string("\x00\x01\x00\x02\x00\x03", 6)},
+       {1, 2, 3, 4, 5, 6}},
+      {"rgb with alpha", {2, 1, 8, 6, false, {1, 2, 3, 0, 4, 5, 6, 0x80}, {}, {}}, {1, 2, 3, 0, 4, 5, 6, 0x80}},
+      {"palette", {2, 2, 8, 3, false, {0, 1, 2, 0}, palette, {}}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0}},
+      {"palette with transparency", {2, 2, 8, 3, false, {0, 1, 2, 0}, palette, std::string("\x00", 1)},
+       {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 0, 255, 0, 0, 255}},
+  };
+  Mount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = std::string("pics/") + c.Name + ".png";
+    Write("mod/" + name, MakePng(c.Spec));
+    Manager().ConnectDirectoryAs("mod", ":active:\\");
+    TRef<TBilboardObject> picture = GetTexture(name, {}, ":active:\\");
+    ASSERT_TRUE(picture);
+    picture->InitContext();
+    EXPECT_EQ(Texels(*picture), c.Texels);
+    picture->FreeContext(nullptr);
+    Manager().DisconnectDirectory("mod", ":active:\\");
+  }
+  EXPECT_THAT(FErrors, IsEmpty());
+}
+
+// A picture named by data that climbs out of the data root is not found, even where a file lies.
+TEST_F(TextureCacheTest, APictureOutsideTheDataIsNotFound) {
+  FDir.WriteFile("outside.png", Png(1, 1, 0xFF0000));
+  Mount();
+  EXPECT_FALSE(GetTexture("..\\..\\outside.png", {}, ":active:\\"));
+  EXPECT_EQ(GetTextureData((FDir.Path() / "outside.png").string()), nullptr);
+  EXPECT_THAT(FErrors, ElementsAre("Файл ..\\outside.png не найден!", "Файл ..\\outside.png не найден!"));
+}
+
 TEST_F(TextureCacheTest, AMissingFileIsShownAndGivesNothing) {
   Mount();
   EXPECT_FALSE(GetTexture("Missing.png", {}, ":active:\\"));

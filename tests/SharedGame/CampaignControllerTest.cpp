@@ -225,6 +225,25 @@ TEST_F(CampaignControllerTest, HostileNamesAreRefusedBeforeAnyPathIsBuilt) {
   EXPECT_TRUE(FController->ConnectedList().empty());
 }
 
+// The default locale of the scenario and of its map names a folder too: a value that would
+// climb out mounts nothing, wherever the player's own locale would have led.
+TEST_F(CampaignControllerTest, HostileDefaultLocalesAreRefusedBeforeAnyLayerIsMounted) {
+  UseSample();
+  Write("outside/messages.csv", "ScenarioName;Outside\n");
+  for (const bool ofMap : {false, true}) {
+    SCOPED_TRACE(ofMap ? "map" : "scenario");
+    const std::string file = ofMap ? Map("settings.ini") : Scenario("settings.ini");
+    const std::string hostile = ofMap ? "..\\..\\..\\outside" : "..\\..\\outside";
+    SetKey(file, "Main", "DefaultLocale", hostile);
+    EXPECT_RAISES_MSG(Choose(), EGameDataException, Refused(FoldCase(hostile)));
+    EXPECT_TRUE(FController->ConnectedList().empty());
+    EXPECT_FALSE(Manager().FileExists(":active:\\loc\\messages.csv"));
+    SetKey(file, "Main", "DefaultLocale", "enus");
+  }
+  Choose();
+  EXPECT_TRUE(Manager().FileExists(":active:\\loc\\messages.csv"));
+}
+
 TEST_F(CampaignControllerTest, SaveScenarioWritesTheChosenNames) {
   UseSample();
   Choose();

@@ -77,6 +77,26 @@ TEST_F(ScenarioConstantsTest, ReadsTheKeysUnderTheirOwnSpellings) {
   EXPECT_EQ(info.GetNameMusicFileScenario(), "music\\one.wav");
 }
 
+// Logos, music and ambient sounds stay inside the mounted layers: a path that would climb out
+// is reported and left out.
+TEST_F(ScenarioConstantsTest, LogosAndSoundsOutsideTheDataAreReportedAndLeftOut) {
+  const TScenarioSettingsInfo info = LoadConstants(
+      "[Main]\nScenarioLogo-Standart=..\\..\\logo.png\nScenarioLogo-Active=\\etc\\a.png\n"
+      "[AmbientSounds]\nsfx\\wind.wav\n..\\x.wav\n[Music]\nc:\\music\\one.wav\nmusic/two.wav\n");
+  EXPECT_EQ(info.ScenarioLogo(false), "");
+  EXPECT_EQ(info.ScenarioLogo(true), "");
+  EXPECT_EQ(info.AmbientSounds(), (std::vector<std::string>{"sfx\\wind.wav"}));
+  EXPECT_EQ(info.Music(), (std::vector<std::string>{"music/two.wav"}));
+  const auto bad = [](const char* ASection, const char* AKey, const char* AValue) {
+    return Format("В файле :active:\\settings.ini в секции %s параметр %s содержит недопустимое значение %s", ASection,
+                  AKey, AValue);
+  };
+  EXPECT_EQ(TakeErrors(), (std::vector<std::string>{bad("Main", "ScenarioLogo-Standart", "..\\..\\logo.png"),
+                                                    bad("Main", "ScenarioLogo-Active", "\\etc\\a.png"),
+                                                    bad("AmbientSounds", "2", "..\\x.wav"),
+                                                    bad("Music", "1", "c:\\music\\one.wav")}));
+}
+
 TEST_F(ScenarioConstantsTest, StandardResourcesAndListsCompareWithoutCase) {
   const TScenarioSettingsInfo info = LoadConstants(
       "[Main]\nFoodName=Bread\nNoBaseNeeded=Mutants\nBrainPsyAffectedZones=4,5\nBrainMixerAffectedZones=30\n");

@@ -430,6 +430,59 @@ TEST_F(ScenarioInfoTest, AMissingMainProfileIsReportedOnlyWhereAnEntryNeedsIt) {
   EXPECT_EQ(lantern->GetAI(scenario.GetIdeologyByName("freedom"))->Name(), "wardens_free_ai");
 }
 
+// A picture or sound a data file names stays inside the mounted layers; a path that would
+// climb out is reported and shows or plays nothing.
+TEST_F(ScenarioInfoTest, PicturesAndSoundsOutsideTheDataAreReportedAndLeftOut) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TScenarioSample&)> Break;
+    std::function<std::string(const TScenarioInfo&)> Value;
+    std::string Reported;
+  };
+  const std::string escape = "..\\..\\..\\secret.png";
+  const std::string rooted = "\\home\\player\\secret.wav";
+  const TCase cases[] = {
+      {"story event picture", [&](TScenarioSample& S) { AppendStoryTo(S, "[s]\nType=Info\nImg=" + escape); },
+       [](const TScenarioInfo& I) {
+         for (const auto& event : I.StoryEvents())
+           if (event->Name() == "s") return event->Image();
+         return std::string("<no event>");
+       },
+       BadValue(kStory, "s", "Img", escape)},
+      {"story event sound",
+       [&](TScenarioSample& S) { AppendStoryTo(S, "[s]\nType=Info\nImg=x\nSoundFXForOwner=True\nSoundFXForOwnerFile=" + rooted); },
+       [](const TScenarioInfo& I) {
+         for (const auto& event : I.StoryEvents())
+           if (event->Name() == "s") return event->EventOptions(true).Sound;
+         return std::string("<no event>");
+       },
+       BadValue(kStory, "s", "SoundFXForOwnerFile", rooted)},
+      {"tutorial page", [&](TScenarioSample& S) { S.SetKey(":active:\\tutorial.ini", "Page-1", "Img", escape); },
+       [](const TScenarioInfo& I) { return I.Tutorial().PageImage(0); },
+       BadValue(":active:\\tutorial.ini", "Page-1", "Img", escape)},
+      {"zone picture", [&](TScenarioSample& S) { S.SetKey(":active:\\map\\TerritoriesInfo.ini", "Image", "Zona1", escape); },
+       [](const TScenarioInfo& I) { return I.GetZoneInfo(1)->Image(); },
+       BadValue(":active:\\map\\TerritoriesInfo.ini", "Image", "Zona1", escape)},
+      {"trader picture of a fraction",
+       [&](TScenarioSample& S) { S.SetKey(":active:\\Groups\\wardens.ini", ":Main", "Trader", "c:\\t.png"); },
+       [](const TScenarioInfo& I) { return I.GetFractionInfoByName("wardens")->GetTraderImage(nullptr); },
+       BadValue(":active:\\Groups\\wardens.ini", ":Main", "Trader", "c:\\t.png")},
+      {"rule logo", [&](TScenarioSample& S) { S.SetKey(":active:\\rules.ini", "Rule-1", "Img-Available", escape); },
+       [](const TScenarioInfo& I) { return I.Rules().Rule(1, 1).LogoActive(); },
+       BadValue(":active:\\rules.ini", "Rule-1", "Img-Available", escape)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Sample = TScenarioSample();
+    Sample.AddSample("jorv/vurnbasin");
+    c.Break(Sample);
+    ASSERT_NO_THROW(Load());
+    EXPECT_EQ(c.Value(*Scenario), "");
+    const std::vector<std::string> errors = TakeErrors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), c.Reported), errors.end()) << testing::PrintToString(errors);
+  }
+}
+
 TEST_F(ScenarioInfoTest, MissingRequiredKeysAreReportedByTheReader) {
   Sample.DeleteKey(kStory, "opening", "Img");
   Sample.DeleteKey(":active:\\SpecialEvents\\NoFood.ini", "main", "TargetResourceImg");

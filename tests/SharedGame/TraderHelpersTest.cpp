@@ -37,12 +37,17 @@ TEST_F(TraderHelpersTest, ATraderIsReachableBetweenItsFirstAndLastDay) {
 }
 
 TEST_F(TraderHelpersTest, CoefficientsReadFalseAsZeroAndAcceptAComma) {
-  WithTraders("[t]\nImg=t.png\nCoef-Buy-Provision=False\nCoef-Sell-Provision=1,5\nCoef-Sell-Armor=0.25\n");
+  WithTraders("[t]\nImg=t.png\nCoef-Buy-Provision=False\nCoef-Sell-Provision=1,5\nCoef-Sell-Armor=0.25\n"
+              "[away]\nImg=..\\..\\t.png\n");
   EXPECT_EQ(GetParamCoefTraderReal("t", "Buy", "Provision"), 0);
   EXPECT_EQ(GetParamCoefTraderReal("t", "Sell", "Provision"), 1.5);
   EXPECT_EQ(GetParamCoefTraderReal("t", "Sell", "Armor"), 0.25);
   EXPECT_EQ(GetImgForTraderOverall("t"), "t.png");
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+  // A picture that would climb out of the data is reported and shows nothing.
+  EXPECT_EQ(GetImgForTraderOverall("away"), "");
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{
+                              "В файле Traders.ini в секции away параметр Img содержит недопустимое значение ..\\..\\t.png"});
   // A missing coefficient is reported by each of the two reads and counts as 0.
   EXPECT_EQ(GetParamCoefTraderReal("t", "Buy", "Armor"), 0);
   EXPECT_EQ(TakeErrors().size(), 2U);

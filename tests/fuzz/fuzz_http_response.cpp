@@ -38,7 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     if (response.IsNeedRead(headers)) {
       if (!body.empty()) response.WriteData(body.data(), static_cast<int>(body.size()));
       response.EndResponse(static_cast<int>(body.size()));
-      if (!IsValidUTF8(response.Result())) __builtin_trap();
+      std::string result;
+      try {
+        result = response.Result();
+      } catch (const EHTTPResultError&) {
+        __builtin_trap();  // an ended body always has a result, an empty one included
+      }
+      if (!IsValidUTF8(result)) __builtin_trap();
     }
   } catch (const Exception&) {
   }

@@ -1,7 +1,9 @@
 // Fuzzes the archive reader of the add-ons. The first byte chooses whether the rest is the
 // archive file itself (even) or a save file read through the stream coding with a password
 // (odd; usually the wrong one, as when a player types another password). Whatever the bytes,
-// reading the directory and every member to its end must end in one of our errors.
+// reading the directory and every member whole, as the readers of ini and picture files do,
+// must end in one of our errors; run with a memory limit, a member that unpacks beyond the
+// limits of its kind shows as an allocation that is too large.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +17,12 @@
 namespace {
 
 // Small enough to keep each run fast; the checks are the same at any size.
-TZipLimits FuzzLimits() {
-  TZipLimits limits;
-  limits.MaxEntries = 2000;
-  limits.MaxMemberSize = std::int64_t{1} << 20;
+TArchiveLimits FuzzLimits() {
+  TArchiveLimits limits;
+  limits.Zip.MaxEntries = 2000;
+  limits.Zip.MaxMemberSize = limits.Zip.MaxTotalSize = limits.Zip.RatioFreeSize = std::int64_t{4} << 20;
+  limits.MaxText = std::int64_t{256} << 10;
+  limits.MaxTexts = limits.MaxPicture = limits.MaxOther = std::int64_t{1} << 20;
   return limits;
 }
 
@@ -46,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     if (directory->Find(directory->Names()[i]) == nullptr) __builtin_trap();
     try {
       const auto member = OpenMemberStream(ArchiveOf(bytes, coded), entry);
-      char buffer[4096];
-      std::int64_t total = 0;
-      while (const std::int64_t read = member->Read(buffer, sizeof buffer)) total += read;
-      if (total != entry.Size) __builtin_trap();
+      if (member->ReadAll().size() != static_cast<std::size_t>(entry.Size)) __builtin_trap();
     } catch (const Exception&) {
     }
   }

@@ -2,9 +2,14 @@
 // is allocated for it, whatever the file's pixel data.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/Picture.h"
+#include "core/Format.h"
 #include "core/Streams.h"
 #include "tests/platform/PictureFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -73,17 +78,40 @@ TEST(PictureLimits, OversizedPicturesAreRefusedBeforeDecoding) {
   }
 }
 
-// Every composed frame of a GIF counts: many small frames on a large screen add up.
+// Every composed frame of a GIF counts, with its record: many small frames on a large screen
+// add up, and so do many frames on a tiny one.
 TEST(PictureLimits, GifFramesShareOneBudget) {
   TGifSpec spec{4, 2, {0, 0xFFFFFF}, 0, {}, true};
   TGifFrame dot;
   dot.Width = 1, dot.Height = 1, dot.Indexes = "1";
-  const TPictureLimits limits{16384, 100};  // the canvas and three frames of 24 bytes fit
-  spec.Frames.assign(3, dot);
-  EXPECT_EQ(DecodePicture(MakeGif(spec), TPictureKind::pkGIF, limits).Frames.size(), 3u);
-  spec.Frames.assign(4, dot);
-  EXPECT_RAISES_MSG(DecodePicture(MakeGif(spec), TPictureKind::pkGIF, limits), EInvalidGraphic,
-                    "Picture needs more than the limit of 100 bytes of pixels");
+  // The canvas and three frames of 24 bytes each fit, each frame with its record.
+  for (const TPictureLimits limits : {TPictureLimits{16384, 96, 0}, TPictureLimits{16384, 126, 10}}) {
+    SCOPED_TRACE(limits.FrameCost);
+    spec.Frames.assign(3, dot);
+    EXPECT_EQ(DecodePicture(MakeGif(spec), TPictureKind::pkGIF, limits).Frames.size(), 3u);
+    spec.Frames.assign(4, dot);
+    EXPECT_RAISES_MSG(DecodePicture(MakeGif(spec), TPictureKind::pkGIF, limits), EInvalidGraphic,
+                      Format("Picture needs more than the limit of %d bytes of pixels", limits.MaxBytes));
+  }
+}
+
+// A frame whose descriptor claims far more than its data holds is read a row at a time.
+TEST(PictureLimits, AGifFrameClaimingMoreThanItsDataCostsARow) {
+  TGifFrame claim;
+  claim.Width = 16384, claim.Height = 16384, claim.Indexes = "1";
+  const std::string gif = MakeGif({2, 1, {0, 0xFFFFFF}, 0, {claim}, true});
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A child's peak starts where the test program stands, so what decoding adds shows alone.
+  EXPECT_EXIT(
+      {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        std::fprintf(stderr, "%s\n", DecodeError(gif, TPictureKind::pkGIF).c_str());
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        std::_Exit(after.ru_maxrss - before.ru_maxrss < 64 * 1024 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "GIF image is not valid: ");
 }
 
 TEST(PictureLimits, StreamLargerThanTheLimitIsRefused) {

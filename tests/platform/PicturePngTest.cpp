@@ -2,6 +2,13 @@
 // without transparency, plain and interlaced.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "platform/Picture.h"
 #include "core/Streams.h"
 #include "tests/platform/PictureFixtures.h"
@@ -10,6 +17,11 @@
 namespace {
 
 using enum TPixelForm;
+
+std::string ReadBinaryFile(const std::filesystem::path& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string Deflate(const std::string& AData) {
   TMemoryStream compressed;
@@ -57,6 +69,7 @@ TEST(PicturePng, EveryColourTypeAndDepthExpandsTo8BitComponents) {
     EXPECT_EQ(picture.PixelForm(), c.Form);
     EXPECT_EQ(Colours(picture), c.Colours);
     EXPECT_EQ(Alphas(picture), c.Alphas);
+    EXPECT_EQ(file.PngColourType, c.Spec.ColorType);
   }
 }
 
@@ -102,6 +115,43 @@ TEST(PicturePng, LibraryErrorsArriveWithTheirReason) {
     EXPECT_EQ(Colours(DecodePicture(good, TPictureKind::pkPNG).Frames[0]),
               (std::vector<std::uint32_t>{0x010101, 0x020202, 0x030303, 0x040404}));
   }
+}
+
+// Only the chunks that make the picture are read: the others are skipped, known or not, but
+// a critical chunk nobody knows still ends the picture.
+TEST(PicturePng, ChunksOtherThanThePicturesOwnAreSkipped) {
+  const TPngSpec spec{2, 1, 8, 3, false, {0, 1}, {0x102030, 0x405060}, std::string("\x80", 1)};
+  const std::string plain = MakePng(spec);
+  const std::size_t data = plain.find("IDAT") - 4;
+  const std::string ancillary = PngChunk("tEXt", "Comment\0made by hand") + PngChunk("zTXt", "Title\0\0" + Deflate("x")) +
+                                PngChunk("gAMA", std::string("\0\0\xB1\x8F", 4)) + PngChunk("tEsT", "private");
+  const TPictureFile file = DecodePicture(plain.substr(0, data) + ancillary + plain.substr(data), TPictureKind::pkPNG);
+  EXPECT_EQ(Colours(file.Frames[0]), (std::vector<std::uint32_t>{0x102030, 0x405060}));
+  EXPECT_EQ(Alphas(file.Frames[0]), (std::vector<std::uint8_t>{0x80, 255}));
+  ExpectDecodeError(plain.substr(0, data) + PngChunk("CRIT", "?") + plain.substr(data), TPictureKind::pkPNG,
+                    "PNG image is not valid: ");
+}
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The crafted file of the fuzz corpus: a 5 × 3 picture whose text chunk claims 1.6 GB, which
+// libpng would allocate and clear before finding the file too short.
+TEST(PicturePng, AChunkIsNeverAllocatedForWhatItsLengthClaims) {
+  const std::string seed = ReadBinaryFile(SourceDir() / "tests/fuzz/corpus/picture/p_text_claim.png");
+  const std::string file = seed.substr(1);  // the fuzz target's first byte chooses the decoder
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A child's peak starts where the test program stands, so what decoding adds shows alone.
+  EXPECT_EXIT(
+      {
+        const long before = PeakResidentKiB();
+        std::fprintf(stderr, "%s\n", DecodeError(file, TPictureKind::pkPNG).c_str());
+        std::_Exit(PeakResidentKiB() - before < 64 * 1024 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "PNG image is not valid: unexpected end of file");
 }
 
 }  // namespace

@@ -114,6 +114,12 @@ TEST(ZipArchiveTest, BrokenArchivesRaiseWhenTheDirectoryIsRead) {
   shortNames.MaxNameLength = 4;
   TZipLimits smallMembers;
   smallMembers.MaxMemberSize = 4;
+  TZipLimits smallTotal;
+  smallTotal.MaxTotalSize = 8;
+  TZipLimits tenToOne;
+  tenToOne.MaxRatio = 10;
+  tenToOne.RatioFreeSize = 1000;
+  const std::string tight = BuildRawZip({{"a.ini", std::string(5000, 'a'), true}, {"b.ini", std::string(5000, 'b'), true}});
   const struct {
     const char* Case;
     std::string Bytes;
@@ -131,7 +137,14 @@ TEST(ZipArchiveTest, BrokenArchivesRaiseWhenTheDirectoryIsRead) {
       {"too many members", good, two, "too many members"},
       {"name too long", good, shortNames, "name is too long"},
       {"member too large", good, smallMembers, "too large"},
+      {"members too large together", good, smallTotal, "more than 8 bytes in all"},
+      {"packed too tight", tight, tenToOne, "unpack to 10000 bytes, more than 10 times the archive's"},
   };
+  // Tight packing is fine below the size where it starts to matter.
+  TZipLimits freeAbove;
+  freeAbove.MaxRatio = 10;
+  freeAbove.RatioFreeSize = 10000;
+  EXPECT_EQ(DirectoryOf(tight, freeAbove).size(), 2u);
   for (const auto& c : cases) {
     try {
       DirectoryOf(c.Bytes, c.Limits);

@@ -148,6 +148,9 @@ TEST_F(HTTPClientTest, BodyIsDecodedByCharsetOrByteOrderMark) {
       {"application/octet-stream", std::string("\xFF\xFE" "1\0", 4), "1"},
       {"application/octet-stream", "\xD0\x9F\xD1\x80\xD0\xB8", "При"},
       {"application/octet-stream", "\xCF\xF0\xE8", "При"},  // not UTF-8: the Cyrillic code page
+      // A body of only a byte-order mark is an empty text, not a body left undecoded.
+      {"application/octet-stream", "\xEF\xBB\xBF", ""},
+      {"application/octet-stream", "\xFE\xFF", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.ContentType);

@@ -124,9 +124,20 @@ struct ShellOpenTest : testing::Test {
   }
 };
 
-TEST_F(ShellOpenTest, OnlyWebLinksAndExistingPathsReachTheOpenerAsOneArgument) {
+TEST_F(ShellOpenTest, OnlyWebLinksFoldersAndDocumentsReachTheOpenerAsOneArgument) {
+  namespace fs = std::filesystem;
   Dir.WriteFile("-notes.txt", "x");
-  const std::string relative = std::filesystem::relative(Dir.Path() / "-notes.txt").string();
+  const std::string relative = fs::relative(Dir.Path() / "-notes.txt").string();
+  // What opening could run: programs, scripts, desktop entries, and links dressed as documents.
+  Dir.WriteFile("tool.sh", "#!/bin/sh\ntouch injected\n");
+  Dir.WriteFile("game.desktop", "[Desktop Entry]\nExec=touch injected\n");
+  Dir.WriteFile("run.txt", "#!/bin/sh\n");
+  fs::permissions(Dir.Path() / "run.txt", fs::perms::owner_exec, fs::perm_options::add);
+  fs::create_symlink(Dir.Path() / "game.desktop", Dir.Path() / "entry.txt");
+  fs::create_symlink(Dir.Path() / "tool.sh", Dir.Path() / "script.pdf");
+  // What the game opens: folders and documents, by links too.
+  Dir.WriteFile("saves/Manual.PDF", "%PDF");
+  fs::create_symlink(Dir.Path() / "saves/Manual.PDF", Dir.Path() / "manual-link.pdf");
   struct TCase {
     std::string Operation;
     std::string Target;
@@ -141,6 +152,12 @@ TEST_F(ShellOpenTest, OnlyWebLinksAndExistingPathsReachTheOpenerAsOneArgument) {
       {"", "--help", EINVAL},
       {"", Dir / "missing.txt", EINVAL},
       {"runas", Dir / "-notes.txt", ENOTSUP},
+      {"", Dir / "tool.sh", EINVAL},
+      {"", Dir / "game.desktop", EINVAL},
+      {"", Dir / "run.txt", EINVAL},
+      {"", Dir / "entry.txt", EINVAL},
+      {"", Dir / "script.pdf", EINVAL},
+      {"", "/dev/null", EINVAL},
   };
   for (const TCase& c : refused) {
     SCOPED_TRACE(c.Target);
@@ -151,12 +168,16 @@ TEST_F(ShellOpenTest, OnlyWebLinksAndExistingPathsReachTheOpenerAsOneArgument) {
   EXPECT_EQ(ShellExecuteSilence("", "https://example.org/page?a=1&b=$(id);x"), 0);
   EXPECT_EQ(ShellExecuteSilence("open", "HTTP://example.org/"), 0);
   EXPECT_NO_THROW(ShellExecute("", relative));
-  std::vector<std::string> opened = Opened(3);
+  EXPECT_EQ(ShellExecuteSilence("", Dir / "saves"), 0);
+  EXPECT_EQ(ShellExecuteSilence("", Dir / "manual-link.pdf"), 0);
+  std::vector<std::string> opened = Opened(5);
   std::sort(opened.begin(), opened.end());
-  const std::string absolute = (Dir.Path() / "-notes.txt").lexically_normal().string();
-  EXPECT_EQ(opened, (std::vector<std::string>{"1|" + absolute + "|", "1|HTTP://example.org/|",
-                                              "1|https://example.org/page?a=1&b=$(id);x|"}));
-  EXPECT_FALSE(std::filesystem::exists(Dir / "injected"));
+  const fs::path real = fs::canonical(Dir.Path());
+  EXPECT_EQ(opened, (std::vector<std::string>{"1|" + (real / "-notes.txt").string() + "|",
+                                              "1|" + (real / "saves/Manual.PDF").string() + "|",
+                                              "1|" + (real / "saves").string() + "|",
+                                              "1|HTTP://example.org/|", "1|https://example.org/page?a=1&b=$(id);x|"}));
+  EXPECT_FALSE(fs::exists(Dir / "injected"));
 }
 
 }  // namespace

@@ -96,6 +96,21 @@ TEST_F(EngineMediaEnvironmentTest, LoopingMusicStreamsFromAZipMountedFile) {
   EXPECT_TRUE(FErrors.empty());
 }
 
+// A sound named by data that climbs out of the data root is not found, even where a file lies.
+TEST_F(EngineMediaEnvironmentTest, ASoundOutsideTheDataIsNotFound) {
+  FDir.WriteFile("outside.ogg", Tone());
+  TEngineMediaEnvironment environment;
+  EXPECT_NE(environment.OpenFile(":active:\\tone.ogg", false), nullptr);
+  EXPECT_EQ(environment.OpenFile(":active:\\..\\..\\outside.ogg", false), nullptr);
+  EXPECT_EQ(environment.OpenFile((FDir.Path() / "outside.ogg").string(), true), nullptr);
+  MediaPlayerInitialize();
+  MediaPlayer->Initialize();
+  TEngineMediaEnvironment::SetScenarioSounds([] { return std::string("..\\..\\outside.ogg"); }, nullptr);
+  MediaPlayer->PlayScenarioMusic(":active:\\");
+  EXPECT_FALSE(MediaPlayer->IsPlayMusic());
+  EXPECT_EQ(FErrors, std::vector<std::string>{"Файд не найден: ..\\..\\outside.ogg"});
+}
+
 TEST_F(EngineMediaEnvironmentTest, ScenarioSoundsComeFromTheInstalledSource) {
   MediaPlayerInitialize();
   MediaPlayer->Initialize();
