@@ -88,8 +88,7 @@ TEST_F(ScenarioConstantsTest, LogosAndSoundsOutsideTheDataAreReportedAndLeftOut)
   EXPECT_EQ(info.AmbientSounds(), (std::vector<std::string>{"sfx\\wind.wav"}));
   EXPECT_EQ(info.Music(), (std::vector<std::string>{"music/two.wav"}));
   const auto bad = [](const char* ASection, const char* AKey, const char* AValue) {
-    return Format("В файле :active:\\settings.ini в секции %s параметр %s содержит недопустимое значение %s", ASection,
-                  AKey, AValue);
+    return BadValue(":active:\\settings.ini", ASection, AKey, AValue);
   };
   EXPECT_EQ(TakeErrors(), (std::vector<std::string>{bad("Main", "ScenarioLogo-Standart", "..\\..\\logo.png"),
                                                     bad("Main", "ScenarioLogo-Active", "\\etc\\a.png"),

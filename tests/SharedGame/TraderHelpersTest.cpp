@@ -47,7 +47,7 @@ TEST_F(TraderHelpersTest, CoefficientsReadFalseAsZeroAndAcceptAComma) {
   // A picture that would climb out of the data is reported and shows nothing.
   EXPECT_EQ(GetImgForTraderOverall("away"), "");
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{
-                              "В файле Traders.ini в секции away параметр Img содержит недопустимое значение ..\\..\\t.png"});
+                              "The file Traders.ini, section away: the key Img holds the invalid value ..\\..\\t.png."});
   // A missing coefficient is reported by each of the two reads and counts as 0.
   EXPECT_EQ(GetParamCoefTraderReal("t", "Buy", "Armor"), 0);
   EXPECT_EQ(TakeErrors().size(), 2U);
