@@ -9,16 +9,14 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,ti
 args=(-G Ninja -S "$top" -Wno-dev)
 case "$kind" in
   release) dir=build ;;
-  asan) dir=build-asan; args+=(-DTV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug -DTV_UNITY=ON) ;;
-  tsan) dir=build-tsan; args+=(-DTV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_UNITY=ON) ;;
-  fuzz) dir=build-fuzz; args+=(-DTV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_UNITY=ON
+  asan) dir=build-asan; args+=(-DTV_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug) ;;
+  tsan) dir=build-tsan; args+=(-DTV_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  fuzz) dir=build-fuzz; args+=(-DTV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
                              -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
-# Configured again when the kind's settings changed since the folder was made.
-if [ ! -f "$top/$dir/build.ninja" ] || [ "$(cat "$top/$dir/.tv-build-args" 2>/dev/null)" != "${args[*]}" ]; then
+if [ ! -f "$top/$dir/build.ninja" ]; then
   cmake "${args[@]}" -B "$top/$dir" >/dev/null
-  echo "${args[*]}" >"$top/$dir/.tv-build-args"
 fi
 jobs=${TV_JOBS:-$(nproc)}
 targets=("$@")
