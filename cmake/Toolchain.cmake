@@ -16,7 +16,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # Optimised builds carry line tables only: function names and lines are all a stack trace or a
-# sanitizer report needs, and full debug information (locals, types) costs a sixth to a third
+# sanitizer report needs, and full debug information (locals, types) costs a tenth to a third
 # of the compile time. A sanitizer build at -O0 gets the same; only a plain Debug build,
 # configured by hand for a debugger, keeps everything.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
