@@ -15,11 +15,32 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fdiagnostics-color=always)
 endif()
 
+# Optimised builds carry line tables only: function names and lines are all a stack trace or a
+# sanitizer report needs, and full debug information (locals, types) costs a tenth to a third
+# of the compile time. A sanitizer build at -O0 gets the same; only a plain Debug build,
+# configured by hand for a debugger, keeps everything.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(tv_line_tables -gline-tables-only)
+else()
+  set(tv_line_tables -g1)
+endif()
+set(tv_lean_configs RELWITHDEBINFO)
+if(TV_SANITIZE OR TV_FUZZ)
+  list(APPEND tv_lean_configs DEBUG)
+endif()
+foreach(lang C CXX)
+  foreach(config ${tv_lean_configs})
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1${tv_line_tables}\\2"
+           CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+  endforeach()
+endforeach()
+
 if(TV_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(TV_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # -O1 is enough for the race detector and compiles a fifth faster than -O2.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=thread)
 elseif(NOT TV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TV_SANITIZE must be empty, address or thread")

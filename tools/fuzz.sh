@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tools/fuzz.sh BUILD_DIR SECONDS: runs every fuzz target for SECONDS each, from its seed corpus.
+# tools/fuzz.sh BUILD_DIR SECONDS: runs every fuzz target for SECONDS each, from its seed corpus,
+# as many at once as TV_JOBS (default: the number of processors).
 set -euo pipefail
 
 # libFuzzer's memory limits for a target (MiB): the resident set, and the largest single
@@ -15,20 +16,41 @@ memory_limits() {
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 seconds=${2:-15}
-status=0
-for target in "$top/$dir"/bin/fuzz_*; do
-  [ -x "$target" ] || continue
+jobs=${TV_JOBS:-$(nproc)}
+
+# Runs one target; its log and a failure mark stay in the build folder.
+fuzz_one() {
+  local target=$1 name corpus seeds
   name=$(basename "$target")
   corpus=$(mktemp -d)
   seeds="$top/tests/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-  echo "-- $name"
+  rm -f "$top/$dir/$name.failed"
   # shellcheck disable=SC2046  # the limits are separate words
   if ! "$target" "$corpus" -max_total_time="$seconds" $(memory_limits "$name") -print_final_stats=0 \
        -artifact_prefix="$top/$dir/" >"$top/$dir/$name.log" 2>&1; then
+    touch "$top/$dir/$name.failed"
+  fi
+  rm -rf "$corpus"
+}
+
+targets=()
+for target in "$top/$dir"/bin/fuzz_*; do
+  [ -x "$target" ] && targets+=("$target")
+done
+for target in "${targets[@]}"; do
+  while (( $(jobs -rp | wc -l) >= jobs )); do wait -n || true; done
+  fuzz_one "$target" &
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  echo "-- $name"
+  if [ -f "$top/$dir/$name.failed" ]; then
     tail -40 "$top/$dir/$name.log"
     status=1
   fi
-  rm -rf "$corpus"
 done
 exit $status

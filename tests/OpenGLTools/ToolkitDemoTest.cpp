@@ -83,10 +83,12 @@ protected:
   }
 
   // Draws frames until the picture stays the same (the glyph pages take a few), then reads it.
+  // The deadline only ends a frame that never settles: under the thread sanitizer on two busy
+  // cores the software renderer needs well over twenty seconds to settle the frame.
   TPicture Settle() {
     TPicture previous;
     int same = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     for (int frame = 0; std::chrono::steady_clock::now() < deadline; ++frame) {
       FScene->Invalidate();
       TMessageLoop::ProcessMessages();

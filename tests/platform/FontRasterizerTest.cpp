@@ -95,7 +95,11 @@ TEST(FreeTypeRasterizer, APrivateFontIsFoundByItsFamilyFromItsBytes) {
   // A monospaced font under a name nobody else knows.
   const std::string bytes = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
   ASSERT_FALSE(bytes.empty());
-  const std::string name = "Tessvar Mono 7Q2";  // as long as "DejaVu Sans Mono"
+  // As long as "DejaVu Sans Mono"; a registered font stays for the process, so each run of the
+  // test (--gtest_repeat) takes a name of its own.
+  static int run = 0;
+  const std::string number = std::to_string(100 + run++ % 900);
+  const std::string name = "Tessvar Mono " + number;
   const auto advance = [](TFontRasterizer& AFont, char32_t ACode) {
     const TGlyphABC abc = AFont.ABCWidths(ACode);
     return abc.A + static_cast<std::int32_t>(abc.B) + abc.C;
@@ -104,7 +108,7 @@ TEST(FreeTypeRasterizer, APrivateFontIsFoundByItsFamilyFromItsBytes) {
   EXPECT_NE(advance(*before, U'i'), advance(*before, U'W')) << "the proportional fallback";
 
   EXPECT_THAT(AddPrivateFont(Renamed(bytes, "DejaVu Sans Mono", name)), testing::ElementsAre(name));
-  const auto font = CreateFreeTypeRasterizer({"tessvar mono 7q2", -16, false, false});
+  const auto font = CreateFreeTypeRasterizer({"tessvar mono " + number, -16, false, false});
   EXPECT_EQ(font->FamilyName(), name) << "found without regard to case";
   EXPECT_EQ(advance(*font, U'i'), advance(*font, U'W'));
   EXPECT_EQ(advance(*font, U'Ж'), advance(*font, U'W'));

@@ -69,10 +69,12 @@ TEST_F(SDLAudioBackendTest, GeneratedWavPlaysAndEnds) {
 }
 
 TEST_F(SDLAudioBackendTest, ManyEffectsPlayAtOnce) {
-  const std::string wav = ToneWav(2000);
+  const std::string wav = ToneWav(100);
   std::vector<TAudioChannel> channels;
   for (int i = 0; i < 40; ++i) {
     channels.push_back(FBackend->CreateSampleChannel(wav.data(), wav.size()));
+    // Looping, so an early effect is still playing however long the later ones take to start.
+    FBackend->SetLoop(channels.back(), true);
     ASSERT_TRUE(FBackend->Play(channels.back(), true));
   }
   for (TAudioChannel channel : channels) EXPECT_TRUE(FBackend->IsActive(channel));
