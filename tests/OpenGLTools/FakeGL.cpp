@@ -44,6 +44,10 @@ const GLubyte* APIENTRY FakeGetString(GLenum AName) {
 }
 
 void APIENTRY FakeEnable(GLenum ACap) { Record(fmt::format("glEnable({})", ACap)); }
+void APIENTRY FakeHint(GLenum ATarget, GLenum AMode) { Record(fmt::format("glHint({},{})", ATarget, AMode)); }
+void APIENTRY FakeBlendFunc(GLenum ASource, GLenum ADestination) {
+  Record(fmt::format("glBlendFunc({},{})", ASource, ADestination));
+}
 void APIENTRY FakeBindTexture(GLenum ATarget, GLuint ATexture) {
   Record(fmt::format("glBindTexture({},{})", ATarget, ATexture));
   GCurrent->BoundTextures[ATarget] = ATexture;
@@ -264,6 +268,8 @@ TGLFunctions FakeTable() {
   t.glGetError = FakeGetError;
   t.glGetString = FakeGetString;
   t.glEnable = FakeEnable;
+  t.glHint = FakeHint;
+  t.glBlendFunc = FakeBlendFunc;
   t.glBindTexture = FakeBindTexture;
   t.glDeleteTextures = FakeDeleteTextures;
   t.glActiveTexture = FakeActiveTexture;
