@@ -12,6 +12,7 @@
 #include "UnitsGameLogic/TurnEngine.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "platform/RealFiles.h"
+#include "program/ProgramScreens.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
 #include "services/audio/MediaPlayer.h"
@@ -59,6 +60,8 @@ std::vector<TListedModule> ListedModules() {
       {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
       {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
       {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
+      // The program's own module: the screens the body creates, in their order.
+      {{"TVX", RegisterProgramScreens, TProgramScreens::Clear}, muInterface},
   };
 }
 
