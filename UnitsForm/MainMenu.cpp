@@ -50,6 +50,7 @@ TForm_MainMenu::~TForm_MainMenu() {
 void TForm_MainMenu::DesignLayout() {
   SetScene(DesignReference<TCGScene>("fMain.cgsMainScene"));
   SetVisible(false);
+  SendToBack();
   SetBounds(0, 0, kMenuWidth, kMenuHeight);
   SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgBig"));
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
@@ -192,6 +193,7 @@ void TWindow_LoadingScreen::DesignLayout() {
   TCGScene* scene = DesignReference<TCGScene>("fMain.cgsMainScene");
   SetScene(scene);
   SetVisible(false);
+  SendToBack();
   SetBounds(0, 0, scene->Width(), scene->Height());
   SetAlign(alClient);
   cgiAnimation = Design<TCGImage>("cgiAnimation", this);

@@ -1,6 +1,5 @@
 #include "UnitsWindow/PictureBuilders.h"
 
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -23,11 +22,12 @@ constexpr std::int32_t kCountHeight = 24;
 
 // The pictures stacked, the first underneath; a missing file (shown in the error box) is left
 // out, and none is left for nothing.
-TRef<TFloatBilboard> Layers(std::initializer_list<std::string> AFiles) {
+TRef<TFloatBilboard> Layers(const std::vector<std::string>& AFiles) {
   std::vector<TRef<TBilboardObject>> held;
   for (const std::string& file : AFiles)
     if (TRef<TBilboardObject> picture = GetTexture(file, {}, kFolder)) held.push_back(std::move(picture));
   if (held.empty()) return {};
+  if (held.size() == 1) return TRef<TFloatBilboard>(held.front());
   std::vector<TBilboardObject*> layers;
   for (const auto& picture : held) layers.push_back(picture.Get());
   return TRef<TFloatBilboard>(new TMultyTexture(layers));
@@ -35,39 +35,44 @@ TRef<TFloatBilboard> Layers(std::initializer_list<std::string> AFiles) {
 
 }  // namespace
 
-TRef<TFloatBilboard> GenerateFractionIconWithStatus(const std::string& AIcon, TDiplomacyStatus AStatus) {
+std::vector<std::string> FractionIconLayers(const std::string& AIcon, TDiplomacyStatus AStatus) {
   if (AIcon.empty()) return {};
   switch (AStatus) {
     case TDiplomacyStatus::dsNeutral:
     case TDiplomacyStatus::dsAlwaysNeutral:
-      return TRef<TFloatBilboard>(GetTexture(AIcon, {}, kFolder));
+      return {AIcon};
     case TDiplomacyStatus::dsAlly:
     case TDiplomacyStatus::dsAlwaysAlly:
-      return Layers({AIcon, kAlly});
+      return {AIcon, kAlly};
     case TDiplomacyStatus::dsSelf:
-      return Layers({AIcon, kCurrent});
+      return {AIcon, kCurrent};
     case TDiplomacyStatus::dsWar:
     case TDiplomacyStatus::dsAlwaysWar:
-      return Layers({AIcon, kWar});
+      return {AIcon, kWar};
   }
   return {};
 }
 
+std::vector<std::string> ButtonLayers(const std::string& AIcon, bool AHover, bool AIsSelected) {
+  std::vector<std::string> layers = {AIcon, AHover ? kActive : kDefault};
+  if (AIsSelected) layers.push_back(kSelected);
+  return layers;
+}
+
+TRef<TFloatBilboard> GenerateFractionIconWithStatus(const std::string& AIcon, TDiplomacyStatus AStatus) {
+  return Layers(FractionIconLayers(AIcon, AStatus));
+}
+
 void GenerateButton(TCGButton& AButton, bool AIsSelected, const std::string& AIcon) {
-  if (AIsSelected) {
-    AButton.SetDefaultPicture(Layers({AIcon, kDefault, kSelected}).Get());
-    AButton.SetHoverPicture(Layers({AIcon, kActive, kSelected}).Get());
-  } else {
-    AButton.SetDefaultPicture(Layers({AIcon, kDefault}).Get());
-    AButton.SetHoverPicture(Layers({AIcon, kActive}).Get());
-  }
+  AButton.SetDefaultPicture(Layers(ButtonLayers(AIcon, false, AIsSelected)).Get());
+  AButton.SetHoverPicture(Layers(ButtonLayers(AIcon, true, AIsSelected)).Get());
 }
 
 void GenerateAllButton(TCGButton& AButton, const std::string& AIcon) {
-  AButton.SetDefaultPicture(Layers({AIcon, kDefault}).Get());
-  AButton.SetHoverPicture(Layers({AIcon, kActive}).Get());
-  AButton.SetDisabledPicture(Layers({AIcon, kDefault, kSelected}).Get());
-  AButton.SetHoverDisabledPicture(Layers({AIcon, kActive, kSelected}).Get());
+  AButton.SetDefaultPicture(Layers(ButtonLayers(AIcon, false, false)).Get());
+  AButton.SetHoverPicture(Layers(ButtonLayers(AIcon, true, false)).Get());
+  AButton.SetDisabledPicture(Layers(ButtonLayers(AIcon, false, true)).Get());
+  AButton.SetHoverDisabledPicture(Layers(ButtonLayers(AIcon, true, true)).Get());
 }
 
 TCGImage* CreateIcon(TCGWinControl& AParent, std::int32_t AIndex, const std::string& ANamePrefix,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CustomGraphicVCL/GraphicContext.h"
 #include "OpenGLTools/Drawables.h"
@@ -18,6 +19,11 @@ class TGoodsInfo;
 // The side of an icon of the grids, and their pitch.
 constexpr std::int32_t StockElementSize = 100;
 constexpr std::int32_t StockElementSizeWithPadding = 105;
+
+// The pictures stacked for a fraction's logo, the first underneath; empty for no picture.
+std::vector<std::string> FractionIconLayers(const std::string& AIcon, TDiplomacyStatus AStatus);
+// The pictures of an icon button's normal (AHover false) or hover picture.
+std::vector<std::string> ButtonLayers(const std::string& AIcon, bool AHover, bool AIsSelected);
 
 // AIcon (a picture of ":active:\") alone for a neutral status, else with the frame of the
 // status over it; none for an empty name or a status out of range.

@@ -17,7 +17,11 @@ TCGScreenFrame::TCGScreenFrame(TComponent* AOwner) : TCGFrame(AOwner) {
   SetVisible(false);
 }
 
-void TCGScreenFrame::DesignLayout() { SetScene(DesignReference<TCGScene>("fMain.cgsMainScene")); }
+void TCGScreenFrame::DesignLayout() {
+  SetScene(DesignReference<TCGScene>("fMain.cgsMainScene"));
+  // Under everything until the stack opens it: a screen never shown is never the top.
+  SendToBack();
+}
 
 void TCGScreenFrame::ShowModal(bool AHideParent) { fMain->ShowModalDialog(this, AHideParent); }
 

@@ -39,6 +39,7 @@ const GLubyte* APIENTRY FakeGetString(GLenum AName) {
   const std::string& text =
       AName == GL_VERSION ? GCurrent->Version
       : AName == GL_EXTENSIONS ? GCurrent->ExtensionString
+      : AName == GL_VENDOR ? GCurrent->Vendor
                                : GCurrent->Version;
   return reinterpret_cast<const GLubyte*>(text.c_str());
 }

@@ -55,7 +55,11 @@ private:
   TScopedEnv FHome;
   TScopedEnv FConfig;
   TPlatformScope FScope{FPlatform};
+
+protected:
   TFakeGL FGL;
+
+private:
   std::unique_ptr<TModuleList> FModules;
   std::unique_ptr<TProgramFiles> FFiles;
   std::unique_ptr<TComponent> FApplication;
