@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
@@ -176,10 +178,16 @@ TEST_F(DialogStackTest, CloseAllFromInsideModalDialogsClosesOnePerPassThenRunsIt
 
 TEST_F(DialogStackTest, AWaitBlocksInputUntilItsEventAndPutsTheTopDialogBack) {
   TLoggedScreen* screen = Screen("Screen");
+  auto* button = new TCGButton(screen);
+  button->SetBounds(10, 10, 100, 40);
+  button->SetParent(screen);
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
   fMain->ShowDialog(screen, false, nullptr);
   TEvent done;
   std::thread worker;
   bool queuedRan = false;
+  AtNextPass([&] { PostClick(*button); });
   AtNextPass([&] {
     EXPECT_TRUE(fMain->IsAwaiting());
     EXPECT_EQ(Top(4), (std::vector<std::string>{"Form_MainMenu", "Screen", "BlockPanel", "EmptyPanel"}));
@@ -195,6 +203,10 @@ TEST_F(DialogStackTest, AWaitBlocksInputUntilItsEventAndPutsTheTopDialogBack) {
   fMain->Await(done);
   worker.join();
   EXPECT_TRUE(queuedRan);
+  EXPECT_EQ(clicks, 0) << "no control takes input during a wait";
+  PostClick(*button);
+  Pump();
+  EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(fMain->IsAwaiting());
   EXPECT_EQ(Top(3), (std::vector<std::string>{"Form_MainMenu", "BlockPanel", "Screen"}));
   EXPECT_TRUE(fMain->CurrentDialogIs(screen));
