@@ -27,6 +27,8 @@ public:
   void AfterConstruction();
   // A newer version was published: the notice shows.
   void ShowNewVersionMessage();
+  // The version check's task; none unless [Main] "CheckUpdate" is on.
+  const std::shared_ptr<TTask>& VersionCheck() const { return FVersionCheck; }
 
   TCGButton* BTN_SinglePlay = nullptr;
   TCGButton* BTN_MultiPlay = nullptr;

@@ -12,7 +12,7 @@
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
 #include "platform/MessageLoop.h"
-#include "tests/UnitsWindow/ScreensFixture.h"
+#include "tests/support/screens/MenuFixture.h"
 
 namespace {
 

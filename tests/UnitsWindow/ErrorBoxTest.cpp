@@ -12,7 +12,7 @@
 #include "core/StrUtils.h"
 #include "core/Threads.h"
 #include "services/Global.h"
-#include "tests/UnitsWindow/ScreensFixture.h"
+#include "tests/support/screens/MenuFixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/Threads.h"
 #include "platform/MessageLoop.h"
 #include "services/Global.h"
-#include "tests/UnitsWindow/ScreensFixture.h"
+#include "tests/support/screens/MenuFixture.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "UnitsWindow/wMain.h"
 #include "platform/Timers.h"
 #include "services/Global.h"
-#include "tests/UnitsWindow/ScreensFixture.h"
+#include "tests/support/screens/MenuFixture.h"
 
 namespace {
 

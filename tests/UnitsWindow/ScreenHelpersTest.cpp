@@ -14,7 +14,7 @@
 #include "UnitsWindow/PictureBuilders.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/wMain.h"
-#include "tests/UnitsWindow/ScreensFixture.h"
+#include "tests/support/screens/MenuFixture.h"
 
 namespace {
 

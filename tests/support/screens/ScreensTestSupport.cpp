@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A loop that keeps running passes without the test's script moving on is a hang.
-constexpr int kPassLimit = 5000;
+// A nested loop that keeps running passes without the test's script moving on is a hang.
+constexpr int kIdlePassLimit = 300;
 
 std::vector<TModule> TestModules() {
   std::vector<TModule> modules = HeadlessProgramModules();
@@ -53,9 +53,10 @@ TScreensTest::TScreensTest(const std::string& AUserSettings)
   TMessageLoop::SetPassHook([this] {
     std::vector<std::function<void()>> actions;
     actions.swap(FNextPass);
+    FIdlePasses = actions.empty() ? FIdlePasses + 1 : 0;
     for (auto& action : actions) action();
-    if (fMain && fMain->CustomModalLevel() > 0 && ++FNestedPasses > kPassLimit) {
-      ADD_FAILURE() << "a nested loop kept running";
+    if (fMain && fMain->CustomModalLevel() > 0 && FIdlePasses > kIdlePassLimit) {
+      ADD_FAILURE() << "a nested loop kept running with nothing left for the test to do";
       TMessageLoop::Terminate();
     }
   });
@@ -98,6 +99,10 @@ void TScreensTest::Pump(int APasses) {
 }
 
 void TScreensTest::AtNextPass(std::function<void()> AAction) { FNextPass.push_back(std::move(AAction)); }
+
+void TScreensTest::AfterNextPass(std::function<void()> AAction) {
+  AtNextPass([this, AAction = std::move(AAction)] { AtNextPass(AAction); });
+}
 
 void TScreensTest::Advance(std::uint32_t AMilliseconds) {
   FPlatform.Ticks += AMilliseconds;

@@ -37,6 +37,9 @@ protected:
   void Pump(int APasses = 1);
   // AAction runs at the start of the next pass of any loop, nested ones included.
   void AtNextPass(std::function<void()> AAction);
+  // AAction runs at the start of the pass after the next one: inside the loop of a screen that
+  // the next pass opens.
+  void AfterNextPass(std::function<void()> AAction);
   // The clock moves on by AMilliseconds and a pass runs (timers that fell due tick).
   void Advance(std::uint32_t AMilliseconds);
   // Posted to the scene's window; the next pass delivers them.
@@ -64,5 +67,5 @@ private:
   std::unique_ptr<TProgramFiles> FFiles;
   std::unique_ptr<TComponent> FApplication;
   std::vector<std::function<void()>> FNextPass;
-  int FNestedPasses = 0;
+  int FIdlePasses = 0;  // nested passes since a step of the test ran
 };

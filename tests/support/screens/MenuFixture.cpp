@@ -1,4 +1,4 @@
-#include "tests/UnitsWindow/ScreensFixture.h"
+#include "tests/support/screens/MenuFixture.h"
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "UnitsForm/MainMenu.h"
