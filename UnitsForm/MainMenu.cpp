@@ -9,6 +9,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
 #include "services/Global.h"
@@ -57,9 +58,7 @@ void TForm_MainMenu::DesignLayout() {
   const auto button = [&](const char* AName, int AIndex) {
     auto* b = Design<TCGButton>(AName, this);
     b->SetBounds((kMenuWidth - kButtonWidth) / 2, kFirstButtonTop + AIndex * kButtonPitch, kButtonWidth, kButtonHeight);
-    b->SetFontGenerator(buttons);
-    b->SetColor(clWhite);
-    b->SetCursor(crHandPoint);
+    StyleButton(*b, buttons);
     return b;
   };
   BTN_SinglePlay = button("BTN_SinglePlay", 0);
@@ -145,11 +144,19 @@ void TForm_MainMenu::InicializationStatic() {
 
 void TForm_MainMenu::ShowNewVersionMessage() { L_Update->SetVisible(true); }
 
-void TForm_MainMenu::BTN_MyOtherProjectsClick(TObject*) {
+namespace {
+
+// A page of the menu, shown over the hidden menu until it closes.
+template <class T>
+void ShowPage(T& APage) {
   PlayClickSound();
-  Form_OtherProjects->Inicialization();
-  Form_OtherProjects->ShowModal(true);
+  APage.Inicialization();
+  APage.ShowModal(true);
 }
+
+}  // namespace
+
+void TForm_MainMenu::BTN_MyOtherProjectsClick(TObject*) { ShowPage(*Form_OtherProjects); }
 
 void TForm_MainMenu::BTN_ModdingClick(TObject*) {
   PlayClickSound();
@@ -158,17 +165,9 @@ void TForm_MainMenu::BTN_ModdingClick(TObject*) {
   StartProgram((folder / kEditor).string(), {}, 0);
 }
 
-void TForm_MainMenu::BTN_CreditsClick(TObject*) {
-  PlayClickSound();
-  Form_Credits->Inicialization();
-  Form_Credits->ShowModal(true);
-}
+void TForm_MainMenu::BTN_CreditsClick(TObject*) { ShowPage(*Form_Credits); }
 
-void TForm_MainMenu::BTN_HelpProjectClick(TObject*) {
-  PlayClickSound();
-  Form_HelpProject->Inicialization();
-  Form_HelpProject->ShowModal(true);
-}
+void TForm_MainMenu::BTN_HelpProjectClick(TObject*) { ShowPage(*Form_HelpProject); }
 
 void TForm_MainMenu::BTN_ExitClick(TObject*) {
   PlayClickSound();
@@ -230,15 +229,12 @@ void TWindow_LoadingScreen::Close() {
 // ---- factories ----
 
 TForm_MainMenu* CreateMainMenu(TComponent* AOwner) {
-  Form_MainMenu = CreateFrame<TForm_MainMenu>(AOwner);
-  Form_MainMenu->SetName("Form_MainMenu");
-  Form_MainMenu->AfterConstruction();
+  CreateScreen(AOwner, Form_MainMenu, "Form_MainMenu")->AfterConstruction();
   return Form_MainMenu;
 }
 
 TWindow_LoadingScreen* CreateLoadingScreen(TComponent* AOwner) {
-  Window_LoadingScreen = CreateFrame<TWindow_LoadingScreen>(AOwner);
-  Window_LoadingScreen->SetName("Window_LoadingScreen");
+  CreateScreen(AOwner, Window_LoadingScreen, "Window_LoadingScreen");
   TGlobal::SetShowLoadingScreen([] {
     if (Window_LoadingScreen) Window_LoadingScreen->Show();
   });

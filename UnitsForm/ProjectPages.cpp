@@ -74,17 +74,14 @@ void TProjectPage::DesignLayout() {
                      Bounds(0, 28, kWidth, 52), taCenter, clWhite, false);
   BTN_Back = Design<TCGButton>("BTN_Back", this);
   BTN_Back->SetBounds((kWidth - 200) / 2, kHeight - 80, 200, 50);
-  BTN_Back->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgBtns"));
-  BTN_Back->SetColor(clWhite);
-  BTN_Back->SetCursor(crHandPoint);
+  StyleButton(*BTN_Back, DesignReference<TCGFontGenerator>("fMain.fgBtns"));
   BTN_Back->OnClick = Handler(&TProjectPage::BTN_BackClick);
   OnKeyUp = Handler(&TProjectPage::CGFrameKeyUp);
 }
 
 void TProjectPage::InicializationPage(const char* AKey) {
   SetBackground(GetInterfaceImage("Graphics", AKey).Get());
-  BTN_Back->SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
-  BTN_Back->SetHoverPicture(GetImgForBTNEngine(true, "Standard").Get());
+  StandardButtonPictures(*BTN_Back);
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
 }
 
@@ -193,20 +190,12 @@ void TForm_HelpProject::Img_VideoClick(TObject* Sender) {
 
 // ---- factories ----
 
-TForm_Credits* CreateCredits(TComponent* AOwner) {
-  Form_Credits = CreateFrame<TForm_Credits>(AOwner);
-  Form_Credits->SetName("Form_Credits");
-  return Form_Credits;
-}
+TForm_Credits* CreateCredits(TComponent* AOwner) { return CreateScreen(AOwner, Form_Credits, "Form_Credits"); }
 
 TForm_OtherProjects* CreateOtherProjects(TComponent* AOwner) {
-  Form_OtherProjects = CreateFrame<TForm_OtherProjects>(AOwner);
-  Form_OtherProjects->SetName("Form_OtherProjects");
-  return Form_OtherProjects;
+  return CreateScreen(AOwner, Form_OtherProjects, "Form_OtherProjects");
 }
 
 TForm_HelpProject* CreateHelpProject(TComponent* AOwner) {
-  Form_HelpProject = CreateFrame<TForm_HelpProject>(AOwner);
-  Form_HelpProject->SetName("Form_HelpProject");
-  return Form_HelpProject;
+  return CreateScreen(AOwner, Form_HelpProject, "Form_HelpProject");
 }

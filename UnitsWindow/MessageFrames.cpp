@@ -26,12 +26,6 @@ constexpr std::int32_t kButtonHeight = 50;
 constexpr std::int32_t kButtonTop = kSide - kButtonHeight - 28;
 constexpr std::size_t kErrorTextLimit = 400;
 
-// The standard pictures of a button of the screens.
-void StandardPictures(TCGButton& AButton) {
-  AButton.SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
-  AButton.SetHoverPicture(GetImgForBTNEngine(true, "Standard").Get());
-}
-
 // A word-wrapped white label for a message.
 TCGLabel* MessageLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, TTextLayout ALayout) {
   ALabel->SetAutoSize(false);
@@ -45,10 +39,8 @@ TCGLabel* MessageLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, TTextLayout AL
 
 TCGButton* DialogButton(TCGButton* AButton, TCGFontGenerator* AFont, std::int32_t ALeft, const std::string& ACaption) {
   AButton->SetBounds(ALeft, kButtonTop, kButtonWidth, kButtonHeight);
-  AButton->SetFontGenerator(AFont);
-  AButton->SetColor(clWhite);
+  StyleButton(*AButton, AFont);
   AButton->SetCaption(ACaption);
-  AButton->SetCursor(crHandPoint);
   return AButton;
 }
 
@@ -107,7 +99,7 @@ void TWindow_Msg::DesignLayout() {
 
 void TWindow_Msg::Initialize(const std::string& AMessage, const std::string& AButtonText) {
   SetBackground(GetInterfaceImage("Graphics", "InfoDialog-Fon").Get());
-  StandardPictures(*BTN_Next);
+  StandardButtonPictures(*BTN_Next);
   const std::string caption = AButtonText.empty() ? GetTextFromFile("[Buttons].BTN_Next.Text") : AButtonText;
   if (BTN_Next->Caption() != caption) BTN_Next->SetCaption(caption);
   L_Text->SetCaption(AMessage);
@@ -143,8 +135,8 @@ void TWindow_Dlg::DesignLayout() {
 
 void TWindow_Dlg::Inicialization() {
   SetBackground(GetInterfaceImage("Graphics", "InfoDialog-Fon").Get());
-  StandardPictures(*BTN_Back);
-  StandardPictures(*BTN_Next);
+  StandardButtonPictures(*BTN_Back);
+  StandardButtonPictures(*BTN_Next);
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
 }
 
@@ -263,27 +255,13 @@ void TfBackground::tAnimationTimer() {
 
 // ---- factories ----
 
-TfErrorMsg* CreateErrorMsg(TComponent* AOwner) {
-  fErrorMsg = CreateFrame<TfErrorMsg>(AOwner);
-  fErrorMsg->SetName("fErrorMsg");
-  return fErrorMsg;
-}
+TfErrorMsg* CreateErrorMsg(TComponent* AOwner) { return CreateScreen(AOwner, fErrorMsg, "fErrorMsg"); }
 
-TWindow_Msg* CreateWindowMsg(TComponent* AOwner) {
-  Window_Msg = CreateFrame<TWindow_Msg>(AOwner);
-  Window_Msg->SetName("Window_Msg");
-  return Window_Msg;
-}
+TWindow_Msg* CreateWindowMsg(TComponent* AOwner) { return CreateScreen(AOwner, Window_Msg, "Window_Msg"); }
 
-TWindow_Dlg* CreateWindowDlg(TComponent* AOwner) {
-  Window_Dlg = CreateFrame<TWindow_Dlg>(AOwner);
-  Window_Dlg->SetName("Window_Dlg");
-  return Window_Dlg;
-}
+TWindow_Dlg* CreateWindowDlg(TComponent* AOwner) { return CreateScreen(AOwner, Window_Dlg, "Window_Dlg"); }
 
 TfBackground* CreateBackground(TComponent* AOwner) {
-  fBackground = CreateFrame<TfBackground>(AOwner);
-  fBackground->SetName("fBackground");
-  fBackground->AfterConstruction();
+  CreateScreen(AOwner, fBackground, "fBackground")->AfterConstruction();
   return fBackground;
 }

@@ -6,6 +6,7 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "OpenGLTools/TextureCache.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Checked.h"
 #include "core/StrUtils.h"
@@ -86,4 +87,15 @@ void ShowMessage(const std::string& Text) { TGlobal::ShowMessage(Text); }
 
 void PlayClickSound() {
   if (MediaPlayer) MediaPlayer->PlaySoundInterface("Click", ":active:\\");
+}
+
+void StyleButton(TCGButton& AButton, TCGFontGenerator* AFont) {
+  AButton.SetFontGenerator(AFont);
+  AButton.SetColor(clWhite);
+  AButton.SetCursor(crHandPoint);
+}
+
+void StandardButtonPictures(TCGButton& AButton) {
+  AButton.SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
+  AButton.SetHoverPicture(GetImgForBTNEngine(true, "Standard").Get());
 }

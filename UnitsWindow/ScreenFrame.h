@@ -10,6 +10,8 @@
 #include "CustomGraphicVCL/CGFrame.h"
 
 class TBaseEvent;
+class TCGButton;
+class TCGFontGenerator;
 class TCGLabel;
 class TCGScrollBox;
 
@@ -66,3 +68,16 @@ void ShowMessage(const std::string& Text);
 
 // The interface sound "Click" that buttons play before they act; silent without the player.
 void PlayClickSound();
+
+// A screen's button: its font, a white caption and the hand cursor.
+void StyleButton(TCGButton& AButton, TCGFontGenerator* AFont);
+// The normal and hover pictures of the button style "Standard".
+void StandardButtonPictures(TCGButton& AButton);
+
+// Builds a screen of class T owned by AOwner, named AName, and keeps it in AGlobal.
+template <class T>
+T* CreateScreen(TComponent* AOwner, T*& AGlobal, const char* AName) {
+  AGlobal = CreateFrame<T>(AOwner);
+  AGlobal->SetName(AName);
+  return AGlobal;
+}

@@ -242,8 +242,7 @@ void TfMain::ShowErrorBox(const std::string& AMessage) {
     return;
   }
   fErrorMsg->SetBackground(GetInterfaceImage("Graphics", "InfoDialog-Fon").Get());
-  fErrorMsg->BTN_Next->SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
-  fErrorMsg->BTN_Next->SetHoverPicture(GetImgForBTNEngine(true, "Standard").Get());
+  StandardButtonPictures(*fErrorMsg->BTN_Next);
   fErrorMsg->L_Text->SetCaption(AMessage);
   fErrorMsg->BTN_Next->OnClick = [this](TObject*) { ErrorClose(); };
   FErrorVisible = true;

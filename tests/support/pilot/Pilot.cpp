@@ -48,6 +48,15 @@ bool Usable(const TControl* AControl) {
   return AControl != nullptr;
 }
 
+// The window and the middle of the control at APath, once it shows and takes input.
+bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
+  const TControl* control = TPilot::FindControl(APath);
+  AWindow = SceneWindowId();
+  if (!Usable(control) || AWindow == 0) return false;
+  AAt = Middle(*control);
+  return true;
+}
+
 struct TKeyCode {
   SDL_Keycode Sym;
   SDL_Scancode Scan;
@@ -94,10 +103,9 @@ TPilot& TPilot::Do(std::string AName, std::function<void()> AAction) {
 
 TPilot& TPilot::Click(const std::string& APath) {
   Add("click " + APath, [APath] {
-    TControl* control = FindControl(APath);
-    const std::uint32_t window = SceneWindowId();
-    if (!Usable(control) || window == 0) return false;
-    const TPoint at = Middle(*control);
+    std::uint32_t window = 0;
+    TPoint at;
+    if (!Locate(APath, window, at)) return false;
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.windowID = window;
@@ -147,10 +155,9 @@ TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
 
 TPilot& TPilot::Wheel(const std::string& APath, std::int32_t ANotches) {
   Add("wheel " + APath, [APath, ANotches] {
-    TControl* control = FindControl(APath);
-    const std::uint32_t window = SceneWindowId();
-    if (!Usable(control) || window == 0) return false;
-    const TPoint at = Middle(*control);
+    std::uint32_t window = 0;
+    TPoint at;
+    if (!Locate(APath, window, at)) return false;
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
     e.wheel.windowID = window;
