@@ -104,8 +104,6 @@ void RunInterface(std::unique_ptr<TComponent>& AApplication) {
     }
     mainWindow->InitMainMenu();
   } catch (...) {
-    // Written while the log still exists; standard error and a box of the system follow.
-    if (const auto logger = Logger()) logger->Error(std::current_exception());
     try {
       mainWindow->DoFreeContext();
     } catch (...) {
@@ -140,9 +138,17 @@ int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent
   }
 
   FixDPIProblems();
-  TProgramFiles files(AWorkingDirectory + "/data/");
-  TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
-  RunInterface(AApplication);
+  std::unique_ptr<TProgramFiles> files;
+  try {
+    files = std::make_unique<TProgramFiles>(AWorkingDirectory + "/data/");
+    TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
+    RunInterface(AApplication);
+  } catch (...) {
+    // Written while the log and the file manager still exist; standard error and a box of the
+    // system follow.
+    if (const auto logger = Logger()) logger->Error(std::current_exception());
+    throw;
+  }
   return kExitSuccess;
 }
 

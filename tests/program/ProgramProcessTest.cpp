@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -316,18 +317,33 @@ TEST(ProgramProcess, WithoutADisplayTessvarAndRunSayHowToStartInOneLine) {
   }
 }
 
-TEST(ProgramProcess, AStartWithoutTheMenusPicturesEndsWithTheTwoLanguageMessage) {
-  TProgramFolders folders;  // the interface description names no pictures
-  const TRunResult run = RunProcess(folders, {}, {});
-  EXPECT_EQ(run.ExitCode, 1);
-  const std::string expected = "ENG:\nNo resources found to run the application!\nRU:\nНе найдены ресурсы для запуска приложения!";
-  EXPECT_NE(run.Errors.find(expected), std::string::npos) << run.Errors;
-  // The log holds it too, and the start ended before the message loop.
-  EXPECT_NE(folders.ReadFile(folders.UserFolder() / "OpenGL.log").find("No resources found to run the application!"),
-            std::string::npos);
-  const std::vector<std::string> body = BodyLines(run.Trace);
-  EXPECT_EQ(std::find(body.begin(), body.end(), "message loop"), body.end());
-  ExpectModuleOrder(run.Trace);
+TEST(ProgramProcess, AFailedStartIsWrittenToStandardErrorAndTheLog) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const TProgramFolders&)> Prepare;
+    std::string Shown;   // on standard error
+    std::string Logged;  // in the log
+  };
+  const std::vector<TCase> cases = {
+      // The interface description names no pictures.
+      {"without the menu's pictures", [](const TProgramFolders&) {},
+       "ENG:\nNo resources found to run the application!\nRU:\nНе найдены ресурсы для запуска приложения!",
+       "No resources found to run the application!"},
+      {"without the data folder", [](const TProgramFolders& AFolders) { fs::remove_all(AFolders.Work() / "data"); },
+       "Файл Engine_Settings.ini не найден!", "Файл Engine_Settings.ini не найден!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProgramFolders folders;
+    c.Prepare(folders);
+    const TRunResult run = RunProcess(folders, {}, {});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find(c.Shown), std::string::npos) << run.Errors;
+    EXPECT_NE(folders.ReadFile(folders.UserFolder() / "OpenGL.log").find(c.Logged), std::string::npos);
+    const std::vector<std::string> body = BodyLines(run.Trace);
+    EXPECT_EQ(std::find(body.begin(), body.end(), "message loop"), body.end());
+    ExpectModuleOrder(run.Trace);
+  }
 }
 
 }  // namespace
