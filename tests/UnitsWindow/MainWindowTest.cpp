@@ -11,7 +11,9 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/OpenGLLoader.h"
 #include "OpenGLTools/TextureData.h"
+#include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
 #include "core/StrUtils.h"
@@ -203,6 +205,20 @@ TEST_F(CloseRequestTest, ClosingTheWindowClosesEveryDialogSavesTheSettingsAndEnd
   EXPECT_EQ(Log, (std::vector<std::string>{"open Screen", "close Screen"}));
   EXPECT_FALSE(fMain->cgsMainScene->Enabled()) << "no input while the program ends";
   EXPECT_NE(FRoot.ReadFile("Documents/Tessvar/settings.ini").find("Video=0"), std::string::npos);
+}
+
+TEST_F(CloseRequestTest, ClosingDuringAGameStopsTheGameFirstAndASecondRequestWaits) {
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+  fMain->FormCloseQuery();
+  EXPECT_TRUE(TGameEngine::GameClosing());
+  EXPECT_FALSE(fMain->cgsMainScene->Enabled());
+  EXPECT_FALSE(TMessageLoop::Terminated()) << "the game is stopped by its lobby's task first";
+  fMain->FormCloseQuery();  // does nothing while the game closes
+  // The lobby's task hands the stop to the main thread, which stops the game and then the program.
+  for (int pass = 0; pass < 1000 && !TMessageLoop::Terminated(); ++pass) Pump();
+  EXPECT_TRUE(TMessageLoop::Terminated());
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_FALSE(TGameEngine::GameClosing());
 }
 
 TEST_F(CloseRequestTest, WhileAWaitRunsTheWindowStaysAndKeepsRunning) {
