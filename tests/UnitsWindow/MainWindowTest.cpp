@@ -128,6 +128,38 @@ TEST_F(MainWindowTest, ALinkOnTheCommandLineIsHandedOverOnlyAfterTheSeventhFont)
   SetCommandLineParams({});
 }
 
+TEST_F(MainWindowTest, ALinkDuringAGameAsksFirstAndARefusalKeepsTheGame) {
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    SetCommandLineParams({"/connect", "qor://connect/BBBB"});
+    if (!fMain) {
+      CreateScreens();
+      fMain->InitMainMenu(Form_MainMenu);
+    }
+    std::vector<std::string> links;
+    fMain->OnConnectTo = [&](const std::string& ALink) {
+      EXPECT_EQ(TGameEngine::Lobby(), nullptr) << "the game stopped before";
+      links.push_back(ALink);
+    };
+    TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+    fMain->FormShow();  // with the fonts ready (the second time) the link is posted at once
+    if (fMain->FontsLoadedCount() > 0) FontsReady();
+    std::string asked;
+    AfterNextPass([&] {
+      asked = Window_Dlg->L_Text->Caption();
+      EXPECT_EQ(Window_Dlg->BTN_Next->Caption(), "Да");
+      PostKey(confirm ? VK_RETURN : VK_ESCAPE);
+    });
+    for (int pass = 0; pass < 100 && links.empty() && asked.empty(); ++pass) Pump();
+    for (int pass = 0; pass < 100 && confirm && links.empty(); ++pass) Pump();
+    EXPECT_EQ(asked, "Подключиться к новому серверу?");
+    EXPECT_EQ(links.size(), confirm ? 1u : 0u);
+    EXPECT_EQ(TGameEngine::Lobby() != nullptr, !confirm);
+    TGameEngine::SetLobby(nullptr);
+  }
+  SetCommandLineParams({});
+}
+
 TEST_F(MainWindowTest, InTheDebugModeALinkIsNotFollowedAndStaysPending) {
   TEngineSettings::WriteEngineSettings("Main", "Debug", true);
   SetCommandLineParams({"/connect", "qor://connect/AAAA"});
