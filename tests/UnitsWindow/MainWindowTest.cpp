@@ -150,8 +150,7 @@ TEST_F(MainWindowTest, ALinkDuringAGameAsksFirstAndARefusalKeepsTheGame) {
       EXPECT_EQ(Window_Dlg->BTN_Next->Caption(), "Да");
       PostKey(confirm ? VK_RETURN : VK_ESCAPE);
     });
-    for (int pass = 0; pass < 100 && links.empty() && asked.empty(); ++pass) Pump();
-    for (int pass = 0; pass < 100 && confirm && links.empty(); ++pass) Pump();
+    EXPECT_TRUE(PumpUntil([&] { return !asked.empty() && (!confirm || !links.empty()); }));
     EXPECT_EQ(asked, "Подключиться к новому серверу?");
     EXPECT_EQ(links.size(), confirm ? 1u : 0u);
     EXPECT_EQ(TGameEngine::Lobby() != nullptr, !confirm);
@@ -247,8 +246,7 @@ TEST_F(CloseRequestTest, ClosingDuringAGameStopsTheGameFirstAndASecondRequestWai
   EXPECT_FALSE(TMessageLoop::Terminated()) << "the game is stopped by its lobby's task first";
   fMain->FormCloseQuery();  // does nothing while the game closes
   // The lobby's task hands the stop to the main thread, which stops the game and then the program.
-  for (int pass = 0; pass < 1000 && !TMessageLoop::Terminated(); ++pass) Pump();
-  EXPECT_TRUE(TMessageLoop::Terminated());
+  EXPECT_TRUE(PumpUntil([] { return TMessageLoop::Terminated(); }));
   EXPECT_EQ(TGameEngine::Lobby(), nullptr);
   EXPECT_FALSE(TGameEngine::GameClosing());
 }

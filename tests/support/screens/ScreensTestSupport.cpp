@@ -1,5 +1,6 @@
 #include "tests/support/screens/ScreensTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -96,6 +97,15 @@ void TScreensTest::FontsReady() {
 
 void TScreensTest::Pump(int APasses) {
   for (int i = 0; i < APasses; ++i) TMessageLoop::ProcessMessages(0);
+}
+
+bool TScreensTest::PumpUntil(const std::function<bool()>& ACondition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!ACondition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    TMessageLoop::ProcessMessages(100);
+  }
+  return true;
 }
 
 void TScreensTest::AtNextPass(std::function<void()> AAction) { FNextPass.push_back(std::move(AAction)); }

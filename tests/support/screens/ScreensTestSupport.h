@@ -35,6 +35,9 @@ protected:
   void FontsReady();
   // One pass of the message loop each.
   void Pump(int APasses = 1);
+  // Passes until ACondition holds (work of other threads included); false when it still does
+  // not after a minute, a bound against a hang, never a pause.
+  bool PumpUntil(const std::function<bool()>& ACondition);
   // AAction runs at the start of the next pass of any loop, nested ones included.
   void AtNextPass(std::function<void()> AAction);
   // AAction runs at the start of the pass after the next one: inside the loop of a screen that
