@@ -20,6 +20,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "core/StrUtils.h"
+#include "core/Streams.h"
 #include "core/Threads.h"
 #include "platform/FontRasterizer.h"
 #include "platform/MessageLoop.h"
@@ -31,7 +32,6 @@
 #include "services/Global.h"
 #include "services/OSUtils.h"
 #include "services/audio/MediaPlayer.h"
-#include "core/Streams.h"
 
 TfMain* fMain = nullptr;
 
@@ -76,7 +76,7 @@ std::string ExecutablePath() {
 // Hears the font components for the main window: the scene components tell only controls.
 class TFontWatcher : public TControl {
 public:
-  TFontWatcher(TfMain& AOwner) : TControl(&AOwner), FMain(AOwner) {}
+  explicit TFontWatcher(TfMain& AOwner) : TControl(&AOwner), FMain(AOwner) {}
   void Dispatch(TMessage& AMessage) override {
     switch (AMessage.Msg) {
       case CM_FONTGENERATORCHANGED:
