@@ -29,6 +29,7 @@ constexpr std::int32_t kButtonHeight = 50;
 constexpr std::int32_t kFirstButtonTop = 190;
 constexpr std::int32_t kButtonPitch = 58;
 constexpr TColor kDisabledCaption = 0x808080;
+constexpr float kDisabledTransparency = 0.45f;
 constexpr TColor kVersionColour = 0xC8C8C8;
 constexpr TColor kUpdateColour = 0x40E0FF;
 constexpr std::int32_t kAnimationSide = 100;
@@ -120,9 +121,11 @@ void TForm_MainMenu::InicializationStatic() {
   SetBackground(Required(GetInterfaceImage("Graphics", "MainMenu-GameLogo"), "MainMenu-GameLogo"));
   const TRef<TFloatBilboard> normal = GetImgForBTNEngine(false, "Standard");
   const TRef<TFloatBilboard> hover = GetImgForBTNEngine(true, "Standard");
-  // The disabled look: the normal picture in grey.
+  // The disabled look: the normal picture half faded (drawn by the background's own fading, so
+  // the start compiles no further shader for it).
   const TRef<TBilboardObject> grey =
-      GetTexture(GetInterfaceString("Graphics-BTN-Standart", "Standard"), {toGray}, ":active:\\");
+      GetTexture(GetInterfaceString("Graphics-BTN-Standart", "Standard"), {toCustomTransparensy}, ":active:\\");
+  if (grey) grey->SetTransparency(kDisabledTransparency);
   for (TCGButton* b : {BTN_SinglePlay, BTN_MultiPlay, BTN_Options, BTN_MyOtherProjects, BTN_Modding, BTN_Credits,
                        BTN_HelpProject, BTN_Exit}) {
     b->SetDefaultPicture(Required(normal, "Standard"));
