@@ -14,6 +14,7 @@
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "platform/RealFiles.h"
+#include "program/ProgramScreens.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
 #include "services/audio/MediaPlayer.h"
@@ -65,6 +66,8 @@ std::vector<TListedModule> ListedModules() {
       {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
       {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
       {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
+      // The program's own module: the screens the body creates, in their order.
+      {{"TVX", RegisterProgramScreens, TProgramScreens::Clear}, muInterface},
   };
 }
 

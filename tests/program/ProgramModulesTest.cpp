@@ -20,7 +20,7 @@ const std::vector<std::string> kModuleOrder = {
     "lAI",           "uNetwork",    "fSelectTrader",     "fSpy",             "fDiplomacy",
     "fSearchArts",   "fArmyMove",   "fAtackResult",      "wEvent",           "lEvents",
     "lEndRound",     "uGameEngine", "uGameData",         "uGameEvents",      "WinHTTP",
-    "wEnd",
+    "wEnd",          "TVX",
 };
 
 TEST(ProgramModules, FollowTheLifetimeOrderEachOnce) {
@@ -71,7 +71,7 @@ TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheW
   }
   for (const char* needed : {"FileManager", "uFileUtils", "WorkWithIniFiles", "uDebugUtils", "uGameEngine"})
     EXPECT_NE(std::find(headless.begin(), headless.end(), needed), headless.end()) << needed;
-  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP"})
+  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP", "TVX"})
     EXPECT_EQ(std::find(headless.begin(), headless.end(), left), headless.end()) << left;
 }
 
