@@ -285,7 +285,7 @@ TEST(ProgramProcess, SteamRunsOnlyThroughTheStandInTheEnvironmentNames) {
     folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
     const fs::path registry = folders.Root() / "steam";
     TScopedEnv variable(STEAM_STANDIN_ENV, standIn ? std::optional<std::string>(registry.string()) : std::nullopt);
-    const TRunResult run = RunTessvar(folders, {});
+    const TRunResult run = StartAndClose(folders, {});
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     const std::string log = folders.ReadFile(folders.UserFolder() / "OpenGL.log");
     EXPECT_NE(log.find(standIn ? "SteamEnabled is on, Steam is running" : "SteamEnabled is on, Steam is not running"),
