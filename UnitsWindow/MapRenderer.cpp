@@ -342,15 +342,24 @@ void TGlobalMapOpenGL::InitBacklight() {
   const GLenum format = bytes == 1 ? GL_LUMINANCE : GL_LUMINANCE_ALPHA;
   FBacklightTextures.assign(FBatches.size(), 0);
   GL.glGenTextures(static_cast<GLsizei>(FBacklightTextures.size()), FBacklightTextures.data());
-  // Texels beyond the picture read as area 0, so every run draws the same.
-  std::size_t largest = 0;
-  for (const TTextureBatch& batch : FBatches)
-    largest = std::max(largest, static_cast<std::size_t>(batch.TexWidth) * static_cast<std::size_t>(batch.TexHeight));
-  const std::vector<std::uint8_t> empty(largest * static_cast<std::size_t>(bytes));
+  std::vector<std::uint8_t> texels;
   for (std::size_t i = 0; i < FBatches.size(); ++i) {
     const TTextureBatch& batch = FBatches[i];
     TV_ASSERT(batch.TexX + batch.RealTexWidth <= FMap->Width() && batch.TexY + batch.RealTexHeight <= FMap->Height(),
               "A tile reaches beyond the area bitmap");
+    // The texels beyond the map repeat its last column and row, so an area along the right or
+    // bottom edge is outlined there no more than along the left or top one, at every zoom.
+    const std::size_t pixel = static_cast<std::size_t>(bytes);
+    const std::size_t row = static_cast<std::size_t>(batch.TexWidth) * pixel;
+    const std::size_t filled = static_cast<std::size_t>(batch.RealTexWidth) * pixel;
+    texels.resize(row * static_cast<std::size_t>(batch.TexHeight));
+    for (std::int32_t j = 0; j < batch.TexHeight; ++j) {
+      std::uint8_t* target = texels.data() + row * static_cast<std::size_t>(j);
+      const std::uint8_t* source =
+          FMap->ScanLine(batch.TexY + std::min(j, batch.RealTexHeight - 1)) + static_cast<std::size_t>(batch.TexX) * pixel;
+      std::copy_n(source, filled, target);
+      for (std::size_t x = filled; x < row; x += pixel) std::copy_n(target + filled - pixel, pixel, target + x);
+    }
     GL.glEnable(GL_TEXTURE_2D);
     GL.glBindTexture(GL_TEXTURE_2D, FBacklightTextures[i]);
     GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -361,10 +370,7 @@ void TGlobalMapOpenGL::InitBacklight() {
     GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
     GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     GL.glTexImage2D(GL_TEXTURE_2D, 0, internal, batch.TexWidth, batch.TexHeight, 0, format, GL_UNSIGNED_BYTE,
-                    empty.data());
-    for (std::int32_t j = 0; j < batch.RealTexHeight; ++j)
-      GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, j, batch.RealTexWidth, 1, format, GL_UNSIGNED_BYTE,
-                         FMap->ScanLine(batch.TexY + j) + static_cast<std::size_t>(batch.TexX) * bytes);
+                    texels.data());
   }
   FBacklightBilboard = MakeBilboard(
       "#120ScreenIv2IOt2o{X}",
