@@ -38,36 +38,6 @@ std::unique_ptr<TBacklightOpenGLBase> Highlight(const TGlobalMapOpenGL& AMap,
   return highlight;
 }
 
-TRgba PixelOf(const TPicture& APicture, int AX, int AY) {
-  const std::uint8_t* p = APicture.Row(AY) + 3 * AX;
-  return {p[0], p[1], p[2], 255};
-}
-
-// AUnder with the colour 0xAABBGGRR laid over it at its opacity times AFactor.
-TRgba Over(const TRgba& AUnder, TColor AColour, float AFactor) {
-  const auto colour = static_cast<std::uint32_t>(AColour);
-  const float a = static_cast<float>(colour >> 24) / 255.0f * AFactor;
-  TRgba result = AUnder;
-  for (int c = 0; c < 3; ++c)
-    result[c] = static_cast<std::uint8_t>(std::lround(AUnder[c] * (1 - a) + static_cast<float>((colour >> (8 * c)) & 0xFF) * a));
-  return result;
-}
-
-// What one highlight makes of map pixel (AX, AY) at full size: its area's colour over the
-// picture, in the border factor where a neighbour inside the map belongs to another area.
-TRgba Highlighted(const TPicture& APicture, const TMapInfo& AAreas, const TBacklightOpenGLBase& AHighlight, int AX, int AY) {
-  const std::int32_t area = AAreas.GetAreaAt({AX, AY});
-  const TColor colour = AHighlight.Backlight()[static_cast<std::size_t>(area)];
-  if ((static_cast<std::uint32_t>(colour) >> 24) == 0) return PixelOf(APicture, AX, AY);
-  bool border = false;
-  for (const TPoint d : {TPoint{0, -1}, TPoint{0, 1}, TPoint{1, 0}, TPoint{-1, 0}}) {
-    const TPoint n{AX + d.X, AY + d.Y};
-    if (n.X >= 0 && n.Y >= 0 && n.X < AAreas.Width() && n.Y < AAreas.Height() && AAreas.GetAreaAt(n) != area)
-      border = true;
-  }
-  return Over(PixelOf(APicture, AX, AY), colour, border ? AHighlight.BorderAlpha() : AHighlight.FillAlpha());
-}
-
 // A picture of pseudo-random colours, the same in every run.
 TPicture Noise(int AWidth, int AHeight) {
   std::uint32_t state = 12345;
@@ -101,7 +71,7 @@ TEST_F(MapDrawTest, AZoneIsFilledAndOutlinedAndAnAreaOnePixelWideIsAllBorder) {
   const auto& highlight = static_cast<const TBacklightOpenGLBase&>(*map.GetCustomBacklight(0));
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 28; ++x) {
-      const TRgba expected = x < 24 && y < 16 ? Highlighted(picture, *areas, highlight, x, y) : kBlack;
+      const TRgba expected = x < 24 && y < 16 ? Highlighted(PixelOf(picture, x, y), *areas, highlight, x, y) : kBlack;
       ASSERT_TRUE(Near(At(frame, x, y), expected)) << x << "," << y;
     }
   // The same read plainly: inside a fifth of red over grey, its outline and the line red or blue.
@@ -246,7 +216,7 @@ TEST_F(MapDrawTest, TilesMeetWithoutSeamsInThePictureAndInTheOutlines) {
   const std::vector<TRgba> frame = Frame();
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      ASSERT_TRUE(Near(At(frame, x, y), Highlighted(picture, *areas, drawn, x, y))) << x << "," << y;
+      ASSERT_TRUE(Near(At(frame, x, y), Highlighted(PixelOf(picture, x, y), *areas, drawn, x, y))) << x << "," << y;
   map.FreeContext(nullptr);
 }
 
@@ -269,7 +239,7 @@ TEST_F(MapDrawTest, TwoByteAreasLookTheirColoursUpInATwoDimensionalPalette) {
   const auto& highlight = static_cast<const TBacklightOpenGLBase&>(*map.GetCustomBacklight(0));
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < width; ++x)
-      ASSERT_TRUE(Near(At(frame, x, y), Highlighted(picture, *areas, highlight, x, y))) << x << "," << y;
+      ASSERT_TRUE(Near(At(frame, x, y), Highlighted(PixelOf(picture, x, y), *areas, highlight, x, y))) << x << "," << y;
   EXPECT_TRUE(Near(At(frame, 4, 4), {131, 80, 80, 255})) << "area 300 inside";
   EXPECT_TRUE(Near(At(frame, 15, 4), {80, 80, 131, 255})) << "area 44 inside";
   EXPECT_TRUE(Near(At(frame, 9, 4), {100, 100, 100, 255})) << "area 513 has no colour";

@@ -1,8 +1,8 @@
 #include "tests/UnitsWindow/MapFixtures.h"
 
+#include <cmath>
 #include <cstdlib>
 
-#include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/OpenGLUtils.h"
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureData.h"
@@ -50,43 +50,32 @@ TPicture ColourPicture(std::int32_t AWidth, std::int32_t AHeight, const std::fun
   return picture;
 }
 
-// ---- TMapGL ----
-
-TMapGL& TMapGL::Get() {
-  static TMapGL context;
-  return context;
+TRgba PixelOf(const TPicture& APicture, int AX, int AY) {
+  const std::uint8_t* p = APicture.Row(AY) + 3 * AX;
+  return {p[0], p[1], p[2], 255};
 }
 
-TMapGL::TMapGL() {
-  FWindow = Platform().CreateWindow(TWindowParams{"Map tests", Width, Height, false});
-  const TGLFunctions saved = GL;
-  FContext = std::make_unique<TCustomContext>();
-  FContext->CreateContext(FWindow.get());
-  FTable = GL;
-  GL = saved;
+TRgba Over(const TRgba& AUnder, TColor AColour, float AFactor) {
+  const auto colour = static_cast<std::uint32_t>(AColour);
+  const float a = static_cast<float>(colour >> 24) / 255.0f * AFactor;
+  TRgba result = AUnder;
+  for (int c = 0; c < 3; ++c)
+    result[c] = static_cast<std::uint8_t>(
+        std::lround(AUnder[c] * (1 - a) + static_cast<float>((colour >> (8 * c)) & 0xFF) * a));
+  return result;
 }
 
-TMapGL::~TMapGL() {
-  FContext->DestroyContext();
-  GL = TGLFunctions();
-}
-
-void TMapGL::Use() {
-  FContext->Activate();
-  GL = FTable;
-  FContext->SetViewPort(TRect(0, 0, Width, Height));
-}
-
-std::vector<TRgba> TMapGL::Frame() const {
-  GL.glFinish();
-  GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  std::vector<TRgba> rows(static_cast<std::size_t>(Width) * Height);
-  GL.glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  std::vector<TRgba> frame(rows.size());
-  for (int y = 0; y < Height; ++y)
-    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(Height - 1 - y) * Width, Width,
-                frame.begin() + static_cast<std::ptrdiff_t>(y) * Width);
-  return frame;
+TRgba Highlighted(const TRgba& AUnder, const TMapInfo& AAreas, const TBacklightOpenGLBase& AHighlight, int AX, int AY) {
+  const std::int32_t area = AAreas.GetAreaAt({AX, AY});
+  const TColor colour = AHighlight.Backlight()[static_cast<std::size_t>(area)];
+  if ((static_cast<std::uint32_t>(colour) >> 24) == 0) return AUnder;
+  bool border = false;
+  for (const TPoint d : {TPoint{0, -1}, TPoint{0, 1}, TPoint{1, 0}, TPoint{-1, 0}}) {
+    const TPoint n{AX + d.X, AY + d.Y};
+    if (n.X >= 0 && n.Y >= 0 && n.X < AAreas.Width() && n.Y < AAreas.Height() && AAreas.GetAreaAt(n) != area)
+      border = true;
+  }
+  return Over(AUnder, colour, border ? AHighlight.BorderAlpha() : AHighlight.FillAlpha());
 }
 
 // ---- MapDrawFixture ----

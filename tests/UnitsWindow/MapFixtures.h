@@ -1,7 +1,6 @@
 #pragma once
 // What the map tests share: area bitmaps drawn as text or given as values, pictures of one
-// colour per pixel, and a hidden 1280 x 720 window whose OpenGL context (Mesa's software
-// renderer under SDL's offscreen driver) the drawing tests use, with the frame read back.
+// colour per pixel, and the fixture of the drawing tests on the test window (MapWindow.h).
 
 #include <gtest/gtest.h>
 
@@ -12,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "CustomGraphicVCL/GraphicContext.h"
 #include "OpenGLTools/GLFunctions.h"
 #include "SharedGame/MapInfo.h"
+#include "UnitsWindow/MapHighlights.h"
 #include "platform/Picture.h"
-#include "platform/Window.h"
-
-using TRgba = std::array<std::uint8_t, 4>;
+#include "tests/UnitsWindow/MapWindow.h"
 
 // An area bitmap of ABytes-byte pixels with the given values (rows from the top), read from a
 // version-1 file, so every area from 1 to the highest must occur.
@@ -29,26 +26,13 @@ std::unique_ptr<TMapInfo> DrawnAreas(const std::vector<std::string>& ARows);
 // An RGB picture whose pixel (x, y) has the colour AColour(x, y) (0xRRGGBB).
 TPicture ColourPicture(std::int32_t AWidth, std::int32_t AHeight, const std::function<std::uint32_t(int, int)>& AColour);
 
-// The test window's context, made on first use; its call table is kept apart from GL.
-class TMapGL {
-public:
-  static constexpr int Width = 1280;
-  static constexpr int Height = 720;
-
-  static TMapGL& Get();
-  // Makes the context current, puts its table into GL and the whole window into the viewport.
-  void Use();
-  // The drawn frame, Width x Height pixels, row 0 at the top.
-  std::vector<TRgba> Frame() const;
-
-  ~TMapGL();
-
-private:
-  TMapGL();
-  std::unique_ptr<TPlatformWindow> FWindow;
-  std::unique_ptr<TCGContextBase> FContext;
-  TGLFunctions FTable;
-};
+// The picture's pixel (AX, AY), opaque.
+TRgba PixelOf(const TPicture& APicture, int AX, int AY);
+// AUnder with the colour 0xAABBGGRR laid over it at its opacity times AFactor.
+TRgba Over(const TRgba& AUnder, TColor AColour, float AFactor);
+// What AHighlight makes of map pixel (AX, AY) drawn as AUnder, at full size: its area's colour
+// over it, in the border factor where a neighbour inside the map belongs to another area.
+TRgba Highlighted(const TRgba& AUnder, const TMapInfo& AAreas, const TBacklightOpenGLBase& AHighlight, int AX, int AY);
 
 // A drawing test on the test window: the backend's shader patterns, the map's tile size, the
 // viewport and the scene's alpha blending, a clear black frame; everything put back after.
