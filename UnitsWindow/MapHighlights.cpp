@@ -21,9 +21,15 @@ void TBacklightOpenGLBase::InitContext(const TGlobalMapOpenGL& Map) {
   const std::size_t count = bytes == 1 ? side : side * side;
   // Red, green, blue, opacity: the colour's bytes from the low one up.
   std::vector<std::uint8_t> texels(count * 4);
+  FBounds = TRect();
   for (std::size_t i = 0; i < std::min(count, FBacklight.size()); ++i) {
     const auto colour = static_cast<std::uint32_t>(FBacklight[i]);
     for (std::size_t b = 0; b < 4; ++b) texels[i * 4 + b] = static_cast<std::uint8_t>(colour >> (8 * b));
+    const TRect area = Map.AreaBounds(static_cast<std::int32_t>(i));
+    if ((colour >> 24) == 0 || area.IsEmpty()) continue;
+    FBounds = FBounds.IsEmpty() ? area
+                                : TRect(std::min(FBounds.Left, area.Left), std::min(FBounds.Top, area.Top),
+                                        std::max(FBounds.Right, area.Right), std::max(FBounds.Bottom, area.Bottom));
   }
   const GLenum target = bytes == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D;
   GLuint name = 0;

@@ -32,6 +32,8 @@ public:
   void FreeContext();
   // Target 0 while the texture does not exist.
   const TOGLTexture& Texture() const { return FTexture; }
+  // The map rectangle that holds every area the texture colours (from InitContext on).
+  const TRect& Bounds() const { return FBounds; }
 
   std::vector<TColor>& Backlight() { return FBacklight; }
   const std::vector<TColor>& Backlight() const { return FBacklight; }
@@ -45,6 +47,7 @@ public:
 protected:
   std::vector<TColor> FBacklight;
   TOGLTexture FTexture;
+  TRect FBounds;
   float FBorderAlpha = 136.0f / 255.0f;
   float FFillAlpha = 34.0f / 255.0f;
 };

@@ -197,6 +197,22 @@ std::vector<TTextureBatch> CalculateBatches(std::int32_t AWidth, std::int32_t AH
   return batches;
 }
 
+std::vector<TRect> CalculateAreaBounds(const TBitMapFileData& AAreas) {
+  const int bytes = AAreas.BytesPerPixel();
+  if (bytes != 1 && bytes != 2) return {};
+  std::vector<TRect> bounds(bytes == 1 ? 256 : 65536, TRect());
+  for (std::int32_t y = 0; y < AAreas.Height(); ++y) {
+    const std::uint8_t* row = AAreas.ScanLine(y);
+    for (std::int32_t x = 0; x < AAreas.Width(); ++x) {
+      const std::size_t area = bytes == 1 ? row[x] : static_cast<std::size_t>(row[2 * x] | row[2 * x + 1] << 8);
+      TRect& box = bounds[area];
+      if (box.IsEmpty()) box = TRect(x, y, x + 1, y + 1);
+      else box = TRect(std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1), std::max(box.Bottom, y + 1));
+    }
+  }
+  return bounds;
+}
+
 TPicture ScaleToMapSpace(const TPicture& APicture, std::int32_t AWidth, std::int32_t AHeight) {
   if (APicture.Width() == AWidth && APicture.Height() == AHeight) return APicture;
   CheckPictureSize(AWidth, AHeight, APicture.PixelSize(), TPictureLimits{});
@@ -269,6 +285,7 @@ void TGlobalMapOpenGL::Load(const TPicture& AMap, const TMapInfo* ABitMap, std::
   }
   std::int32_t columns = 0;
   std::vector<TTextureBatch> batches = CalculateBatches(width, height, Max3dTextureSize, columns);
+  std::vector<TRect> bounds = CalculateAreaBounds(*ABitMap);
   const TTextureParameters params = TTexture2D(*picture).GenerateParameters();
   std::vector<std::vector<std::uint8_t>> blocks(batches.size());
   for (std::size_t i = 0; i < batches.size(); ++i) {
@@ -291,6 +308,7 @@ void TGlobalMapOpenGL::Load(const TPicture& AMap, const TMapInfo* ABitMap, std::
   SetBitMap(ABitMap);
   SetMapSize(width, height);
   FBatches = std::move(batches);
+  FAreaBounds = std::move(bounds);
   FMapBlocks = std::move(blocks);
   FTexParams = params;
   SetOutWidth(AOutWidth);
@@ -328,6 +346,7 @@ void TGlobalMapOpenGL::InitContext() {
     LogOutputAllErrors(kClass, Format("InitContext map %d", static_cast<std::int32_t>(i)));
   }
   FMapBlocks.clear();
+  FTileFilter = GL_LINEAR;
   LogOutputAllErrors(kClass, "InitContext map all");
   InitBacklight();
   LogOutputAllErrors(kClass, "InitContext backlight data");
@@ -390,11 +409,25 @@ void TGlobalMapOpenGL::UpdateImage() {
     if (FMapBlocks.empty()) return;
     InitContext();
   }
+  // At full size every texel lands on one pixel's centre, where linear filtering gives the
+  // texel itself: nearest sampling draws the same frame at less cost.
+  const GLint filter = ScaleCoefficient() == 1.0L ? GL_NEAREST : GL_LINEAR;
+  if (filter != FTileFilter) {
+    for (const std::uint32_t texture : FTextures) {
+      GL.glBindTexture(GL_TEXTURE_2D, texture);
+      GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    FTileFilter = filter;
+  }
   const auto scale = static_cast<float>(ScaleCoefficient());
   const std::initializer_list<float> offsets{static_cast<float>(FOffsetX), static_cast<float>(FOffsetY), scale};
   SetFloats(FBilboard, 1, offsets);
   const bool highlights = FBacklightTextures.size() == FBatches.size() && !FBacklightList.empty();
   if (highlights) SetFloats(FBacklightBilboard, 1, offsets);
+  // An opaque picture blended over the frame gives itself: it is drawn without blending.
+  GLint blending = GL_FALSE;
+  if (FTexParams.pixelFormat == GL_RGB || FTexParams.pixelFormat == GL_LUMINANCE) GL.glGetIntegerv(GL_BLEND, &blending);
   for (std::size_t i = 0; i < FBatches.size(); ++i) {
     const TTextureBatch& batch = FBatches[i];
     const auto left = static_cast<float>(CheckedSub(batch.X, CurrX()));
@@ -402,7 +435,9 @@ void TGlobalMapOpenGL::UpdateImage() {
     const TBilboardRect rect{left, top, left + static_cast<float>(batch.DrawnWidth()),
                              top + static_cast<float>(batch.DrawnHeight())};
     FBilboard.Textures.Textures()[0].Texture.Texture = FTextures[i];
+    if (blending) GL.glDisable(GL_BLEND);
     DrawBilboard(rect, FBilboard, std::span(&batch.TexParam, 1));
+    if (blending) GL.glEnable(GL_BLEND);
     LogOutputAllErrors(kClass, "UpdateImage");
     if (highlights) DrawHighlights(batch, i, rect);
   }
@@ -414,13 +449,25 @@ void TGlobalMapOpenGL::DrawHighlights(const TTextureBatch& ABatch, std::size_t A
   std::vector<TTextureBlock>& units = FBacklightBilboard.Textures.Textures();
   units[0].Texture = TOGLTexture{GL_TEXTURE_2D, FBacklightTextures[AIndex]};
   SetFloats(FBacklightBilboard, 2, {static_cast<float>(ABatch.TexWidth), static_cast<float>(ABatch.TexHeight)});
+  const TRect tile = Bounds(ABatch.X, ABatch.Y, ABatch.DrawnWidth(), ABatch.DrawnHeight());
   for (const std::unique_ptr<TBacklightBase>& item : FBacklightList) {
     auto* highlight = dynamic_cast<TBacklightOpenGLBase*>(item.get());
     if (!highlight) continue;
     if (highlight->Texture().Target == 0) highlight->InitContext(*this);
+    // Only the part of the tile that holds coloured areas: everything else would be discarded.
+    const TRect& coloured = highlight->Bounds();
+    const TRect part(std::max(tile.Left, coloured.Left), std::max(tile.Top, coloured.Top),
+                     std::min(tile.Right, coloured.Right), std::min(tile.Bottom, coloured.Bottom));
+    if (part.IsEmpty()) continue;
+    const float left = ARect.Left + static_cast<float>(part.Left - tile.Left);
+    const float top = ARect.Top + static_cast<float>(part.Top - tile.Top);
+    const TBilboardRect rect{left, top, left + static_cast<float>(part.Width()), top + static_cast<float>(part.Height())};
+    const TTexturesParameters texels = TTexturesParameters::Create(
+        1, Fraction(part.Left - ABatch.TexX, ABatch.TexWidth), Fraction(part.Top - ABatch.TexY, ABatch.TexHeight),
+        Fraction(part.Right - ABatch.TexX, ABatch.TexWidth), Fraction(part.Bottom - ABatch.TexY, ABatch.TexHeight));
     units[1].Texture = highlight->Texture();
     SetFloats(FBacklightBilboard, 3, {highlight->BorderAlpha(), highlight->FillAlpha()});
-    DrawBilboard(ARect, FBacklightBilboard, std::span(&ABatch.TexParam, 1));
+    DrawBilboard(rect, FBacklightBilboard, std::span(&texels, 1));
   }
 }
 
@@ -471,6 +518,11 @@ std::vector<TColor> TGlobalMapOpenGL::GetAreasColor() const {
     case 2: return std::vector<TColor>(65536);
     default: return {};
   }
+}
+
+TRect TGlobalMapOpenGL::AreaBounds(std::int32_t Area) const {
+  if (Area < 0 || static_cast<std::size_t>(Area) >= FAreaBounds.size()) return {};
+  return FAreaBounds[static_cast<std::size_t>(Area)];
 }
 
 TBacklightOpenGLAuto* TGlobalMapOpenGL::AutoBacklight() const {

@@ -61,6 +61,11 @@ struct TTextureBatch {
 std::vector<TTextureBatch> CalculateBatches(std::int32_t AWidth, std::int32_t AHeight, std::int32_t ATileSize,
                                             std::int32_t& AColumns);
 
+// The bounding box (map pixels) of each area number of a 1- or 2-byte area bitmap, indexed by
+// the number (256 or 65536 entries; empty boxes for numbers without pixels); none for other
+// pixel widths.
+std::vector<TRect> CalculateAreaBounds(const TBitMapFileData& AAreas);
+
 // APicture resampled (bilinear) to AWidth x AHeight; the same picture when the size agrees.
 TPicture ScaleToMapSpace(const TPicture& APicture, std::int32_t AWidth, std::int32_t AHeight);
 
@@ -108,6 +113,8 @@ public:
   // An empty highlight palette for this map: 256 entries for 1-byte areas, 65536 for 2-byte
   // areas, none otherwise.
   std::vector<TColor> GetAreasColor() const;
+  // The bounding box of the area's pixels; empty when it has none.
+  TRect AreaBounds(std::int32_t Area) const;
   const TMapInfo* GetMapInfo() const { return FMap; }
   const TMapInfo* Map() const { return FMap; }
   const std::vector<TTextureBatch>& Batches() const { return FBatches; }
@@ -145,10 +152,12 @@ private:
   void DrawHighlights(const TTextureBatch& ABatch, std::size_t AIndex, const TBilboardRect& ARect);
 
   std::vector<TTextureBatch> FBatches;
+  std::vector<TRect> FAreaBounds;  // by area number
   std::vector<std::vector<std::uint8_t>> FMapBlocks;  // per tile, until its texture is filled
   TTextureParameters FTexParams;
   std::vector<std::uint32_t> FTextures;
   std::vector<std::uint32_t> FBacklightTextures;
+  std::int32_t FTileFilter = 0;  // the tiles' filter: linear, or nearest at full size
   TBilboard FBilboard;
   TBilboard FBacklightBilboard;
   std::vector<std::function<void()>> FFreeContextList;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "OpenGLTools/Drawables.h"
@@ -376,6 +378,38 @@ TEST_F(MapDrawTest, TexturesAreDeletedAtTheNextFrameNeverWhileOneMayDrawThem) {
   map.UpdateImage();
   EXPECT_TRUE(map.Textures().empty());
   EXPECT_EQ(At(Frame(), 0, 0), kBlack);
+}
+
+TEST_F(MapDrawTest, AMapTakenOnAWorkerIsDrawnWholeOrNotAtAll) {
+  // One tile before, six after: a frame that saw half of the new map would mix their tiles.
+  Max3dTextureSize = 16;
+  const std::unique_ptr<TMapInfo> before = AreaMap(10, 10, 1, std::vector<std::uint32_t>(100, 1));
+  const std::unique_ptr<TMapInfo> after = AreaMap(40, 30, 1, std::vector<std::uint32_t>(1200, 1));
+  const TPicture red = ColourPicture(10, 10, [](int, int) { return 0xFF0000u; });
+  const TPicture blue = ColourPicture(40, 30, [](int, int) { return 0x0000FFu; });
+  TGlobalMapOpenGL map;
+  map.Load(red, before.get(), TMapGL::Width, TMapGL::Height);
+  map.UpdateImage();
+  std::atomic<bool> loaded{false};
+  std::thread worker([&] {
+    map.Load(blue, after.get(), TMapGL::Width, TMapGL::Height);
+    loaded = true;
+  });
+  int frames = 0;
+  for (bool last = false; !last; ++frames) {
+    last = loaded;
+    Clear();
+    map.UpdateImage();
+    TRgba corner{}, far{};
+    GL.glReadPixels(5, TMapGL::Height - 1 - 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner.data());
+    GL.glReadPixels(35, TMapGL::Height - 1 - 25, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, far.data());
+    const bool old = corner == TRgba{255, 0, 0, 255} && far == kBlack;
+    const bool whole = corner == TRgba{0, 0, 255, 255} && far == TRgba{0, 0, 255, 255};
+    ASSERT_TRUE(old || whole) << "frame " << frames;
+    if (last) EXPECT_TRUE(whole) << "the new map after the worker is done";
+  }
+  worker.join();
+  map.FreeContext(nullptr);
 }
 
 }  // namespace
