@@ -34,14 +34,7 @@ void TBacklightOpenGLBase::InitContext(const TGlobalMapOpenGL& Map) {
   const GLenum target = bytes == 1 ? GL_TEXTURE_1D : GL_TEXTURE_2D;
   GLuint name = 0;
   GL.glGenTextures(1, &name);
-  GL.glBindTexture(target, name);
-  GL.glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
-  GL.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 0);
-  GL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  GL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  GL.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  GL.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP);
-  GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  BindLookupTexture(target, name);
   if (bytes == 1)
     GL.glTexImage1D(target, 0, GL_RGBA8, static_cast<GLsizei>(side), 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   else

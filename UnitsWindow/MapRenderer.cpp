@@ -87,72 +87,78 @@ TBilboard MakeBilboard(const std::string& AVertex, const std::string& AFragment,
 
 // ---- TTextureBatch ----
 
-void TTextureBatch::FillXDefault(std::int32_t AX, std::int32_t ATexSize) {
-  X = AX;
-  TexX = AX - 1;
-  Width = ATexSize - 2;
-  TexWidth = RealTexWidth = ATexSize;
-  TexParam.Left = Fraction(1, ATexSize);
-  TexParam.Right = Fraction(ATexSize - 1, ATexSize);
+namespace {
+
+// One direction of a tile: position and size on the map, the texture's first map pixel, its
+// size and filled texels, and the drawn range.
+struct TBatchAxis {
+  std::int32_t& Pos;
+  std::int32_t& Size;
+  std::int32_t& TexPos;
+  std::int32_t& TexSize;
+  std::int32_t& RealTexSize;
+  float& First;
+  float& Last;
+};
+
+TBatchAxis XAxis(TTextureBatch& B) {
+  return {B.X, B.Width, B.TexX, B.TexWidth, B.RealTexWidth, B.TexParam.Left, B.TexParam.Right};
+}
+TBatchAxis YAxis(TTextureBatch& B) {
+  return {B.Y, B.Height, B.TexY, B.TexHeight, B.RealTexHeight, B.TexParam.Top, B.TexParam.Bottom};
 }
 
-void TTextureBatch::FillXFromLeft(std::int32_t ATexSize) {
-  X = TexX = 0;
-  Width = ATexSize - 1;
-  TexWidth = RealTexWidth = ATexSize;
-  TexParam.Left = 0;
-  TexParam.Right = Fraction(ATexSize - 1, ATexSize);
+// An inner tile at APos.
+void FillDefault(const TBatchAxis& A, std::int32_t APos, std::int32_t ATexSize) {
+  A.Pos = APos;
+  A.TexPos = APos - 1;
+  A.Size = ATexSize - 2;
+  A.TexSize = A.RealTexSize = ATexSize;
+  A.First = Fraction(1, ATexSize);
+  A.Last = Fraction(ATexSize - 1, ATexSize);
 }
 
-void TTextureBatch::FillXFromLeft(std::int32_t ATexSize, std::int32_t AWidth) {
-  X = TexX = 0;
-  Width = RealTexWidth = AWidth;
-  TexWidth = ATexSize;
-  TexParam.Left = 0;
-  TexParam.Right = Fraction(AWidth, ATexSize);
+// The first of several tiles.
+void FillFirst(const TBatchAxis& A, std::int32_t ATexSize) {
+  A.Pos = A.TexPos = 0;
+  A.Size = ATexSize - 1;
+  A.TexSize = A.RealTexSize = ATexSize;
+  A.First = 0;
+  A.Last = Fraction(ATexSize - 1, ATexSize);
 }
 
+// The only tile, ASize pixels.
+void FillOnly(const TBatchAxis& A, std::int32_t ATexSize, std::int32_t ASize) {
+  A.Pos = A.TexPos = 0;
+  A.Size = A.RealTexSize = ASize;
+  A.TexSize = ATexSize;
+  A.First = 0;
+  A.Last = Fraction(ASize, ATexSize);
+}
+
+// The last of several tiles at APos, ASize pixels.
+void FillLast(const TBatchAxis& A, std::int32_t APos, std::int32_t ATexSize, std::int32_t ASize) {
+  A.Pos = APos;
+  A.TexPos = APos - 1;
+  A.Size = A.RealTexSize = ASize;
+  A.TexSize = ATexSize;
+  A.First = Fraction(1, ATexSize);
+  A.Last = Fraction(ASize, ATexSize);
+}
+
+}  // namespace
+
+void TTextureBatch::FillXDefault(std::int32_t AX, std::int32_t ATexSize) { FillDefault(XAxis(*this), AX, ATexSize); }
+void TTextureBatch::FillXFromLeft(std::int32_t ATexSize) { FillFirst(XAxis(*this), ATexSize); }
+void TTextureBatch::FillXFromLeft(std::int32_t ATexSize, std::int32_t AWidth) { FillOnly(XAxis(*this), ATexSize, AWidth); }
 void TTextureBatch::FillXOnRight(std::int32_t AX, std::int32_t ATexSize, std::int32_t AWidth) {
-  X = AX;
-  TexX = AX - 1;
-  Width = RealTexWidth = AWidth;
-  TexWidth = ATexSize;
-  TexParam.Left = Fraction(1, ATexSize);
-  TexParam.Right = Fraction(AWidth, ATexSize);
+  FillLast(XAxis(*this), AX, ATexSize, AWidth);
 }
-
-void TTextureBatch::FillYDefault(std::int32_t AY, std::int32_t ATexSize) {
-  Y = AY;
-  TexY = AY - 1;
-  Height = ATexSize - 2;
-  TexHeight = RealTexHeight = ATexSize;
-  TexParam.Top = Fraction(1, ATexSize);
-  TexParam.Bottom = Fraction(ATexSize - 1, ATexSize);
-}
-
-void TTextureBatch::FillYFromTop(std::int32_t ATexSize) {
-  Y = TexY = 0;
-  Height = ATexSize - 1;
-  TexHeight = RealTexHeight = ATexSize;
-  TexParam.Top = 0;
-  TexParam.Bottom = Fraction(ATexSize - 1, ATexSize);
-}
-
-void TTextureBatch::FillYFromTop(std::int32_t ATexSize, std::int32_t AHeight) {
-  Y = TexY = 0;
-  Height = RealTexHeight = AHeight;
-  TexHeight = ATexSize;
-  TexParam.Top = 0;
-  TexParam.Bottom = Fraction(AHeight, ATexSize);
-}
-
+void TTextureBatch::FillYDefault(std::int32_t AY, std::int32_t ATexSize) { FillDefault(YAxis(*this), AY, ATexSize); }
+void TTextureBatch::FillYFromTop(std::int32_t ATexSize) { FillFirst(YAxis(*this), ATexSize); }
+void TTextureBatch::FillYFromTop(std::int32_t ATexSize, std::int32_t AHeight) { FillOnly(YAxis(*this), ATexSize, AHeight); }
 void TTextureBatch::FillYOnBottom(std::int32_t AY, std::int32_t ATexSize, std::int32_t AHeight) {
-  Y = AY;
-  TexY = AY - 1;
-  Height = RealTexHeight = AHeight;
-  TexHeight = ATexSize;
-  TexParam.Top = Fraction(1, ATexSize);
-  TexParam.Bottom = Fraction(AHeight, ATexSize);
+  FillLast(YAxis(*this), AY, ATexSize, AHeight);
 }
 
 TTextureBatch TTextureBatch::Create(std::int32_t AX, std::int32_t AY, std::int32_t ATexSizeH, std::int32_t ATexSizeW) {
@@ -253,6 +259,17 @@ TPicture ScaleToMapSpace(const TPicture& APicture, std::int32_t AWidth, std::int
     }
   }
   return result;
+}
+
+void BindLookupTexture(std::uint32_t ATarget, std::uint32_t ATexture) {
+  GL.glBindTexture(ATarget, ATexture);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_BASE_LEVEL, 0);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_MAX_LEVEL, 0);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  GL.glTexParameteri(ATarget, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
 // ---- TGlobalMapOpenGL ----
@@ -380,14 +397,7 @@ void TGlobalMapOpenGL::InitBacklight() {
       for (std::size_t x = filled; x < row; x += pixel) std::copy_n(target + filled - pixel, pixel, target + x);
     }
     GL.glEnable(GL_TEXTURE_2D);
-    GL.glBindTexture(GL_TEXTURE_2D, FBacklightTextures[i]);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-    GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    BindLookupTexture(GL_TEXTURE_2D, FBacklightTextures[i]);
     GL.glTexImage2D(GL_TEXTURE_2D, 0, internal, batch.TexWidth, batch.TexHeight, 0, format, GL_UNSIGNED_BYTE,
                     texels.data());
   }

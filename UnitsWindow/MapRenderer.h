@@ -66,6 +66,10 @@ std::vector<TTextureBatch> CalculateBatches(std::int32_t AWidth, std::int32_t AH
 // pixel widths.
 std::vector<TRect> CalculateAreaBounds(const TBitMapFileData& AAreas);
 
+// Binds ATexture to ATarget as a lookup table: one level, nearest texels both ways, clamped,
+// rows unpacked without padding.
+void BindLookupTexture(std::uint32_t ATarget, std::uint32_t ATexture);
+
 // APicture resampled (bilinear) to AWidth x AHeight; the same picture when the size agrees.
 TPicture ScaleToMapSpace(const TPicture& APicture, std::int32_t AWidth, std::int32_t AHeight);
 

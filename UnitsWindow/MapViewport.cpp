@@ -76,25 +76,24 @@ void TScrollGraphic::SetMapSize(std::int32_t AWidth, std::int32_t AHeight) {
   FHeight = AHeight;
 }
 
-void TScrollGraphic::CorrectCurrX() {
-  if (FCurrX < 0) {
-    FCurrX = 0;
+namespace {
+
+// Keeps the shown part's left (top) edge ACurr inside a map ASize long for a view AOut long.
+void CorrectCurr(const TScrollGraphic& AView, std::int32_t& ACurr, std::int32_t AOut, std::int32_t ASize) {
+  if (ACurr < 0) {
+    ACurr = 0;
     return;
   }
-  const std::int32_t shown = ConvertToDefaultScale(FOutWidth);
-  if (shown >= FWidth) FCurrX = 0;
-  else if (FCurrX > FWidth - shown) FCurrX = FWidth - shown;
+  const std::int32_t shown = AView.ConvertToDefaultScale(AOut);
+  if (shown >= ASize) ACurr = 0;
+  else if (ACurr > ASize - shown) ACurr = ASize - shown;
 }
 
-void TScrollGraphic::CorrectCurrY() {
-  if (FCurrY < 0) {
-    FCurrY = 0;
-    return;
-  }
-  const std::int32_t shown = ConvertToDefaultScale(FOutHeight);
-  if (shown >= FHeight) FCurrY = 0;
-  else if (FCurrY > FHeight - shown) FCurrY = FHeight - shown;
-}
+}  // namespace
+
+void TScrollGraphic::CorrectCurrX() { CorrectCurr(*this, FCurrX, FOutWidth, FWidth); }
+
+void TScrollGraphic::CorrectCurrY() { CorrectCurr(*this, FCurrY, FOutHeight, FHeight); }
 
 // ---- TGlobalMapBase ----
 

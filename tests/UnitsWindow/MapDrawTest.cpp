@@ -59,7 +59,22 @@ std::unique_ptr<TMapInfo> BlockAndLine(int AWidth, int AHeight, int ABlockLeft, 
   return AreaMap(AWidth, AHeight, 1, values);
 }
 
-class MapDrawTest : public MapDrawFixture {};
+class MapDrawTest : public MapDrawFixture {
+protected:
+  // Every pixel of the frame's top-left AWidth x AHeight as AHighlight makes the picture at
+  // full size; black beyond the map.
+  void ExpectHighlighted(const TPicture& APicture, const TMapInfo& AAreas, const TBacklightBase* AHighlight,
+                         int AWidth, int AHeight) {
+    const std::vector<TRgba> frame = Frame();
+    const auto& highlight = static_cast<const TBacklightOpenGLBase&>(*AHighlight);
+    for (int y = 0; y < AHeight; ++y)
+      for (int x = 0; x < AWidth; ++x) {
+        const bool inside = x < APicture.Width() && y < APicture.Height();
+        const TRgba expected = inside ? Highlighted(PixelOf(APicture, x, y), AAreas, highlight, x, y) : kBlack;
+        ASSERT_TRUE(Near(At(frame, x, y), expected)) << x << "," << y;
+      }
+  }
+};
 
 TEST_F(MapDrawTest, AZoneIsFilledAndOutlinedAndAnAreaOnePixelWideIsAllBorder) {
   const std::unique_ptr<TMapInfo> areas = BlockAndLine(24, 16, 2, 11, 2, 11, 14);
@@ -68,14 +83,8 @@ TEST_F(MapDrawTest, AZoneIsFilledAndOutlinedAndAnAreaOnePixelWideIsAllBorder) {
   map.Load(picture, areas.get(), TMapGL::Width, TMapGL::Height);
   map.AddCustomBacklight(Highlight(map, {{1, kRed}, {2, kBlue}}, 255, 51));
   map.UpdateImage();
+  ExpectHighlighted(picture, *areas, map.GetCustomBacklight(0), 28, 20);
   const std::vector<TRgba> frame = Frame();
-
-  const auto& highlight = static_cast<const TBacklightOpenGLBase&>(*map.GetCustomBacklight(0));
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 28; ++x) {
-      const TRgba expected = x < 24 && y < 16 ? Highlighted(PixelOf(picture, x, y), *areas, highlight, x, y) : kBlack;
-      ASSERT_TRUE(Near(At(frame, x, y), expected)) << x << "," << y;
-    }
   // The same read plainly: inside a fifth of red over grey, its outline and the line red or blue.
   EXPECT_TRUE(Near(At(frame, 6, 6), {131, 80, 80, 255}));
   EXPECT_TRUE(Near(At(frame, 2, 6), {255, 0, 0, 255}));
@@ -204,7 +213,6 @@ TEST_F(MapDrawTest, TilesMeetWithoutSeamsInThePictureAndInTheOutlines) {
     highlight->Backlight()[area] = static_cast<TColor>(0xFF000000u | (area * 0x0A1B2Cu & 0xFFFFFFu));
   highlight->SetBorderAlpha(255);
   highlight->SetFillAlpha(128);
-  const TBacklightOpenGLBase& drawn = *highlight;
   map.UpdateImage();
   const std::vector<TRgba> plain = Frame();
   for (int y = 0; y < height; ++y)
@@ -215,10 +223,7 @@ TEST_F(MapDrawTest, TilesMeetWithoutSeamsInThePictureAndInTheOutlines) {
   map.AddCustomBacklight(std::move(highlight));
   Clear();
   map.UpdateImage();
-  const std::vector<TRgba> frame = Frame();
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      ASSERT_TRUE(Near(At(frame, x, y), Highlighted(PixelOf(picture, x, y), *areas, drawn, x, y))) << x << "," << y;
+  ExpectHighlighted(picture, *areas, map.GetCustomBacklight(0), width + 2, height + 2);
   map.FreeContext(nullptr);
 }
 
@@ -237,11 +242,8 @@ TEST_F(MapDrawTest, TwoByteAreasLookTheirColoursUpInATwoDimensionalPalette) {
   map.Load(picture, areas.get(), TMapGL::Width, TMapGL::Height);
   map.AddCustomBacklight(Highlight(map, {{300, kRed}, {44, kBlue}}, 255, 51));
   map.UpdateImage();
+  ExpectHighlighted(picture, *areas, map.GetCustomBacklight(0), width, height);
   const std::vector<TRgba> frame = Frame();
-  const auto& highlight = static_cast<const TBacklightOpenGLBase&>(*map.GetCustomBacklight(0));
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < width; ++x)
-      ASSERT_TRUE(Near(At(frame, x, y), Highlighted(PixelOf(picture, x, y), *areas, highlight, x, y))) << x << "," << y;
   EXPECT_TRUE(Near(At(frame, 4, 4), {131, 80, 80, 255})) << "area 300 inside";
   EXPECT_TRUE(Near(At(frame, 15, 4), {80, 80, 131, 255})) << "area 44 inside";
   EXPECT_TRUE(Near(At(frame, 9, 4), {100, 100, 100, 255})) << "area 513 has no colour";
