@@ -45,14 +45,17 @@ void LobbyFixture::TearDown() {
 }
 
 TLocalGameLobby& LobbyFixture::MakeLobby(std::int32_t ASlots, const std::vector<std::int32_t>& AFractions) {
-  auto* lobby = new TLocalGameLobby(ASlots);
+  return InstallLobby(new TLocalGameLobby(ASlots), AFractions);
+}
+
+TLocalGameLobby& LobbyFixture::InstallLobby(TLocalGameLobby* ALobby, const std::vector<std::int32_t>& AFractions) {
   // A lobby that goes clears the campaign choice: the new one chooses again.
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  lobby->SetCampaign(FCampaign, FScenarioName);
-  lobby->BeginLobbyInit(nullptr);
+  TGameEngine::SetLobby(TLobbyPtr(ALobby));
+  ALobby->SetCampaign(FCampaign, FScenarioName);
+  ALobby->BeginLobbyInit(nullptr);
   for (std::size_t i = 0; i < AFractions.size(); ++i)
-    lobby->SetPlayerFraction(static_cast<std::int32_t>(i), AFractions[i]);
-  return *lobby;
+    ALobby->SetPlayerFraction(static_cast<std::int32_t>(i), AFractions[i]);
+  return *ALobby;
 }
 
 void LobbyFixture::BeginNewGame() {

@@ -30,6 +30,8 @@ protected:
   // A local lobby of ASlots slots installed in the holder and prepared for a new game, the
   // slots holding AFractions (fraction indexes, -1 none, -2 a spectator).
   TLocalGameLobby& MakeLobby(std::int32_t ASlots, const std::vector<std::int32_t>& AFractions);
+  // The same with a lobby the test made (a subclass, say); the holder owns it.
+  TLocalGameLobby& InstallLobby(TLocalGameLobby* ALobby, const std::vector<std::int32_t>& AFractions);
   // Begins the lobby's game and pumps until it has begun and its first fraction has the turn.
   void BeginNewGame();
   // Pumps the main thread's calls until APredicate holds; false after ATimeout.

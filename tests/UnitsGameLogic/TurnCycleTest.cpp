@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "services/DebugUtils.h"
@@ -160,7 +162,7 @@ protected:
 struct TOrderCase {
   const char* Name;
   std::vector<std::int32_t> Slots;
-  std::vector<std::int32_t> Dead;  // computer fractions that lose every zone on day 1
+  std::vector<std::int32_t> Dead;  // fractions that lose every zone on day 1
   std::vector<std::int32_t> Day1;
   std::vector<std::int32_t> Day2Opens;
 };
@@ -189,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TOrderCase{"ASlotFirstThenTheComputersFromTheFirstIndex", {kDrifters}, {}, {1, 0, 2}, {1}},
                     TOrderCase{"SlotOrderBeforeFractionOrder", {kAshen, kWardens}, {}, {2, 0, 1}, {2}},
                     TOrderCase{"ADeadComputerIsSkipped", {kWardens}, {kDrifters}, {0, 2}, {0}},
-                    TOrderCase{"ALoneSpectatorHandsTheDayToTheComputers", {-2}, {}, {0, 1, 2}, {}}),
+                    TOrderCase{"ALoneSpectatorHandsTheDayToTheComputers", {-2}, {}, {0, 1, 2}, {}},
+                    TOrderCase{"WhenNoSlotMayPlayTheComputersOpenTheDay", {-2, kWardens}, {kWardens}, {0, 1, 2}, {1}}),
     [](const testing::TestParamInfo<TOrderCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TurnCycleTest, WhenTheNextSlotHasPlayedTheComputersAfterTheEndingFractionFollow) {
@@ -341,19 +344,41 @@ protected:
   std::vector<TKey> Keys() override { return {{.Key = "EndStep", .Value = "2"}}; }
 };
 
-TEST_F(LastDayTest, TheNewDayChecksTheEndBeforeTheFirstTurn) {
+TEST_F(LastDayTest, TheNewDayChecksTheEndAndThenNobodyPlaysAgain) {
   MakeLobby(1, {kWardens});
   Begin();
   EXPECT_EQ(PositionOf("TGameEndEventBase", 1), -1) << "day 1 goes on";
+  EXPECT_FALSE(Lobby().GameEnd());
   PlayUntilDay(2);
   Settle();
   const std::int32_t end = PositionOf("TGameEndEventBase", 2);
   ASSERT_GE(end, 0);
   EXPECT_LT(PositionOf("TNewDayStarted", 2), end);
-  EXPECT_LT(end, PositionOf("TFractionStartDayBase", 2));
+  EXPECT_EQ(end, History().GetCount() - 1) << "no turn starts after the end";
   const auto* event = dynamic_cast<TGameEndEventBase*>(History().GetEvent(end));
   EXPECT_EQ(event->Status(), gesLose);
   EXPECT_EQ(event->TypeEnd(), gerStep);
+  // Recorded for the end window.
+  const std::optional<TGameEndResult> result = Lobby().GameEnd();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->FractionIndex, kWardens);
+  EXPECT_EQ(result->Status, gesLose);
+  EXPECT_EQ(result->TypeEnd, gerStep);
+  // Neither the end of a turn nor a new day asked for moves the game on.
+  const std::int32_t count = History().GetCount();
+  Lobby().QueueTask([] { ::EndTurn(RunningLobby()); });
+  Lobby().QueueTask([] { RunningLobby().HostNewDayProcess(); });
+  Settle();
+  EXPECT_EQ(History().GetCount(), count);
+  EXPECT_EQ(Game().CurrentStep(), 2);
+  // The lobby closes cleanly and takes no more turns.
+  bool closed = false;
+  Lobby().SetOnClosingLobby([&](TLobbyBase*) { closed = true; });
+  Lobby().Close();
+  EXPECT_TRUE(closed);
+  Lobby().SetOnClosingLobby(nullptr);
+  Settle();
+  EXPECT_EQ(History().GetCount(), count);
 }
 
 
@@ -545,6 +570,39 @@ INSTANTIATE_TEST_SUITE_P(
                     TGrowthCase{"AZeroStepAllowsOne", "0", 90, {{0, 0, 0, 0}}, {{1, 1, 0, 0}}},
                     TGrowthCase{"AZeroStepKeepsOne", "0", 90, {{1, 1, 0, 0}}, {{1, 1, 0, 0}}}),
     [](const testing::TestParamInfo<TGrowthCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TStepReportCase {
+  const char* Name;
+  const char* Every;
+  const char* EveryRound;  // whether mutants grow at the end of every round
+  std::int32_t Reports;
+};
+
+class MutantStepReportTest : public TurnCycleTest, public testing::WithParamInterface<TStepReportCase> {
+protected:
+  std::vector<TKey> Keys() override {
+    return {{.Key = "ActiveMutantAddEveryPercent", .Value = GetParam().Every},
+            {.Key = "ActiveMutantsEveryRound", .Value = GetParam().EveryRound}};
+  }
+};
+
+TEST_P(MutantStepReportTest, AGrowthStepOfZeroOrLessIsReportedOnceAGame) {
+  const TStepReportCase& c = GetParam();
+  MakeLobby(1, {kWardens});
+  Begin();
+  PlayUntilDay(4);
+  const std::vector<std::string> errors = TakeErrors();
+  const std::string report = std::string("В файле settings.ini в секции Main параметр ActiveMutantAddEveryPercent ") +
+                             "содержит недопустимое значение " + c.Every;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), report), c.Reports) << ::testing::PrintToString(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MutantStepReportTest,
+    testing::Values(TStepReportCase{"Zero", "0", "True", 1}, TStepReportCase{"BelowZero", "-5", "True", 1},
+                    TStepReportCase{"AStepAboveZero", "5", "True", 0},
+                    TStepReportCase{"ZeroWhileMutantsDoNotGrow", "0", "False", 0}),
+    [](const testing::TestParamInfo<TStepReportCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 class MutantRaidTest : public TurnCycleTest {
 protected:
