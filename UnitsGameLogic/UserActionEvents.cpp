@@ -510,4 +510,5 @@ void UserActionEventsInitialize() {
   factory.RegisterBase<TTechnologyUpgrade>();
   factory.RegisterBase<TFractionRules>();
   factory.RegisterBase<TUpgradeItemEvent>();
+  factory.RegisterBase<TConnectWithTraderBase>();
 }
