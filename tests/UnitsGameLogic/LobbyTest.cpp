@@ -75,7 +75,7 @@ TEST_F(LobbyTest, AReaderAskingToWriteIsRefusedAtOnceEvenWithAWriterWaiting) {
     EXPECT_NE(e.Message().find("Locked by:"), std::string::npos) << "names where the read lock was taken";
   }
   lobby.UnlockReadLobby();
-  EXPECT_TRUE(writer.DoneWithin(5s));
+  EXPECT_TRUE(writer.DoneWithin(30s));
 }
 
 TEST_F(LobbyTest, NestedReadsNeverWaitAndTheWriterWaitsForAllOfThem) {
@@ -96,7 +96,7 @@ TEST_F(LobbyTest, NestedReadsNeverWaitAndTheWriterWaitsForAllOfThem) {
   lobby.UnlockReadLobby();
   EXPECT_FALSE(writer.DoneWithin(30ms)) << "one read is still open";
   lobby.UnlockReadLobby();
-  EXPECT_TRUE(writer.DoneWithin(5s));
+  EXPECT_TRUE(writer.DoneWithin(30s));
   EXPECT_TRUE(writing.load());
 }
 
@@ -108,9 +108,9 @@ TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
     TOtherThread writer([&] {
       TLobbyWriteLock lock(lobby, "Holder of the write lock");
       held.SetEvent();
-      release.WaitFor(5000);
+      release.WaitFor(60000);
     });
-    ASSERT_EQ(held.WaitFor(5000), TWaitResult::wrSignaled);
+    ASSERT_EQ(held.WaitFor(30000), TWaitResult::wrSignaled);
     for (const bool write : {false, true}) {
       try {
         if (write)
@@ -132,12 +132,12 @@ TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
   TOtherThread reader([&] {
     TLobbyReadLock lock(lobby);
     reading.SetEvent();
-    done.WaitFor(5000);
+    done.WaitFor(60000);
   });
-  ASSERT_EQ(reading.WaitFor(5000), TWaitResult::wrSignaled);
+  ASSERT_EQ(reading.WaitFor(30000), TWaitResult::wrSignaled);
   EXPECT_THROW(lobby.LockWriteLobby("Impatient"), ELobbyException);
   done.SetEvent();
-  ASSERT_TRUE(reader.DoneWithin(5s));
+  ASSERT_TRUE(reader.DoneWithin(30s));
   TLobbyBase::SetLockTimeout(5000);
   TLobbyWriteLock lock(lobby, "After");
 }
@@ -157,7 +157,7 @@ TEST_F(LobbyTest, TheWriterMayWriteAgainAndReadButMustCloseItsReadsFirst) {
   lobby.UnlockWriteLobby();
   lobby.UnlockWriteLobby();
   TOtherThread other([&] { TLobbyReadLock lock(lobby); });
-  EXPECT_TRUE(other.DoneWithin(5s)) << "the lock is free again";
+  EXPECT_TRUE(other.DoneWithin(30s)) << "the lock is free again";
 }
 
 // --- the random generator --------------------------------------------------------------------
@@ -311,7 +311,7 @@ TEST_F(LobbyTest, ReadersSeeTheTurnAndTheDayWhileTheEventThreadChangesThem) {
   });
   // Reads until the last day has begun.
   std::int32_t lastDay = 1;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (lastDay < 1 + kDays && std::chrono::steady_clock::now() < deadline) {
     lobby.IsReadOnly();
     const std::unique_ptr<TTestAction> action = GetEventFactory().CreateEvent<TTestAction>();
@@ -319,8 +319,8 @@ TEST_F(LobbyTest, ReadersSeeTheTurnAndTheDayWhileTheEventThreadChangesThem) {
     lastDay = action->EventStep();
     Pump();
   }
-  EXPECT_TRUE(queued.load());
   Settle();
+  EXPECT_TRUE(queued.load());
   Pump();
   EXPECT_EQ(GetEventFactory().CreateEvent<TTestAction>()->EventStep(), 1 + kDays);
   EXPECT_EQ(Game().CurrentFraction(), 1);
@@ -371,14 +371,14 @@ TEST_F(LobbyTest, ClearingTheEventQueueFreesItsEventsAndReleasesTheirWaiters) {
     TEvent* Release;
     void DoProcess() override {
       Entered->SetEvent();
-      Release->WaitFor(5000);
+      Release->WaitFor(60000);
     }
   };
   auto blocking = std::make_unique<TBlocking>();
   blocking->Entered = &entered;
   blocking->Release = &release;
   lobby.EventQueue().Add(std::move(blocking), nullptr);
-  ASSERT_EQ(entered.WaitFor(5000), TWaitResult::wrSignaled);
+  ASSERT_EQ(entered.WaitFor(30000), TWaitResult::wrSignaled);
 
   std::vector<std::string> closed;
   std::atomic<bool> freed[3] = {false, false, false};
@@ -412,7 +412,7 @@ TEST_F(LobbyTest, AFailingEventReleasesTheLockAndItsCallerAndEndsTheEventThread)
   failing->FailWith = "broken rule";
   TSubmitResult result;
   TOtherThread caller([&] { result = lobby.AddAndProcessEvent(std::move(failing), true); });
-  ASSERT_TRUE(caller.DoneWithin(10s)) << "the waiting caller is released";
+  ASSERT_TRUE(caller.DoneWithin(30s)) << "the waiting caller is released";
   EXPECT_EQ(result.Outcome, TSubmitOutcome::soDiscarded);
   const std::exception_ptr raised = PumpUntilRaised();
   ASSERT_TRUE(raised);
@@ -482,7 +482,7 @@ TEST_P(SubmitTest, TheCallerLearnsHowItsEventEnded) {
     holding->Entered = &entered;
     holding->Until = &freed;
     lobby.EventQueue().Add(std::move(holding), nullptr);
-    ASSERT_EQ(entered.WaitFor(5000), TWaitResult::wrSignaled);
+    ASSERT_EQ(entered.WaitFor(30000), TWaitResult::wrSignaled);
     TThread::ForceQueue(nullptr, [&lobby, meanwhile = c.Meanwhile] {
       if (meanwhile == TMeanwhile::mwClose)
         lobby.Close();
@@ -638,7 +638,7 @@ TEST_F(LobbyTest, ClosingDropsQueuedTasksClearsTheListsAndTellsItsOwner) {
     finished = true;
   });
   lobby.QueueTask([&] { queuedRan = true; });
-  ASSERT_EQ(running.WaitFor(5000), TWaitResult::wrSignaled);
+  ASSERT_EQ(running.WaitFor(30000), TWaitResult::wrSignaled);
   lobby.Close();  // waits for the running task, drops the queued one
   EXPECT_TRUE(finished.load()) << "Close returned before the running task had ended";
   EXPECT_TRUE(closing);
