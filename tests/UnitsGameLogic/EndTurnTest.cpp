@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "FileManagerUtils/FileManager.h"
-#include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -84,13 +82,7 @@ protected:
     }
     return lines;
   }
-  static std::string AutosaveText() {
-    const std::shared_ptr<TGameSave> save = TGameSave::Create("\\:userData\\saves\\autosave.qors", "");
-    FM->ConnectAddOnAs(save, "\\:peek");
-    const std::string text = FM->GetFileStream("\\:peek\\main.ini", {})->ReadAll();
-    FM->DisconnectAddOn(save, "\\:peek");
-    return text;
-  }
+  static std::string AutosaveText() { return SaveText("\\:userData\\saves\\autosave.qors"); }
 };
 
 TEST_F(EndTurnTest, ThePlayersLineTheAutosaveAndTheEndOfTheTurnFollowOneAnother) {

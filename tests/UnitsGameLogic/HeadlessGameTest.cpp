@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "FileManagerUtils/EngineSettings.h"
-#include "FileManagerUtils/FileManager.h"
-#include "FileManagerUtils/GameSave.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/Achievements.h"
@@ -60,10 +58,7 @@ protected:
   }
   // The day of the game state in the autosave.
   static std::int32_t AutosaveDay() {
-    const std::shared_ptr<TGameSave> save = TGameSave::Create("\\:userData\\saves\\autosave.qors", "");
-    FM->ConnectAddOnAs(save, "\\:peek");
-    const std::string text = FM->GetFileStream("\\:peek\\main.ini", {})->ReadAll();
-    FM->DisconnectAddOn(save, "\\:peek");
+    const std::string text = SaveText("\\:userData\\saves\\autosave.qors");
     const std::size_t at = text.find("\r\nStep=");
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 7);
   }

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/GameEngine.h"
@@ -146,6 +148,14 @@ std::unique_ptr<TBaseEvent> LobbyFixture::RoundTrip(const std::string& AForm, TB
   reader.BeginBlock("GameEvent-0");
   TLobbyReadLock lock(Lobby());
   return GetEventFactory().ReadEvent(reader);
+}
+
+std::string LobbyFixture::SaveText(const std::string& AFile) {
+  const std::shared_ptr<TGameSave> save = TGameSave::Create(AFile, "");
+  FM->ConnectAddOnAs(save, "\\:peek");
+  const std::string text = FM->GetFileStream("\\:peek\\main.ini", {})->ReadAll();
+  FM->DisconnectAddOn(save, "\\:peek");
+  return text;
 }
 
 std::vector<std::string> LobbyFixture::HistoryClasses() {

@@ -47,6 +47,9 @@ protected:
   // An engine setting for this test ([Main] "Debug", "GameLogPriority"...).
   void SetSetting(const std::string& ASection, const std::string& AKey, const std::string& AValue);
 
+  // The "main.ini" of the save archive AFile (stored plain), read through a mount of its own.
+  static std::string SaveText(const std::string& AFile);
+
   // AEvent written by the factory in AForm ("binary" or "ini") and read back under the read
   // lock, ABetween run in between.
   std::unique_ptr<TBaseEvent> RoundTrip(const std::string& AForm, TBaseEvent& AEvent,

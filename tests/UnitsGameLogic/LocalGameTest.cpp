@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
-#include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/IniCache.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
@@ -68,14 +67,6 @@ protected:
     }
     SaveCache(file);
     return FM->GetFileStream(file, {})->ReadAll();
-  }
-  // The "main.ini" of a save archive, read through a mount of its own.
-  static std::string SaveText(const std::string& AFile) {
-    const std::shared_ptr<TGameSave> save = TGameSave::Create(AFile, "");
-    FM->ConnectAddOnAs(save, "\\:peek");
-    const std::string text = FM->GetFileStream("\\:peek\\main.ini", {})->ReadAll();
-    FM->DisconnectAddOn(save, "\\:peek");
-    return text;
   }
   // Stops the game as leaving it does (headless), then loads the save AFile as the saves list
   // does: mounted, its header read, the campaign chosen, a one-slot lobby prepared and begun.
