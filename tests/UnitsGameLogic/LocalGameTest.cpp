@@ -39,16 +39,19 @@ protected:
     TGlobal::SetSimpleMessage([this](const std::string& AText) { Messages.push_back(AText); });
   }
 
-  void Apply(std::unique_ptr<TBaseEvent> AEvent) {
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+  // True when AEvent was applied.
+  bool Apply(std::unique_ptr<TBaseEvent> AEvent) {
+    const TSubmitResult result = Lobby().AddAndProcessEvent(std::move(AEvent), true);
     Pump();
+    EXPECT_TRUE(result) << "not applied";
+    return static_cast<bool>(result);
   }
+  // The action applied, as the history keeps it; null when it was not applied.
   TTestAction* Act(std::int32_t AAmount) {
     auto action = GetEventFactory().CreateEvent<TTestAction>();
     action->Amount = AAmount;
     TTestAction* made = action.get();
-    Apply(std::move(action));
-    return made;
+    return Apply(std::move(action)) ? made : nullptr;
   }
   void StartOf(std::int32_t AFraction) {
     auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
@@ -228,6 +231,7 @@ TEST_F(LocalGameTest, AFailedSaveKeepsThePreviousOneAndReleasesEverything) {
   lobby.DoSave(SavePath("kept"));
   const std::string before = SaveText(SavePath("kept"));
   TTestAction* broken = Act(1);
+  ASSERT_NE(broken, nullptr);
   broken->FailOnWrite = true;
   EXPECT_THROW(lobby.DoSave(SavePath("kept")), std::runtime_error);
   EXPECT_EQ(SaveText(SavePath("kept")), before);

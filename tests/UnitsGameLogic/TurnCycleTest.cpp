@@ -110,7 +110,7 @@ protected:
       end->SetEventCreator(AWithCreator && Game().CurrentFraction() >= 0 ? Fraction(Game().CurrentFraction())
                                                                          : nullptr);
     }
-    Lobby().AddAndProcessEvent(std::move(end), true);
+    EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(end), true));
     Settle();
   }
   // Ends turns until day ADay has begun; a spectator's day opens without a turn.
@@ -124,22 +124,24 @@ protected:
     }
     ASSERT_EQ(GameCurrentDay(), ADay);
   }
-  void Apply(std::unique_ptr<TBaseEvent> AEvent) {
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+  // True when AEvent was applied.
+  bool Apply(std::unique_ptr<TBaseEvent> AEvent) {
+    const TSubmitResult result = Lobby().AddAndProcessEvent(std::move(AEvent), true);
     Settle();
+    EXPECT_TRUE(result) << "not applied";
+    return static_cast<bool>(result);
   }
   void StartOf(std::int32_t AFraction) {
     auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
     start->SetFraction(Fraction(AFraction));
     Apply(std::move(start));
   }
-  // Applies the mutant event of zone AZone; the history keeps it.
+  // Applies the mutant event of zone AZone; the history keeps it (null when not applied).
   TMutantsInZoneBase* ApplyMutants(std::int32_t AZone) {
     auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
     event->SetZone(Game().GetZoneData(AZone));
     TMutantsInZoneBase* applied = event.get();
-    Apply(std::move(event));
-    return applied;
+    return Apply(std::move(event)) ? applied : nullptr;
   }
   // The fractions that started a turn on day ADay, in order.
   std::vector<std::int32_t> StartsOn(std::int32_t ADay) {
@@ -552,6 +554,7 @@ TEST_P(MutantGrowthTest, MutantsGrowByTheActivityBeforeItRises) {
   });
   const std::int32_t seed = Lobby().RandomSeed();
   TMutantsInZoneBase* applied = ApplyMutants(2);
+  ASSERT_NE(applied, nullptr);
   TLobbyReadLock lock(Lobby());
   EXPECT_EQ(Game().GetZoneData(2)->Mutants(), c.MutantsAfter);
   EXPECT_EQ(Game().GetZoneData(2)->ActiveMutantsPercent(), std::min(c.Activity + 5, 100)) << "five troops short";
@@ -635,6 +638,7 @@ TEST_F(MutantRaidTest, MutantsThatTakeAMainBaseTakeTheZoneAndTheOwnersLostGoodsA
     before = Fraction(kWardens)->Stock();
   }
   TMutantsInZoneBase* raid = Raid({}, {{4, 4, 4, 4}});
+  ASSERT_NE(raid, nullptr);
   TLobbyReadLock lock(Lobby());
   ASSERT_TRUE(raid->MutantsIsAttack());
   ASSERT_EQ(raid->BattleResult().BattleResult, TBattleFinal::brVictory);
@@ -665,6 +669,7 @@ TEST_F(MutantRaidTest, ADefendedZoneStaysWithItsOwnerAndTheActivityFallsByTheOut
     AGame.GetFractionData(kWardens)->SetResources(TFractionResources::frSupplies, 50);
   });
   TMutantsInZoneBase* raid = Raid({{8, 3, 1, 0}}, {{1, 0, 0, 0}});
+  ASSERT_NE(raid, nullptr);
   TLobbyReadLock lock(Lobby());
   // The owner pays for its side of the battle.
   EXPECT_GT(raid->BattleResult().Supplies[false], 0);
@@ -687,6 +692,7 @@ TEST_F(MutantRaidTest, AnAppliedRaidReadsBackWithItsResults) {
   MakeLobby(1, {kWardens});
   Begin();
   TMutantsInZoneBase* raid = Raid({}, {{4, 4, 4, 4}});
+  ASSERT_NE(raid, nullptr);
   ASSERT_TRUE(raid->MutantsIsAttack());
   TMemoryResourceWriter writer;
   GetEventFactory().WriteEvent(writer, *raid);
@@ -717,6 +723,7 @@ TEST_F(MutantRaidTest, NoRaidWithoutActivityOrMutants) {
     });
     const std::int32_t seed = Lobby().RandomSeed();
     TMutantsInZoneBase* applied = ApplyMutants(1);
+    ASSERT_NE(applied, nullptr);
     EXPECT_FALSE(applied->MutantsIsAttack());
     EXPECT_EQ(Lobby().RandomSeed(), seed);
   }

@@ -121,7 +121,7 @@ protected:
   // Checks and applies the event; it must be allowed.
   void Apply(std::unique_ptr<TBaseEvent> AEvent) {
     ASSERT_EQ(Check(*AEvent), "");
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+    EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(AEvent), true));
     Settle();
   }
   // The last event of the history, as the event thread left it.
