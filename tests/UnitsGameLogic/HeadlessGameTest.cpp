@@ -22,18 +22,23 @@
 
 namespace {
 
-// The days to play: 60, fewer under ThreadSanitizer, whose game is many times slower;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define TV_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define TV_SANITIZED_BUILD 1
+#endif
+#endif
+
+// The days to play: 60, and 15 in a sanitized build, whose game runs many times slower;
 // TV_HEADLESS_DAYS sets another number.
 std::int32_t DaysToPlay() {
   if (const char* days = std::getenv("TV_HEADLESS_DAYS")) return std::atoi(days);
-#if defined(__SANITIZE_THREAD__)
+#ifdef TV_SANITIZED_BUILD
   return 15;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-  return 15;
-#endif
-#endif
+#else
   return 60;
+#endif
 }
 
 class HeadlessGameTest : public LobbyFixture {
