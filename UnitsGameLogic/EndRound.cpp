@@ -462,7 +462,8 @@ void ProcessMutants(std::int32_t AZone) {
 
 void ReportEndRoundConstants(const TScenarioSettingsInfo& AConstants) {
   if (AConstants.ActiveMutantsEveryRound() && AConstants.ActiveMutantAddEveryPercent() <= 0)
-    ReportBadValue("settings.ini", "Main", "ActiveMutantAddEveryPercent", IntToStr(AConstants.ActiveMutantAddEveryPercent()));
+    ReportBadValue("settings.ini", "Main", "ActiveMutantAddEveryPercent",
+                   IntToStr(AConstants.ActiveMutantAddEveryPercent()));
 }
 
 void EndRoundInitialize() {

@@ -368,7 +368,9 @@ void TLobbyBase::UnlockWriteLobby() {
   }
 }
 
-bool TLobbyBase::IsWriteLockedByCurrentThread() const { return FMonitor.IsHeldByCurrentThread() && FWriteDepth > 0; }
+bool TLobbyBase::IsWriteLockedByCurrentThread() const {
+  return FMonitor.IsHeldByCurrentThread() && FWriteDepth > 0;
+}
 
 void TLobbyBase::AfterUnlockWrite(TThreadMethod AProc) {
   if (IsWriteLockedByCurrentThread())
@@ -512,7 +514,8 @@ TSubmitResult TLobbyBase::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent,
   }
   TV_ASSERT(!FEventQueue->IsWorker(), "Нельзя ожидать событие из потока обработки событий!");
   // Applying needs the write lock, which waits for this thread's locks: they would never go.
-  TV_ASSERT(ThreadReaders() == 0 && !IsWriteLockedByCurrentThread(), "Waiting for an event while holding the lobby's lock");
+  TV_ASSERT(ThreadReaders() == 0 && !IsWriteLockedByCurrentThread(),
+            "Waiting for an event while holding the lobby's lock");
   // Shared with the on-close method, which may still be setting it when the waiter returns.
   struct TWait {
     TEvent Done{true, false};

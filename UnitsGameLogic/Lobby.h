@@ -319,8 +319,8 @@ private:
   TLockStackInfo FLastLockRead;  // the last first reader
   std::atomic<std::int32_t> FReadersCount{0};
   TMonitor FMonitor;  // the writer's lock
-  std::int32_t FWriteDepth = 0;               // the writer's nested write locks; the writer's own
-  std::vector<TThreadMethod> FAfterUnlock;    // the writer's calls for after its last unlock
+  std::int32_t FWriteDepth = 0;             // the writer's nested write locks; only it touches them
+  std::vector<TThreadMethod> FAfterUnlock;  // the writer's calls for after its last unlock
   std::mutex FLock;   // the reader count and the writer's wait
   std::condition_variable FReadersGone;
   bool FIsNewGame = true;

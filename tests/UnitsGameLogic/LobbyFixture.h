@@ -35,7 +35,8 @@ protected:
   // Begins the lobby's game and pumps until it has begun and its first fraction has the turn.
   void BeginNewGame();
   // Pumps the main thread's calls until APredicate holds; false after ATimeout.
-  bool PumpUntil(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = std::chrono::seconds(60));
+  bool PumpUntil(const std::function<bool()>& APredicate,
+                 std::chrono::milliseconds ATimeout = std::chrono::seconds(60));
   // Runs the main thread's queued calls; an error one raises fails the test.
   void Pump();
   // Pumps until a queued call raises and returns its error; none after ATimeout.
