@@ -474,10 +474,10 @@ TEST_P(SubmitTest, TheCallerLearnsHowItsEventEnded) {
   action->Refusal = c.Refusal;
   action->Freed = &freed;
   TTestAction* sent = action.get();
+  TEvent entered;  // outlives the event thread's signal
   if (c.Meanwhile != TMeanwhile::mwNothing) {
     // The event thread is held until the action has gone, so the close or the clear finds it
     // queued; both run on the main thread while it waits for the action.
-    TEvent entered;
     auto holding = std::make_unique<THoldingEvent>();
     holding->Entered = &entered;
     holding->Until = &freed;

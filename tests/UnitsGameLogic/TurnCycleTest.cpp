@@ -384,6 +384,24 @@ TEST_F(LastDayTest, TheNewDayChecksTheEndAndThenNobodyPlaysAgain) {
 }
 
 
+TEST_F(TurnCycleTest, OnceAnEndIsAppliedNoNewDayBeginsWhoeverHoldsTheSlots) {
+  for (const std::vector<std::int32_t>& slots : {std::vector<std::int32_t>{kWardens}, std::vector<std::int32_t>{-2}}) {
+    SCOPED_TRACE(slots.front());
+    MakeLobby(1, slots);
+    Begin();
+    auto end = GetEventFactory().CreateEvent<TGameEndEventBase>();
+    end->SetStatus(gesVictory);
+    end->SetTypeEnd(gerEventFlag);
+    end->SetFractionIndex(slots.front());
+    ASSERT_TRUE(Apply(std::move(end)));
+    const std::int32_t count = History().GetCount();
+    Lobby().QueueTask([] { RunningLobby().HostNewDayProcess(); });
+    Settle();
+    EXPECT_EQ(History().GetCount(), count);
+    EXPECT_EQ(GameCurrentDay(), 1);
+  }
+}
+
 // --- the economy of one fraction ---------------------------------------------------------------
 
 struct TUpkeepCase {
