@@ -18,6 +18,7 @@
 #include "SharedGame/MapInfo.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EndTurn.h"
@@ -613,8 +614,7 @@ TEST_P(MutantStepReportTest, AGrowthStepOfZeroOrLessIsReportedOnceAGame) {
   Begin();
   PlayUntilDay(4);
   const std::vector<std::string> errors = TakeErrors();
-  const std::string report = std::string("В файле settings.ini в секции Main параметр ActiveMutantAddEveryPercent ") +
-                             "содержит недопустимое значение " + c.Every;
+  const std::string report = BadValueText("settings.ini", "Main", "ActiveMutantAddEveryPercent", c.Every);
   EXPECT_EQ(std::count(errors.begin(), errors.end(), report), c.Reports) << ::testing::PrintToString(errors);
 }
 
