@@ -500,6 +500,7 @@ TEST_P(SubmitTest, TheCallerLearnsHowItsEventEnded) {
     // Only a processed event is there to be read.
     EXPECT_EQ(sent->Result, 7);
     EXPECT_EQ(History().GetEvent(History().GetCount() - 1), sent);
+    sent->Freed = nullptr;  // the history outlives this test's flag
   } else {
     EXPECT_TRUE(freed.load()) << "a dropped event is freed";
   }

@@ -139,7 +139,7 @@ TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::st
 // A normal start: the program runs until the desktop asks it to end.
 TRunResult StartAndClose(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
   AFolders.AddInterface();
-  return RunProcess(AFolders, AArgs, {.CloseAtMessageLoop = true});
+  return RunProcess(AFolders, AArgs, {.CloseAtMessageLoop = true, .Unset = {}});
 }
 
 // The body's lines of a start that reached the message loop and ended: the file start-up,
@@ -293,7 +293,9 @@ TEST(ProgramProcess, SteamRunsOnlyThroughTheStandInTheEnvironmentNames) {
         << log;
     // The stand-in's user leaves the registry with the program.
     EXPECT_EQ(fs::exists(registry), standIn);
-    if (standIn) EXPECT_TRUE(fs::is_empty(registry));
+    if (standIn) {
+      EXPECT_TRUE(fs::is_empty(registry));
+    }
   }
 }
 
