@@ -40,28 +40,19 @@ namespace fs = std::filesystem;
 using TSimClock = std::chrono::steady_clock;
 
 constexpr int kExitSaveMismatch = 2;
-// The watchdog gives up when no event has been applied and no day has ended for this long: a
-// sanitized build's slowest turn takes seconds, a hang for ever.
-constexpr auto kWatchdogTimeout = std::chrono::seconds(300);
 // Where the save of the digest and the history's dump are written, then removed.
 constexpr const char* kDigestSave = "\\:userData\\saves\\tessvar-sim-digest.qors";
 constexpr const char* kHistoryScratch = "\\:userData\\tessvar-sim-history.ini";
 // Where a save given with --load is mounted.
 constexpr const char* kLoadFolder = "\\:simload\\";
 
-// The line of one day played.
-struct TDayLine {
-  std::int32_t Day = 0;
-  double Milliseconds = 0;
-  std::int32_t Events = 0;
-};
-
 // ---------------------------------------------------------------------------------------------
 // STAND-IN FOR THE COMPUTER PLAYERS. Until the AI's own start of day is installed by the local
-// lobby, a computer fraction ends its turn as soon as it starts, through the engine's end of
-// turn, queued on the task thread as the AI will do it. Installed only while no other class is
-// installed for the start of a turn, so the AI's replaces it without a change here; delete this
-// block once the AI has landed.
+// lobby, a computer fraction ends its turn as soon as it starts, the way the AI ends its turn:
+// a task on the lobby's task thread queues the fraction's end of turn, without the autosave and
+// the log line of a player's end of turn. Installed only while no other class is installed for
+// the start of a turn, so the AI's replaces it without a change here; delete this block once
+// the AI has landed.
 class TSimStartDay : public TFractionStartDayBase {
   TV_EVENT_CLASS(TSimStartDay, TFractionStartDayBase)
 
@@ -69,8 +60,13 @@ public:
   void DoProcess() override {
     TFractionStartDayBase::DoProcess();
     TLobbyBase& lobby = RunningLobby();
-    if (!Fraction() || lobby.IsActivePlayerFraction(Fraction()->FractionIndex())) return;
-    lobby.QueueTask([&lobby] { EndTurn(lobby); });
+    TFractionData* fraction = Fraction();
+    if (!fraction || lobby.IsActivePlayerFraction(fraction->FractionIndex())) return;
+    lobby.QueueTask([&lobby, fraction] {
+      auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+      end->SetEventCreator(fraction);
+      lobby.AddAndProcessEvent(std::move(end), false);
+    });
   }
 };
 
@@ -82,141 +78,137 @@ void InstallComputerTurnStandIn() {
 // END OF THE STAND-IN.
 // ---------------------------------------------------------------------------------------------
 
+
 // The game's text for the way it ended.
-std::string EndText(const TGameEndResult& AEnd, std::int32_t ADay) {
+std::string GameEndText(const TGameEndResult& AEnd, std::int32_t ADay) {
   const char* reason = AEnd.TypeEnd == TGameEndReason::gerStep        ? "the day limit"
                        : AEnd.TypeEnd == TGameEndReason::gerEventFlag ? "an event flag"
                                                                       : "the zones held";
   std::string whose;
-  if (AEnd.FractionIndex >= 0)
-    if (const TFractionData* fraction = TGameEngine::RunningGame().GetFractionData(AEnd.FractionIndex))
-      whose = " for " + fraction->Identificator();
+  if (AEnd.FractionIndex >= 0 && AEnd.FractionIndex < TGameEngine::RunningGame().GetFractionsCount())
+    whose = " for " + TGameEngine::RunningGame().GetFractionData(AEnd.FractionIndex)->Identificator();
   return fmt::format("the game ended on day {}: {}{} by {}", ADay,
                      AEnd.Status == TGameEndStatus::gesVictory ? "victory" : "defeat", whose, reason);
 }
 
-// The run: what the lobby's task thread records at the ends of days, and what the main thread
-// prints. The task thread decides only from the game and the options, never from a clock.
-class TSimRun {
+// The day the save mounted as ":active:" stands on, from its state's block.
+std::int32_t SavedDay() {
+  const std::string text = FM->GetFileStream(":active:\\main.ini", {})->ReadAll();
+  const std::size_t at = text.find("\r\nStep=");
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 7);
+}
+
+// Runs the main thread's queued calls; an error one raises goes on.
+void PumpSimCalls() {
+  while (TThread::CheckSynchronize(0)) {
+  }
+}
+
+// The watchdog gave up; the lobby's threads may hold each other, so nothing may be released.
+TV_DECLARE_EXCEPTION(ESimHung, ESimFailed);
+
+}  // namespace GamePlay
+
+using namespace GamePlay;
+
+// What the lobby's task thread records at the ends of days and the main thread reads. The task
+// thread decides only from the game and the options, never from a clock.
+class TSimGame::TRun {
 public:
-  explicit TSimRun(const TSimOptions& AOptions) : FOptions(AOptions) {}
+  explicit TRun(const TSimOptions& AOptions) : Options(AOptions) {}
 
-  // Before the game begins: the scenario's name, which names the saves.
-  void SetScenario(std::string AName) { FScenario = std::move(AName); }
-
-  // Task thread, once the game has begun: a loaded game whose round was over continues with
-  // the next day, ALastDay being the last day already played.
-  void Begun(TLobbyBase& ALobby, std::int32_t ALastDay) {
+  // Task thread, once the game has begun; ALastDay is the last day already played.
+  void Begun(std::int32_t ALastDay) {
     std::lock_guard lock(FLock);
     FLastDay = ALastDay;
     FFirstDay = ALastDay + 1;
     FDayStart = TSimClock::now();
     FEventsAtStart = TGameEngine::Events()->GetCount();
-    (void)ALobby;
+    FBegun = true;
   }
 
   // Task thread, at the end of the round of day ADay (every event of it applied), before the
-  // next day: its line, the save asked for, and the stop at the last day. False to stop.
+  // next day: its line, the save asked for, and the stop. False to stop here.
   bool DayEnded(TLobbyBase& ALobby, std::int32_t ADay) {
     const std::int32_t count = TGameEngine::Events()->GetCount();
-    {
+    const bool newDay = [&] {
       std::lock_guard lock(FLock);
+      if (ADay <= FLastDay) return false;
       const auto now = TSimClock::now();
-      if (ADay > FLastDay)
-        FLines.push_back({ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(),
-                          count - FEventsAtStart});
-      FLastDay = std::max(FLastDay, ADay);
+      FDays.push_back({ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(), count - FEventsAtStart});
+      FLastDay = ADay;
       FDayStart = now;
       FEventsAtStart = count;
-    }
-    if (FOptions.SaveAt != 0 && ADay == FOptions.SaveAt) {
-      const std::string name = fmt::format("{}-day{}.qors", FScenario, ADay);
+      return true;
+    }();
+    if (newDay && Options.SaveAt != 0 && ADay == Options.SaveAt) {
+      const std::string name = fmt::format("{}-day{}.qors", Scenario, ADay);
       ALobby.DoSave("\\:userData\\saves\\" + name);
       std::lock_guard lock(FLock);
       FSaved.push_back(TFU::UserGameDirectory() + "saves/" + name);
     }
-    if (ADay < FOptions.Days) return true;
-    Finish(ALobby, std::nullopt);
+    if (ADay < FStopDay.load()) {
+      // Resumed after a stop: the next day's time counts from here.
+      std::lock_guard lock(FLock);
+      FDayStart = TSimClock::now();
+      return true;
+    }
+    FStopped = true;
     return false;
   }
 
   // Task thread: the game ended as the new day began.
-  void GameEnded(TLobbyBase& ALobby) { Finish(ALobby, ALobby.GameEnd()); }
+  void GameEnded() { FStopped = true; }
 
-  // Main thread: the lines and saved paths recorded since the last call.
-  void TakeNews(std::vector<TDayLine>& ALines, std::vector<std::string>& ASaved) {
+  void TakeNews(std::vector<TSimDay>& ADays, std::vector<std::string>& ASaved) {
     std::lock_guard lock(FLock);
-    ALines.insert(ALines.end(), FLines.begin(), FLines.end());
-    FLines.clear();
+    ADays.insert(ADays.end(), FDays.begin(), FDays.end());
+    FDays.clear();
     ASaved.insert(ASaved.end(), FSaved.begin(), FSaved.end());
     FSaved.clear();
   }
-  bool Finished() const { return FFinished.load(); }
-  // After Finished: the summary's lines.
-  std::vector<std::string> Summary() {
-    std::lock_guard lock(FLock);
-    const std::int32_t played = FLastDay - FFirstDay + 1;
-    return {played > 0 ? fmt::format("days played: {} (day {} to day {})", played, FFirstDay, FLastDay)
-                       : std::string("days played: 0"),
-            "end: " + FEnd, "digest: " + FDigest};
-  }
-  std::string Digest() {
-    std::lock_guard lock(FLock);
-    return FDigest;
-  }
-  // Where the game stood, for an error: readable from any thread, without the lobby's lock.
   std::string Where() {
     std::lock_guard lock(FLock);
     return fmt::format("in day {} (the last day ended: {})", FLastDay + 1, FLastDay);
   }
-
-private:
-  // Task thread: the final save and the digest, then the main thread may stop.
-  void Finish(TLobbyBase& ALobby, const std::optional<TGameEndResult>& AEnd) {
-    ALobby.DoSave(kDigestSave);
-    std::string text = SaveMainIni(kDigestSave);
-    FM->DeleteFile(kDigestSave);
-    // The moment of the save is no part of the game.
-    if (const std::size_t at = text.find("\r\nSaveDate="); at != std::string::npos)
-      text.erase(at, text.find("\r\n", at + 2) - at);
-    std::string end;
-    {
-      TLobbyReadLock lock(ALobby);
-      TGameHistoryLog& history = *TGameEngine::Events();
-      text += IniText(kHistoryScratch, [&history](TGameStream& AWriter) {
-        const TEventFactory& factory = GetEventFactory();
-        for (std::int32_t i = 0; i < history.GetCount(); ++i) {
-          TStreamBlock block(AWriter, "Event-" + IntToStr(i));
-          factory.WriteEvent(AWriter, *history.GetEvent(i));
-        }
-      });
-      end = AEnd ? EndText(*AEnd, TGameEngine::RunningGame().CurrentStep()) : "the last day to play was reached";
-    }
+  std::int32_t FirstDay() const {
     std::lock_guard lock(FLock);
-    FDigest = DigestToHex(SHA1(text));
-    FEnd = std::move(end);
-    FFinished = true;
+    return FFirstDay;
+  }
+  std::int32_t LastDay() const {
+    std::lock_guard lock(FLock);
+    return FLastDay;
+  }
+  bool BegunOnce() const {
+    std::lock_guard lock(FLock);
+    return FBegun;
   }
 
-  const TSimOptions& FOptions;
-  std::string FScenario;
-  std::mutex FLock;  // the fields below but FFinished
+  const TSimOptions Options;
+  std::string Scenario;           // names the saves
+  TLobbyBase* Lobby = nullptr;    // owned by the engine holder
+  std::atomic<std::int32_t> FStopDay{0};
+  std::atomic<bool> FStopped{false};
+  std::atomic<bool> Closed{false};
+
+private:
+  mutable std::mutex FLock;  // the fields below
+  bool FBegun = false;
   std::int32_t FFirstDay = 1;
   std::int32_t FLastDay = 0;
   TSimClock::time_point FDayStart;
   std::int32_t FEventsAtStart = 0;
-  std::vector<TDayLine> FLines;
+  std::vector<TSimDay> FDays;
   std::vector<std::string> FSaved;
-  std::string FEnd;
-  std::string FDigest;
-  std::atomic<bool> FFinished{false};
 };
 
+namespace GamePlay {
+
 // A local lobby of one slot without fraction, so that the computer plays every fraction; it
-// counts the days where the round has ended and stops the turn cycle at the last day to play.
+// counts the days where the round has ended and stops the turn cycle at the day asked for.
 class TSimLobby final : public TLocalGameLobby {
 public:
-  explicit TSimLobby(TSimRun& ARun) : TLocalGameLobby(1), FRun(ARun) {}
+  explicit TSimLobby(TSimGame::TRun& ARun) : TLocalGameLobby(1), FRun(ARun) {}
   ~TSimLobby() override {
     Close();
     StopWorkers();
@@ -225,7 +217,7 @@ public:
   void AfterGameBegin() override {
     TLocalGameLobby::AfterGameBegin();
     if (IsNewGame()) {
-      FRun.Begun(*this, 0);
+      FRun.Begun(0);
       return;
     }
     std::int32_t day = 0;
@@ -239,7 +231,7 @@ public:
     }
     // A save of the end of a day goes on with the next day; an autosave, made as a turn ended,
     // with that end of turn.
-    FRun.Begun(*this, roundOver ? day : day - 1);
+    FRun.Begun(roundOver ? day : day - 1);
     if (roundOver)
       QueueTask([this] { HostNewDayProcess(); });
     else
@@ -256,23 +248,181 @@ public:
     }
     if (!FRun.DayEnded(*this, day)) return;
     TLocalGameLobby::HostNewDayProcess();
-    if (GameEnd()) FRun.GameEnded(*this);
+    if (GameEnd()) FRun.GameEnded();
   }
 
 private:
-  TSimRun& FRun;
+  TSimGame::TRun& FRun;
 };
 
-// Prints every error sent to the error box on standard error, and counts them.
+TSimLobby& PrepareNewGame(TSimGame::TRun& ARun) {
+  const TSimOptions& options = ARun.Options;
+  TGameEngine::SetCampaign(options.Campaign, options.Scenario);
+  if (!TGameEngine::ScenarioSettings()) throw ESimRefused("the scenario cannot be chosen");
+  ARun.Scenario = options.Scenario;
+  auto* lobby = new TSimLobby(ARun);
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  lobby->SetCampaign(options.Campaign, options.Scenario);
+  lobby->BeginLobbyInit(nullptr);
+  if (!options.Difficulty.empty()) lobby->SetDifficulty(ConvertDifficulty(options.Difficulty, TDifficulty::difSkilled));
+  lobby->SetEnableStoryEvents(!options.NoStory);
+  lobby->SetEnableRandomEvents(!options.NoRandom);
+  lobby->SetRandomSeed(options.Seed);
+  return *lobby;
+}
+
+// The save is prepared as the saves list does it, from its header; every slot loses its
+// fraction, so the computer plays them all.
+TSimLobby& PrepareLoadedGame(TSimGame::TRun& ARun) {
+  const TSimOptions& options = ARun.Options;
+  const fs::path save(options.Load);
+  FM->ConnectDirectoryAs(save.parent_path().string() + "/", kLoadFolder);
+  TGameEngine::GenerateCurrentSave(kLoadFolder + save.filename().string(), "");
+  TGameSaveData header;
+  header.Load(":active:\\main.ini");
+  const std::int32_t day = SavedDay();
+  if (options.Days <= day)
+    throw ESimSaveMismatch(fmt::format("the save stands on day {}: --days must be above it", day));
+  if (options.SaveAt != 0 && options.SaveAt <= day)
+    throw ESimSaveMismatch(fmt::format("the save stands on day {}: --save-at must be above it", day));
+  TGameEngine::SetCampaign(header.CampaningName, header.ScenarioName);
+  if (!TGameEngine::ScenarioSettings()) throw ESimRefused("the save's scenario cannot be chosen");
+  ARun.Scenario = header.ScenarioName;
+  auto* lobby = new TSimLobby(ARun);
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  lobby->BeginLobbyInit(&header);
+  for (std::int32_t i = 0; i < lobby->PlayersCount(); ++i) lobby->SetPlayerFraction(i, -1);
+  return *lobby;
+}
+
+}  // namespace GamePlay
+
+TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AOptions)) {
+  try {
+    TSimLobby& lobby = AOptions.Load.empty() ? PrepareNewGame(*FRun) : PrepareLoadedGame(*FRun);
+    InstallComputerTurnStandIn();
+    lobby.SetOnClosingLobby([run = FRun.get()](TLobbyBase*) { run->Closed = true; });
+    FRun->Lobby = &lobby;
+  } catch (const ESimSaveMismatch&) {
+    throw;
+  } catch (const ESimRefused&) {
+    throw;
+  } catch (...) {
+    const TExceptionInfo info = DescribeException(std::current_exception());
+    throw ESimRefused(OneLine(info.Message.empty() ? info.ClassName : info.Message));
+  }
+}
+
+TSimGame::~TSimGame() {
+  if (FRun->Lobby) FRun->Lobby->SetOnClosingLobby(nullptr);
+  TGameEngine::SetLobby(nullptr);
+  PumpSimCalls();
+  TGameEngine::SetCampaign("", "");
+  TGameEngine::FreeGame();
+  TGameEngine::FreeScenarioInfo();
+}
+
+TLobbyBase& TSimGame::Lobby() { return *FRun->Lobby; }
+
+std::int32_t TSimGame::FirstDay() const { return FRun->FirstDay(); }
+
+std::int32_t TSimGame::LastDay() const { return FRun->LastDay(); }
+
+TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDay&)>& AOnDay,
+                        const std::function<void(const std::string&)>& ASaved, std::int32_t ATimeoutSeconds) {
+  TLobbyBase& lobby = *FRun->Lobby;
+  const auto ended = [&lobby] { return lobby.IsGameStarted() && !TGameEngine::GameLoading() && lobby.GameEnd(); };
+  if (FRun->BegunOnce() && ended()) return TSimStop::ssGameEnd;
+  FRun->FStopDay = ADay;
+  FRun->FStopped = false;
+  if (!lobby.IsGameStarted())
+    lobby.BeginGame();
+  else
+    lobby.QueueTask([&lobby] { lobby.HostNewDayProcess(); });
+  const auto deliver = [&] {
+    std::vector<TSimDay> days;
+    std::vector<std::string> saved;
+    FRun->TakeNews(days, saved);
+    for (const TSimDay& day : days)
+      if (AOnDay) AOnDay(day);
+    for (const std::string& path : saved)
+      if (ASaved) ASaved(path);
+  };
+  // The lobby's calls are served here until the run stops; a lobby thread's error arrives as a
+  // raised call.
+  std::int64_t progress = -1;
+  auto progressAt = TSimClock::now();
+  while (!FRun->FStopped) {
+    try {
+      TThread::CheckSynchronize(20);
+    } catch (...) {
+      deliver();
+      const TExceptionInfo info = DescribeException(std::current_exception());
+      std::string text = info.Message.empty() ? info.ClassName : info.Message;
+      if (info.Project && info.Project->InnerException())
+        text += ": " + DescribeException(info.Project->InnerException()).Message;
+      throw ESimFailed("the game failed " + FRun->Where() + ": " + OneLine(text));
+    }
+    deliver();
+    if (FRun->Closed && !FRun->FStopped) {
+      PumpSimCalls();
+      throw ESimRefused("the game was closed as it began");
+    }
+    const std::int64_t now = lobby.EventIdGenerator();
+    if (now != progress) {
+      progress = now;
+      progressAt = TSimClock::now();
+    } else if (TSimClock::now() - progressAt > std::chrono::seconds(ATimeoutSeconds)) {
+      throw ESimHung(fmt::format("gave up: no event was applied for {} s; the game stood {} after event {}",
+                                 ATimeoutSeconds, FRun->Where(), now));
+    }
+  }
+  PumpSimCalls();
+  deliver();
+  return ended() ? TSimStop::ssGameEnd : TSimStop::ssDay;
+}
+
+std::string TSimGame::EndText() {
+  TLobbyBase& lobby = *FRun->Lobby;
+  const std::optional<TGameEndResult> end = lobby.GameEnd();
+  if (!end) return "the last day to play was reached";
+  TLobbyReadLock lock(lobby);
+  return GameEndText(*end, TGameEngine::RunningGame().CurrentStep());
+}
+
+std::string TSimGame::Digest() {
+  // The lobby is idle: its turn cycle stopped at the end of a day or with the game.
+  TLobbyBase& lobby = *FRun->Lobby;
+  lobby.DoSave(kDigestSave);
+  std::string text = SaveMainIni(kDigestSave);
+  FM->DeleteFile(kDigestSave);
+  // The moment of the save is no part of the game.
+  if (const std::size_t at = text.find("\r\nSaveDate="); at != std::string::npos)
+    text.erase(at, text.find("\r\n", at + 2) - at);
+  TLobbyReadLock lock(lobby);
+  TGameHistoryLog& history = *TGameEngine::Events();
+  text += IniText(kHistoryScratch, [&history](TGameStream& AWriter) {
+    const TEventFactory& factory = GetEventFactory();
+    for (std::int32_t i = 0; i < history.GetCount(); ++i) {
+      TStreamBlock block(AWriter, "Event-" + IntToStr(i));
+      factory.WriteEvent(AWriter, *history.GetEvent(i));
+    }
+  });
+  return DigestToHex(SHA1(text));
+}
+
+namespace GamePlay {
+
+// Prints every error sent to the error box, and counts them.
 class TSimErrorPrinter {
 public:
-  TSimErrorPrinter() {
-    TGlobal::SetErrorMessage([this](const std::string& AText) {
+  explicit TSimErrorPrinter(std::FILE* AErr) {
+    TGlobal::SetErrorMessage([this, AErr](const std::string& AText) {
       std::lock_guard lock(FLock);
       ++FCount;
       FLast = OneLine(AText);
-      std::fprintf(stderr, "%s\n", FLast.c_str());
-      std::fflush(stderr);
+      std::fprintf(AErr, "%s\n", FLast.c_str());
+      std::fflush(AErr);
     });
   }
   ~TSimErrorPrinter() { TGlobal::SetHeadlessDefaults(); }
@@ -293,159 +443,59 @@ private:
   std::string FLast;
 };
 
-// The lobby of the engine holder and everything of the game, released before the file system.
-struct TSimGameScope {
-  TSimGameScope() = default;
-  ~TSimGameScope() {
-    TGameEngine::SetLobby(nullptr);
-    while (TThread::CheckSynchronize(0)) {
-    }
-    TGameEngine::SetCampaign("", "");
-    TGameEngine::FreeGame();
-    TGameEngine::FreeScenarioInfo();
-  }
-  TSimGameScope(const TSimGameScope&) = delete;
-  TSimGameScope& operator=(const TSimGameScope&) = delete;
-};
-
-// A new game's lobby, prepared with the options and installed; the scenario's constants read.
-TSimLobby& PrepareNewGame(const TSimOptions& AOptions, TSimRun& ARun) {
-  TGameEngine::SetCampaign(AOptions.Campaign, AOptions.Scenario);
-  if (!TGameEngine::ScenarioSettings()) throw Exception("the scenario cannot be chosen");
-  ARun.SetScenario(AOptions.Scenario);
-  auto* lobby = new TSimLobby(ARun);
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  lobby->SetCampaign(AOptions.Campaign, AOptions.Scenario);
-  lobby->BeginLobbyInit(nullptr);
-  if (!AOptions.Difficulty.empty())
-    lobby->SetDifficulty(ConvertDifficulty(AOptions.Difficulty, TDifficulty::difSkilled));
-  lobby->SetEnableStoryEvents(!AOptions.NoStory);
-  lobby->SetEnableRandomEvents(!AOptions.NoRandom);
-  lobby->SetRandomSeed(AOptions.Seed);
-  return *lobby;
-}
-
-// The lobby of the save AOptions.Load, prepared from its header as the saves list does; every
-// slot loses its fraction, so the computer plays them all.
-TSimLobby& PrepareLoadedGame(const TSimOptions& AOptions, TSimRun& ARun, TGameSaveData& AHeader) {
-  const fs::path save(AOptions.Load);
-  FM->ConnectDirectoryAs(save.parent_path().string() + "/", kLoadFolder);
-  TGameEngine::GenerateCurrentSave(kLoadFolder + save.filename().string(), "");
-  AHeader.Load(":active:\\main.ini");
-  TGameEngine::SetCampaign(AHeader.CampaningName, AHeader.ScenarioName);
-  if (!TGameEngine::ScenarioSettings()) throw Exception("the save's scenario cannot be chosen");
-  ARun.SetScenario(AHeader.ScenarioName);
-  auto* lobby = new TSimLobby(ARun);
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  lobby->BeginLobbyInit(&AHeader);
-  for (std::int32_t i = 0; i < lobby->PlayersCount(); ++i) lobby->SetPlayerFraction(i, -1);
-  return *lobby;
-}
-
-// The day the save's game stands on, from its state's block.
-std::int32_t SavedDay() {
-  const std::string text = FM->GetFileStream(":active:\\main.ini", {})->ReadAll();
-  const std::size_t at = text.find("\r\nStep=");
-  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 7);
-}
-
-void PrintLines(const TSimOptions& AOptions, TSimRun& ARun) {
-  std::vector<TDayLine> lines;
-  std::vector<std::string> saved;
-  ARun.TakeNews(lines, saved);
-  if (AOptions.Digest) return;
-  for (const TDayLine& line : lines)
-    std::printf("day %d  %.0f ms  %d events\n", line.Day, line.Milliseconds, line.Events);
-  for (const std::string& path : saved) std::printf("saved: %s\n", path.c_str());
-  std::fflush(stdout);
-}
-
 }  // namespace GamePlay
 
-int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder) {
-  using namespace GamePlay;
-  TSimErrorPrinter errors;
+int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder, std::FILE* AOut, std::FILE* AErr) {
+  TSimErrorPrinter errors(AErr);
   TProgramFiles files(AOptions.DataFolder, AUserFolder);
   fs::create_directories(TFU::UserGameDirectory() + "saves");
-  TSimRun run(AOptions);
-  TSimGameScope scope;
   const std::string what =
       AOptions.Load.empty() ? AOptions.Campaign + "/" + AOptions.Scenario : "the save " + AOptions.Load;
-  std::atomic<bool> closed{false};
+  const auto refused = [&](const std::string& AWhy) {
+    PumpSimCalls();
+    // A failure while beginning was shown before the lobby closed; that is the reason.
+    const std::string last = errors.Last();
+    std::fprintf(AErr, "tessvar-sim: %s refused: %s\n", what.c_str(), last.empty() ? AWhy.c_str() : last.c_str());
+    return kExitFailure;
+  };
   try {
-    TGameSaveData header;
-    TSimLobby& lobby = AOptions.Load.empty() ? PrepareNewGame(AOptions, run) : PrepareLoadedGame(AOptions, run, header);
-    if (!AOptions.Load.empty()) {
-      const std::int32_t day = SavedDay();
-      const auto refuse = [&](const std::string& AWhy) {
-        std::fprintf(stderr, "tessvar-sim: %s\n", AWhy.c_str());
-        return kExitSaveMismatch;
-      };
-      if (AOptions.Days <= day)
-        return refuse(fmt::format("the save stands on day {}: --days must be above it", day));
-      if (AOptions.SaveAt != 0 && AOptions.SaveAt <= day)
-        return refuse(fmt::format("the save stands on day {}: --save-at must be above it", day));
+    TSimGame game(AOptions);
+    std::string end;
+    game.Play(
+        AOptions.Days,
+        [&](const TSimDay& ADay) {
+          if (!AOptions.Digest) std::fprintf(AOut, "day %d  %.1f ms  %d events\n", ADay.Day, ADay.Milliseconds, ADay.Events);
+          std::fflush(AOut);
+        },
+        [&](const std::string& APath) {
+          if (!AOptions.Digest) std::fprintf(AOut, "saved: %s\n", APath.c_str());
+        });
+    const std::string digest = game.Digest();
+    if (AOptions.Digest) {
+      std::fprintf(AOut, "%s\n", digest.c_str());
+    } else {
+      const std::int32_t first = game.FirstDay(), last = game.LastDay();
+      if (last >= first)
+        std::fprintf(AOut, "days played: %d (day %d to day %d)\n", last - first + 1, first, last);
+      else
+        std::fprintf(AOut, "days played: 0\n");
+      std::fprintf(AOut, "end: %s\ndigest: %s\n", game.EndText().c_str(), digest.c_str());
     }
-    InstallComputerTurnStandIn();
-    lobby.SetOnClosingLobby([&closed](TLobbyBase*) { closed = true; });
-    lobby.BeginGame();
-  } catch (...) {
-    while (TThread::CheckSynchronize(0)) {
-    }
-    const TExceptionInfo info = DescribeException(std::current_exception());
-    std::fprintf(stderr, "tessvar-sim: %s refused: %s\n", what.c_str(),
-                 OneLine(info.Message.empty() ? info.ClassName : info.Message).c_str());
+    std::fflush(AOut);
+  } catch (const ESimSaveMismatch& e) {
+    std::fprintf(AErr, "tessvar-sim: %s\n", e.Message().c_str());
+    return kExitSaveMismatch;
+  } catch (const ESimRefused& e) {
+    return refused(e.Message());
+  } catch (const ESimHung& e) {
+    // The lobby's threads may hold each other: nothing is released, the process ends here.
+    std::fprintf(AErr, "tessvar-sim: %s\n", e.Message().c_str());
+    std::fflush(AOut);
+    std::fflush(AErr);
+    std::_Exit(kExitFailure);
+  } catch (const ESimFailed& e) {
+    std::fprintf(AErr, "tessvar-sim: %s\n", e.Message().c_str());
     return kExitFailure;
   }
-
-  // The main thread serves the lobby's calls until the run has finished; a lobby thread's error
-  // arrives here as a raised call.
-  std::int64_t lastProgress = -1;
-  auto lastProgressAt = TSimClock::now();
-  while (!run.Finished()) {
-    try {
-      TThread::CheckSynchronize(20);
-    } catch (...) {
-      PrintLines(AOptions, run);
-      const TExceptionInfo info = DescribeException(std::current_exception());
-      std::string text = info.Message.empty() ? info.ClassName : info.Message;
-      if (info.Project && info.Project->InnerException())
-        text += ": " + DescribeException(info.Project->InnerException()).Message;
-      std::fprintf(stderr, "tessvar-sim: the game failed %s: %s\n", run.Where().c_str(), OneLine(text).c_str());
-      return kExitFailure;
-    }
-    PrintLines(AOptions, run);
-    if (closed && !run.Finished()) {
-      while (TThread::CheckSynchronize(0)) {
-      }
-      const std::string last = errors.Last();
-      std::fprintf(stderr, "tessvar-sim: %s refused: %s\n", what.c_str(),
-                   last.empty() ? "the game was closed" : last.c_str());
-      return kExitFailure;
-    }
-    TLobbyBase* lobby = TGameEngine::Lobby();
-    const std::int64_t progress = lobby ? lobby->EventIdGenerator() : 0;
-    if (progress != lastProgress) {
-      lastProgress = progress;
-      lastProgressAt = TSimClock::now();
-    } else if (TSimClock::now() - lastProgressAt > kWatchdogTimeout) {
-      // The lobby's threads may hold each other: nothing is released, the process ends here.
-      std::fprintf(stderr, "tessvar-sim: gave up: no event was applied for %lld s; the game stood %s after %lld events\n",
-                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kWatchdogTimeout).count()),
-                   run.Where().c_str(), static_cast<long long>(progress));
-      std::fflush(stdout);
-      std::fflush(stderr);
-      std::_Exit(kExitFailure);
-    }
-  }
-  while (TThread::CheckSynchronize(0)) {
-  }
-  PrintLines(AOptions, run);
-  if (AOptions.Digest) {
-    std::printf("%s\n", run.Digest().c_str());
-  } else {
-    for (const std::string& line : run.Summary()) std::printf("%s\n", line.c_str());
-  }
-  std::fflush(stdout);
   return errors.Count() == 0 ? kExitSuccess : kExitFailure;
 }
