@@ -23,6 +23,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "core/Hashes.h"
 #include "core/GameStream.h"
@@ -239,8 +240,10 @@ public:
   }
 
   void HostNewDayProcess() override {
-    // The round's last events are applied before its day is counted.
+    // The round's last events are applied before its day is counted; a round whose event
+    // failed never ended.
     WaitEventsQueueIsEmpty();
+    if (EventQueue().Failed()) return;
     std::int32_t day = 0;
     {
       TLobbyReadLock lock(*this);
