@@ -1,0 +1,99 @@
+// The play form of tessvar-sim in this process: games of computer fractions on the bundled
+// scenarios, begun and ended with the headless modules as the tool runs them. The same seed
+// plays the same game twice in one process; a game stopped at a day and played on is the game
+// played straight. Also run under both sanitizers, as a short whole game.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "program/Program.h"
+#include "program/ProgramModules.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
+#include "tools/sim/GamePlay.h"
+#include "tools/sim/SimOptions.h"
+
+namespace {
+
+class GamePlayTest : public testing::Test {
+protected:
+  GamePlayTest() : FHome("HOME", FTemp / "home"), FConfig("XDG_CONFIG_HOME", std::nullopt) {}
+
+  TSimOptions Options(const std::string& AScenario, std::int32_t ASeed) const {
+    TSimOptions options;
+    options.DataFolder = (SourceDir() / "data").string();
+    options.Campaign = "jorv";
+    options.Scenario = AScenario;
+    options.Seed = ASeed;
+    return options;
+  }
+
+  // The digest of the game of AOptions after APlay, the days that ended meanwhile in ADays.
+  std::string Digest(const TSimOptions& AOptions, const std::function<void(TSimGame&)>& APlay,
+                     std::vector<std::int32_t>* ADays = nullptr) {
+    std::string digest;
+    std::exception_ptr error;
+    const int code = RunModules(HeadlessProgramModules(), [&] {
+      TProgramFiles files(AOptions.DataFolder, FTemp / ("user-" + std::to_string(++FGames)));
+      TSimGame game(AOptions);
+      FOnDay = [ADays](const TSimDay& ADay) {
+        if (ADays) ADays->push_back(ADay.Day);
+      };
+      APlay(game);
+      digest = game.Digest();
+      return 0;
+    }, error);
+    if (error) ADD_FAILURE() << DescribeException(error).Message;
+    EXPECT_EQ(code, 0);
+    return digest;
+  }
+  // Plays until the end of day ADay.
+  std::function<void(TSimGame&)> Until(std::int32_t ADay) {
+    return [this, ADay](TSimGame& AGame) { EXPECT_EQ(AGame.Play(ADay, FOnDay), TSimStop::ssDay); };
+  }
+
+  TTempDir FTemp;
+  std::function<void(const TSimDay&)> FOnDay;
+
+private:
+  TScopedEnv FHome;
+  TScopedEnv FConfig;
+  std::int32_t FGames = 0;
+};
+
+TEST_F(GamePlayTest, TheSameSeedPlaysTheSameGameTwiceInOneProcessAndAnotherSeedAnother) {
+  std::vector<std::int32_t> days;
+  const std::string first = Digest(Options("vurnbasin", 11), Until(4), &days);
+  EXPECT_EQ(days, (std::vector<std::int32_t>{1, 2, 3, 4}));
+  ASSERT_EQ(first.size(), 40u);
+  EXPECT_EQ(Digest(Options("vurnbasin", 11), Until(4)), first);
+  EXPECT_NE(Digest(Options("vurnbasin", 12), Until(4)), first);
+}
+
+TEST_F(GamePlayTest, AGameStoppedAtADayAndPlayedOnIsTheGamePlayedStraight) {
+  const std::string straight = Digest(Options("ferrocove", 5), Until(6));
+  std::vector<std::int32_t> days;
+  const std::string stopped = Digest(Options("ferrocove", 5), [this](TSimGame& AGame) {
+    EXPECT_EQ(AGame.Play(2, FOnDay), TSimStop::ssDay);
+    EXPECT_EQ(AGame.LastDay(), 2);
+    EXPECT_EQ(AGame.Play(6, FOnDay), TSimStop::ssDay);
+  }, &days);
+  EXPECT_EQ(days, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6})) << "each day ends once";
+  EXPECT_EQ(stopped, straight);
+}
+
+TEST_F(GamePlayTest, AGameThatEndedPlaysNoFurther) {
+  Digest(Options("ferrocove", 5), [this](TSimGame& AGame) {
+    ASSERT_EQ(AGame.Play(40, FOnDay), TSimStop::ssGameEnd);
+    EXPECT_EQ(AGame.LastDay(), 29);
+    EXPECT_EQ(AGame.EndText(), "the game ended on day 30: defeat by the day limit");
+    EXPECT_EQ(AGame.Play(50, FOnDay), TSimStop::ssGameEnd);
+    EXPECT_EQ(AGame.LastDay(), 29);
+  });
+}
+
+}  // namespace
