@@ -1,15 +1,19 @@
 // The play form of tessvar-sim in this process: games of computer fractions on the bundled
 // scenarios, begun and ended with the headless modules as the tool runs them. The same seed
 // plays the same game twice in one process; a game stopped at a day and played on is the game
-// played straight. Also run under both sanitizers, as a short whole game.
+// played straight; a game that stops applying events is given up. Also run under both
+// sanitizers, as a short whole game.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "UnitsGameLogic/Lobby.h"
+#include "core/Threads.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
 #include "tests/support/ScopedEnv.h"
@@ -32,10 +36,10 @@ protected:
     return options;
   }
 
-  // The digest of the game of AOptions after APlay, the days that ended meanwhile in ADays.
-  std::string Digest(const TSimOptions& AOptions, const std::function<void(TSimGame&)>& APlay,
-                     std::vector<std::int32_t>* ADays = nullptr) {
-    std::string digest;
+  // Runs ABody with the game of AOptions between the headless modules' initialisation and
+  // finalisation, as the tool does; the days that end go to ADays.
+  void Run(const TSimOptions& AOptions, const std::function<void(TSimGame&)>& ABody,
+           std::vector<std::int32_t>* ADays = nullptr) {
     std::exception_ptr error;
     const int code = RunModules(HeadlessProgramModules(), [&] {
       TProgramFiles files(AOptions.DataFolder, FTemp / ("user-" + std::to_string(++FGames)));
@@ -43,12 +47,20 @@ protected:
       FOnDay = [ADays](const TSimDay& ADay) {
         if (ADays) ADays->push_back(ADay.Day);
       };
-      APlay(game);
-      digest = game.Digest();
+      ABody(game);
       return 0;
     }, error);
     if (error) ADD_FAILURE() << DescribeException(error).Message;
     EXPECT_EQ(code, 0);
+  }
+  // The digest of the game of AOptions after APlay.
+  std::string Digest(const TSimOptions& AOptions, const std::function<void(TSimGame&)>& APlay,
+                     std::vector<std::int32_t>* ADays = nullptr) {
+    std::string digest;
+    Run(AOptions, [&](TSimGame& AGame) {
+      APlay(AGame);
+      digest = AGame.Digest();
+    }, ADays);
     return digest;
   }
   // Plays until the end of day ADay.
@@ -87,12 +99,37 @@ TEST_F(GamePlayTest, AGameStoppedAtADayAndPlayedOnIsTheGamePlayedStraight) {
 }
 
 TEST_F(GamePlayTest, AGameThatEndedPlaysNoFurther) {
-  Digest(Options("ferrocove", 5), [this](TSimGame& AGame) {
+  Run(Options("ferrocove", 5), [this](TSimGame& AGame) {
     ASSERT_EQ(AGame.Play(40, FOnDay), TSimStop::ssGameEnd);
     EXPECT_EQ(AGame.LastDay(), 29);
     EXPECT_EQ(AGame.EndText(), "the game ended on day 30: defeat by the day limit");
     EXPECT_EQ(AGame.Play(50, FOnDay), TSimStop::ssGameEnd);
     EXPECT_EQ(AGame.LastDay(), 29);
+  });
+}
+
+TEST_F(GamePlayTest, TheWatchdogGivesUpOnAGameThatAppliesNoEventAndSaysWhereItStood) {
+  Run(Options("ferrocove", 5), [this](TSimGame& AGame) {
+    ASSERT_EQ(AGame.Play(1, FOnDay), TSimStop::ssDay);
+    // A reader that never lets go: the next day's first event waits for the write lock.
+    TEvent holding, release;
+    std::thread reader([&] {
+      TLobbyReadLock lock(AGame.Lobby());
+      holding.SetEvent();
+      release.WaitFor();
+    });
+    ASSERT_EQ(holding.WaitFor(), TWaitResult::wrSignaled);
+    try {
+      AGame.Play(3, FOnDay, nullptr, 1);
+      ADD_FAILURE() << "the watchdog did not give up";
+    } catch (const ESimFailed& e) {
+      EXPECT_TRUE(e.Message().starts_with("gave up: no event was applied for 1 s; the game stood in day 2 "
+                                          "(the last day ended: 1) after event "))
+          << e.Message();
+    }
+    // Once the reader lets go the game goes on, and closing it ends its work cleanly.
+    release.SetEvent();
+    reader.join();
   });
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
@@ -79,7 +80,6 @@ void InstallComputerTurnStandIn() {
 // END OF THE STAND-IN.
 // ---------------------------------------------------------------------------------------------
 
-
 // The game's text for the way it ended.
 std::string GameEndText(const TGameEndResult& AEnd, std::int32_t ADay) {
   const char* reason = AEnd.TypeEnd == TGameEndReason::gerStep        ? "the day limit"
@@ -92,11 +92,11 @@ std::string GameEndText(const TGameEndResult& AEnd, std::int32_t ADay) {
                      AEnd.Status == TGameEndStatus::gesVictory ? "victory" : "defeat", whose, reason);
 }
 
-// The day the save mounted as ":active:" stands on, from its state's block.
+// The day the save mounted as ":active:" stands on, read as the game state reads it.
 std::int32_t SavedDay() {
-  const std::string text = FM->GetFileStream(":active:\\main.ini", {})->ReadAll();
-  const std::size_t at = text.find("\r\nStep=");
-  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 7);
+  TIniReader reader(":active:\\main.ini");
+  const TStreamBlock block(reader, "Scenario");
+  return reader.ReadInt("Step", 1);
 }
 
 // Runs the main thread's queued calls; an error one raises goes on.
@@ -463,16 +463,24 @@ int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder, std::F
   };
   try {
     TSimGame game(AOptions);
-    std::string end;
-    game.Play(
-        AOptions.Days,
-        [&](const TSimDay& ADay) {
-          if (!AOptions.Digest) std::fprintf(AOut, "day %d  %.1f ms  %d events\n", ADay.Day, ADay.Milliseconds, ADay.Events);
-          std::fflush(AOut);
-        },
-        [&](const std::string& APath) {
-          if (!AOptions.Digest) std::fprintf(AOut, "saved: %s\n", APath.c_str());
-        });
+    try {
+      game.Play(
+          AOptions.Days,
+          [&](const TSimDay& ADay) {
+            if (!AOptions.Digest)
+              std::fprintf(AOut, "day %d  %.1f ms  %d events\n", ADay.Day, ADay.Milliseconds, ADay.Events);
+            std::fflush(AOut);
+          },
+          [&](const std::string& APath) {
+            if (!AOptions.Digest) std::fprintf(AOut, "saved: %s\n", APath.c_str());
+          });
+    } catch (const ESimHung& e) {
+      // The lobby's threads may hold each other: nothing is released, the process ends here.
+      std::fprintf(AErr, "tessvar-sim: %s\n", e.Message().c_str());
+      std::fflush(AOut);
+      std::fflush(AErr);
+      std::_Exit(kExitFailure);
+    }
     const std::string digest = game.Digest();
     if (AOptions.Digest) {
       std::fprintf(AOut, "%s\n", digest.c_str());
@@ -490,12 +498,6 @@ int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder, std::F
     return kExitSaveMismatch;
   } catch (const ESimRefused& e) {
     return refused(e.Message());
-  } catch (const ESimHung& e) {
-    // The lobby's threads may hold each other: nothing is released, the process ends here.
-    std::fprintf(AErr, "tessvar-sim: %s\n", e.Message().c_str());
-    std::fflush(AOut);
-    std::fflush(AErr);
-    std::_Exit(kExitFailure);
   } catch (const ESimFailed& e) {
     std::fprintf(AErr, "tessvar-sim: %s\n", e.Message().c_str());
     return kExitFailure;
