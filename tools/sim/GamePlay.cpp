@@ -117,6 +117,9 @@ using namespace GamePlay;
 class TSimGame::TRun {
 public:
   explicit TRun(const TSimOptions& AOptions) : Options(AOptions) {}
+  ~TRun() { TThread::RemoveQueuedEvents(this); }
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
 
   // Task thread, once the game has begun; ALastDay is the last day already played.
   void Begun(std::int32_t ALastDay) {
@@ -154,12 +157,12 @@ public:
       FDayStart = TSimClock::now();
       return true;
     }
-    FStopped = true;
+    Stop();
     return false;
   }
 
   // Task thread: the game ended as the new day began.
-  void GameEnded() { FStopped = true; }
+  void GameEnded() { Stop(); }
 
   void TakeNews(std::vector<TSimDay>& ADays, std::vector<std::string>& ASaved) {
     std::lock_guard lock(FLock);
@@ -193,6 +196,12 @@ public:
   std::atomic<bool> Closed{false};
 
 private:
+  // The run stops; the main thread, waiting for calls, hears it at once.
+  void Stop() {
+    FStopped = true;
+    TThread::Queue(this, [] {});
+  }
+
   mutable std::mutex FLock;  // the fields below
   bool FBegun = false;
   std::int32_t FFirstDay = 1;
