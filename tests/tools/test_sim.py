@@ -360,12 +360,14 @@ class PlayForm(unittest.TestCase):
                              "Exception from: TEventQueue: Integer overflow\n", err)
 
     def test_a_scenario_that_cannot_begin_is_refused(self):
+        code, out, err = play("nowhere", 1, 3)
+        self.assertEqual((1, [], "tessvar-sim: jorv/nowhere refused: Файл :active:\\settings.ini не найден!\n"),
+                         (code, out, err))
         with DataCopy() as copy:
             edit(copy.data / SCENARIO / "main.ini", "wardens=marshal_vey", "wardens=ghost")
             code, out, err = play("vurnbasin", 1, 3, data=copy.data)
             self.assertEqual((1, []), (code, out))
             self.assertEqual("Unknown leader: ghost.\ntessvar-sim: jorv/vurnbasin refused: Unknown leader: ghost.\n", err)
-
 
 if __name__ == "__main__":
     unittest.main()
