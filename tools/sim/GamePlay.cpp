@@ -26,8 +26,8 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
-#include "core/Hashes.h"
 #include "core/GameStream.h"
+#include "core/Hashes.h"
 #include "core/StrUtils.h"
 #include "core/Streams.h"
 #include "core/Threads.h"
@@ -116,7 +116,7 @@ using namespace GamePlay;
 // thread decides only from the game and the options, never from a clock.
 class TSimGame::TRun {
 public:
-  explicit TRun(const TSimOptions& AOptions) : Options(AOptions) {}
+  explicit TRun(const TSimOptions& AOptions) : FOptions(AOptions) {}
   ~TRun() { TThread::RemoveQueuedEvents(this); }
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
@@ -145,14 +145,14 @@ public:
       FEventsAtStart = count;
       return true;
     }();
-    if (newDay && Options.SaveAt != 0 && ADay == Options.SaveAt) {
-      const std::string name = fmt::format("{}-day{}.qors", Scenario, ADay);
+    if (newDay && FOptions.SaveAt != 0 && ADay == FOptions.SaveAt) {
+      const std::string name = fmt::format("{}-day{}.qors", FScenario, ADay);
       ALobby.DoSave("\\:userData\\saves\\" + name);
       std::lock_guard lock(FLock);
       FSaved.push_back(TFU::UserGameDirectory() + "saves/" + name);
     }
     if (ADay < FStopDay.load()) {
-      // Resumed after a stop: the next day's time counts from here.
+      // The next day's time counts from here, after the save.
       std::lock_guard lock(FLock);
       FDayStart = TSimClock::now();
       return true;
@@ -188,12 +188,12 @@ public:
     return FBegun;
   }
 
-  const TSimOptions Options;
-  std::string Scenario;           // names the saves
-  TLobbyBase* Lobby = nullptr;    // owned by the engine holder
+  const TSimOptions FOptions;
+  std::string FScenario;          // names the saves
+  TLobbyBase* FLobby = nullptr;   // owned by the engine holder
   std::atomic<std::int32_t> FStopDay{0};
   std::atomic<bool> FStopped{false};
-  std::atomic<bool> Closed{false};
+  std::atomic<bool> FClosed{false};  // the lobby closed
 
 private:
   // The run stops; the main thread, waiting for calls, hears it at once.
@@ -268,10 +268,10 @@ private:
 };
 
 TSimLobby& PrepareNewGame(TSimGame::TRun& ARun) {
-  const TSimOptions& options = ARun.Options;
+  const TSimOptions& options = ARun.FOptions;
   TGameEngine::SetCampaign(options.Campaign, options.Scenario);
   if (!TGameEngine::ScenarioSettings()) throw ESimRefused("the scenario cannot be chosen");
-  ARun.Scenario = options.Scenario;
+  ARun.FScenario = options.Scenario;
   auto* lobby = new TSimLobby(ARun);
   TGameEngine::SetLobby(TLobbyPtr(lobby));
   lobby->SetCampaign(options.Campaign, options.Scenario);
@@ -286,7 +286,7 @@ TSimLobby& PrepareNewGame(TSimGame::TRun& ARun) {
 // The save is prepared as the saves list does it, from its header; every slot loses its
 // fraction, so the computer plays them all.
 TSimLobby& PrepareLoadedGame(TSimGame::TRun& ARun) {
-  const TSimOptions& options = ARun.Options;
+  const TSimOptions& options = ARun.FOptions;
   const fs::path save(options.Load);
   FM->ConnectDirectoryAs(save.parent_path().string() + "/", kLoadFolder);
   TGameEngine::GenerateCurrentSave(kLoadFolder + save.filename().string(), "");
@@ -299,7 +299,7 @@ TSimLobby& PrepareLoadedGame(TSimGame::TRun& ARun) {
     throw ESimSaveMismatch(fmt::format("the save stands on day {}: --save-at must be above it", day));
   TGameEngine::SetCampaign(header.CampaningName, header.ScenarioName);
   if (!TGameEngine::ScenarioSettings()) throw ESimRefused("the save's scenario cannot be chosen");
-  ARun.Scenario = header.ScenarioName;
+  ARun.FScenario = header.ScenarioName;
   auto* lobby = new TSimLobby(ARun);
   TGameEngine::SetLobby(TLobbyPtr(lobby));
   lobby->BeginLobbyInit(&header);
@@ -313,8 +313,8 @@ TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AO
   try {
     TSimLobby& lobby = AOptions.Load.empty() ? PrepareNewGame(*FRun) : PrepareLoadedGame(*FRun);
     InstallComputerTurnStandIn();
-    lobby.SetOnClosingLobby([run = FRun.get()](TLobbyBase*) { run->Closed = true; });
-    FRun->Lobby = &lobby;
+    lobby.SetOnClosingLobby([run = FRun.get()](TLobbyBase*) { run->FClosed = true; });
+    FRun->FLobby = &lobby;
   } catch (const ESimSaveMismatch&) {
     throw;
   } catch (const ESimRefused&) {
@@ -326,7 +326,7 @@ TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AO
 }
 
 TSimGame::~TSimGame() {
-  if (FRun->Lobby) FRun->Lobby->SetOnClosingLobby(nullptr);
+  if (FRun->FLobby) FRun->FLobby->SetOnClosingLobby(nullptr);
   TGameEngine::SetLobby(nullptr);
   PumpSimCalls();
   TGameEngine::SetCampaign("", "");
@@ -334,7 +334,7 @@ TSimGame::~TSimGame() {
   TGameEngine::FreeScenarioInfo();
 }
 
-TLobbyBase& TSimGame::Lobby() { return *FRun->Lobby; }
+TLobbyBase& TSimGame::Lobby() { return *FRun->FLobby; }
 
 std::int32_t TSimGame::FirstDay() const { return FRun->FirstDay(); }
 
@@ -342,7 +342,7 @@ std::int32_t TSimGame::LastDay() const { return FRun->LastDay(); }
 
 TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDay&)>& AOnDay,
                         const std::function<void(const std::string&)>& ASaved, std::int32_t ATimeoutSeconds) {
-  TLobbyBase& lobby = *FRun->Lobby;
+  TLobbyBase& lobby = *FRun->FLobby;
   const auto ended = [&lobby] { return lobby.IsGameStarted() && !TGameEngine::GameLoading() && lobby.GameEnd(); };
   if (FRun->BegunOnce() && ended()) return TSimStop::ssGameEnd;
   FRun->FStopDay = ADay;
@@ -376,7 +376,7 @@ TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDa
       throw ESimFailed("the game failed " + FRun->Where() + ": " + OneLine(text));
     }
     deliver();
-    if (FRun->Closed && !FRun->FStopped) {
+    if (FRun->FClosed && !FRun->FStopped) {
       PumpSimCalls();
       throw ESimRefused("the game was closed as it began");
     }
@@ -395,7 +395,7 @@ TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDa
 }
 
 std::string TSimGame::EndText() {
-  TLobbyBase& lobby = *FRun->Lobby;
+  TLobbyBase& lobby = *FRun->FLobby;
   const std::optional<TGameEndResult> end = lobby.GameEnd();
   if (!end) return "the last day to play was reached";
   TLobbyReadLock lock(lobby);
@@ -404,7 +404,7 @@ std::string TSimGame::EndText() {
 
 std::string TSimGame::Digest() {
   // The lobby is idle: its turn cycle stopped at the end of a day or with the game.
-  TLobbyBase& lobby = *FRun->Lobby;
+  TLobbyBase& lobby = *FRun->FLobby;
   lobby.DoSave(kDigestSave);
   std::string text = SaveMainIni(kDigestSave);
   FM->DeleteFile(kDigestSave);
