@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Threads.h"
 #include "program/Program.h"
@@ -19,6 +23,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tools/sim/GamePlay.h"
+#include "tools/sim/SimFiles.h"
 #include "tools/sim/SimOptions.h"
 
 namespace {
@@ -96,6 +101,53 @@ TEST_F(GamePlayTest, AGameStoppedAtADayAndPlayedOnIsTheGamePlayedStraight) {
   }, &days);
   EXPECT_EQ(days, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6})) << "each day ends once";
   EXPECT_EQ(stopped, straight);
+}
+
+// The "main.ini" of a save made now, without the moment it was made.
+std::string StateNow(TSimGame& AGame) {
+  AGame.Lobby().DoSave("\\:userData\\saves\\now.qors");
+  std::string text = SaveMainIni("\\:userData\\saves\\now.qors");
+  const std::size_t at = text.find("\r\nSaveDate=");
+  if (at != std::string::npos) text.erase(at, text.find("\r\n", at + 2) - at);
+  return text;
+}
+
+TEST_F(GamePlayTest, AGameSavedInTheMiddleOfAComputersTurnGoesOnWithTheEndOfThatTurn) {
+  std::string straight;
+  Run(Options("vurnbasin", 9), [&](TSimGame& AGame) {
+    ASSERT_EQ(AGame.Play(2, FOnDay), TSimStop::ssDay);
+    // One task opens day 3, starts the first fraction's turn and saves, as the saves screen
+    // could in the middle of a turn; the computer's end of that turn is queued behind it.
+    TLobbyBase& lobby = AGame.Lobby();
+    TEvent saved;
+    lobby.QueueTask([&lobby, &saved] {
+      lobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+      auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
+      {
+        TLobbyReadLock lock(lobby);
+        start->SetFraction(TGameEngine::RunningGame().GetFractionData(0));
+      }
+      lobby.AddAndProcessEvent(std::move(start), true);
+      lobby.DoSave("\\:userData\\saves\\middle.qors");
+      saved.SetEvent();
+    });
+    TThread::WaitPumping(saved);
+    // The day goes on to its end, where the play stopped at day 2 stops again; the state then
+    // holds today's and yesterday's events, the end of the saved turn among them.
+    while (AGame.LastDay() < 3) TThread::CheckSynchronize(10);
+    ASSERT_EQ(AGame.Play(3, FOnDay), TSimStop::ssDay);
+    straight = StateNow(AGame);
+  });
+  TSimOptions loaded = Options("vurnbasin", 0);
+  loaded.Load = FTemp / "user-1/saves/middle.qors";
+  loaded.Campaign = loaded.Scenario = "";
+  loaded.Days = 3;
+  std::vector<std::int32_t> days;
+  Run(loaded, [&](TSimGame& AGame) {
+    ASSERT_EQ(AGame.Play(3, FOnDay), TSimStop::ssDay);
+    EXPECT_EQ(StateNow(AGame), straight);
+  }, &days);
+  EXPECT_EQ(days, (std::vector<std::int32_t>{3}));
 }
 
 TEST_F(GamePlayTest, AGameThatEndedPlaysNoFurther) {

@@ -337,12 +337,19 @@ class PlayForm(unittest.TestCase):
             code, out, err = play("ferrocove", 1, 4, "--save-at", "4", "--user-dir", str(user))
             self.assertEqual((0, ""), (code, err))
             save = str(user / "saves/ferrocove-day4.qors")
-            for more, reason in ((["--days", "4"], "the save stands on day 4: --days must be above it"),
+            for more, reason in ((["--days", "3"], "the save stands on day 4: --days must not be below it"),
                                  (["--days", "9", "--save-at", "3"],
-                                  "the save stands on day 4: --save-at must be above it")):
+                                  "the save stands on day 4: --save-at must not be below it")):
                 with self.subTest(more):
                     code, out, err = run("--data", str(DATA), "--load", save, *more)
                     self.assertEqual((2, [], "tessvar-sim: %s\n" % reason), (code, out, err))
+            # The end of the save's own day was played: nothing is left to play, and saving it
+            # again saves the game as it was loaded.
+            code, out, err = run("--data", str(DATA), "--load", save, "--days", "4", "--save-at", "4",
+                                 "--user-dir", str(Path(tmp) / "again"))
+            self.assertEqual((0, ""), (code, err))
+            self.assertEqual(["saved: %s" % (Path(tmp) / "again/saves/ferrocove-day4.qors"), "days played: 0"], out[:2])
+            self.assertEqual(main_ini(save), main_ini(Path(tmp) / "again/saves/ferrocove-day4.qors"))
             broken = Path(tmp) / "broken.qors"
             broken.write_bytes(b"PK\x03\x04 not an archive")
             code, out, err = run("--data", str(DATA), "--load", str(broken), "--days", "9")

@@ -20,7 +20,6 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/EndRound.h"
-#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
@@ -135,17 +134,18 @@ public:
   // next day: its line, the save asked for, and the stop. False to stop here.
   bool DayEnded(TLobbyBase& ALobby, std::int32_t ADay) {
     const std::int32_t count = TGameEngine::Events()->GetCount();
-    const bool newDay = [&] {
+    {
       std::lock_guard lock(FLock);
-      if (ADay <= FLastDay) return false;
-      const auto now = TSimClock::now();
-      FDays.push_back({ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(), count - FEventsAtStart});
-      FLastDay = ADay;
-      FDayStart = now;
-      FEventsAtStart = count;
-      return true;
-    }();
-    if (newDay && FOptions.SaveAt != 0 && ADay == FOptions.SaveAt) {
+      if (ADay > FLastDay) {
+        const auto now = TSimClock::now();
+        FDays.push_back(
+            {ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(), count - FEventsAtStart});
+        FLastDay = ADay;
+        FDayStart = now;
+        FEventsAtStart = count;
+      }
+    }
+    if (FOptions.SaveAt != 0 && ADay == FOptions.SaveAt) {
       const std::string name = fmt::format("{}-day{}.qors", FScenario, ADay);
       ALobby.DoSave("\\:userData\\saves\\" + name);
       std::lock_guard lock(FLock);
@@ -232,20 +232,33 @@ public:
     }
     std::int32_t day = 0;
     bool roundOver = false;
+    bool started = false;  // a fraction has started its turn today
+    TFractionData* current = nullptr;
     {
       TLobbyReadLock lock(*this);
-      day = TGameEngine::RunningGame().CurrentStep();
+      TGameData& game = TGameEngine::RunningGame();
+      day = game.CurrentStep();
+      if (game.CurrentFraction() >= 0) current = game.GetFractionData(game.CurrentFraction());
       TGameHistoryLog& history = *TGameEngine::Events();
-      for (std::int32_t i = history.EventIndexOfDay(0); i < history.GetCount() && !roundOver; ++i)
-        roundOver = dynamic_cast<TEndRoundEventBase*>(history.GetEvent(i)) != nullptr;
+      for (std::int32_t i = history.EventIndexOfDay(0); i < history.GetCount(); ++i) {
+        roundOver = roundOver || dynamic_cast<TEndRoundEventBase*>(history.GetEvent(i)) != nullptr;
+        started = started || dynamic_cast<TFractionStartDayBase*>(history.GetEvent(i)) != nullptr;
+      }
     }
-    // A save of the end of a day goes on with the next day; an autosave, made as a turn ended,
-    // with that end of turn.
+    // A save of the end of a day goes on with the next day. Any other goes on with the end of
+    // the current turn, ended as the computer ends it, or, before anyone played today, with the
+    // end of turn without creator that opens the day's turns.
     FRun.Begun(roundOver ? day : day - 1);
-    if (roundOver)
+    if (roundOver) {
       QueueTask([this] { HostNewDayProcess(); });
-    else
-      QueueTask([this] { EndTurn(*this); });
+      return;
+    }
+    TFractionData* ending = started ? current : nullptr;
+    QueueTask([this, ending] {
+      auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+      end->SetEventCreator(ending);
+      AddAndProcessEvent(std::move(end), false);
+    });
   }
 
   void HostNewDayProcess() override {
@@ -293,10 +306,11 @@ TSimLobby& PrepareLoadedGame(TSimGame::TRun& ARun) {
   TGameSaveData header;
   header.Load(":active:\\main.ini");
   const std::int32_t day = SavedDay();
-  if (options.Days <= day)
-    throw ESimSaveMismatch(fmt::format("the save stands on day {}: --days must be above it", day));
-  if (options.SaveAt != 0 && options.SaveAt <= day)
-    throw ESimSaveMismatch(fmt::format("the save stands on day {}: --save-at must be above it", day));
+  // The save's own day may still be played to its end.
+  if (options.Days < day)
+    throw ESimSaveMismatch(fmt::format("the save stands on day {}: --days must not be below it", day));
+  if (options.SaveAt != 0 && options.SaveAt < day)
+    throw ESimSaveMismatch(fmt::format("the save stands on day {}: --save-at must not be below it", day));
   TGameEngine::SetCampaign(header.CampaningName, header.ScenarioName);
   if (!TGameEngine::ScenarioSettings()) throw ESimRefused("the save's scenario cannot be chosen");
   ARun.FScenario = header.ScenarioName;

@@ -15,7 +15,7 @@ class TLobbyBase;
 
 // The game could not begin: the scenario or the save was refused. The message says why.
 TV_DECLARE_EXCEPTION(ESimRefused, Exception);
-// The save given does not fit the options (its day is past the last day to play, say).
+// The save given does not fit the options (it stands past the last day to play, say).
 TV_DECLARE_EXCEPTION(ESimSaveMismatch, Exception);
 // The game failed on a lobby thread or stopped making progress; the message says where it stood.
 TV_DECLARE_EXCEPTION(ESimFailed, Exception);
@@ -40,7 +40,7 @@ class TSimGame {
 public:
   // A new game of the options' campaign and scenario, or the save AOptions.Load, prepared and
   // installed in the engine holder. ESimRefused when it cannot be, ESimSaveMismatch when the
-  // save stands past the days to play or the day to save.
+  // save stands past the last day to play or the day to save.
   explicit TSimGame(const TSimOptions& AOptions);
   // Drops the lobby and the game.
   ~TSimGame();
