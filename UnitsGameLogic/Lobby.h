@@ -162,6 +162,8 @@ public:
   std::int64_t GenerateEventId();
   // The last identifier handed out.
   std::int64_t EventIdGenerator() const { return FEventIdGenerator.load(); }
+  // A network lobby adopts the identifier of a received event that skipped some.
+  void SetEventIdGenerator(std::int64_t Value) { FEventIdGenerator = Value; }
   // After loading: the identifier of the history's last game event (0 without one).
   void UpdateEventId();
 
