@@ -255,6 +255,8 @@ public:
   void SetOnInitLobby(TLobbyNotify AValue) { FOnInitLobby = std::move(AValue); }
   void SetOnClosingLobby(TLobbyNotify AValue) { FOnClosingLobby = std::move(AValue); }
   bool IsNewGame() const { return FIsNewGame; }
+  // A network client learns from its host whether the game is new.
+  void SetIsNewGame(bool AValue) { FIsNewGame = AValue; }
   bool IsFirstLoad() const { return FIsFirstLoad; }
   void SetIsFirstLoad(bool Value) { FIsFirstLoad = Value; }
   bool IsGameStarted() const { return FIsGameStarted; }

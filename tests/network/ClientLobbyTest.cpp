@@ -1,0 +1,220 @@
+// The client lobby against a scripted host over loopback: the checks of "Info", of the
+// player list and the settings, unknown players, and what it sends back.
+
+#include <atomic>
+
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "network/LobbyIPClient.h"
+#include "tests/network/NetLobbyFixture.h"
+
+namespace {
+
+class ClientLobbyTest : public NetLobbyFixture {
+protected:
+  void SetUp() override {
+    NetLobbyFixture::SetUp();
+    SetSetting("Stats", "Nickname-Player-1", "Local");
+  }
+
+  // A client lobby connecting to FHost; returns once the host has its introduction.
+  TLobbyIPClient& MakeClient() {
+    // Choosing a scenario reloads the settings.
+    SetSetting("Stats", "Nickname-Player-1", "Local");
+    FHost = std::make_unique<TFakePeer>();
+    FHost->Listen();
+    auto list = std::make_unique<TConnectionList>();
+    TAddressInfo address;
+    address.AddressType = TAddressInfo::TAddressType::atIPv4_VPN;
+    address.Addr = Loopback4(FHost->ListenPort());
+    list->AddNetworkInterface(address);
+    auto* client = new TLobbyIPClient(nullptr, nullptr, std::move(list));
+    TGameEngine::SetLobby(TLobbyPtr(client));
+    client->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
+    client->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
+    client->BeginLobbyInit(nullptr);
+    EXPECT_TRUE(FHost->Accept());
+    const auto hello = FHost->Next();
+    EXPECT_TRUE(hello && hello->Type == LOBBY_Connected);
+    if (hello) EXPECT_EQ(TLobbyConnected::Read(hello->Payload).Name, "Local");
+    return *client;
+  }
+  TLobbyIPClient& Client() { return static_cast<TLobbyIPClient&>(RunningLobby()); }
+
+  TLobbyInfo GoodInfo() {
+    TLobbyInfo info;
+    info.YourId = 42;
+    info.SHA1 = TNetworkLobby::GetScenarioHash();
+    info.SetProgramVersion();
+    info.IsNewGame = true;
+    info.Campaign = FCampaign;
+    info.Scenario = FScenarioName;
+    return info;
+  }
+  // Sends a ping and waits for the answer: everything sent before has been handled.
+  void Sync() {
+    FHost->Send(LOBBY_Ping);
+    ASSERT_TRUE(FHost->WaitFor(LOBBY_Pong));
+  }
+  // The client has taken GoodInfo and opened its lobby.
+  void Introduce() {
+    FHost->SendRecord(LOBBY_Info, GoodInfo());
+    ASSERT_TRUE(NetPumpUntil([this] { return FInits.load() == 1; }));
+  }
+  TLobbyPlayersChanged TwoPlayers() {
+    TLobbyPlayersChanged players;
+    players.MaxPlayersCount = 3;
+    players.Data = {{0, 1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                    {42, -1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Remote name"}};
+    return players;
+  }
+
+  std::unique_ptr<TFakePeer> FHost;
+  std::atomic<int> FInits{0};
+  std::atomic<int> FClosings{0};
+};
+
+TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
+  const struct {
+    const char* Name;
+    std::function<void(TLobbyInfo&)> Change;
+    const char* Key;
+  } rows[] = {
+      {"another version", [](TLobbyInfo& AInfo) { ++AInfo.VersionLS; }, "[Other].Exception_21"},
+      {"a campaign path", [](TLobbyInfo& AInfo) { AInfo.Campaign = "../test"; }, "[Other].Exception_22"},
+      {"a scenario path", [](TLobbyInfo& AInfo) { AInfo.Scenario = "alpha/../alpha"; }, "[Other].Exception_22"},
+      {"no such scenario", [](TLobbyInfo& AInfo) { AInfo.Scenario = "omega"; }, "[Other].Exception_22"},
+      {"one byte of the settings", [](TLobbyInfo& AInfo) { AInfo.SHA1[7] ^= 1; }, "[Other].Exception_22"},
+  };
+  for (const auto& row : rows) {
+    FInits = 0;
+    FClosings = 0;
+    MakeClient();
+    TLobbyInfo info = GoodInfo();
+    row.Change(info);
+    FHost->SendRecord(LOBBY_Info, info);
+    EXPECT_TRUE(FHost->WaitClosed()) << row.Name;
+    EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; })) << row.Name;
+    EXPECT_EQ(FInits.load(), 0) << row.Name;
+    EXPECT_FALSE(Client().LobbyInitialized()) << row.Name;
+    const std::vector<std::string> errors = TakeErrors();
+    EXPECT_EQ(errors, std::vector<std::string>{GameTextOrEmpty(row.Key)}) << row.Name;
+    EXPECT_FALSE(GameTextOrEmpty(row.Key).empty());
+    if (std::string(row.Key) == "[Other].Exception_22")
+      EXPECT_EQ(TGameEngine::GetCampaign(), std::string(1, '\0')) << row.Name << ": the scenario is left";
+    TGameEngine::SetLobby(nullptr);
+    TGameEngine::SetCampaign(FCampaign, FScenarioName);
+  }
+}
+
+TEST_F(ClientLobbyTest, InfoIsTakenOnceAndPlayerListsAreCheckedBeforeUse) {
+  MakeClient();
+  Introduce();
+  EXPECT_EQ(Client().ID(), 42);
+  TLobbyInfo evil = GoodInfo();
+  evil.Campaign = "elsewhere";
+  evil.YourId = 7;
+  FHost->SendRecord(LOBBY_Info, evil);
+  Sync();
+  EXPECT_EQ(Client().ID(), 42);
+  EXPECT_TRUE(TakeErrors().empty());
+
+  const struct {
+    const char* Name;
+    std::function<void(TLobbyPlayersChanged&)> Break;
+  } rows[] = {
+      {"no room", [](TLobbyPlayersChanged& AList) { AList.MaxPlayersCount = 0; }},
+      {"nine slots", [](TLobbyPlayersChanged& AList) { AList.MaxPlayersCount = 9; }},
+      {"more players than slots", [](TLobbyPlayersChanged& AList) { AList.MaxPlayersCount = 1; }},
+      {"a fraction beyond the scenario", [](TLobbyPlayersChanged& AList) { AList.Data[0].Fraction = 50; }},
+      {"below the spectator", [](TLobbyPlayersChanged& AList) { AList.Data[0].Fraction = -3; }},
+      {"an identifier twice", [](TLobbyPlayersChanged& AList) { AList.Data[0].ID = 42; }},
+      {"without this player", [](TLobbyPlayersChanged& AList) { AList.Data[1].ID = 43; }},
+  };
+  for (const auto& row : rows) {
+    TLobbyPlayersChanged players = TwoPlayers();
+    row.Break(players);
+    FHost->SendRecord(LOBBY_PlayersChanged, players);
+  }
+  // A state beyond the three is refused by the record itself.
+  std::vector<std::uint8_t> badState = TwoPlayers().Encode();
+  badState[8 + 9] = 3;
+  FHost->Send(LOBBY_PlayersChanged, badState);
+  Sync();
+  EXPECT_EQ(Client().PlayersCount(), 1);
+
+  FHost->SendRecord(LOBBY_PlayersChanged, TwoPlayers());
+  Sync();
+  ASSERT_EQ(Client().PlayersCount(), 2);
+  EXPECT_EQ(Client().PlayerName(0), "Host");
+  EXPECT_EQ(Client().PlayerFraction(0), 1);
+  EXPECT_EQ(Client().PlayerName(1), "Local");  // the local nickname, whatever the host sent
+  EXPECT_EQ(Client().GetMyIndex(), 1);
+  EXPECT_EQ(Client().GetServerIndex(), 0);
+  EXPECT_EQ(Client().MaxPlayersCount(), 3);
+}
+
+TEST_F(ClientLobbyTest, ChangesFromTheHostAreCheckedAndNeverEchoed) {
+  MakeClient();
+  Introduce();
+  FHost->SendRecord(LOBBY_PlayersChanged, TwoPlayers());
+  Sync();
+  FHost->Skipped.clear();
+  // An unknown player, an out-of-range fraction and a broken setting change nothing.
+  FHost->SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{999, "Ghost"});
+  FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{999, 0});
+  FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{0, 77});
+  TLobbySettings broken;
+  broken.Difficulty = TDifficulty::difMaster;
+  broken.PlayerTimer = -5;
+  FHost->SendRecord(LOBBY_ChangeSettings, broken);
+  // The host's own change of this player is taken without an answer.
+  FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{42, 2});
+  FHost->SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Renamed host"});
+  Sync();
+  EXPECT_EQ(Client().PlayerName(0), "Renamed host");
+  EXPECT_EQ(Client().PlayerFraction(0), 1);
+  EXPECT_EQ(Client().PlayerFraction(1), 2);
+  EXPECT_NE(Client().Difficulty(), TDifficulty::difMaster);
+  for (const TReceivedFrame& frame : FHost->Skipped) {
+    EXPECT_NE(frame.Type, LOBBY_ChangePlayerName);
+    EXPECT_NE(frame.Type, LOBBY_ChangePlayerFraction);
+  }
+  TLobbySettings settings;
+  settings.Difficulty = TDifficulty::difMaster;
+  settings.PlayerTimer = 5;
+  settings.MessageTimer = 2000;
+  FHost->SendRecord(LOBBY_ChangeSettings, settings);
+  Sync();
+  EXPECT_EQ(Client().Difficulty(), TDifficulty::difMaster);
+  EXPECT_EQ(Client().PlayerTimer(), 5);
+  EXPECT_EQ(Client().MessageTimer(), 2000u);
+
+  // The player's own change goes to the host.
+  Client().SetPlayerFraction(1, 3);
+  const auto sent = FHost->WaitFor(LOBBY_ChangePlayerFraction);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(TLobbyChangePlayerFraction::Read(sent->Payload).SelectedFraction, 3);
+  EXPECT_EQ(TLobbyChangePlayerFraction::Read(sent->Payload).UserID, 42);
+}
+
+TEST_F(ClientLobbyTest, GameStatesVerdictsAndEventsOutOfTurnAreDropped) {
+  MakeClient();
+  // Before "Info" a game event is not even read.
+  FHost->Send(LOBBY_GameEvent, {1, 2, 3});
+  Introduce();
+  TLobbySaveGame save;
+  const std::vector<std::uint8_t> state = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+  save.State = state;
+  FHost->SendRecord(LOBBY_SaveData, save);
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{9, true});
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{-3, false});
+  Sync();
+  EXPECT_FALSE(Client().HasLoader());
+  EXPECT_TRUE(TakeRaised().empty());
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
+  Sync();
+  EXPECT_TRUE(NetPumpUntil([this] { return !FRaised.empty(); }));
+}
+
+}  // namespace
