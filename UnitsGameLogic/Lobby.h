@@ -327,7 +327,7 @@ private:
   std::vector<TThreadMethod> FAfterUnlock;  // the writer's calls for after its last unlock
   std::mutex FLock;   // the reader count and the writer's wait
   std::condition_variable FReadersGone;
-  bool FIsNewGame = true;
+  std::atomic<bool> FIsNewGame{true};
   bool FIsFirstLoad = false;
   std::string FSecretKey;
   std::atomic<bool> FDestroing{false};

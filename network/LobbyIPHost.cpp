@@ -85,6 +85,12 @@ void TLobbyIPHost::TServerClientStateInfo::SetPeer(std::string AValue) {
   FPeer = std::move(AValue);
 }
 
+void TLobbyIPHost::TServerClientStateInfo::Reset() {
+  std::lock_guard lock(FLock);
+  FConnection.reset();
+  FPeer.clear();
+}
+
 std::string TLobbyIPHost::TServerClientStateInfo::Peer() const {
   std::lock_guard lock(FLock);
   return FPeer;
@@ -541,6 +547,7 @@ void TLobbyIPHost::ClientProcessError(TConnectionData& AConnection, TConnectionA
 // --- broadcasts ------------------------------------------------------------------------------
 
 void TLobbyIPHost::SendNetworkMessage(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload, std::int32_t ASkipIndex) {
+  TLobbyReadLock lock(*this);
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
     if (i == ASkipIndex) continue;
     if (const std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection())
@@ -652,6 +659,7 @@ TLobbyIPHost::TServerClientStateInfo& TLobbyIPHost::GetConnectionInfo(std::int32
 }
 
 std::shared_ptr<TLobbyIPHost::TClientData> TLobbyIPHost::GetActiveConnection(std::int32_t AIndex) const {
+  TLobbyReadLock lock(const_cast<TLobbyIPHost&>(*this));
   return GetConnectionInfo(AIndex).Connection();
 }
 
@@ -851,10 +859,12 @@ std::int32_t TLobbyIPHost::SyncPlayersCount() {
 std::int32_t TLobbyIPHost::SyncHostIndex() { return std::max(FindIndex(0), 0); }
 
 bool TLobbyIPHost::SyncHasConnection(std::int32_t AIndex) {
+  TLobbyReadLock lock(*this);
   return AIndex < ClientInfoCount() && GetConnectionInfo(AIndex).Connection() != nullptr;
 }
 
 bool TLobbyIPHost::SyncAwaitsAnswer(std::int32_t AIndex) {
+  TLobbyReadLock lock(*this);
   return SyncHasConnection(AIndex) && GetClientState(AIndex) != TClientState::psOffline;
 }
 

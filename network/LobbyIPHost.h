@@ -69,6 +69,7 @@ public:
     // The identity of the peer the slot was given to; a rejoin must come from it.
     std::string Peer() const;
     void SetPeer(std::string AValue);
+    void Reset() override;
 
   private:
     mutable std::mutex FLock;  // leaf

@@ -142,11 +142,17 @@ void TNetworkLobby::SavePlayersInfo(TGameStream& AStream) {
 
 bool TNetworkLobby::PlayerIsActive(std::int32_t AIndex) const {
   return TLobbyBase::PlayerIsActive(AIndex) && AIndex < ClientInfoCount() &&
-         FClientsState[AIndex]->FClientState.load() != TClientState::psOffline;
+         ClientStateInfo(AIndex).FClientState.load() != TClientState::psOffline;
+}
+
+std::int32_t TNetworkLobby::ClientInfoCount() const {
+  TLobbyReadLock lock(const_cast<TNetworkLobby&>(*this));
+  return static_cast<std::int32_t>(FClientsState.size());
 }
 
 TClientStateInfo& TNetworkLobby::ClientStateInfo(std::int32_t AIndex) const {
-  if (AIndex < 0 || AIndex >= ClientInfoCount()) throw ERangeError();
+  TLobbyReadLock lock(const_cast<TNetworkLobby&>(*this));
+  if (AIndex < 0 || AIndex >= static_cast<std::int32_t>(FClientsState.size())) throw ERangeError();
   return *FClientsState[AIndex];
 }
 
@@ -168,11 +174,21 @@ void TNetworkLobby::SetVoteState(std::int32_t AIndex, TVoteState AState) {
 void TNetworkLobby::SetIsMuted(std::int32_t AIndex, bool Value) { ClientStateInfo(AIndex).FMuted = Value; }
 
 void TNetworkLobby::InitClientInfo() {
-  FClientsState.clear();
-  for (std::int32_t i = 0; i < MaxPlayersCount(); ++i) FClientsState.push_back(GenerateClientInfo(i));
+  TLobbyWriteLock lock(*this, "InitClientInfo");
+  // States are reset in place, never freed while the lobby lives: other threads may hold one.
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(FClientsState.size()); ++i) {
+    TClientStateInfo& info = *FClientsState[i];
+    info.FIndex = i;
+    info.FClientState = TClientState::psOffline;
+    info.FVoteState = TVoteState::vsNone;
+    info.FMuted = false;
+    info.FAIIsPlayed = false;
+    info.FUserID = -1;
+    info.Reset();
+  }
+  for (auto i = static_cast<std::int32_t>(FClientsState.size()); i < MaxPlayersCount(); ++i)
+    FClientsState.push_back(GenerateClientInfo(i));
 }
-
-void TNetworkLobby::ClearClientInfo() { FClientsState.clear(); }
 
 std::int32_t TNetworkLobby::FindIndex(std::int64_t AUserID) const {
   TLobbyReadLock lock(const_cast<TNetworkLobby&>(*this));

@@ -60,6 +60,8 @@ public:
 
   // Seconds left in the slot's current window (vote or reconnection); none here.
   virtual std::int32_t GetActualTime() const { return 0; }
+  // Back to a fresh slot's state (the fields above are reset by the lobby).
+  virtual void Reset() {}
 
   std::atomic<TClientState> FClientState{TClientState::psOffline};
   std::atomic<TVoteState> FVoteState{TVoteState::vsNone};
@@ -130,10 +132,11 @@ public:
   void SetClientState(std::int32_t AIndex, TClientState AState);
   void SetVoteState(std::int32_t AIndex, TVoteState AState);
   void SetIsMuted(std::int32_t AIndex, bool Value);
-  // One fresh state per slot, MaxPlayersCount of them.
+  // Fresh states for MaxPlayersCount slots, under the write lock. States are reset in place and
+  // live as long as the lobby, so a reference to one stays valid.
   void InitClientInfo();
-  void ClearClientInfo();
-  std::int32_t ClientInfoCount() const { return static_cast<std::int32_t>(FClientsState.size()); }
+  // Under the read lock.
+  std::int32_t ClientInfoCount() const;
   TClientStateInfo& ClientStateInfo(std::int32_t AIndex) const;
 
   // The local player's identifier and index; ERangeError for an identifier not listed.
@@ -168,7 +171,7 @@ protected:
   std::atomic<std::int64_t> FID{0};
   // User identifier to player index, under the lobby's lock.
   std::map<std::int64_t, std::int32_t> FPlayerIndexes;
-  std::vector<std::unique_ptr<TClientStateInfo>> FClientsState;
+  std::vector<std::unique_ptr<TClientStateInfo>> FClientsState;  // changed under the write lock
   std::atomic<bool> FGameEnd{false};
 
 private:

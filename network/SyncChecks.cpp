@@ -127,12 +127,15 @@ void TSyncArbiter::AfterNetworkEvent(std::int64_t ANoted) {
 
 void TSyncArbiter::ProcessCheatErrors(std::int64_t AEventID) {
   const std::int32_t players = FHost.SyncPlayersCount();
+  // Asked of the lobby before the records' lock is taken: that lock is a leaf.
+  std::array<bool, SyncSlots> awaits{};
+  for (std::int32_t i = 0; i < SyncSlots; ++i) awaits[i] = FHost.SyncAwaitsAnswer(i);
   TSyncResult result;
   {
     std::lock_guard lock(FLock);
     const auto found = FSyncData.find(AEventID);
     if (found == FSyncData.end()) return;
-    result = found->second.CheckSync([this](std::int32_t AIndex) { return FHost.SyncAwaitsAnswer(AIndex); });
+    result = found->second.CheckSync([&awaits](std::int32_t AIndex) { return awaits[AIndex]; });
     if (!found->second.IsSynced()) return;
   }
   const TLobbyCheatErrorProcessResult verdict = SyncVerdict(players, result);
