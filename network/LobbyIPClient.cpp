@@ -425,7 +425,10 @@ void TLobbyIPClient::LobbyGameBegin(const TFrame&) {
     LogWithStack(this, "LobbyGameBegin", "A game begin out of turn ignored");
     return;
   }
-  TThread::Queue(this, [this] { BeginGame(); });
+  // Begun here, after the main thread has caught up, so the game is loading before the next
+  // frame (the host's state) is read.
+  TThread::Synchronize([] {});
+  BeginGame();
 }
 
 void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
@@ -486,7 +489,13 @@ std::unique_ptr<TGameStream> TLobbyIPClient::GetGameLoader() {
 
 void TLobbyIPClient::InternalBeginGame() {
   OnPlayerFractionChanged().Unsubscribe(this, &TLobbyIPClient::ClientOnPlayerFractionChanged);
-  TNetworkLobby::InternalBeginGame();
+  try {
+    TNetworkLobby::InternalBeginGame();
+  } catch (const EAbort&) {
+    // The scenario is loaded by now but no state: a game half made must not outlive the abort.
+    TGameEngine::FreeGame();
+    throw;
+  }
   SetActivePlayer(GetMyIndex());
   if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
   DebugGameBegin();

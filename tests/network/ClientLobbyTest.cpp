@@ -5,6 +5,9 @@
 
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
 #include "network/LobbyIPClient.h"
 #include "tests/network/NetLobbyFixture.h"
 
@@ -36,7 +39,9 @@ protected:
     EXPECT_TRUE(FHost->Accept());
     const auto hello = FHost->Next();
     EXPECT_TRUE(hello && hello->Type == LOBBY_Connected);
-    if (hello) EXPECT_EQ(TLobbyConnected::Read(hello->Payload).Name, "Local");
+    if (hello) {
+      EXPECT_EQ(TLobbyConnected::Read(hello->Payload).Name, "Local");
+    }
     return *client;
   }
   TLobbyIPClient& Client() { return static_cast<TLobbyIPClient&>(RunningLobby()); }
@@ -100,8 +105,9 @@ TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
     const std::vector<std::string> errors = TakeErrors();
     EXPECT_EQ(errors, std::vector<std::string>{GameTextOrEmpty(row.Key)}) << row.Name;
     EXPECT_FALSE(GameTextOrEmpty(row.Key).empty());
-    if (std::string(row.Key) == "[Other].Exception_22")
+    if (std::string(row.Key) == "[Other].Exception_22") {
       EXPECT_EQ(TGameEngine::GetCampaign(), std::string(1, '\0')) << row.Name << ": the scenario is left";
+    }
     TGameEngine::SetLobby(nullptr);
     TGameEngine::SetCampaign(FCampaign, FScenarioName);
   }
@@ -215,6 +221,63 @@ TEST_F(ClientLobbyTest, GameStatesVerdictsAndEventsOutOfTurnAreDropped) {
   FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
   Sync();
   EXPECT_TRUE(NetPumpUntil([this] { return !FRaised.empty(); }));
+}
+
+TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuietly) {
+  // A state as a host sends it, made from a local game of the same scenario.
+  std::vector<std::uint8_t> save;
+  std::int32_t history = 0;
+  std::int32_t current = -1;
+  {
+    MakeLobby(2, {0, 1});
+    BeginNewGame();
+    TLobbyReadLock lock(Lobby());
+    TLobbySaveGame head;
+    head.RandomSeed = 12345;
+    head.ActiveFraction = current = Game().CurrentFraction();
+    const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
+    Game().Save(*writer);
+    History().SaveEvents(*writer, Game().CurrentStep() - 1);
+    save = writer->GetMemory().Bytes();
+    history = History().GetCount();
+  }
+  TGameEngine::SetLobby(nullptr);
+  TGameEngine::SetCampaign(FCampaign, FScenarioName);
+
+  MakeClient();
+  Introduce();
+  TLobbyPlayersChanged players = TwoPlayers();
+  players.Data[0].Fraction = 0;
+  players.Data[1].Fraction = 1;
+  FHost->SendRecord(LOBBY_PlayersChanged, players);
+  FHost->Send(LOBBY_GameBegin);
+  FHost->Send(LOBBY_SaveData, save);
+  ASSERT_TRUE(NetPumpUntil([&] {
+    if (TGameEngine::GameLoading() || !Client().IsGameStarted()) return false;
+    TLobbyReadLock lock(Client());
+    return TGameEngine::Game() && Game().CurrentFraction() == current;
+  }));
+  NetSettle();
+  EXPECT_FALSE(Client().IsNewGame());
+  EXPECT_EQ(History().GetCount(), history);
+  EXPECT_EQ(Client().ActivePlayerIndex(), 1);
+  EXPECT_TRUE(TakeErrors().empty());
+  TGameEngine::SetLobby(nullptr);
+  TGameEngine::SetCampaign(FCampaign, FScenarioName);
+
+  // Another client whose host goes while it waits for the state: the beginning ends, the lobby
+  // closes, and nothing is shown.
+  FClosings = 0;
+  MakeClient();
+  Introduce();
+  FHost->SendRecord(LOBBY_PlayersChanged, players);
+  FHost->Send(LOBBY_GameBegin);
+  // The client begins once the main thread has caught up.
+  ASSERT_TRUE(NetPumpUntil([] { return TGameEngine::GameLoading(); }));
+  FHost->Close();
+  EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; }));
+  EXPECT_TRUE(NetPumpUntil([] { return !TGameEngine::GameLoading(); }));
+  EXPECT_TRUE(TakeErrors().empty());
 }
 
 }  // namespace
