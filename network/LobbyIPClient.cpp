@@ -72,7 +72,8 @@ protected:
 
 private:
   void Bind(std::uint16_t AEvent, void (TLobbyIPClient::*AHandler)(const TFrame&)) {
-    SetHandler(AEvent, [this, AHandler](const TFrame& AFrame) { (FOwner.*AHandler)(AFrame); });
+    TLobbyIPClient* owner = &FOwner;
+    SetHandler(AEvent, [owner, AHandler](const TFrame& AFrame) { (owner->*AHandler)(AFrame); });
   }
 
   TLobbyIPClient& FOwner;

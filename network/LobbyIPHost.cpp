@@ -112,8 +112,9 @@ TLobbyIPHost::TClientData::TClientData(TLobbyIPHost& AOwner, std::string AIdenti
 }
 
 void TLobbyIPHost::TClientData::Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&)) {
-  SetHandler(AEvent, [this, AHandler](const TFrame& AFrame) {
-    if (Admitted(AFrame)) (this->*AHandler)(AFrame);
+  TClientData* self = this;
+  SetHandler(AEvent, [self, AHandler](const TFrame& AFrame) {
+    if (self->Admitted(AFrame)) (self->*AHandler)(AFrame);
   });
 }
 
