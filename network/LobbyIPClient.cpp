@@ -264,6 +264,7 @@ void TLobbyIPClient::LobbySettings(const TFrame& AFrame) {
   if (settings.PlayerTimer < 0 || settings.PlayerTimer > MaxTimerMinutes || settings.StartTimer < 0 ||
       settings.StartTimer > MaxTimerMinutes || settings.MessageTimer > MaxMessageTimerMs)
     throw EBrokenMessage();
+  TLobbyWriteLock lock(*this, "LobbySettings");
   SetEnableStoryEvents(settings.EnableStoryEvents);
   SetEnableRandomEvents(settings.EnableRandomEvents);
   SetThroughAlliesMoveOption(settings.ThroughAlliesMoveOption);

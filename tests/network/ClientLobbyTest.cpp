@@ -147,17 +147,17 @@ TEST_F(ClientLobbyTest, InfoIsTakenOnceAndPlayerListsAreCheckedBeforeUse) {
   badState[8 + 9] = 3;
   FHost->Send(LOBBY_PlayersChanged, badState);
   Sync();
-  EXPECT_EQ(Client().PlayersCount(), 1);
+  EXPECT_EQ(Players(), 1);
 
   FHost->SendRecord(LOBBY_PlayersChanged, TwoPlayers());
   Sync();
-  ASSERT_EQ(Client().PlayersCount(), 2);
-  EXPECT_EQ(Client().PlayerName(0), "Host");
-  EXPECT_EQ(Client().PlayerFraction(0), 1);
-  EXPECT_EQ(Client().PlayerName(1), "Local");  // the local nickname, whatever the host sent
+  ASSERT_EQ(Players(), 2);
+  EXPECT_EQ(NameOf(0), "Host");
+  EXPECT_EQ(FractionOf(0), 1);
+  EXPECT_EQ(NameOf(1), "Local");  // the local nickname, whatever the host sent
   EXPECT_EQ(Client().GetMyIndex(), 1);
   EXPECT_EQ(Client().GetServerIndex(), 0);
-  EXPECT_EQ(Client().MaxPlayersCount(), 3);
+  EXPECT_EQ(UnderReadLock([this] { return Client().MaxPlayersCount(); }), 3);
 }
 
 TEST_F(ClientLobbyTest, ChangesFromTheHostAreCheckedAndNeverEchoed) {
@@ -178,10 +178,10 @@ TEST_F(ClientLobbyTest, ChangesFromTheHostAreCheckedAndNeverEchoed) {
   FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{42, 2});
   FHost->SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Renamed host"});
   Sync();
-  EXPECT_EQ(Client().PlayerName(0), "Renamed host");
-  EXPECT_EQ(Client().PlayerFraction(0), 1);
-  EXPECT_EQ(Client().PlayerFraction(1), 2);
-  EXPECT_NE(Client().Difficulty(), TDifficulty::difMaster);
+  EXPECT_EQ(NameOf(0), "Renamed host");
+  EXPECT_EQ(FractionOf(0), 1);
+  EXPECT_EQ(FractionOf(1), 2);
+  EXPECT_NE(UnderReadLock([this] { return Client().Difficulty(); }), TDifficulty::difMaster);
   for (const TReceivedFrame& frame : FHost->Skipped) {
     EXPECT_NE(frame.Type, LOBBY_ChangePlayerName);
     EXPECT_NE(frame.Type, LOBBY_ChangePlayerFraction);
@@ -192,12 +192,15 @@ TEST_F(ClientLobbyTest, ChangesFromTheHostAreCheckedAndNeverEchoed) {
   settings.MessageTimer = 2000;
   FHost->SendRecord(LOBBY_ChangeSettings, settings);
   Sync();
-  EXPECT_EQ(Client().Difficulty(), TDifficulty::difMaster);
-  EXPECT_EQ(Client().PlayerTimer(), 5);
-  EXPECT_EQ(Client().MessageTimer(), 2000u);
+  EXPECT_EQ(UnderReadLock([this] { return Client().Difficulty(); }), TDifficulty::difMaster);
+  EXPECT_EQ(UnderReadLock([this] { return Client().PlayerTimer(); }), 5);
+  EXPECT_EQ(UnderReadLock([this] { return Client().MessageTimer(); }), 2000u);
 
   // The player's own change goes to the host.
-  Client().SetPlayerFraction(1, 3);
+  {
+    TLobbyWriteLock lock(Client(), "test");
+    Client().SetPlayerFraction(1, 3);
+  }
   const auto sent = FHost->WaitFor(LOBBY_ChangePlayerFraction);
   ASSERT_TRUE(sent);
   EXPECT_EQ(TLobbyChangePlayerFraction::Read(sent->Payload).SelectedFraction, 3);
@@ -221,6 +224,41 @@ TEST_F(ClientLobbyTest, GameStatesVerdictsAndEventsOutOfTurnAreDropped) {
   FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
   Sync();
   EXPECT_TRUE(NetPumpUntil([this] { return !FRaised.empty(); }));
+}
+
+TEST_F(ClientLobbyTest, AStateThatUnpacksBeyondTheLimitIsRefusedAndASecondReplacesTheFirst) {
+  MakeClient();
+  Introduce();
+  // A game is being loaded, as between the host's "begin" and its state.
+  TGameEngine::SetGameLoading(true);
+  const auto packed = [](std::size_t AZeros) {
+    TMemoryStream target;
+    {
+      TZCompressionStream zip(target);
+      const std::vector<std::uint8_t> zeros(1 << 20);
+      for (std::size_t left = AZeros; left > 0;) {
+        const std::size_t n = std::min(left, zeros.size());
+        zip.Write(zeros.data(), static_cast<std::int64_t>(n));
+        left -= n;
+      }
+      zip.Finish();
+    }
+    return target.Bytes();
+  };
+  const std::vector<std::uint8_t> bomb = packed(MaxUnpackedSaveSize + (1 << 20));
+  ASSERT_LT(bomb.size(), MaxPayloadSize - TLobbySaveGame::RecordSize);
+  TLobbySaveGame save;
+  save.State = bomb;
+  FHost->SendRecord(LOBBY_SaveData, save);
+  Sync();
+  EXPECT_FALSE(Client().HasLoader());
+  const std::vector<std::uint8_t> small = packed(100);
+  save.State = small;
+  FHost->SendRecord(LOBBY_SaveData, save);
+  FHost->SendRecord(LOBBY_SaveData, save);
+  Sync();
+  EXPECT_TRUE(Client().HasLoader());
+  TGameEngine::SetGameLoading(false);
 }
 
 TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuietly) {

@@ -84,7 +84,7 @@ TEST_F(HostLobbyTest, RefusalTextsAsOneTable) {
     return text;
   };
   EXPECT_EQ(refused(0, "127.0.0.1"), "Кол-во игроков превышено!");
-  EXPECT_EQ(Host().PlayersCount(), 8);
+  EXPECT_EQ(Players(), 8);
 
   ASSERT_TRUE(Host().TrySetPlayerFraction(0, 0));
   ASSERT_TRUE(Host().TrySetPlayerFraction(1, 1));
@@ -144,18 +144,18 @@ TEST_F(HostLobbyTest, LoadedGameNewcomerTakesTheFirstOfflineSlotWithItsFraction)
   }
   ASSERT_TRUE(answer);
   EXPECT_EQ(TLobbyChangePlayerFraction::Read(answer->Payload).SelectedFraction, 0);
-  EXPECT_EQ(Host().PlayerFraction(1), 0);
+  EXPECT_EQ(FractionOf(1), 0);
 }
 
 TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
   MakeHost();
   TFakePeer banned;
   ASSERT_TRUE(Join(banned, "Banned", 0, "127.0.0.9"));
-  ASSERT_EQ(Host().PlayersCount(), 2);
+  ASSERT_EQ(Players(), 2);
   Host().DoBanPlayer(1);
   EXPECT_TRUE(banned.WaitFor(LOBBY_Banned));
   EXPECT_TRUE(banned.WaitClosed());
-  EXPECT_TRUE(NetPumpUntil([&] { return Host().PlayersCount() == 1; }));
+  EXPECT_TRUE(NetPumpUntil([&] { return Players() == 1; }));
 
   TFakePeer again;
   again.Connect(Port(), "127.0.0.9");
@@ -168,7 +168,7 @@ TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
 
   TFakePeer other;
   EXPECT_TRUE(Join(other, "Other", 0, "127.0.0.2"));
-  EXPECT_EQ(Host().PlayersCount(), 2);
+  EXPECT_EQ(Players(), 2);
 }
 
 TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheOwn) {
@@ -179,7 +179,7 @@ TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheO
   const auto secondInfo = Join(second, "Second");
   ASSERT_TRUE(firstInfo && secondInfo);
   first.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{firstInfo->YourId, 2});
-  ASSERT_TRUE(NetPumpUntil([&] { return Host().PlayerFraction(1) == 2; }));
+  ASSERT_TRUE(NetPumpUntil([&] { return FractionOf(1) == 2; }));
   for (const std::int32_t fraction : {2, 8, 99, -3}) {
     second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, fraction});
     std::optional<TReceivedFrame> answer;
@@ -189,11 +189,11 @@ TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheO
     }
     ASSERT_TRUE(answer) << fraction;
     EXPECT_EQ(TLobbyChangePlayerFraction::Read(answer->Payload).SelectedFraction, -1) << fraction;
-    EXPECT_EQ(Host().PlayerFraction(2), -1) << fraction;
+    EXPECT_EQ(FractionOf(2), -1) << fraction;
   }
   // The spectator's value is in range.
   second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, -2});
-  EXPECT_TRUE(NetPumpUntil([&] { return Host().PlayerFraction(2) == -2; }));
+  EXPECT_TRUE(NetPumpUntil([&] { return FractionOf(2) == -2; }));
 }
 
 TEST_F(HostLobbyTest, BeforeAdmissionOnlyPingPongAndConnectedAreRead) {
@@ -209,8 +209,8 @@ TEST_F(HostLobbyTest, BeforeAdmissionOnlyPingPongAndConnectedAreRead) {
   const auto pong = peer.Next();
   ASSERT_TRUE(pong);
   EXPECT_EQ(pong->Type, LOBBY_Pong);
-  EXPECT_EQ(Host().PlayersCount(), 1);
-  EXPECT_EQ(Host().PlayerFraction(0), -1);
+  EXPECT_EQ(Players(), 1);
+  EXPECT_EQ(FractionOf(0), -1);
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
 
   peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Guest", 0});
@@ -223,8 +223,8 @@ TEST_F(HostLobbyTest, BeforeAdmissionOnlyPingPongAndConnectedAreRead) {
   peer.Skipped.clear();
   ASSERT_TRUE(peer.WaitFor(LOBBY_Pong));
   for (const TReceivedFrame& frame : peer.Skipped) EXPECT_NE(frame.Type, LOBBY_Info);
-  EXPECT_EQ(Host().PlayersCount(), 2);
-  EXPECT_EQ(Host().PlayerName(1), "Guest");
+  EXPECT_EQ(Players(), 2);
+  EXPECT_EQ(NameOf(1), "Guest");
   // A report about an event the host never had is dropped.
   peer.SendRecord(LOBBY_ClientRegisterError, TLobbyRegisterError{1});
   peer.Send(LOBBY_Ping);

@@ -104,3 +104,15 @@ std::vector<std::string> NetLobbyFixture::TakeRaised() {
   PumpAll();
   return std::exchange(FRaised, {});
 }
+
+std::int32_t NetLobbyFixture::Players() {
+  return UnderReadLock([] { return RunningLobby().PlayersCount(); });
+}
+
+std::int32_t NetLobbyFixture::FractionOf(std::int32_t AIndex) {
+  return UnderReadLock([AIndex] { return RunningLobby().PlayerFraction(AIndex); });
+}
+
+std::string NetLobbyFixture::NameOf(std::int32_t AIndex) {
+  return UnderReadLock([AIndex] { return RunningLobby().PlayerName(AIndex); });
+}

@@ -71,6 +71,15 @@ protected:
     event.Stamp(ASeed, AId, AStep, AProcessed);
     return WriteGameEventPayload(event);
   }
+  // The running lobby's slots and options, read under its read lock as other threads write them.
+  std::int32_t Players();
+  std::int32_t FractionOf(std::int32_t AIndex);
+  std::string NameOf(std::int32_t AIndex);
+  template <class TFunc>
+  auto UnderReadLock(const TFunc& AFunc) {
+    TLobbyReadLock lock(RunningLobby());
+    return AFunc();
+  }
   // What the main thread raised since the last call (messages; ECheaterError's first line).
   std::vector<std::string> TakeRaised();
 
