@@ -435,8 +435,9 @@ void TLobbyIPClient::LobbyGameBegin(const TFrame&) {
 
 void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
   const TLobbySaveGame save = TChunkMessage<TLobbySaveGame>(AFrame).Value;
-  // Only a game being loaded takes a state; a rejoin's reload comes with reconnection.
-  if (!TGameEngine::GameLoading() || IsGameStarted()) {
+  // Only a game being loaded takes a state (its beginning may have marked it started
+  // already); a rejoin's reload comes with reconnection.
+  if (!TGameEngine::GameLoading()) {
     LogWithStack(this, "LobbySaveData", "A game state nobody waits for dropped");
     return;
   }

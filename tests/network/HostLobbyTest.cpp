@@ -148,9 +148,12 @@ TEST_F(HostLobbyTest, LoadedGameNewcomerTakesTheFirstOfflineSlotWithItsFraction)
 }
 
 TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
+  // Bans last as long as the process: each run bans an address of its own.
+  static int run = 0;
+  const std::string address = "127.0.0." + std::to_string(10 + run++ % 240);
   MakeHost();
   TFakePeer banned;
-  ASSERT_TRUE(Join(banned, "Banned", 0, "127.0.0.9"));
+  ASSERT_TRUE(Join(banned, "Banned", 0, address));
   ASSERT_EQ(Players(), 2);
   Host().DoBanPlayer(1);
   EXPECT_TRUE(banned.WaitFor(LOBBY_Banned));
@@ -158,7 +161,7 @@ TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
   EXPECT_TRUE(NetPumpUntil([&] { return Players() == 1; }));
 
   TFakePeer again;
-  again.Connect(Port(), "127.0.0.9");
+  again.Connect(Port(), address);
   again.SendRecord(LOBBY_Connected, TLobbyConnected{"Again", 0});
   const auto error = again.Next();
   ASSERT_TRUE(error);
