@@ -41,6 +41,38 @@ bool TMessageDispatcher::Send(std::uint16_t AEvent, const void* ABuffer, std::si
   return connection && connection->SendBound(generation, AEvent, ABuffer, ACount);
 }
 
+bool TMessageDispatcher::CloseAfterSent(std::chrono::steady_clock::time_point ADeadline) {
+  TConnectionData* connection;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(FBindLock);
+    connection = FConnection;
+    generation = FGeneration;
+  }
+  return connection && connection->CloseBound(generation, true, ADeadline);
+}
+
+bool TMessageDispatcher::CancelCloseDeadline() {
+  TConnectionData* connection;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(FBindLock);
+    connection = FConnection;
+    generation = FGeneration;
+  }
+  return connection && connection->CloseBound(generation, false, {});
+}
+
+bool TConnectionData::CloseBound(std::uint64_t AGeneration, bool ACloseAfterSent, TClock::time_point ADeadline) {
+  TMonitorLock lock(FLock);
+  if (AGeneration != FGeneration) return false;
+  if (ACloseAfterSent)
+    CloseAfterSent(ADeadline);
+  else
+    CancelCloseDeadline();
+  return true;
+}
+
 TConnectionData::~TConnectionData() { TConnectionData::Clear(); }
 
 void TConnectionData::SetDispatcher(std::shared_ptr<TMessageDispatcher> ADispatcher) {

@@ -91,6 +91,10 @@ public:
     const std::vector<std::uint8_t> bytes = AValue.Encode();
     return Send(AEvent, bytes.data(), bytes.size());
   }
+  // The connection's CloseAfterSent and CancelCloseDeadline, through the same binding as Send:
+  // a connection reused by another peer is never touched. False when unbound.
+  bool CloseAfterSent(std::chrono::steady_clock::time_point ADeadline);
+  bool CancelCloseDeadline();
 
 protected:
   void SetHandler(std::uint16_t AEvent, THandler AHandler) { FHandlers[AEvent] = std::move(AHandler); }
@@ -170,6 +174,8 @@ protected:
 
 private:
   friend class TMessageDispatcher;
+  // ACloseAfterSent (or else a cancelled deadline) for a dispatcher bound at AGeneration.
+  bool CloseBound(std::uint64_t AGeneration, bool ACloseAfterSent, TClock::time_point ADeadline);
   // Send for a dispatcher bound at AGeneration; false when the connection was cleared since.
   bool SendBound(std::uint64_t AGeneration, std::uint16_t AEvent, const void* ABuffer, std::size_t ACount);
 

@@ -98,8 +98,8 @@ std::string TLobbyIPHost::TServerClientStateInfo::Peer() const {
 
 // --- one client's connection -----------------------------------------------------------------
 
-TLobbyIPHost::TClientData::TClientData(TLobbyIPHost& AOwner, std::string AIdentificator, TConnectionData& AConnection)
-    : FOwner(AOwner), FIdentificator(std::move(AIdentificator)), FConnection(AConnection) {
+TLobbyIPHost::TClientData::TClientData(TLobbyIPHost& AOwner, std::string AIdentificator, TConnectionData&)
+    : FOwner(AOwner), FIdentificator(std::move(AIdentificator)) {
   SetHandler(LOBBY_Ping, &TClientData::LobbyPing);
   SetHandler(LOBBY_Pong, [](const TFrame&) {});
   SetHandler(LOBBY_Connected, &TClientData::LobbyConnected);
@@ -133,7 +133,7 @@ void TLobbyIPHost::TClientData::SendError(const std::string& AMessage) { Send(LO
 void TLobbyIPHost::TClientData::Refuse(const std::string& AMessage) {
   if (FRefused.exchange(true)) return;
   if (!AMessage.empty()) SendError(AMessage);
-  FConnection.CloseAfterSent(TConnectionData::TClock::now() + RefusalLinger);
+  CloseAfterSent(TConnectionData::TClock::now() + RefusalLinger);
 }
 
 void TLobbyIPHost::TClientData::LobbyPing(const TFrame&) { Send(LOBBY_Pong); }
@@ -172,21 +172,8 @@ void TLobbyIPHost::TClientData::LobbyPlayerChangeFraction(const TFrame& AFrame) 
   const std::int32_t index = PlayerIndex();
   if (index < 0) return;
   const bool valid = message.SelectedFraction >= -2 && message.SelectedFraction < FOwner.FractionsLimit();
-  bool taken = false;
-  if (valid && FOwner.IsNewGame()) {
-    FOwner.FUpdatePlayers = true;
-    try {
-      taken = FOwner.TrySetPlayerFraction(index, message.SelectedFraction);
-    } catch (...) {
-      FOwner.FUpdatePlayers = false;
-      throw;
-    }
-    FOwner.FUpdatePlayers = false;
-  }
-  if (taken) {
-    FOwner.HostOnPlayerFractionChange(&FOwner);
-    return;
-  }
+  // A fraction taken is announced to everyone by the fraction broadcast.
+  if (valid && FOwner.IsNewGame() && FOwner.TrySetPlayerFraction(index, message.SelectedFraction)) return;
   LogWithStack(&FOwner, "LobbyPlayerChangeFraction", Format("Fraction %d refused to slot %d", message.SelectedFraction, index));
   TLobbyChangePlayerFraction own;
   {
@@ -388,10 +375,13 @@ std::shared_ptr<TMessageDispatcher> TLobbyIPHost::CreateConnectionDispatcher(con
     room = !FClosing && static_cast<std::int32_t>(FPending.size()) < MaxPendingConnections;
     if (room) FPending.push_back(data);
   }
-  if (room)
+  // The dispatcher is not bound yet: the connection itself is told.
+  if (room) {
     AConnection.SetCloseDeadline(TConnectionData::TClock::now() + std::chrono::milliseconds(gHandshakeTimeoutMs.load()));
-  else
+  } else {
     data->Refuse("");
+    AConnection.CloseAfterSent(TConnectionData::TClock::now());
+  }
   return data;
 }
 
@@ -442,7 +432,7 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
   TServerClientStateInfo& info = GetConnectionInfo(index);
   info.SetConnection(AData.shared_from_this());
   AData.SetPlayerIndex(index);
-  AData.Connection().CancelCloseDeadline();
+  AData.CancelCloseDeadline();
 
   // What the newcomer must get first, queued while the write lock keeps every other sender out.
   TLobbyInfo answer;
@@ -557,8 +547,8 @@ void TLobbyIPHost::SendNetworkMessage(std::uint16_t AEvent, const std::vector<st
 }
 
 void TLobbyIPHost::HostOnPlayerNameChange(TScenarioSettings*) {
-  if (FUpdatePlayers) return;
   TLobbyReadLock lock(*this);
+  if (FUpdatePlayers) return;
   for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
     const std::int64_t id = GetConnectionInfo(i).FUserID.load();
     if (id >= 0) SendNetworkMessage(LOBBY_ChangePlayerName, TLobbyChangePlayerName{id, PlayerName(i)}.Encode(), -1);
@@ -566,8 +556,8 @@ void TLobbyIPHost::HostOnPlayerNameChange(TScenarioSettings*) {
 }
 
 void TLobbyIPHost::HostOnPlayerFractionChange(TScenarioSettings*) {
-  if (FUpdatePlayers) return;
   TLobbyReadLock lock(*this);
+  if (FUpdatePlayers) return;
   for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
     const std::int64_t id = GetConnectionInfo(i).FUserID.load();
     if (id >= 0) SendNetworkMessage(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{id, PlayerFraction(i)}.Encode(), -1);
@@ -836,7 +826,7 @@ void TLobbyIPHost::ProcessClose() {
     for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
       if (std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection()) {
         connection->Send(LOBBY_Leave);
-        connection->Connection().CloseAfterSent(deadline);
+        connection->CloseAfterSent(deadline);
         connections.push_back(std::move(connection));
       }
     // The listeners go once the farewells are out (or half a second has passed).

@@ -80,13 +80,14 @@ public:
   // One accepted connection; it receives that client's frames.
   class TClientData : public TMessageDispatcher, public std::enable_shared_from_this<TClientData> {
   public:
+    // Sends and closes go through the dispatcher's binding, so a connection reused by another
+    // peer is never reached; AConnection is only the one it is made for.
     TClientData(TLobbyIPHost& AOwner, std::string AIdentificator, TConnectionData& AConnection);
 
     // The player's index; -1 until admitted and once removed.
     std::int32_t PlayerIndex() const { return FPlayerIndex.load(); }
     void SetPlayerIndex(std::int32_t AValue) { FPlayerIndex = AValue; }
     const std::string& Identificator() const { return FIdentificator; }
-    TConnectionData& Connection() { return FConnection; }
     // Sends LOBBY_Error with AMessage.
     void SendError(const std::string& AMessage);
     // Sends AMessage (may be empty: nothing), reads nothing more, and closes once sent.
@@ -112,7 +113,6 @@ public:
 
     TLobbyIPHost& FOwner;
     std::string FIdentificator;
-    TConnectionData& FConnection;
     std::atomic<std::int32_t> FPlayerIndex{-1};
     std::atomic<bool> FRefused{false};
     std::atomic<bool> FWrongEventShown{false};
