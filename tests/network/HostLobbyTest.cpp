@@ -7,6 +7,7 @@
 
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/GameStream.h"
 #include "tests/network/NetLobbyFixture.h"
 
 namespace {
@@ -197,6 +198,30 @@ TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheO
   // The spectator's value is in range.
   second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, -2});
   EXPECT_TRUE(NetPumpUntil([&] { return FractionOf(2) == -2; }));
+}
+
+TEST_F(HostLobbyTest, AnOfflinePlayerLeavesTheTurnOrderAndAComputerPlayedSlotTheSave) {
+  MakeHost();
+  TFakePeer first;
+  TFakePeer second;
+  ASSERT_TRUE(Join(first, "First") && Join(second, "Second"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, 0));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, 1));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, 2));
+  EXPECT_FALSE(Host().IsLocalGame());
+  EXPECT_TRUE(Host().PlayerIsActive(1));
+  Host().SetClientState(1, TClientState::psOffline);
+  EXPECT_FALSE(Host().PlayerIsActive(1));
+  EXPECT_TRUE(Host().PlayerIsActive(2));
+  // The computer has taken over the offline slot: the save lists the others only, and counts
+  // exactly what it lists.
+  Host().ClientStateInfo(1).FAIIsPlayed = true;
+  TDebugResourceWriter writer;
+  UnderReadLock([&] {
+    Host().SavePlayersInfo(writer);
+    return 0;
+  });
+  EXPECT_EQ(writer.ResultString(), "PlayersCount = 2\rPlayerGroup-1 = 0\rPlayerGroup-2 = 2\r");
 }
 
 TEST_F(HostLobbyTest, BeforeAdmissionOnlyPingPongAndConnectedAreRead) {
