@@ -270,6 +270,9 @@ void TFractionAIData::DoAIActionToEvents() {
   // The start of this turn is applied and in the history before anything is read.
   Lobby().WaitEventsQueueIsEmpty();
   if (TGameEngine::GameClosing()) return;
+  // Paths also follow alliances, which mark nothing stale; a turn never reuses another's, so
+  // a loaded game moves as the one that went on.
+  ClearBacktracker();
   TGameHistoryLog* history = TGameEngine::Events();
   if (!history) return;
   const std::int32_t day = GameCurrentDay();
