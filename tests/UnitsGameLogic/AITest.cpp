@@ -560,4 +560,170 @@ TEST_F(AITest, BonusGoodsGoOnlyToComputersAndOnlyOnTheirDays) {
   }
 }
 
+TEST_F(AITest, TheEconomySellsWhatTheArmyDoesNotUseAndBuysWhatItNeeds) {
+  // The wardens' ranks use pipe guns, carbines, padded coats and scale vests; claws are spare.
+  Change([&](TGameData&) {
+    TFractionData& wardens = *Fraction(kWardens);
+    wardens.AddStock("lowparts", 4);
+    wardens.AddStock("claws", 3);
+    wardens.SetResources(TFractionResources::frSupplies, 10);
+    wardens.SetResources(TFractionResources::frNovice, 14);
+  });
+  TFractionAIData& ai = AI(
+      "Economic-CanSearchArts=False\nEconomic-SellGoodsIfThisNotUseUnits=True\nEconomic-CanBuyResources=True\n"
+      "Economic-BuyGoodsIfThisUseUnits=True\nEconomic-CountTagetSellResources=1\n"
+      "Economic-TargetSellResource-1=lowparts\nEconomic-CountTargetBuyResources=1\n"
+      "Economic-TargetBuyResource-1=supplies\nEconomic-TargetBuyResource-1-CountModificator=1.5\n");
+  Run([&] { ai.AIEconomicBlock(); });
+  std::vector<std::string> trades;
+  for (TTradeEvent* trade : Recorded<TTradeEvent>()) {
+    EXPECT_FALSE(trade->Trader().empty());
+    trades.push_back((trade->IsBuy() ? "buy " : "sell ") + trade->NameResOrGood() + " " +
+                     std::to_string(trade->Count()));
+  }
+  // Supplies for the army's fire (21) times 1.5, 31.5 rounded to even, less the 10 in stock; a
+  // pipe gun and a padded coat for each of the 4 novices without.
+  EXPECT_EQ(trades, (std::vector<std::string>{"sell lowparts 4", "sell claws 3", "buy supplies 22", "buy pipegun 4",
+                                              "buy paddedcoat 4"}));
+  EXPECT_EQ(RecordedClasses().size(), trades.size());
+}
+
+TEST_F(AITest, TheNeedOfAFractionResourceFollowsTheArmy) {
+  // 11 novices with pipe guns (consumption 1), 4 skilled and a veteran with carbines (2).
+  const struct {
+    const char* Good;
+    std::int32_t Need;
+  } cases[] = {{"food", 22}, {"FOOD", 22}, {"supplies", 21}, {"medic", 16}, {"scrap", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Read([&] { return TFractionAIData::GetNeedBasedCountResOrGoodForFraction(*Fraction(kWardens), c.Good); }),
+              c.Need)
+        << c.Good;
+}
+
+TEST_F(AITest, ArtefactsAreSearchedOncePerDayInZonesThatHoldThem) {
+  TFractionAIData& ai = AI("Economic-CanSearchArts=True\nEconomic-SellGoodsIfThisNotUseUnits=False\n"
+                           "Economic-BuyGoodsIfThisUseUnits=False\n");
+  std::vector<std::int32_t> expected;
+  Read([&] {
+    for (const std::int32_t zone : {1, 6})
+      if (!Zone(zone)->ZoneInfo().Artifacts().Empty()) expected.push_back(zone);
+    return 0;
+  });
+  ASSERT_FALSE(expected.empty()) << "the sample's wardens hold no zone with artefacts";
+  Run([&] { ai.AIEconomicBlock(); });
+  std::vector<std::int32_t> searched;
+  for (TSearchArtifactsBase* search : Recorded<TSearchArtifactsBase>()) {
+    EXPECT_TRUE(search->IsAIAction());
+    searched.push_back(search->Zone()->ZoneIndex());
+  }
+  EXPECT_EQ(searched, expected);
+  // A zone searched today waits for tomorrow.
+  FLobby->Recorded.clear();
+  Change([&](TGameData& AGame) { Zone(expected[0])->SetLastArtifactSearch(AGame.CurrentStep()); });
+  Run([&] { ai.AIEconomicBlock(); });
+  for (TSearchArtifactsBase* search : Recorded<TSearchArtifactsBase>()) EXPECT_NE(search->Zone(), Zone(expected[0]));
+}
+
+TEST_F(AITest, MutantsAreClearedWhereTheyAreActiveAndOutnumbered) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Active;
+    TRecruits Mutants;
+    const char* Keys;
+    bool Clears;
+  } cases[] = {
+      {"active and outnumbered", 50, {2, 0, 0, 0}, "", true},
+      {"below the activity limit", 39, {2, 0, 0, 0}, "", false},
+      {"as many mutants as troops", 50, {4, 0, 0, 0}, "", false},
+      {"anyway", 50, {4, 0, 0, 0}, "KillMutants-AtackAnyWay=True\n", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLobby->Recorded.clear();
+    Troops(6, {3, 1, 0, 0});
+    Change([&](TGameData&) {
+      Zone(6)->SetActiveMutantsPercent(c.Active);
+      Zone(6)->SetMutants(c.Mutants);
+    });
+    TFractionAIData& ai = AI(c.Keys);
+    Run([&] { ai.AIKillMutantsBlock(); });
+    const std::vector<TClearZoneBase*> clears = Recorded<TClearZoneBase>();
+    ASSERT_EQ(clears.size(), c.Clears ? 1U : 0U);
+    if (c.Clears) {
+      EXPECT_EQ(clears[0]->Zone(), Zone(6));
+      EXPECT_EQ(clears[0]->UnitsCount(), (TRecruits{3, 1, 0, 0}));
+    }
+  }
+}
+
+TEST_F(AITest, TheAdvisorAndTheMixerChangeOnlyTowardsTheProfile) {
+  struct TCase {
+    const char* Name;
+    std::string Keys;
+    bool MixerOn;
+    std::vector<std::string> Actions;
+  } cases[] = {
+      {"another advisor", "Advisor-CanChange=True\nAdvisor-TargetName=mira\n", false, {"TAdvisorSetEvent"}},
+      {"the advisor it has", "Advisor-CanChange=True\nAdvisor-TargetName=hale\n", false, {}},
+      {"not allowed to change", "Advisor-CanChange=False\nAdvisor-TargetName=mira\n", false, {}},
+      {"the mixer of its zone 6 switched on",
+       "BrainControl-Mixer-CanChange=True\nBrainControl-Mixer-TargetStatus=True\n", false, {"TBrainAlarmEventBase"}},
+      {"already on", "BrainControl-Mixer-CanChange=True\nBrainControl-Mixer-TargetStatus=True\n", true, {}},
+      {"never switched off", "BrainControl-Mixer-CanChange=True\nBrainControl-Mixer-TargetStatus=False\n", true, {}},
+      // The sample has no psy installation.
+      {"no psy installation", "BrainControl-Psy-CanChange=True\nBrainControl-Psy-TargetStatus=True\n", false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLobby->Recorded.clear();
+    Change([&](TGameData& AGame) { AGame.SetBrainMixerActive(c.MixerOn); });
+    TFractionAIData& ai = AI(c.Keys);
+    Run([&] {
+      ai.AIAdvisorBlock();
+      ai.AIBrainControlBlock();
+    });
+    EXPECT_EQ(RecordedClasses(), c.Actions);
+    for (TAdvisorSetEvent* advisor : Recorded<TAdvisorSetEvent>()) EXPECT_EQ(advisor->Advisor(), "mira");
+    for (TBrainAlarmEventBase* alarm : Recorded<TBrainAlarmEventBase>()) {
+      EXPECT_TRUE(alarm->TurnOn());
+      EXPECT_EQ(alarm->NumEvent(), TSpecialEvents::seBrainMixerAlarmEvent);
+    }
+  }
+}
+
+TEST_F(AITest, TheMainBaseMovesOnlyStrictlyDeeperAndWithinTheLimit) {
+  struct TCase {
+    const char* Name;
+    bool Inside;        // the wardens hold zones 2 and 7: zones 1 and 6 lie at depth 2
+    std::int32_t Main;  // 0: none
+    std::int32_t Limit;
+    std::int32_t SetAt;  // 0: nothing
+  } cases[] = {
+      {"no base: the first deepest zone", false, 0, 2, 1},
+      {"a border base beyond the limit stays", true, 2, 0, 0},
+      {"a border base moves inside", true, 2, 2, 1},
+      {"no deeper place", true, 6, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FLobby->Recorded.clear();
+    Owner(2, c.Inside ? kWardens : kBrood);
+    Owner(7, c.Inside ? kWardens : kBrood);
+    Change([&](TGameData&) { Fraction(kWardens)->SetMainZone(c.Main ? Zone(c.Main) : nullptr); });
+    TFractionAIData& ai = AI("MainBase-DeepLimit=" + std::to_string(c.Limit) + "\n");
+    Run([&] { ai.AIChangeMainBaseBlock(); });
+    const std::vector<TSetMainZoneBase*> bases = Recorded<TSetMainZoneBase>();
+    ASSERT_EQ(bases.size(), c.SetAt ? 1U : 0U);
+    if (c.SetAt) EXPECT_EQ(bases[0]->Zone(), Zone(c.SetAt));
+  }
+  // The automatic base only for a fraction without one.
+  FLobby->Recorded.clear();
+  TFractionAIData& ai = AI("");
+  Run([&] { ai.DoAutoMainBase(); });
+  EXPECT_TRUE(FLobby->Recorded.empty());
+  Change([&](TGameData&) { Fraction(kWardens)->SetMainZone(nullptr); });
+  Run([&] { ai.DoAutoMainBase(); });
+  ASSERT_EQ(Recorded<TSetMainZoneBase>().size(), 1U);
+}
+
 }  // namespace
