@@ -125,10 +125,13 @@ TEST_F(AIGameTest, TheSameSeedPlaysTheSameGameAndAnotherSeedAnother) {
 class AITurnTest : public AIGameTest {
 protected:
   void PrepareScenario() override {
-    SetKey(Scenario("ai.ini"), "drifters_ai", "CountBlocks", "3");
-    SetKey(Scenario("ai.ini"), "drifters_ai", "Block1", "BuyGarrison");
-    SetKey(Scenario("ai.ini"), "drifters_ai", "Block2", "Building");
-    SetKey(Scenario("ai.ini"), "drifters_ai", "Block3", "BuyGarrison");
+    // Every block that announces itself, one twice.
+    const std::vector<std::string> blocks{"BuyGarrison",          "Building",          "BuyAtackArmy",
+                                          "BuyBorderGuardForAllies", "BuyBaseGuard",   "RelocationArmy",
+                                          "BuyBorderGuardForEnemy",  "BuyGarrison",    "BuyBorderGuardForNeutral"};
+    SetKey(Scenario("ai.ini"), "drifters_ai", "CountBlocks", std::to_string(blocks.size()));
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+      SetKey(Scenario("ai.ini"), "drifters_ai", "Block" + std::to_string(i + 1), blocks[i]);
     SetKey(Scenario("ai.ini"), "ashen_ai", "CountBlocks", "0");
   }
   // Ends the wardens' turn and waits until their next one has begun.
@@ -183,14 +186,25 @@ TEST_F(AITurnTest, TheBlocksRunInTheProfilesOrderAndAnEmptyProfileStillAnswersAn
   ASSERT_TRUE(Lobby().AddAndProcessEvent(std::move(offer), true));
   EndTheDay();
 
+  const std::pair<const char*, const char*> announcements[] = {
+      {"garrison", "AI Подготовка к найму гарнизона"},
+      {"building", "AI Подготовка к сооружению построек"},
+      {"attack", "AI Подготовка к найму атаки"},
+      {"allies", "AI Подготовка к найму охраны границ от союзного соседа"},
+      {"base", "AI Подготовка к найму охраны главной базы"},
+      {"relocation", "AI перемещение войск"},
+      {"enemy", "AI Подготовка к найму охраны границ от врага"},
+      {"neutral", "AI Подготовка к найму охраны границ от нейтрального соседа"},
+  };
   std::vector<std::string> steps;
   for (TDebugEvent* line : Of<TDebugEvent>(-1)) {
     const std::string text = line->LogMessage();
     if (text.find("Free Drifters") == std::string::npos) continue;
-    if (text.find("AI Подготовка к найму гарнизона") != std::string::npos) steps.push_back("garrison");
-    if (text.find("AI Подготовка к сооружению построек") != std::string::npos) steps.push_back("building");
+    for (const auto& [step, announcement] : announcements)
+      if (text.find(announcement) != std::string::npos) steps.push_back(step);
   }
-  EXPECT_EQ(steps, (std::vector<std::string>{"garrison", "building", "garrison"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"garrison", "building", "attack", "allies", "base", "relocation",
+                                             "enemy", "garrison", "neutral"}));
   EXPECT_EQ(Of<TDiplomacyReplyBase>(2).size(), 1U) << "the ashen did not answer";
   EXPECT_EQ(Of<TFractionEndRoundEventBase>(2).size(), 1U) << "the ashen did not end their turn";
 }

@@ -726,4 +726,48 @@ TEST_F(AITest, TheMainBaseMovesOnlyStrictlyDeeperAndWithinTheLimit) {
   ASSERT_EQ(Recorded<TSetMainZoneBase>().size(), 1U);
 }
 
+TEST_F(AITest, EachBlockRunsItsOwnStep) {
+  // A state in which every step has something to do; the hiring, moving and building steps
+  // announce themselves and are followed through a whole turn elsewhere.
+  Troops(6, {5, 0, 0, 1});
+  Change([&](TGameData& AGame) {
+    TFractionData& wardens = *Fraction(kWardens);
+    wardens.AddStock("lowparts", 4);
+    wardens.SetResources(TFractionResources::frMoney, 50);
+    wardens.SetMainZone(nullptr);
+    Fraction(kDrifters)->SetResources(TFractionResources::frMoney, 30000);
+    Zone(6)->SetActiveMutantsPercent(50);
+    Zone(6)->SetMutants({1, 0, 0, 0});
+    AGame.SetDiplomaticStatus(kWardens, kDrifters, dsAlly);
+  });
+  TFractionAIData& ai = AI(
+      "Economic-CanSearchArts=False\nEconomic-BuyGoodsIfThisUseUnits=False\nEconomic-CountTagetSellResources=1\n"
+      "Economic-TargetSellResource-1=lowparts\nAdvisor-CanChange=True\nAdvisor-TargetName=mira\n"
+      "BrainControl-Mixer-CanChange=True\nBrainControl-Mixer-TargetStatus=True\nUpgrades-Index-Count=1\n"
+      "Upgrades-Index-1=bounties\nDiplomacy-ModificatorWithoutBorderForBrokenAlliance=0.1\n"
+      "Diplomacy-BreakAllianceIfNoBorder=True\n");
+  using enum TAIBlock;
+  const std::pair<TAIBlock, std::string> cases[] = {
+      {aibEconomic, "TTradeEvent"},
+      {aibKillMutants, "TClearZoneBase"},
+      {aibAtack, "TAtackZoneBase"},
+      {aibDiplomacy, "TDiplomacyDowngradeBase"},
+      {aibAdvisor, "TAdvisorSetEvent"},
+      {aibBrainControl, "TBrainAlarmEventBase"},
+      {aibDiplomacyMoney, "TDiplomacyRequestMoneyBase"},
+      {aibBuyUpgrades, "TTechnologyUpgrade"},
+      {aibChangeMainBase, "TSetMainZoneBase"},
+      {aibCheat, "TAICheatMoneyEvent"},
+  };
+  for (const auto& [block, action] : cases) {
+    SCOPED_TRACE(AIBlockNames[block]);
+    FLobby->Recorded.clear();
+    Run([&] { ai.RunBlock(block); });
+    const std::vector<std::string> classes = RecordedClasses();
+    ASSERT_FALSE(classes.empty());
+    for (const std::string& recorded : classes) EXPECT_EQ(recorded, action);
+    EXPECT_EQ(ai.ActedCount(block), static_cast<std::int32_t>(classes.size()));
+  }
+}
+
 }  // namespace
