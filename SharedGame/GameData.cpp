@@ -68,7 +68,10 @@ std::int32_t ReadSaveInt(TGameStream& AStream, std::string_view AName, std::int3
 TGameData::TGameData(const TScenarioInfo& AScenario, const TScenarioSettingsInfo& AConstants)
     : FScenario(&AScenario), FConstants(&AConstants) {}
 
-TGameData::~TGameData() = default;
+TGameData::~TGameData() {
+  // A fraction's knowledge follows the zones, which go before the fractions.
+  for (const std::unique_ptr<TFractionData>& fraction : FFractionsData) fraction->SetKnownData(nullptr);
+}
 
 void TGameData::Load(bool ANewGame, const TScenarioSettings& AScenarioSettings, TGameStream& AStream) {
   TV_ASSERT(FFractionsData.empty() && FZones.empty(), "A game state is loaded once");

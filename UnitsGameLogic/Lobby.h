@@ -214,8 +214,9 @@ public:
   // the lobby's lock: the event could never be applied.
   TSubmitResult AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait);
   // The AI's way to act: CheckResources under the read lock; a refusal becomes a debug line
-  // and soRefused with the reasons; an allowed action is queued and awaited.
-  TSubmitResult AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent);
+  // and soRefused with the reasons; an allowed action is queued and awaited. Virtual so that
+  // a lobby can watch what the computer players do (tests record and answer it).
+  virtual TSubmitResult AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent);
   // Queues AEvent on the task thread unless the lobby closes.
   void QueueTask(TThreadMethod AEvent);
   void QueueTask(std::int32_t AValue, std::function<void(std::int32_t)> AEvent);

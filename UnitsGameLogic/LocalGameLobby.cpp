@@ -8,6 +8,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioConstants.h"
+#include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -56,8 +57,8 @@ void TLocalGameLobby::AfterGameBegin() {
 }
 
 void TLocalGameLobby::InitCustomEvents() {
-  // The AI's start of day installs its local variant here when it comes.
   TEventFactory& factory = GetEventFactory();
+  factory.OverrideEvent<TFractionStartDayBase, TFractionStartDayHost>();
   factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventMain>();
   factory.OverrideEvent<TEndRoundEventBase, TEndRoundEventMain>();
 }

@@ -20,7 +20,8 @@ public:
   // The inherited step; follows the current fraction; a new game starts its first day, a
   // loaded one says "Игра загружена!" and makes the saved fraction current.
   void AfterGameBegin() override;
-  // Installs the local variants of the turn events.
+  // Installs the local variants of the turn events: the start of a turn that runs the computer
+  // players (TFractionStartDayHost), the end of a turn and of the round.
   void InitCustomEvents() override;
   // The inherited step, then the rich presence (single player or hot seat).
   void SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) override;

@@ -53,11 +53,17 @@ TLocalGameLobby& LobbyFixture::MakeLobby(std::int32_t ASlots, const std::vector<
 TLocalGameLobby& LobbyFixture::InstallLobby(TLocalGameLobby* ALobby, const std::vector<std::int32_t>& AFractions) {
   // A lobby that goes clears the campaign choice: the new one chooses again.
   TGameEngine::SetLobby(TLobbyPtr(ALobby));
+  KeepComputersWaiting();
   ALobby->SetCampaign(FCampaign, FScenarioName);
   ALobby->BeginLobbyInit(nullptr);
   for (std::size_t i = 0; i < AFractions.size(); ++i)
     ALobby->SetPlayerFraction(static_cast<std::int32_t>(i), AFractions[i]);
   return *ALobby;
+}
+
+void LobbyFixture::KeepComputersWaiting() {
+  // The plain start of a turn runs no AI: the test ends the computers' turns itself.
+  if (!FComputersPlay) GetEventFactory().OverrideEvent<TFractionStartDayBase, TFractionStartDayBase>();
 }
 
 void LobbyFixture::BeginNewGame() {

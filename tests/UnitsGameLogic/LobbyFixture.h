@@ -32,6 +32,9 @@ protected:
   TLocalGameLobby& MakeLobby(std::int32_t ASlots, const std::vector<std::int32_t>& AFractions);
   // The same with a lobby the test made (a subclass, say); the holder owns it.
   TLocalGameLobby& InstallLobby(TLocalGameLobby* ALobby, const std::vector<std::int32_t>& AFractions);
+  // Unless FComputersPlay, puts the plain start of a turn back over the one the lobby just
+  // installed (InstallLobby does it; a test that installs a lobby itself calls it).
+  void KeepComputersWaiting();
   // Begins the lobby's game and pumps until it has begun and its first fraction has the turn.
   void BeginNewGame();
   // Pumps the main thread's calls until APredicate holds; false after ATimeout.
@@ -60,6 +63,9 @@ protected:
   TGameData& Game();
   TGameHistoryLog& History();
 
+  // Whether computer fractions run their AI as their turns start; off, the test ends their
+  // turns itself (the turn engine's tests). A subclass may switch it on in its constructor.
+  bool FComputersPlay = false;
   // The bundled scenario copied for the test; a subclass may choose another in its constructor.
   std::string FSample = "jorv/ferrocove";
 

@@ -84,6 +84,7 @@ protected:
     TGameEngine::SetCampaign(header.CampaningName, header.ScenarioName);
     auto* lobby = new TLocalGameLobby(1);
     TGameEngine::SetLobby(TLobbyPtr(lobby));
+    KeepComputersWaiting();
     lobby->BeginLobbyInit(&header);
     lobby->BeginGame();
     EXPECT_TRUE(PumpUntil([&] { return !TGameEngine::GameLoading() && !Messages.empty(); }));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
@@ -81,7 +82,7 @@ TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheW
 }
 
 TEST(ProgramModules, TheLogicsRowsRegisterEveryEventAGameWithoutScreensMakes) {
-  const std::set<std::string> registering = {"uUserActionEvents", "lAchiv", "lEndRound", "uGameEvents"};
+  const std::set<std::string> registering = {"uUserActionEvents", "lAI", "lAchiv", "lEndRound", "uGameEvents"};
   std::vector<TModule> logic;
   for (TModule& module : HeadlessProgramModules())
     if (registering.contains(module.Name)) logic.push_back(std::move(module));
@@ -93,7 +94,7 @@ TEST(ProgramModules, TheLogicsRowsRegisterEveryEventAGameWithoutScreensMakes) {
         &TFractionStartDayBase::ClassType(), &TGameEndEventBase::ClassType(), &TAchivementEventBase::ClassType(),
         &TConnectWithTraderBase::ClassType(), &TFractionEndRoundEventBase::ClassType(),
         &TResourceProcessEventBase::ClassType(), &TEndRoundEventBase::ClassType(),
-        &TMutantsInZoneBase::ClassType()})
+        &TMutantsInZoneBase::ClassType(), &TAICheatMoneyEvent::ClassType()})
     EXPECT_NO_THROW(GetEventFactory().CreateEvent(*base)) << base->ClassName();
   // Finalised in reverse: the factory goes with its own module.
   for (auto module = logic.rbegin(); module != logic.rend(); ++module)
