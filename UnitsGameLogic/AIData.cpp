@@ -10,7 +10,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/ActionHelpers.h"
-#include "UnitsGameLogic/EndTurn.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -316,7 +316,11 @@ void TFractionAIData::AddEndRound(std::int32_t AFractionIndex) {
     const std::int32_t current = Fraction()->Game().CurrentFraction();
     TV_ASSERT(current == AFractionIndex, Format("Expected %d, actual %d", AFractionIndex, current));
   }
-  EndTurn(lobby);
+  // The end event alone: the autosave and the log line of a player's end of turn would cost a
+  // save per computer turn.
+  auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+  end->SetEventCreator(Fraction());
+  lobby.AddAndProcessEvent(std::move(end), false);
 }
 
 void TFractionAIData::RunBlock(TAIBlock ABlock) {
@@ -376,6 +380,15 @@ void TFractionStartDayHost::DoProcess() {
   TFractionStartDayBase::DoProcess();
   if (!FFraction || RunningLobby().IsActivePlayerFraction(FFraction->FractionIndex())) return;
   AIDataOf(*FFraction).ProcessAI();
+}
+
+void TFractionStartDayHost::ResumeTurn(TFractionData& AFraction) {
+  TFractionAIData* data;
+  {
+    TLobbyWriteLock lock(RunningLobby(), "ResumeTurn");
+    data = &AIDataOf(AFraction);
+  }
+  data->ProcessAI();
 }
 
 // --- bonus goods -----------------------------------------------------------------------------

@@ -210,6 +210,9 @@ class TFractionStartDayHost : public TFractionStartDayBase {
 public:
   // The base step; then the AI of a computer fraction.
   void DoProcess() override;
+  // Plays the turn of a computer fraction whose start is already in the history, as a game
+  // saved in the middle of that turn goes on. Task thread, lobby unlocked.
+  static void ResumeTurn(TFractionData& AFraction);
 
 protected:
   // The fraction's AI knowledge, made and set when it has none.

@@ -363,8 +363,9 @@ class PlayForm(unittest.TestCase):
             edit(copy.data / "campanings/jorv/ferrocove/main.ini", "wardens-novice=10", "wardens-novice=2147483640")
             code, out, err = play("ferrocove", 1, 5, data=copy.data)
             self.assertEqual((1, []), (code, out), "the round of day 1 never ended")
-            self.assertEqual("tessvar-sim: the game failed in day 1 (the last day ended: 0): "
-                             "Exception from: TEventQueue: Integer overflow\n", err)
+            # The computer's analysis or the economy meets it first, on the task or event thread.
+            self.assertRegex(err, r"^tessvar-sim: the game failed in day 1 \(the last day ended: 0\): "
+                                  r"Exception from: T(Task|Event)Queue: Integer overflow\n$")
 
     def test_a_scenario_that_cannot_begin_is_refused(self):
         code, out, err = play("nowhere", 1, 3)

@@ -19,6 +19,7 @@
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -46,38 +47,6 @@ constexpr const char* kDigestSave = "\\:userData\\saves\\tessvar-sim-digest.qors
 constexpr const char* kHistoryScratch = "\\:userData\\tessvar-sim-history.ini";
 // Where a save given with --load is mounted.
 constexpr const char* kLoadFolder = "\\:simload\\";
-
-// ---------------------------------------------------------------------------------------------
-// STAND-IN FOR THE COMPUTER PLAYERS. Until the AI's own start of day is installed by the local
-// lobby, a computer fraction ends its turn as soon as it starts, the way the AI ends its turn:
-// a task on the lobby's task thread queues the fraction's end of turn, without the autosave and
-// the log line of a player's end of turn. Installed only while no other class is installed for
-// the start of a turn, so the AI's replaces it without a change here; delete this block once
-// the AI has landed.
-class TSimStartDay : public TFractionStartDayBase {
-  TV_EVENT_CLASS(TSimStartDay, TFractionStartDayBase)
-
-public:
-  void DoProcess() override {
-    TFractionStartDayBase::DoProcess();
-    TLobbyBase& lobby = RunningLobby();
-    TFractionData* fraction = Fraction();
-    if (!fraction || lobby.IsActivePlayerFraction(fraction->FractionIndex())) return;
-    lobby.QueueTask([&lobby, fraction] {
-      auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
-      end->SetEventCreator(fraction);
-      lobby.AddAndProcessEvent(std::move(end), false);
-    });
-  }
-};
-
-void InstallComputerTurnStandIn() {
-  TEventFactory& factory = GetEventFactory();
-  if (factory.InstalledClass(TFractionStartDayBase::ClassType()) == &TFractionStartDayBase::ClassType())
-    factory.OverrideEvent<TFractionStartDayBase, TSimStartDay>();
-}
-// END OF THE STAND-IN.
-// ---------------------------------------------------------------------------------------------
 
 // The game's text for the way it ended.
 std::string GameEndText(const TGameEndResult& AEnd, std::int32_t ADay) {
@@ -245,18 +214,21 @@ public:
         started = started || dynamic_cast<TFractionStartDayBase*>(history.GetEvent(i)) != nullptr;
       }
     }
-    // A save of the end of a day goes on with the next day. Any other goes on with the end of
-    // the current turn, ended as the computer ends it, or, before anyone played today, with the
-    // end of turn without creator that opens the day's turns.
+    // A save of the end of a day goes on with the next day. Any other goes on with the current
+    // computer turn, played from its start, or, before anyone played today, with the end of
+    // turn without creator that opens the day's turns.
     FRun.Begun(roundOver ? day : day - 1);
     if (roundOver) {
       QueueTask([this] { HostNewDayProcess(); });
       return;
     }
-    TFractionData* ending = started ? current : nullptr;
-    QueueTask([this, ending] {
+    if (started && current) {
+      QueueTask([current] { TFractionStartDayHost::ResumeTurn(*current); });
+      return;
+    }
+    QueueTask([this] {
       auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
-      end->SetEventCreator(ending);
+      end->SetEventCreator(nullptr);
       AddAndProcessEvent(std::move(end), false);
     });
   }
@@ -326,7 +298,6 @@ TSimLobby& PrepareLoadedGame(TSimGame::TRun& ARun) {
 TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AOptions)) {
   try {
     TSimLobby& lobby = AOptions.Load.empty() ? PrepareNewGame(*FRun) : PrepareLoadedGame(*FRun);
-    InstallComputerTurnStandIn();
     lobby.SetOnClosingLobby([run = FRun.get()](TLobbyBase*) { run->FClosed = true; });
     FRun->FLobby = &lobby;
   } catch (const ESimSaveMismatch&) {
