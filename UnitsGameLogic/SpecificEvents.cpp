@@ -382,7 +382,7 @@ void TSpecificEventBase<T>::ProcessInvasion(const TRecruits& AUnits) {
     return;
   }
   if (defender.MainZone() == &zone) {
-    FCustomResources = std::make_unique<TTextDictionary<std::int32_t>>(defender.ProcessLostResources());
+    FCustomResources = std::make_unique<TOrderedTextDictionary<std::int32_t>>(defender.ProcessLostResources());
     // The mutants take no loot: what the defender lost is gone.
     if (!IsMutantsFraction(invader))
       for (const auto& [good, count] : *FCustomResources) invader.AddStock(good, count);
