@@ -12,9 +12,9 @@
 // OpenGL 1.0 and 1.1 functions the system calls (no group: every context has them).
 #define TV_GL_BASE(X) \
   X(glGetError) X(glGetString) X(glGetIntegerv) X(glEnable) X(glDisable) X(glBindTexture) \
-  X(glGenTextures) X(glDeleteTextures) X(glTexImage1D) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) \
+  X(glGenTextures) X(glDeleteTextures) X(glIsTexture) X(glTexImage1D) X(glTexImage2D) X(glTexSubImage2D) X(glTexParameteri) \
   X(glPixelStorei) X(glTexEnvi) X(glViewport) X(glScissor) X(glClear) X(glClearColor) X(glBlendFunc) \
-  X(glBegin) X(glEnd) X(glReadPixels) X(glFinish)
+  X(glBegin) X(glEnd) X(glReadPixels) X(glFinish) X(glHint)
 
 // The version groups: the entry points each core version adds, as the registry lists them.
 // 4 entry points

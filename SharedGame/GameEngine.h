@@ -77,6 +77,8 @@ class TGameEngine {
   static bool GameLoading() { return FGameLoading.load(std::memory_order_acquire); }
   static void SetGameLoading(bool AValue) { FGameLoading.store(AValue, std::memory_order_release); }
   static bool GameClosing() { return FGameClosing.load(std::memory_order_acquire); }
+  // Set ahead of StopGame when the close of the window must wait for the lobby's tasks.
+  static void SetGameClosing(bool AValue) { FGameClosing.store(AValue, std::memory_order_release); }
 
   // Frees the scenario and makes an empty one.
   static void InitScenarioInfo();

@@ -28,9 +28,10 @@ std::string AchivSection(std::int32_t achivIndex) { return "Achiv-" + IntToStr(a
 
 // A key of the user's data file: an "=" would split it when read back, and a leading ";" or
 // "[" would turn its line into a comment or a section, so such an achievement could never
-// read as earned.
+// read as earned; brackets belong to section lines, so a "]" is kept out of keys as well.
 bool IsStorableAchivId(std::string_view AId) {
-  return !AId.empty() && AId.find('=') == std::string_view::npos && AId.front() != ';' && AId.front() != '[';
+  return !AId.empty() && AId.find_first_of("=]") == std::string_view::npos && AId.front() != ';' &&
+         AId.front() != '[';
 }
 
 // The achievement's "ID", or empty (reported) when it cannot be stored.
@@ -190,3 +191,7 @@ bool AchivFractionControlOfZones(std::int32_t FractionIndex, std::int32_t achivI
   }
   return true;
 }
+
+// --- the module ----------------------------------------------------------------------------
+
+void AchievementsInitialize() { GetEventFactory().RegisterBase<TAchivementEventBase>(); }

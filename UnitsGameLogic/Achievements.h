@@ -57,3 +57,7 @@ bool CheckAchivStepBool(std::int32_t achivIndex);
 // "CountNeedZona" is 0, or the fraction owns every zone "Zona-1".. listed. A zone number the
 // map lacks raises EGameDataException; a negative count raises EGameDataException too.
 bool AchivFractionControlOfZones(std::int32_t FractionIndex, std::int32_t achivIndex);
+
+// The module's start: registers TAchivementEventBase (the event window installs its subclass
+// over it), so a game without screens can earn achievements.
+void AchievementsInitialize();

@@ -15,6 +15,7 @@
 #include "SharedGame/RuleHelpers.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/EventFactory.h"
@@ -457,6 +458,12 @@ void ProcessMutants(std::int32_t AZone) {
     event->SetZone(TGameEngine::RunningGame().GetZoneData(AZone));
   }
   lobby.AddAndProcessEvent(std::move(event), false);
+}
+
+void ReportEndRoundConstants(const TScenarioSettingsInfo& AConstants) {
+  if (AConstants.ActiveMutantsEveryRound() && AConstants.ActiveMutantAddEveryPercent() <= 0)
+    ReportBadValue("settings.ini", "Main", "ActiveMutantAddEveryPercent",
+                   IntToStr(AConstants.ActiveMutantAddEveryPercent()));
 }
 
 void EndRoundInitialize() {

@@ -19,6 +19,7 @@
 
 class TBuildInfo;
 class TLobbyBase;
+class TScenarioSettingsInfo;
 class TZoneData;
 
 // The host and local end of a turn: makes the next slot's fraction current when it has not
@@ -138,6 +139,11 @@ const TEndRoundHooks& EndRoundHooks();
 
 // Task thread: queues, without waiting, the mutant event of zone AZone (from 1).
 void ProcessMutants(std::int32_t AZone);
+
+// Reports, once as a game begins, a constant the end of the round cannot use as it stands: a
+// mutant growth step ("ActiveMutantAddEveryPercent") of 0 or less while mutants grow every
+// round; such a scenario grows one mutant a rank at most.
+void ReportEndRoundConstants(const TScenarioSettingsInfo& AConstants);
 
 // The module's start: registers the end-of-turn, economy, end-of-round and mutant events,
 // installs the host and local end of turn, and makes the achievement check the end of round's

@@ -263,6 +263,8 @@ void TGameEndEventBase::ProcessConvertation(TGameStream& AStream, bool IsRead) {
   C::ProcessEnum(AStream, "Status", FStatus, IsRead);
 }
 
+void TGameEndEventBase::DoProcess() { RunningLobby().SetGameEnd({FFractionIndex, FStatus, FTypeEnd}); }
+
 void TFractionEndRoundEventBase::DoProcess() { TGameEngine::RunningGame().ActualizeLiveStatuses(); }
 
 std::string TFractionEndRoundEventBase::GetMessage() const { return GameText("[GameLog].FT_1"); }
@@ -286,6 +288,7 @@ void GameEventsInitialize() {
   factory.RegisterBase<TNewDayStarted>();
   factory.RegisterBase<TDebugEvent>();
   factory.RegisterBase<TFractionStartDayBase>();
+  factory.RegisterBase<TGameEndEventBase>();
 }
 
 void GameEventsFinalize() { FreeEventFactory(); }

@@ -272,7 +272,8 @@ public:
   bool NeedAddToLog() const override;
 };
 
-// The end of the game for one fraction; applied, neither logged nor saved.
+// The end of the game for one fraction; applied (the lobby records it for the end window and
+// stops its day cycle), neither logged nor saved.
 class TGameEndEventBase : public TBaseEvent {
   TV_EVENT_CLASS(TGameEndEventBase, TBaseEvent)
 
@@ -290,6 +291,8 @@ public:
   bool NeedAddToLog() const override { return false; }
   // Adds "FractionIndex", "TypeEnd" and "Status".
   void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  // Records the end in the running lobby.
+  void DoProcess() override;
 
 protected:
   std::int32_t FFractionIndex = 0;
@@ -319,7 +322,8 @@ bool IsActivePlayer(const TFractionData* AFraction);
 // Engine setting [Main] "Debug".
 bool IsDebugMode();
 
-// The module's start: registers TTechnicalEvent, TNewDayStarted, TDebugEvent and
-// TFractionStartDayBase. Its end frees the factory.
+// The module's start: registers TTechnicalEvent, TNewDayStarted, TDebugEvent,
+// TFractionStartDayBase and TGameEndEventBase (the end window installs its subclass over it).
+// Its end frees the factory.
 void GameEventsInitialize();
 void GameEventsFinalize();

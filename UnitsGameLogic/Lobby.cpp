@@ -19,6 +19,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ScenarioSources.h"
+#include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LobbyQueues.h"
@@ -148,6 +149,7 @@ void TLobbyBase::InternalBeginGame() {
     TFileManagerScenarioFiles files;
     TGameEngine::Scenario()->Load(*this, *constants, main, files);
   }
+  ReportEndRoundConstants(*constants);
   const std::unique_ptr<TGameStream> loader = GetGameLoader();
   LoadGameSave(FIsNewGame, *loader);
 }
@@ -156,9 +158,11 @@ void TLobbyBase::BeforeGameBegin() {
   TGameEngine::SetGameLoading(true);
   FIsGameStarted = false;
   FIsFirstLoad = true;
-  TThread::Synchronize([] {
-    if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
-    if (TGameHistoryLog* events = TGameEngine::Events()) events->Clear();
+  AfterUnlockWrite([] {
+    TThread::Synchronize([] {
+      if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
+      if (TGameHistoryLog* events = TGameEngine::Events()) events->Clear();
+    });
   });
 }
 
@@ -253,15 +257,28 @@ void TLobbyBase::BeginLobbyInit(const TGameSaveData* AGameSave) {
 }
 
 void TLobbyBase::HostNewDayProcess() {
+  if (GameEnd()) return;
   TEventFactory& factory = GetEventFactory();
   AddAndProcessEvent(factory.CreateEvent<TNewDayStarted>(), true);
   GenerateGameEnd();
-  std::unique_ptr<TFractionStartDayBase> start = factory.CreateEvent<TFractionStartDayBase>();
+  // An end of the game is applied before anyone plays; then nobody does.
+  WaitEventsQueueIsEmpty();
+  if (GameEnd()) return;
+  TFractionData* first = nullptr;
   {
     TLobbyReadLock lock(*this);
-    const std::int32_t fraction = PlayerFraction(GetFirstPlayer());
-    start->SetFraction(fraction >= 0 ? TGameEngine::RunningGame().GetFractionData(fraction) : nullptr);
+    const std::int32_t slot = GetFirstPlayer();
+    if (slot >= 0) first = TGameEngine::RunningGame().GetFractionData(PlayerFraction(slot));
   }
+  if (!first) {
+    // No slot may play: the computers' turns follow as after a spectator's end of turn.
+    auto end = factory.CreateEvent<TFractionEndRoundEventBase>();
+    end->SetEventCreator(nullptr);
+    AddAndProcessEvent(std::move(end), false);
+    return;
+  }
+  std::unique_ptr<TFractionStartDayBase> start = factory.CreateEvent<TFractionStartDayBase>();
+  start->SetFraction(first);
   AddAndProcessEvent(std::move(start), false);
 }
 
@@ -331,11 +348,33 @@ void TLobbyBase::LockWriteLobby(std::string_view ALockInfo) {
     throw ELobbyException(message);
   }
   FLastLock.InitOnCurrentStack(std::string(ALockInfo));
+  ++FWriteDepth;
 }
 
 void TLobbyBase::UnlockWriteLobby() {
   TV_ASSERT(FReadersCount.load() == 0, "Есть неоконченные блокировки чтения внутри блокировки записи!");
+  std::vector<TThreadMethod> after;
+  if (--FWriteDepth == 0) after.swap(FAfterUnlock);
   FMonitor.Exit();
+  for (TThreadMethod& proc : after) {
+    try {
+      proc();
+    } catch (...) {
+      // The unlock runs in destructors too: the error goes where worker errors go.
+      TThread::ForceQueue(nullptr, [error = std::current_exception()] { std::rethrow_exception(error); });
+    }
+  }
+}
+
+bool TLobbyBase::IsWriteLockedByCurrentThread() const {
+  return FMonitor.IsHeldByCurrentThread() && FWriteDepth > 0;
+}
+
+void TLobbyBase::AfterUnlockWrite(TThreadMethod AProc) {
+  if (IsWriteLockedByCurrentThread())
+    FAfterUnlock.push_back(std::move(AProc));
+  else
+    AProc();
 }
 
 // --- random generator and identifiers --------------------------------------------------------
@@ -366,9 +405,11 @@ void TLobbyBase::UpdateEventId() {
 void TLobbyBase::SetActivePlayer(std::int32_t Index) {
   LogWithStack(this, "SetActivePlayer", Format("New player: %d", Index));
   TLobbyWriteLock lock(*this, "SetActivePlayer");
-  const bool changed = FActivePlayerIndex.exchange(Index) != Index;
-  if (FIsGameStarted && changed) NotifyResourceChange();
-  FOnActivePlayerChanged.Notify(this);
+  const bool resend = FActivePlayerIndex.exchange(Index) != Index && FIsGameStarted;
+  AfterUnlockWrite([this, resend] {
+    if (resend) NotifyResourceChange();
+    FOnActivePlayerChanged.Notify(this);
+  });
 }
 
 std::int32_t TLobbyBase::GetActivePlayerFraction() {
@@ -431,7 +472,7 @@ std::int32_t TLobbyBase::GetFirstPlayer() {
   TLobbyReadLock lock(*this);
   for (std::int32_t i = 0; i < PlayersCount(); ++i)
     if (PlayerIsActive(i) && IsAliveFraction(PlayerFraction(i))) return i;
-  return 0;
+  return -1;
 }
 
 std::int32_t TLobbyBase::GetNextPlayer(std::int32_t APlayerIndex) {
@@ -462,34 +503,49 @@ bool TLobbyBase::TrySetPlayerFraction(std::int32_t APlayer, std::int32_t AFracti
 
 // --- events and tasks ------------------------------------------------------------------------
 
-void TLobbyBase::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait) {
-  if (FDestroing) return;
+TSubmitResult TLobbyBase::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait) {
+  using enum TSubmitOutcome;
+  if (FDestroing) return {soDiscarded, {}};
   if (!AWait && !TThread::IsMainThread()) {
     FEventQueue->Add(std::move(AEvent), nullptr);
-    return;
+    return {soQueued, {}};
   }
   TV_ASSERT(!FEventQueue->IsWorker(), "Нельзя ожидать событие из потока обработки событий!");
+  // Applying needs the write lock, which waits for this thread's locks: they would never go.
+  TV_ASSERT(ThreadReaders() == 0 && !IsWriteLockedByCurrentThread(),
+            "Waiting for an event while holding the lobby's lock");
   // Shared with the on-close method, which may still be setting it when the waiter returns.
-  auto done = std::make_shared<TEvent>(true, false);
-  FEventQueue->Add(std::move(AEvent), [done] { done->SetEvent(); });
+  struct TWait {
+    TEvent Done{true, false};
+    std::atomic<bool> Applied{false};
+  };
+  auto wait = std::make_shared<TWait>();
+  FEventQueue->Add(std::move(AEvent), [wait](bool AApplied) {
+    wait->Applied = AApplied;
+    wait->Done.SetEvent();
+  });
   if (TThread::IsMainThread())
-    TGlobal::Await(*done);
+    TGlobal::Await(wait->Done);
   else
-    done->WaitFor();
+    wait->Done.WaitFor();
+  return {wait->Applied ? soProcessed : soDiscarded, {}};
 }
 
-bool TLobbyBase::AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent) {
-  if (FDestroing) return false;
-  const std::string refusal = AEvent->CheckResources();
+TSubmitResult TLobbyBase::AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent) {
+  if (FDestroing) return {TSubmitOutcome::soDiscarded, {}};
+  std::string refusal;
+  {
+    TLobbyReadLock lock(*this);
+    refusal = AEvent->CheckResources();
+  }
   if (!refusal.empty()) {
     const TFormatArg args[] = {TFormatArg(AEvent->ClassName()), TFormatArg(refusal)};
     const std::string message = KeyText("[Other].Exception_81", args);
     AddAndProcessEvent(std::make_unique<TDebugEvent>(FractionIndexOf(AEvent->EventCreator()), message, 0xFFFFFF),
                        false);
-    return false;
+    return {TSubmitOutcome::soRefused, refusal};
   }
-  AddAndProcessEvent(std::move(AEvent), true);
-  return true;
+  return AddAndProcessEvent(std::move(AEvent), true);
 }
 
 void TLobbyBase::QueueTask(TThreadMethod AEvent) {
@@ -530,14 +586,24 @@ void TLobbyBase::ProcessGameBegin() {
     {
       TLobbyWriteLock lock(*this, "ProcessGameBegin");
       FIsGameStarted = true;
+      FGameEnd.reset();
       run({[] { TGameEngine::InitScenarioInfo(); }, [] { TGameEngine::InitGame(); }, [this] { InternalBeginGame(); },
-           [] { TGlobal::PrepareInterfaceBeginGame(); }, [this] { AttachToFractionEvents(); },
-           [] { TGlobal::PrepareInterfaceGlobalMap(); }});
+           [this] { AttachToFractionEvents(); }});
     }
-    run({[this] { LockPlayer(); },
-         [] {
-           const TGameData& game = TGameEngine::RunningGame();
-           TGlobal::SetIcon(game.IconFile(), game.IconPos());
+    // The screens' steps run without the lock: a screen may wait for the main thread, and the
+    // main thread may be waiting for the lock.
+    run({[] { TGlobal::PrepareInterfaceBeginGame(); }, [] { TGlobal::PrepareInterfaceGlobalMap(); },
+         [this] { LockPlayer(); },
+         [this] {
+           std::string icon;
+           TPoint position;
+           {
+             TLobbyReadLock lock(*this);
+             const TGameData& game = TGameEngine::RunningGame();
+             icon = game.IconFile();
+             position = game.IconPos();
+           }
+           TGlobal::SetIcon(icon, position);
          },
          [] { TGlobal::InitInterfaceBeginGameSync(); }, [this] { AfterGameBegin(); }});
   } catch (const EAbort&) {
@@ -641,6 +707,16 @@ void TLobbyBase::Close() {
   PrepareToClose();
   ProcessClose();
   DoClosing();
+}
+
+std::optional<TGameEndResult> TLobbyBase::GameEnd() {
+  TLobbyReadLock lock(*this);
+  return FGameEnd;
+}
+
+void TLobbyBase::SetGameEnd(const TGameEndResult& AResult) {
+  TV_ASSERT(IsWriteLockedByCurrentThread(), "The end of the game is applied under the write lock");
+  FGameEnd = AResult;
 }
 
 void TLobbyBase::UpdateDiscordStatus(std::int32_t APlayersCount, const std::string& AState) {

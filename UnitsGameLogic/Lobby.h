@@ -18,11 +18,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/ScenarioSettings.h"
+#include "SharedGame/ScenarioTypes.h"
 #include "services/DebugUtils.h"
 #include "core/Observers.h"
 #include "core/SysUtils.h"
@@ -39,6 +42,29 @@ class TTaskQueue;
 
 // Lock time-outs and the refused upgrade from reading to writing.
 TV_DECLARE_EXCEPTION(ELobbyException, Exception);
+
+// How a submitted event ended for its caller.
+enum class TSubmitOutcome : std::uint8_t {
+  soProcessed,  // applied; the history keeps it
+  soRefused,    // its check refused it (Refusal says why); freed
+  soDiscarded,  // dropped unapplied (the lobby closed, the queue was cleared, applying failed); freed
+  soQueued      // handed to the event thread without waiting; the caller learns nothing more
+};
+
+// What a submit answers. Only a processed event may be read again, through the history.
+struct TSubmitResult {
+  TSubmitOutcome Outcome = TSubmitOutcome::soDiscarded;
+  std::string Refusal;  // the check's reasons, one a line, when refused
+
+  explicit operator bool() const { return Outcome == TSubmitOutcome::soProcessed; }
+};
+
+// How the game ended, as the end window shows it.
+struct TGameEndResult {
+  std::int32_t FractionIndex = -1;
+  TGameEndStatus Status = TGameEndStatus::gesVictory;
+  TGameEndReason TypeEnd = TGameEndReason::gerStandart;
+};
 
 class TLobbyBase : public TScenarioSettings {
 public:
@@ -64,13 +90,15 @@ public:
   // 3: calls OnInitLobby when set.
   virtual void DoInitLobby();
   // 4, event thread: PostProcess, then the history applies and keeps the event. AOnClose
-  // runs in every case.
+  // runs in every case. Returns once the history keeps the event and raises when it was not
+  // applied: the event queue tells a waiting caller so.
   virtual void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose);
   // 5: clears the event queue, then the task queue, each waiting for its running item.
   virtual void ClearQueues();
   // 6, task thread: loads the scenario and the game state (and a save's history).
   virtual void InternalBeginGame();
-  // 7: loading flags on, loading screen shown, history cleared (both on the main thread).
+  // 7, under the write lock: loading flags on; once the lock is let go, the loading screen is
+  // shown and the history cleared (both on the main thread).
   virtual void BeforeGameBegin();
   // 8: the reader of the game to load: ":active:\main.ini" (the scenario's, or a mounted
   // save's).
@@ -98,7 +126,8 @@ public:
   // 19: prepares for a save's header AGameSave, or for a new game without one.
   virtual void BeginLobbyInit(const TGameSaveData* AGameSave);
   // 20, task thread: the new day (the TNewDayStarted awaited, the game-end check, the first
-  // player's start of day).
+  // player's start of day, or an end of turn without creator when no slot may play). Once
+  // the game has ended no new day begins.
   virtual void HostNewDayProcess();
   // 21: more than one slot.
   virtual bool NeedShowStepBegin() const;
@@ -117,7 +146,10 @@ public:
   // Waits for other writers and for every reader; re-entrant for the writer, who may also
   // read. A thread that holds a read lock is refused at once (no upgrade).
   void LockWriteLobby(std::string_view ALockInfo);
+  // The writer's last unlock then runs what was put off with AfterUnlockWrite, in order.
   void UnlockWriteLobby();
+  // The calling thread holds the write lock.
+  bool IsWriteLockedByCurrentThread() const;
   // How long the lock waits (360000 ms); tests shorten it.
   static void SetLockTimeout(std::uint32_t ATimeoutMs);
 
@@ -135,8 +167,9 @@ public:
 
   // --- the active player ---
   std::int32_t ActivePlayerIndex() const { return FActivePlayerIndex; }
-  // Under the write lock; re-sends the resources when the game has started and the slot
-  // changed, then announces the lobby on OnActivePlayerChanged.
+  // Stores the slot under the write lock; once the lock is let go, re-sends the resources
+  // when the game has started and the slot changed, then announces the lobby on
+  // OnActivePlayerChanged.
   void SetActivePlayer(std::int32_t Index);
   // The active slot's fraction value (-1 without an active slot).
   std::int32_t GetActivePlayerFraction();
@@ -157,7 +190,7 @@ public:
   void OnStorageChanged(TFractionData* Sender, const std::string& AStock);
 
   // --- player slots ---
-  // The first slot that takes part with a living fraction; 0 without one.
+  // The first slot that takes part with a living fraction; -1 without one.
   std::int32_t GetFirstPlayer();
   // The next such slot after APlayerIndex; the slot count without one.
   std::int32_t GetNextPlayer(std::int32_t APlayerIndex);
@@ -172,13 +205,15 @@ public:
   bool GetIsSinglePlayer() const { return IsSinglePlayer(); }
 
   // --- events and tasks ---
-  // Queues AEvent to the event thread. The main thread always waits until it has been
-  // applied (pumping the main thread's calls); other threads wait when AWait. The event
-  // thread may not wait. While the lobby closes the event is dropped.
-  void AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait);
-  // The AI's way to act: a refusal of CheckResources becomes a debug line and false; an
-  // allowed action is queued and awaited, true.
-  bool AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent);
+  // Queues AEvent to the event thread. The main thread always waits until it is done with
+  // (pumping the main thread's calls); other threads wait when AWait, else the answer is
+  // soQueued. A wait ends soProcessed or soDiscarded. While the lobby closes the event is
+  // dropped at once (soDiscarded). The event thread may not wait, nor a thread that holds
+  // the lobby's lock: the event could never be applied.
+  TSubmitResult AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait);
+  // The AI's way to act: CheckResources under the read lock; a refusal becomes a debug line
+  // and soRefused with the reasons; an allowed action is queued and awaited.
+  TSubmitResult AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent);
   // Queues AEvent on the task thread unless the lobby closes.
   void QueueTask(TThreadMethod AEvent);
   void QueueTask(std::int32_t AValue, std::function<void(std::int32_t)> AEvent);
@@ -193,8 +228,8 @@ public:
   // Main thread: BeforeGameBegin under the write lock, then the game begins on the task
   // thread.
   void BeginGame();
-  // Task thread: loads and prepares the game; a failure is logged, shown and closes the
-  // lobby.
+  // Task thread: loads the game under the write lock, then, without it, prepares the screens
+  // and starts; a failure is logged, shown and closes the lobby.
   void ProcessGameBegin();
   // The game state from AReader, and for a save its history and identifiers; then the alive
   // statuses.
@@ -206,6 +241,10 @@ public:
   void DoSave(const std::string& AFileName);
   // PrepareToClose, ProcessClose, DoClosing.
   void Close();
+  // Under the read lock: how the game ended, once its end has been applied.
+  std::optional<TGameEndResult> GameEnd();
+  // Event thread, under the write lock: the end of the game applied; the day cycle stops.
+  void SetGameEnd(const TGameEndResult& AResult);
   // Updates the rich presence with the scenario's title, AState and the party size.
   void UpdateDiscordStatus(std::int32_t APlayersCount, const std::string& AState);
 
@@ -242,6 +281,12 @@ protected:
   // Refuses events and tasks for good, clears the queues and stops both threads. A subclass
   // calls it first in its destructor, so no thread runs its overrides while it goes.
   void StopWorkers();
+  // Runs AProc once the calling thread has let go of the write lock (its last unlock), in the
+  // order asked; at once when it holds none. For the screens' steps and the notifications of
+  // a change made under the lock: a subscriber may read the lobby, a screen may wait for the
+  // main thread, and the main thread may be waiting for the lock. An error of AProc is raised
+  // again on the main thread.
+  void AfterUnlockWrite(TThreadMethod AProc);
   // A loaded save brings its own number of slots.
   void SetMaxPlayersCount(std::int32_t Value) { FMaxPlayersCount = Value; }
 
@@ -274,6 +319,8 @@ private:
   TLockStackInfo FLastLockRead;  // the last first reader
   std::atomic<std::int32_t> FReadersCount{0};
   TMonitor FMonitor;  // the writer's lock
+  std::int32_t FWriteDepth = 0;             // the writer's nested write locks; only it touches them
+  std::vector<TThreadMethod> FAfterUnlock;  // the writer's calls for after its last unlock
   std::mutex FLock;   // the reader count and the writer's wait
   std::condition_variable FReadersGone;
   bool FIsNewGame = true;
@@ -287,6 +334,7 @@ private:
   std::int32_t FBeginFractionIndex = -1;
   std::int32_t FLoadedPlayerIndex = 0;
   bool FIsExtendedJudge = false;
+  std::optional<TGameEndResult> FGameEnd;  // under the lobby's lock
 };
 
 // A read lock of the lobby for one scope.

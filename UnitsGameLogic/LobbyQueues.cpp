@@ -7,31 +7,26 @@ TEventQueue::TEventQueue(TLobbyBase& AOwner) : FOwner(AOwner) { Start(); }
 
 TEventQueue::~TEventQueue() { StopWorker(); }
 
-void TEventQueue::Add(std::unique_ptr<TBaseEvent> AEvent, std::function<void()> AOnClose) {
+void TEventQueue::Add(std::unique_ptr<TBaseEvent> AEvent, TEventOnClose AOnClose) {
   Enqueue({std::move(AEvent), std::move(AOnClose)});
 }
 
 void TEventQueue::ProcessValue(TEventQueueItem& AValue) {
-  // Runs once, whichever way the event ends, so a waiting caller is always released.
-  bool closed = false;
-  const std::function<void()> onClose = [&closed, &AValue] {
-    if (closed) return;
-    closed = true;
-    if (AValue.OnClose) AValue.OnClose();
-  };
+  // The caller is released here rather than by the history, once it is known whether the
+  // event was applied: so it never reads an event that was dropped.
   try {
     AValue.Event->ActualizeSeed();
-    FOwner.InternalAddAndProcessEvent(std::move(AValue.Event), onClose);
+    FOwner.InternalAddAndProcessEvent(std::move(AValue.Event), nullptr);
   } catch (...) {
-    onClose();
+    if (AValue.OnClose) AValue.OnClose(false);
     throw;
   }
-  onClose();
+  if (AValue.OnClose) AValue.OnClose(true);
 }
 
 void TEventQueue::ClearAction(TEventQueueItem& AItem) {
   AItem.Event.reset();
-  if (AItem.OnClose) AItem.OnClose();
+  if (AItem.OnClose) AItem.OnClose(false);
 }
 
 TTaskQueue::TTaskQueue() { Start(); }

@@ -11,11 +11,14 @@
 class TBaseEvent;
 class TLobbyBase;
 
-// An event and what runs once it is done with (applied, failed or removed unprocessed);
-// the on-close method of a waiting caller releases it.
+// What runs once an event is done with, told whether it was applied (false: it failed or was
+// removed unprocessed); the on-close method of a waiting caller releases it.
+using TEventOnClose = std::function<void(bool AApplied)>;
+
+// An event and its on-close method (may be unset).
 struct TEventQueueItem {
   std::unique_ptr<TBaseEvent> Event;
-  std::function<void()> OnClose;
+  TEventOnClose OnClose;
 };
 
 class TEventQueue final : public TThreadWithQueue<TEventQueueItem> {
@@ -23,13 +26,13 @@ public:
   // Starts the "Lobby event thread" of AOwner (not owned).
   explicit TEventQueue(TLobbyBase& AOwner);
   ~TEventQueue() override;
-  void Add(std::unique_ptr<TBaseEvent> AEvent, std::function<void()> AOnClose);
+  void Add(std::unique_ptr<TBaseEvent> AEvent, TEventOnClose AOnClose);
 
 protected:
-  // ActualizeSeed, then the owner's InternalAddAndProcessEvent. The on-close method runs
-  // also when stamping or applying raises.
+  // ActualizeSeed, then the owner's InternalAddAndProcessEvent; then the on-close method,
+  // applied when that returned, not applied when stamping or applying raised.
   void ProcessValue(TEventQueueItem& AValue) override;
-  // Frees the event, then runs the on-close method.
+  // Frees the event, then runs the on-close method (not applied).
   void ClearAction(TEventQueueItem& AItem) override;
   std::string ThreadName() const override { return "Lobby event thread"; }
 

@@ -92,6 +92,7 @@ void TLocalGameLobby::HostNewDayProcess() {
     TLobbyBase::HostNewDayProcess();
     return;
   }
+  if (GameEnd()) return;
   AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
   TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }

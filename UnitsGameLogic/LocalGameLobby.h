@@ -29,7 +29,7 @@ public:
   // lobby's).
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
   // A lone spectator only opens the day and hands the turn to the screen; otherwise the new
-  // day as usual.
+  // day as usual. Nothing once the game has ended.
   void HostNewDayProcess() override;
 
   // Main thread: the slot holding the game's new current fraction becomes active and the

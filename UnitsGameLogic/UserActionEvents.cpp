@@ -469,4 +469,5 @@ void UserActionEventsInitialize() {
   factory.RegisterBase<TFractionRules>();
   factory.RegisterBase<TUpgradeItemEvent>();
   RegisterZoneActionEvents();
+  factory.RegisterBase<TConnectWithTraderBase>();
 }

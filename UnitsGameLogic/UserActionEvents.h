@@ -217,7 +217,8 @@ protected:
 };
 
 // Contacts the trader FTrader from the zone FZone for command points; whether the contact
-// succeeds is drawn from the lobby's generator. Screens install a display subclass for it.
+// succeeds is drawn from the lobby's generator. Its message is the trader screen's, which
+// installs a display subclass; the logic's own is empty, and the contact is never logged.
 class TConnectWithTraderBase : public TOnePlayerEvent {
   TV_EVENT_CLASS(TConnectWithTraderBase, TOnePlayerEvent)
 
@@ -237,6 +238,7 @@ public:
   // Nothing, both flags false, when the trader's "Need" zone is not the creator's.
   void DoProcess() override;
   bool NeedAddToLog() const override { return false; }
+  std::string GetMessage() const override { return {}; }
   std::string CheckResources() override;
   // The owner of the zone now.
   void PostProcess() override;

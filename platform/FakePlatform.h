@@ -29,12 +29,24 @@ public:
   int ContextsCreated = 0;
   int ContextsDeleted = 0;
   bool FailContextCreation = false;  // CreateGLContext raises EOSError
+  TSize Display{1920, 1080};          // what DisplaySize answers
+  bool Bordered = true;
+  bool IsFullScreen = false;
+  bool IsMaximized = false;
+  int Centerings = 0;
 
   TSize ClientSize() const override { return Size; }
   void SetClientSize(std::int32_t AWidth, std::int32_t AHeight) override;
   bool Visible() const override { return IsVisible; }
   void SetVisible(bool AValue) override { IsVisible = AValue; }
   void SetTitle(const std::string& ATitle) override { Title = ATitle; }
+  TSize DisplaySize() const override { return Display; }
+  void SetBordered(bool AValue) override { Bordered = AValue; }
+  void SetFullScreen(bool AValue) override { IsFullScreen = AValue; }
+  bool FullScreen() const override { return IsFullScreen; }
+  void Maximize() override { IsMaximized = true; }
+  bool Maximized() const override { return IsMaximized; }
+  void CenterOnDisplay() override { ++Centerings; }
   void SetCursor(TCursor ACursor) override { Cursor = ACursor; }
   void SetCapture(bool ACapture) override { Captured = ACapture; }
   TPoint CursorPos() const override { return Pointer; }
@@ -51,9 +63,17 @@ private:
   TGLContextHandle FCurrent = nullptr;
 };
 
+// A message box the program asked for.
+struct TShownMessageBox {
+  TMessageBoxKind Kind = mbkError;
+  std::string Title;
+  std::string Text;
+};
+
 class TFakePlatform final : public TPlatform {
 public:
   std::uint32_t Ticks = 0;
+  std::vector<TShownMessageBox> MessageBoxes;
   std::uint32_t DoubleClick = 500;
   std::string Clipboard;
 
@@ -64,6 +84,10 @@ public:
   void SetClipboardText(const std::string& AText) override { Clipboard = AText; }
   bool DispatchEvents(std::uint32_t ATimeoutMs) override;
   void Wake() override;
+  bool ShowMessageBox(TMessageBoxKind AKind, const std::string& ATitle, const std::string& AText) override {
+    MessageBoxes.push_back({AKind, ATitle, AText});
+    return true;
+  }
 
   // The windows created and not yet destroyed, oldest first.
   const std::vector<TFakeWindow*>& Windows() const { return FWindows; }

@@ -12,11 +12,16 @@ namespace {
 
 std::atomic<bool> gTerminated{false};
 std::function<void(std::exception_ptr)> gExceptionHandler;
+std::function<void()> gPassHook;
 
 }  // namespace
 
 bool TMessageLoop::ProcessMessages(std::uint32_t AWaitMs) {
   TV_ASSERT(TThread::IsMainThread(), "The message loop runs on the main thread");
+  if (gPassHook) {
+    const auto hook = gPassHook;  // the hook may replace itself
+    Guarded(hook);
+  }
   std::uint32_t wait = AWaitMs;
   if (wait > 0) {
     if (gTerminated.load() || TThread::QueuedCount() > 0 || TPlatformWindow::AnyInvalidated())
@@ -52,6 +57,8 @@ void TMessageLoop::ResetTerminated() { gTerminated.store(false); }
 void TMessageLoop::SetExceptionHandler(std::function<void(std::exception_ptr)> AHandler) {
   gExceptionHandler = std::move(AHandler);
 }
+
+void TMessageLoop::SetPassHook(std::function<void()> AHook) { gPassHook = std::move(AHook); }
 
 void TMessageLoop::Guarded(const std::function<void()>& AProc) {
   if (!gExceptionHandler) {

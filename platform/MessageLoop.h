@@ -27,4 +27,7 @@ public:
   static void SetExceptionHandler(std::function<void(std::exception_ptr)> AHandler);
   // Runs AProc under the loop's error handling.
   static void Guarded(const std::function<void()>& AProc);
+  // Called at the start of every pass, nested loops included (tests drive the program with it;
+  // the program sets none). Null removes it.
+  static void SetPassHook(std::function<void()> AHook);
 };

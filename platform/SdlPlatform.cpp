@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -177,6 +178,28 @@ public:
   }
   void SetTitle(const std::string& ATitle) override { SDL_SetWindowTitle(FWindow, ATitle.c_str()); }
 
+  TSize DisplaySize() const override {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return {};
+    return {bounds.w, bounds.h};
+  }
+  void SetBordered(bool AValue) override {
+    SDL_SetWindowBordered(FWindow, AValue ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(FWindow, AValue ? SDL_TRUE : SDL_FALSE);
+  }
+  void SetFullScreen(bool AValue) override {
+    // The desktop's own mode: nothing to restore when the game ends.
+    if (SDL_SetWindowFullscreen(FWindow, AValue ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      RaiseSdlError("SDL_SetWindowFullscreen");
+  }
+  bool FullScreen() const override { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN) != 0; }
+  void Maximize() override { SDL_MaximizeWindow(FWindow); }
+  bool Maximized() const override { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MAXIMIZED) != 0; }
+  void CenterOnDisplay() override {
+    const int display = DisplayIndex();
+    SDL_SetWindowPosition(FWindow, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  }
+
   void SetCursor(TCursor ACursor) override {
     if (ACursor == crNone) {
       SDL_ShowCursor(SDL_DISABLE);
@@ -222,6 +245,10 @@ public:
   void Handle(const SDL_Event& AEvent);
 
 private:
+  int DisplayIndex() const {
+    const int index = SDL_GetWindowDisplayIndex(FWindow);
+    return index < 0 ? 0 : index;
+  }
   // Delivers AEvent; false when the handler destroyed this window.
   bool Send(const TPlatformEvent& AEvent) {
     const std::weak_ptr<int> life = FLife;
@@ -301,6 +328,12 @@ public:
     return delivered;
   }
 
+  bool ShowMessageBox(TMessageBoxKind AKind, const std::string& ATitle, const std::string& AText) override {
+    if (!DisplaySeen()) return false;
+    const std::uint32_t flags = AKind == mbkError ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(flags, ATitle.c_str(), AText.c_str(), nullptr) == 0;
+  }
+
   void Wake() override {
     const std::uint32_t type = gWakeEventType.load();
     if (type == 0) return;
@@ -310,9 +343,31 @@ public:
   }
 
 private:
+  // A driver chosen by the environment, else the need for an X or Wayland session; SDL would
+  // otherwise try a console driver that cannot show a window beside a desktop.
+  static bool DisplayNamed() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+  }
+
+  // Whether a box on the display would reach a person.
+  bool DisplaySeen() const {
+    const char* driver = FVideo ? SDL_GetCurrentVideoDriver() : std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) {
+      const std::string name = LowerCase(driver);
+      return name != "offscreen" && name != "dummy";
+    }
+    return DisplayNamed();
+  }
+
   void EnsureVideo() {
     if (FVideo) return;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) RaiseSdlError("SDL_Init(video)");
+    if (!DisplayNamed()) throw ENoDisplay(kNoDisplayMessage);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+      throw ENoDisplay(kNoDisplayMessage, std::make_exception_ptr(EOSError(std::string("SDL_Init(video): ") + SDL_GetError())));
     FVideo = true;
     static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;  // once per process
     (void)pinned;

@@ -7,6 +7,10 @@
 #include "platform/MessageLoop.h"
 #include "core/Threads.h"
 
+const char* const kNoDisplayMessage =
+    "No display found (no X or Wayland session): start the game under a virtual display, for example "
+    "\"xvfb-run -a ./run\".";
+
 namespace {
 
 TPlatform* gInstalled = nullptr;

@@ -11,7 +11,13 @@
 #include <string>
 
 #include "platform/Input.h"
+#include "core/SysUtils.h"
 #include "core/Types.h"
+
+// There is no display to open a window on (no X or Wayland session). Its message is the one
+// line the program prints before it ends.
+TV_DECLARE_EXCEPTION(ENoDisplay, EOSError);
+extern const char* const kNoDisplayMessage;
 
 enum TPlatformEventKind {
   pekMouseMove,
@@ -42,6 +48,8 @@ struct TPlatformEvent {
   bool Focused = false;          // pekFocus
 };
 
+enum TMessageBoxKind { mbkError, mbkInformation };
+
 // A rendering context of a window (opaque; nullptr is none).
 using TGLContextHandle = struct TOpaqueGLContext*;
 
@@ -69,6 +77,18 @@ public:
   virtual bool Visible() const = 0;
   virtual void SetVisible(bool AValue) = 0;
   virtual void SetTitle(const std::string& ATitle) = 0;
+
+  // The size of the display the window stands on.
+  virtual TSize DisplaySize() const = 0;
+  // A frame the user can resize (true), or none.
+  virtual void SetBordered(bool AValue) = 0;
+  // The whole display without a frame (the display's mode is kept), or back to a window.
+  virtual void SetFullScreen(bool AValue) = 0;
+  virtual bool FullScreen() const = 0;
+  // Also on a hidden window: it then shows maximized.
+  virtual void Maximize() = 0;
+  virtual bool Maximized() const = 0;
+  virtual void CenterOnDisplay() = 0;
 
   // Asks for one pekPaint, delivered by the message loop after the pending input.
   void Invalidate() { FInvalidated = true; }
@@ -124,6 +144,10 @@ public:
   virtual bool DispatchEvents(std::uint32_t ATimeoutMs) = 0;
   // Ends a wait in DispatchEvents; any thread.
   virtual void Wake() = 0;
+  // A box of the system with AText and one button, needing no window of the program; returns
+  // once the user closed it. False when skipped: no display, or one nobody sees (the offscreen
+  // and dummy drivers of tests), where a box would wait for ever.
+  virtual bool ShowMessageBox(TMessageBoxKind AKind, const std::string& ATitle, const std::string& AText) = 0;
 };
 
 // The installed platform; the SDL one unless a TPlatformScope installed another.

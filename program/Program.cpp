@@ -13,7 +13,11 @@
 #include "OpenGLTools/OpenGLUtils.h"
 #include "services/DebugUtils.h"
 #include "core/StrUtils.h"
+#include "UnitsWindow/WindowMode.h"
 #include "network/SteamAPI.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
+#include "program/ProgramPilot.h"
 #include "program/ProgramScreens.h"
 
 const char* const kNoResourcesMessage =
@@ -22,6 +26,7 @@ const char* const kNoResourcesMessage =
 namespace {
 
 void (*gTrace)(const std::string&) = nullptr;
+IProgramPilot* gPilot = nullptr;
 
 void Trace(const std::string& ALine) {
   if (gTrace) gTrace(ALine);
@@ -62,28 +67,57 @@ void OpenLog() {
   });
 }
 
+// The pilot of a test, called by every pass of the message loop while the interface runs.
+class TPilotScope {
+public:
+  TPilotScope() {
+    if (IProgramPilot* pilot = gPilot) TMessageLoop::SetPassHook([pilot] { pilot->Pass(); });
+  }
+  ~TPilotScope() {
+    if (gPilot) TMessageLoop::SetPassHook(nullptr);
+  }
+  TPilotScope(const TPilotScope&) = delete;
+  TPilotScope& operator=(const TPilotScope&) = delete;
+};
+
 // Creates the registered screens with AApplication as their owner and, once a main window is
-// registered, runs its start-up and the message loop.
+// registered, runs its start-up and the message loop. The rendering context is released on
+// every way out, so that screens destroyed after the modules touch no service of theirs.
 void RunInterface(std::unique_ptr<TComponent>& AApplication) {
   IMainWindowStartup* mainWindow = TProgramScreens::MainWindow();
   if (!mainWindow) return;
+  const TPilotScope pilot;
   AApplication = std::make_unique<TComponent>(nullptr);
   AApplication->SetName("Application");
-  for (const TScreenFactory& screen : TProgramScreens::Screens()) {
-    Trace("create " + screen.Name);
-    screen.Create(AApplication.get());
-  }
-  mainWindow->InterfaceScaling();
-  mainWindow->LoadingWorldFormSize();
-  mainWindow->BringWorldToFront();
   try {
-    mainWindow->MainMenuInicialization();
+    for (const TScreenFactory& screen : TProgramScreens::Screens()) {
+      Trace("create " + screen.Name);
+      screen.Create(AApplication.get());
+    }
+    mainWindow->InterfaceScaling();
+    mainWindow->LoadingWorldFormSize();
+    mainWindow->BringWorldToFront();
+    try {
+      mainWindow->MainMenuInicialization();
+    } catch (...) {
+      throw Exception(kNoResourcesMessage, std::current_exception());
+    }
+    mainWindow->InitMainMenu();
   } catch (...) {
-    throw Exception(kNoResourcesMessage, std::current_exception());
+    try {
+      mainWindow->DoFreeContext();
+    } catch (...) {
+      // The error that ended start-up is the one to report.
+    }
+    throw;
   }
-  mainWindow->InitMainMenu();
+  Trace("message loop");
   try {
     mainWindow->Run();
+  } catch (...) {
+    mainWindow->HandleException(std::current_exception());
+  }
+  try {
     mainWindow->DoFreeContext();
   } catch (...) {
     mainWindow->HandleException(std::current_exception());
@@ -103,9 +137,18 @@ int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent
     return kExitSuccess;
   }
 
-  TProgramFiles files(AWorkingDirectory + "/data/");
-  TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
-  RunInterface(AApplication);
+  FixDPIProblems();
+  std::unique_ptr<TProgramFiles> files;
+  try {
+    files = std::make_unique<TProgramFiles>(AWorkingDirectory + "/data/");
+    TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
+    RunInterface(AApplication);
+  } catch (...) {
+    // Written while the log and the file manager still exist; standard error and a box of the
+    // system follow.
+    if (const auto logger = Logger()) logger->Error(std::current_exception());
+    throw;
+  }
   return kExitSuccess;
 }
 
@@ -160,12 +203,27 @@ int RunModules(std::vector<TModule> AModules, const std::function<int()>& ABody,
   return code;
 }
 
+void SetProgramPilot(IProgramPilot* APilot) { gPilot = APilot; }
+
 int ReportProgramError(const std::exception_ptr& AError) {
+  try {
+    std::rethrow_exception(AError);
+  } catch (const ENoDisplay&) {
+    // Nothing can show a box: the one line says how to start the game instead.
+    WriteToStandardError(kNoDisplayMessage);
+    return kExitFailure;
+  } catch (...) {
+  }
   const TExceptionInfo info = DescribeException(AError);
-  if (!info.Message.empty())
-    WriteToStandardError(info.Message);
-  else
-    WriteToStandardError(info.ClassName.empty() ? "Unknown error" : info.ClassName);
+  const std::string message =
+      !info.Message.empty() ? info.Message : (info.ClassName.empty() ? "Unknown error" : info.ClassName);
+  WriteToStandardError(message);
+  // A player who started the game from a desktop entry sees why it did not start.
+  try {
+    Platform().ShowMessageBox(mbkError, "TESSVAR", message);
+  } catch (const std::exception&) {
+    // Standard error has it.
+  }
   return kExitFailure;
 }
 

@@ -7,6 +7,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -14,6 +15,7 @@
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "platform/RealFiles.h"
+#include "program/ProgramScreens.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
 #include "services/audio/MediaPlayer.h"
@@ -60,11 +62,17 @@ std::vector<TListedModule> ListedModules() {
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
+      // Registers the achievement event, so a game without screens can earn achievements.
+      {{"lAchiv", AchievementsInitialize, nullptr}, muHeadless},
       // Registers the turn cycle's events; the factory goes with "uGameEvents".
       {{"lEndRound", EndRoundInitialize, nullptr}, muHeadless},
-      {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
+      // The factory outlives the engine holder: a lobby freed there may still make events
+      // while its tasks drain.
       {{"uGameEvents", GameEventsInitialize, GameEventsFinalize}, muHeadless},
+      {{"uGameEngine", InitializeGameEngine, TGameEngine::ClassDestroy}, muHeadless},
       {{"WinHTTP", HTTPClientInitialize, HTTPClientFinalize}, muInterface},
+      // The program's own module: the screens the body creates, in their order.
+      {{"TVX", RegisterProgramScreens, TProgramScreens::Clear}, muInterface},
   };
 }
 

@@ -54,3 +54,7 @@ public:
   // Forgets every registration (the end of the program).
   static void Clear();
 };
+
+// Registers the program's screens in their creation order, the main window first with its
+// start-up steps; the module "TVX" calls it.
+void RegisterProgramScreens();

@@ -10,6 +10,11 @@
 #include "program/Program.h"
 #include "program/ProgramModules.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include "platform/LeakSuppressions.h"
+extern "C" const char* __lsan_default_suppressions() { return kDisplayStackLeakSuppressions; }
+#endif
+
 namespace {
 
 void TraceToStandardError(const std::string& ALine) { std::fprintf(stderr, "trace: %s\n", ALine.c_str()); }

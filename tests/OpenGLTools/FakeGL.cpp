@@ -39,11 +39,16 @@ const GLubyte* APIENTRY FakeGetString(GLenum AName) {
   const std::string& text =
       AName == GL_VERSION ? GCurrent->Version
       : AName == GL_EXTENSIONS ? GCurrent->ExtensionString
+      : AName == GL_VENDOR ? GCurrent->Vendor
                                : GCurrent->Version;
   return reinterpret_cast<const GLubyte*>(text.c_str());
 }
 
 void APIENTRY FakeEnable(GLenum ACap) { Record(fmt::format("glEnable({})", ACap)); }
+void APIENTRY FakeHint(GLenum ATarget, GLenum AMode) { Record(fmt::format("glHint({},{})", ATarget, AMode)); }
+void APIENTRY FakeBlendFunc(GLenum ASource, GLenum ADestination) {
+  Record(fmt::format("glBlendFunc({},{})", ASource, ADestination));
+}
 void APIENTRY FakeBindTexture(GLenum ATarget, GLuint ATexture) {
   Record(fmt::format("glBindTexture({},{})", ATarget, ATexture));
   GCurrent->BoundTextures[ATarget] = ATexture;
@@ -264,6 +269,8 @@ TGLFunctions FakeTable() {
   t.glGetError = FakeGetError;
   t.glGetString = FakeGetString;
   t.glEnable = FakeEnable;
+  t.glHint = FakeHint;
+  t.glBlendFunc = FakeBlendFunc;
   t.glBindTexture = FakeBindTexture;
   t.glDeleteTextures = FakeDeleteTextures;
   t.glActiveTexture = FakeActiveTexture;

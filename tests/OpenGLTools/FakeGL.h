@@ -32,6 +32,7 @@ public:
   std::string FailingCall;           // a recorded call starting with this text queues FailingError
   GLenum FailingError = GL_INVALID_OPERATION;
   std::string Version = "2.1 Fake";
+  std::string Vendor = "Fake";
   std::string ExtensionString;
   bool LinkSucceeds = true;
   bool CreateShaderFails = false;

@@ -73,7 +73,7 @@ protected:
   // Checks and applies the event; it must be allowed.
   void Apply(std::unique_ptr<TBaseEvent> AEvent) {
     ASSERT_EQ(Check(*AEvent), "");
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+    EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(AEvent), true));
     Settle();
   }
   // Applies the event as a request that skipped the check would be.

@@ -139,7 +139,7 @@ TEST_F(EventModelTest, AnEventReadBackIsTheClassThisProcessInstalledForItsBase) 
     applied->Amount = 7;
     applied->SetEventCreator(Fraction(1));
     TTestAction* sent = applied.get();
-    Lobby().AddAndProcessEvent(std::move(applied), true);
+    ASSERT_TRUE(Lobby().AddAndProcessEvent(std::move(applied), true));
     ASSERT_TRUE(sent->ProcessedEvent());
 
     // A process without the screen's class has only the base.
@@ -228,7 +228,7 @@ TEST_F(EventModelTest, ANewDayCarriesTheDayItStarts) {
   EXPECT_EQ(day->EventStep(), 6) << "stamping sets the next day again";
   TNewDayStarted* started = day.get();
   const std::int32_t index = History().GetCount();
-  Lobby().AddAndProcessEvent(std::move(day), true);
+  ASSERT_TRUE(Lobby().AddAndProcessEvent(std::move(day), true));
   EXPECT_EQ(Game().CurrentStep(), 6);
   EXPECT_EQ(started->EventStep(), 6);
   EXPECT_EQ(History().GetFirstEventOfDay(6), index);

@@ -41,13 +41,14 @@ protected:
 
   TFractionData* Fraction(std::int32_t AIndex) { return Game().GetFractionData(AIndex); }
 
-  // Applies AEvent through the lobby and waits for it.
+  // Applies AEvent through the lobby and waits for it; null when it was not applied.
   template <class T>
   T* Apply(std::unique_ptr<T> AEvent) {
     T* event = AEvent.get();
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+    const TSubmitResult result = Lobby().AddAndProcessEvent(std::move(AEvent), true);
     Pump();
-    return event;
+    EXPECT_TRUE(result) << "not applied";
+    return result ? event : nullptr;
   }
   void NewDay() { Apply(GetEventFactory().CreateEvent<TNewDayStarted>()); }
   void StartOf(std::int32_t AFraction) {

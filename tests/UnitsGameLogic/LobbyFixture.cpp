@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/GameEngine.h"
@@ -45,14 +47,17 @@ void LobbyFixture::TearDown() {
 }
 
 TLocalGameLobby& LobbyFixture::MakeLobby(std::int32_t ASlots, const std::vector<std::int32_t>& AFractions) {
-  auto* lobby = new TLocalGameLobby(ASlots);
+  return InstallLobby(new TLocalGameLobby(ASlots), AFractions);
+}
+
+TLocalGameLobby& LobbyFixture::InstallLobby(TLocalGameLobby* ALobby, const std::vector<std::int32_t>& AFractions) {
   // A lobby that goes clears the campaign choice: the new one chooses again.
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  lobby->SetCampaign(FCampaign, FScenarioName);
-  lobby->BeginLobbyInit(nullptr);
+  TGameEngine::SetLobby(TLobbyPtr(ALobby));
+  ALobby->SetCampaign(FCampaign, FScenarioName);
+  ALobby->BeginLobbyInit(nullptr);
   for (std::size_t i = 0; i < AFractions.size(); ++i)
-    lobby->SetPlayerFraction(static_cast<std::int32_t>(i), AFractions[i]);
-  return *lobby;
+    ALobby->SetPlayerFraction(static_cast<std::int32_t>(i), AFractions[i]);
+  return *ALobby;
 }
 
 void LobbyFixture::BeginNewGame() {
@@ -143,6 +148,14 @@ std::unique_ptr<TBaseEvent> LobbyFixture::RoundTrip(const std::string& AForm, TB
   reader.BeginBlock("GameEvent-0");
   TLobbyReadLock lock(Lobby());
   return GetEventFactory().ReadEvent(reader);
+}
+
+std::string LobbyFixture::SaveText(const std::string& AFile) {
+  const std::shared_ptr<TGameSave> save = TGameSave::Create(AFile, "");
+  FM->ConnectAddOnAs(save, "\\:peek");
+  const std::string text = FM->GetFileStream("\\:peek\\main.ini", {})->ReadAll();
+  FM->DisconnectAddOn(save, "\\:peek");
+  return text;
 }
 
 std::vector<std::string> LobbyFixture::HistoryClasses() {

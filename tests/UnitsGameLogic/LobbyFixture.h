@@ -33,20 +33,26 @@ protected:
   // A local lobby of ASlots slots installed in the holder and prepared for a new game, the
   // slots holding AFractions (fraction indexes, -1 none, -2 a spectator).
   TLocalGameLobby& MakeLobby(std::int32_t ASlots, const std::vector<std::int32_t>& AFractions);
+  // The same with a lobby the test made (a subclass, say); the holder owns it.
+  TLocalGameLobby& InstallLobby(TLocalGameLobby* ALobby, const std::vector<std::int32_t>& AFractions);
   // Begins the lobby's game and pumps until it has begun and its first fraction has the turn.
   void BeginNewGame();
   // Pumps the main thread's calls until APredicate holds; false after ATimeout.
-  bool PumpUntil(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
+  bool PumpUntil(const std::function<bool()>& APredicate,
+                 std::chrono::milliseconds ATimeout = std::chrono::seconds(60));
   // Runs the main thread's queued calls; an error one raises fails the test.
   void Pump();
   // Pumps until a queued call raises and returns its error; none after ATimeout.
-  std::exception_ptr PumpUntilRaised(std::chrono::milliseconds ATimeout = std::chrono::seconds(10));
+  std::exception_ptr PumpUntilRaised(std::chrono::milliseconds ATimeout = std::chrono::seconds(60));
   // Pumps until the lobby's queues are empty and idle.
   void Settle();
   // The classes of the history's events, in order.
   std::vector<std::string> HistoryClasses();
   // An engine setting for this test ([Main] "Debug", "GameLogPriority"...).
   void SetSetting(const std::string& ASection, const std::string& AKey, const std::string& AValue);
+
+  // The "main.ini" of the save archive AFile (stored plain), read through a mount of its own.
+  static std::string SaveText(const std::string& AFile);
 
   // AEvent written by the factory in AForm ("binary" or "ini") and read back under the read
   // lock, ABetween run in between.

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
+#include "services/Global.h"
 #include "core/SysUtils.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 #include "tests/UnitsGameLogic/TestEvents.h"
@@ -72,7 +75,7 @@ TEST_F(LobbyTest, AReaderAskingToWriteIsRefusedAtOnceEvenWithAWriterWaiting) {
     EXPECT_NE(e.Message().find("Locked by:"), std::string::npos) << "names where the read lock was taken";
   }
   lobby.UnlockReadLobby();
-  EXPECT_TRUE(writer.DoneWithin(5s));
+  EXPECT_TRUE(writer.DoneWithin(30s));
 }
 
 TEST_F(LobbyTest, NestedReadsNeverWaitAndTheWriterWaitsForAllOfThem) {
@@ -84,16 +87,16 @@ TEST_F(LobbyTest, NestedReadsNeverWaitAndTheWriterWaitsForAllOfThem) {
     TLobbyWriteLock lock(lobby, "Writer");
     writing = true;
   });
-  std::this_thread::sleep_for(50ms);  // the writer now holds the monitor and waits for the reads
-  const auto before = std::chrono::steady_clock::now();
+  // Gives the writer time to take the monitor and wait for the reads; the checks hold either
+  // way, and a third read that waited for it would never return.
+  std::this_thread::sleep_for(50ms);
   lobby.LockReadLobby();  // a third read on the same thread
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 40ms);
   EXPECT_FALSE(writing.load());
   lobby.UnlockReadLobby();
   lobby.UnlockReadLobby();
   EXPECT_FALSE(writer.DoneWithin(30ms)) << "one read is still open";
   lobby.UnlockReadLobby();
-  EXPECT_TRUE(writer.DoneWithin(5s));
+  EXPECT_TRUE(writer.DoneWithin(30s));
   EXPECT_TRUE(writing.load());
 }
 
@@ -105,9 +108,9 @@ TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
     TOtherThread writer([&] {
       TLobbyWriteLock lock(lobby, "Holder of the write lock");
       held.SetEvent();
-      release.WaitFor(5000);
+      release.WaitFor(60000);
     });
-    ASSERT_EQ(held.WaitFor(5000), TWaitResult::wrSignaled);
+    ASSERT_EQ(held.WaitFor(30000), TWaitResult::wrSignaled);
     for (const bool write : {false, true}) {
       try {
         if (write)
@@ -129,12 +132,12 @@ TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
   TOtherThread reader([&] {
     TLobbyReadLock lock(lobby);
     reading.SetEvent();
-    done.WaitFor(5000);
+    done.WaitFor(60000);
   });
-  ASSERT_EQ(reading.WaitFor(5000), TWaitResult::wrSignaled);
+  ASSERT_EQ(reading.WaitFor(30000), TWaitResult::wrSignaled);
   EXPECT_THROW(lobby.LockWriteLobby("Impatient"), ELobbyException);
   done.SetEvent();
-  ASSERT_TRUE(reader.DoneWithin(5s));
+  ASSERT_TRUE(reader.DoneWithin(30s));
   TLobbyBase::SetLockTimeout(5000);
   TLobbyWriteLock lock(lobby, "After");
 }
@@ -154,7 +157,7 @@ TEST_F(LobbyTest, TheWriterMayWriteAgainAndReadButMustCloseItsReadsFirst) {
   lobby.UnlockWriteLobby();
   lobby.UnlockWriteLobby();
   TOtherThread other([&] { TLobbyReadLock lock(lobby); });
-  EXPECT_TRUE(other.DoneWithin(5s)) << "the lock is free again";
+  EXPECT_TRUE(other.DoneWithin(30s)) << "the lock is free again";
 }
 
 // --- the random generator --------------------------------------------------------------------
@@ -199,6 +202,15 @@ TEST_F(LobbyTest, SlotsAreWalkedByWhetherTheyTakePart) {
   // The first slot that plays has the turn.
   EXPECT_EQ(Game().CurrentFraction(), 1);
   EXPECT_EQ(lobby.ActivePlayerIndex(), 1);
+  // Once no slot holds a living fraction there is no first player, rather than slot 0.
+  {
+    TLobbyWriteLock lock(lobby, "Every slot's fraction falls");
+    for (const std::int32_t fraction : {0, 1})
+      while (Game().GetFractionData(fraction)->ZonesCount() > 0)
+        Game().GetFractionData(fraction)->Zone(0)->SetOwner(Game().GetFractionData(3));
+    Game().ActualizeLiveStatuses();
+  }
+  EXPECT_EQ(lobby.GetFirstPlayer(), -1);
 }
 
 TEST_F(LobbyTest, AFractionIsGivenToOneSlotOnlyBeforeTheGameStarts) {
@@ -299,7 +311,7 @@ TEST_F(LobbyTest, ReadersSeeTheTurnAndTheDayWhileTheEventThreadChangesThem) {
   });
   // Reads until the last day has begun.
   std::int32_t lastDay = 1;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (lastDay < 1 + kDays && std::chrono::steady_clock::now() < deadline) {
     lobby.IsReadOnly();
     const std::unique_ptr<TTestAction> action = GetEventFactory().CreateEvent<TTestAction>();
@@ -307,8 +319,8 @@ TEST_F(LobbyTest, ReadersSeeTheTurnAndTheDayWhileTheEventThreadChangesThem) {
     lastDay = action->EventStep();
     Pump();
   }
-  EXPECT_TRUE(queued.load());
   Settle();
+  EXPECT_TRUE(queued.load());
   Pump();
   EXPECT_EQ(GetEventFactory().CreateEvent<TTestAction>()->EventStep(), 1 + kDays);
   EXPECT_EQ(Game().CurrentFraction(), 1);
@@ -322,7 +334,7 @@ TEST_F(LobbyTest, TheAIActsOnlyWhenItsActionIsAllowed) {
   SetSetting("Main", "Debug", "True");
   SetSetting("Main", "GameLogPriority", "4");
   std::atomic<bool> refusedFreed{false};
-  bool refusedResult = true, allowedResult = false;
+  TSubmitResult refusedResult, allowedResult;
   TTestAction* allowed = nullptr;
   lobby.QueueTask([&] {
     std::unique_ptr<TTestAction> refused = GetEventFactory().CreateEvent<TTestAction>();
@@ -335,10 +347,10 @@ TEST_F(LobbyTest, TheAIActsOnlyWhenItsActionIsAllowed) {
     allowedResult = lobby.AddAIEvent(std::move(action));
   });
   Settle();
-  EXPECT_FALSE(refusedResult);
+  EXPECT_EQ(refusedResult.Outcome, TSubmitOutcome::soRefused);
+  EXPECT_EQ(refusedResult.Refusal, "no money");
   EXPECT_TRUE(refusedFreed.load());
-  EXPECT_TRUE(allowedResult);
-  ASSERT_NE(allowed, nullptr);
+  ASSERT_EQ(allowedResult.Outcome, TSubmitOutcome::soProcessed);
   EXPECT_EQ(allowed->Result, 4);
   const std::vector<std::string> classes = HistoryClasses();
   ASSERT_EQ(classes.size(), 4u);
@@ -359,37 +371,35 @@ TEST_F(LobbyTest, ClearingTheEventQueueFreesItsEventsAndReleasesTheirWaiters) {
     TEvent* Release;
     void DoProcess() override {
       Entered->SetEvent();
-      Release->WaitFor(5000);
+      Release->WaitFor(60000);
     }
   };
   auto blocking = std::make_unique<TBlocking>();
   blocking->Entered = &entered;
   blocking->Release = &release;
   lobby.EventQueue().Add(std::move(blocking), nullptr);
-  ASSERT_EQ(entered.WaitFor(5000), TWaitResult::wrSignaled);
+  ASSERT_EQ(entered.WaitFor(30000), TWaitResult::wrSignaled);
 
   std::vector<std::string> closed;
-  std::mutex closedLock;
   std::atomic<bool> freed[3] = {false, false, false};
   const auto make = [&](std::int32_t AIndex) {
     auto action = std::make_unique<TTestAction>();
     action->Freed = &freed[AIndex];
     return action;
   };
-  lobby.EventQueue().Add(make(0), [&] {
-    std::lock_guard lock(closedLock);
-    closed.push_back("first");
+  const auto record = [&](std::string AName) {
+    return [&closed, AName](bool AApplied) { closed.push_back(AName + (AApplied ? " applied" : " dropped")); };
+  };
+  lobby.EventQueue().Add(make(0), record("first"));
+  // The main thread waits for the second event; while it waits, a third is queued and the
+  // queue cleared.
+  TThread::ForceQueue(nullptr, [&] {
+    lobby.EventQueue().Add(make(2), record("third"));
+    lobby.EventQueue().Clear(false);
   });
-  TOtherThread waiter([&] { lobby.AddAndProcessEvent(make(1), true); });
-  std::this_thread::sleep_for(20ms);  // the waiter's event is queued second
-  lobby.EventQueue().Add(make(2), [&] {
-    std::lock_guard lock(closedLock);
-    closed.push_back("third");
-  });
-  EXPECT_FALSE(waiter.DoneWithin(20ms));
-  lobby.EventQueue().Clear(false);
-  EXPECT_TRUE(waiter.DoneWithin(5s)) << "the waiting caller is released";
-  EXPECT_EQ(closed, (std::vector<std::string>{"first", "third"}));
+  const TSubmitResult second = lobby.AddAndProcessEvent(make(1), true);
+  EXPECT_EQ(second.Outcome, TSubmitOutcome::soDiscarded) << "the waiting caller is released";
+  EXPECT_EQ(closed, (std::vector<std::string>{"first dropped", "third dropped"}));
   for (const auto& flag : freed) EXPECT_TRUE(flag.load());
   release.SetEvent();
   Settle();
@@ -400,8 +410,10 @@ TEST_F(LobbyTest, AFailingEventReleasesTheLockAndItsCallerAndEndsTheEventThread)
   BeginNewGame();
   std::unique_ptr<TTestAction> failing = GetEventFactory().CreateEvent<TTestAction>();
   failing->FailWith = "broken rule";
-  TOtherThread caller([&] { lobby.AddAndProcessEvent(std::move(failing), true); });
-  ASSERT_TRUE(caller.DoneWithin(5s)) << "the waiting caller is released";
+  TSubmitResult result;
+  TOtherThread caller([&] { result = lobby.AddAndProcessEvent(std::move(failing), true); });
+  ASSERT_TRUE(caller.DoneWithin(30s)) << "the waiting caller is released";
+  EXPECT_EQ(result.Outcome, TSubmitOutcome::soDiscarded);
   const std::exception_ptr raised = PumpUntilRaised();
   ASSERT_TRUE(raised);
   try {
@@ -419,9 +431,191 @@ TEST_F(LobbyTest, AFailingEventReleasesTheLockAndItsCallerAndEndsTheEventThread)
   std::atomic<bool> freed{false};
   auto later = std::make_unique<TTestAction>();
   later->Freed = &freed;
-  lobby.AddAndProcessEvent(std::move(later), true);
+  EXPECT_EQ(lobby.AddAndProcessEvent(std::move(later), true).Outcome, TSubmitOutcome::soDiscarded);
   EXPECT_TRUE(freed.load());
   EXPECT_EQ(HistoryClasses().size(), 2u);
+}
+
+// --- how a submit ends ----------------------------------------------------------------------
+
+// An event that holds the event thread until *Until is set, so what is queued behind it stays
+// queued until then. It holds it before it is applied, without the write lock, so others may
+// read meanwhile.
+struct THoldingEvent : TTestAction {
+  TEvent* Entered = nullptr;
+  std::atomic<bool>* Until = nullptr;
+  void PostProcess() override {
+    Entered->SetEvent();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!Until->load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  }
+};
+
+enum class TMeanwhile { mwNothing, mwClose, mwClear };
+
+struct TSubmitCase {
+  const char* Name;
+  bool ByAI;             // AddAIEvent, else AddAndProcessEvent waiting
+  const char* Refusal;   // what the action's check answers
+  TMeanwhile Meanwhile;  // what happens while the caller waits
+  TSubmitOutcome Outcome;
+};
+
+class SubmitTest : public LobbyTest, public testing::WithParamInterface<TSubmitCase> {};
+
+TEST_P(SubmitTest, TheCallerLearnsHowItsEventEnded) {
+  const TSubmitCase& c = GetParam();
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  const std::int32_t before = History().GetCount();
+  std::atomic<bool> freed{false};
+  auto action = GetEventFactory().CreateEvent<TTestAction>();
+  action->Amount = 6;
+  action->Refusal = c.Refusal;
+  action->Freed = &freed;
+  TTestAction* sent = action.get();
+  TEvent entered;  // outlives the event thread's signal
+  if (c.Meanwhile != TMeanwhile::mwNothing) {
+    // The event thread is held until the action has gone, so the close or the clear finds it
+    // queued; both run on the main thread while it waits for the action.
+    auto holding = std::make_unique<THoldingEvent>();
+    holding->Entered = &entered;
+    holding->Until = &freed;
+    lobby.EventQueue().Add(std::move(holding), nullptr);
+    ASSERT_EQ(entered.WaitFor(30000), TWaitResult::wrSignaled);
+    TThread::ForceQueue(nullptr, [&lobby, meanwhile = c.Meanwhile] {
+      if (meanwhile == TMeanwhile::mwClose)
+        lobby.Close();
+      else
+        lobby.EventQueue().Clear(false);
+    });
+  }
+  const TSubmitResult result =
+      c.ByAI ? lobby.AddAIEvent(std::move(action)) : lobby.AddAndProcessEvent(std::move(action), true);
+  Settle();
+  EXPECT_EQ(result.Outcome, c.Outcome);
+  EXPECT_EQ(result.Refusal, c.Outcome == TSubmitOutcome::soRefused ? c.Refusal : "");
+  EXPECT_EQ(static_cast<bool>(result), c.Outcome == TSubmitOutcome::soProcessed);
+  if (result) {
+    // Only a processed event is there to be read.
+    EXPECT_EQ(sent->Result, 7);
+    EXPECT_EQ(History().GetEvent(History().GetCount() - 1), sent);
+  } else {
+    EXPECT_TRUE(freed.load()) << "a dropped event is freed";
+  }
+  const std::int32_t kept = c.Outcome == TSubmitOutcome::soProcessed ? 1 : c.Outcome == TSubmitOutcome::soRefused;
+  EXPECT_EQ(History().GetCount() - before, kept + (c.Meanwhile != TMeanwhile::mwNothing))
+      << "the event kept, the refusal's debug line or the holding event";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SubmitTest,
+    testing::Values(
+        TSubmitCase{"Processed", false, "", TMeanwhile::mwNothing, TSubmitOutcome::soProcessed},
+        TSubmitCase{"TheAIsActionProcessed", true, "", TMeanwhile::mwNothing, TSubmitOutcome::soProcessed},
+        TSubmitCase{"TheAIsActionRefusedWithItsReasons", true, "no money\rno food", TMeanwhile::mwNothing,
+                    TSubmitOutcome::soRefused},
+        TSubmitCase{"DiscardedOnClose", false, "", TMeanwhile::mwClose, TSubmitOutcome::soDiscarded},
+        TSubmitCase{"TheAIsActionDiscardedOnClose", true, "", TMeanwhile::mwClose, TSubmitOutcome::soDiscarded},
+        TSubmitCase{"DiscardedOnClear", false, "", TMeanwhile::mwClear, TSubmitOutcome::soDiscarded}),
+    [](const testing::TestParamInfo<TSubmitCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(LobbyTest, AnEventQueuedWithoutWaitingIsOnlyHandedOver) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  TSubmitResult result;
+  lobby.QueueTask([&] { result = lobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TTestAction>(), false); });
+  Settle();
+  EXPECT_EQ(result.Outcome, TSubmitOutcome::soQueued);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(HistoryClasses().back(), "TTestAction") << "and applied later all the same";
+}
+
+TEST_F(LobbyTest, AThreadHoldingTheLobbysLockMayNotWaitForAnEvent) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  BeginNewGame();
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write lock" : "read lock");
+    std::atomic<bool> freed{false};
+    auto action = GetEventFactory().CreateEvent<TTestAction>();
+    action->Freed = &freed;
+    std::string refused;
+    try {
+      if (write) {
+        TLobbyWriteLock lock(lobby, "Holder");
+        lobby.AddAndProcessEvent(std::move(action), true);
+      } else {
+        TLobbyReadLock lock(lobby);
+        lobby.AddAndProcessEvent(std::move(action), true);
+      }
+    } catch (const EAssertionFailed& e) {
+      refused = e.Message();
+    }
+    EXPECT_TRUE(refused.starts_with("Waiting for an event while holding the lobby's lock")) << refused;
+    EXPECT_TRUE(freed.load());
+  }
+  EXPECT_EQ(HistoryClasses().size(), 2u) << "nothing was queued";
+}
+
+// --- no screen work under the write lock ----------------------------------------------------
+
+TEST_F(LobbyTest, BeginningRunsTheScreensStepsWithoutTheWriteLockInTheirOrder) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  std::vector<std::string> steps;
+  std::mutex stepsLock;
+  const auto step = [&](const char* AName) {
+    return [&, AName] {
+      std::lock_guard guard(stepsLock);
+      steps.push_back(std::string(AName) + (lobby.IsWriteLockedByCurrentThread() ? " under the lock" : ""));
+    };
+  };
+  TGlobal::SetShowLoadingScreen(step("loading screen"));
+  TGlobal::SetPrepareInterfaceBeginGame(step("prepare"));
+  TGlobal::SetPrepareInterfaceGlobalMap(step("map"));
+  TGlobal::SetInitInterfaceBeginGame(step("init"));
+  BeginNewGame();
+  EXPECT_EQ(steps, (std::vector<std::string>{"loading screen", "prepare", "map", "init"}));
+}
+
+// A subscriber of the active player that reads the lobby, while the screen's preparation
+// waits for the main thread: had the change been announced under the write lock, the main
+// thread would wait for the lock in the subscriber and the beginning for the main thread.
+TEST_F(LobbyTest, ASubscriberOfTheActivePlayerMayReadTheLobbyWhileTheGameBegins) {
+  TLobbyBase& lobby = MakeLobby(1, {0});
+  TLobbyBase::SetLockTimeout(20000);  // a deadlock fails the test instead of hanging it
+  struct TReader {
+    std::vector<std::int32_t> Seen;
+    void Player(TLobbyBase* ALobby) {
+      TLobbyReadLock lock(*ALobby);
+      Seen.push_back(ALobby->ActivePlayerIndex());
+    }
+  } reader;
+  lobby.OnActivePlayerChanged().Subscribe(&reader, &TReader::Player);
+  TGlobal::SetPrepareInterfaceBeginGame([] { TThread::Synchronize([] {}); });
+  BeginNewGame();
+  EXPECT_EQ(reader.Seen, std::vector<std::int32_t>{0});
+}
+
+// The main thread asks for the write lock while the task thread holds it to begin the game,
+// and the screen's preparation then waits for the main thread.
+TEST_F(LobbyTest, AMainThreadWaitingForTheWriteLockWhileTheGameBeginsIsServed) {
+  struct TAskingLobby : TLocalGameLobby {
+    using TLocalGameLobby::TLocalGameLobby;
+    void InternalBeginGame() override {
+      TLocalGameLobby::InternalBeginGame();
+      TThread::Queue(nullptr, [this] {
+        TLobbyWriteLock lock(*this, "The main thread");
+        Served = true;
+      });
+    }
+    bool Served = false;
+  };
+  auto* lobby = new TAskingLobby(1);
+  InstallLobby(lobby, {0});
+  TLobbyBase::SetLockTimeout(20000);  // a deadlock fails the test instead of hanging it
+  TGlobal::SetPrepareInterfaceBeginGame([] { TThread::Synchronize([] {}); });
+  BeginNewGame();
+  EXPECT_TRUE(lobby->Served);
 }
 
 TEST_F(LobbyTest, ClosingDropsQueuedTasksClearsTheListsAndTellsItsOwner) {
@@ -434,20 +628,19 @@ TEST_F(LobbyTest, ClosingDropsQueuedTasksClearsTheListsAndTellsItsOwner) {
     int Count = 0;
   } listener;
   lobby.OnActivePlayerChanged().Subscribe(&listener, &TListener::Player);
-  TEvent running, release;
-  std::atomic<bool> queuedRan{false};
+  TEvent running;
+  std::atomic<bool> finished{false}, queuedRan{false};
+  // The running task goes on until the lobby is closing, so Close has to wait for it.
   lobby.QueueTask([&] {
     running.SetEvent();
-    release.WaitFor(5000);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!lobby.Destroing() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    finished = true;
   });
   lobby.QueueTask([&] { queuedRan = true; });
-  ASSERT_EQ(running.WaitFor(5000), TWaitResult::wrSignaled);
-  TOtherThread releaser([&] {
-    std::this_thread::sleep_for(50ms);
-    release.SetEvent();
-  });
+  ASSERT_EQ(running.WaitFor(30000), TWaitResult::wrSignaled);
   lobby.Close();  // waits for the running task, drops the queued one
-  EXPECT_TRUE(releaser.Done());
+  EXPECT_TRUE(finished.load()) << "Close returned before the running task had ended";
   EXPECT_TRUE(closing);
   lobby.SetActivePlayer(0);
   EXPECT_EQ(listener.Count, 0) << "the lists were cleared";

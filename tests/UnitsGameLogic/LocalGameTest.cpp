@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
-#include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/IniCache.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
@@ -40,16 +39,19 @@ protected:
     TGlobal::SetSimpleMessage([this](const std::string& AText) { Messages.push_back(AText); });
   }
 
-  void Apply(std::unique_ptr<TBaseEvent> AEvent) {
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+  // True when AEvent was applied.
+  bool Apply(std::unique_ptr<TBaseEvent> AEvent) {
+    const TSubmitResult result = Lobby().AddAndProcessEvent(std::move(AEvent), true);
     Pump();
+    EXPECT_TRUE(result) << "not applied";
+    return static_cast<bool>(result);
   }
+  // The action applied, as the history keeps it; null when it was not applied.
   TTestAction* Act(std::int32_t AAmount) {
     auto action = GetEventFactory().CreateEvent<TTestAction>();
     action->Amount = AAmount;
     TTestAction* made = action.get();
-    Apply(std::move(action));
-    return made;
+    return Apply(std::move(action)) ? made : nullptr;
   }
   void StartOf(std::int32_t AFraction) {
     auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
@@ -68,14 +70,6 @@ protected:
     }
     SaveCache(file);
     return FM->GetFileStream(file, {})->ReadAll();
-  }
-  // The "main.ini" of a save archive, read through a mount of its own.
-  static std::string SaveText(const std::string& AFile) {
-    const std::shared_ptr<TGameSave> save = TGameSave::Create(AFile, "");
-    FM->ConnectAddOnAs(save, "\\:peek");
-    const std::string text = FM->GetFileStream("\\:peek\\main.ini", {})->ReadAll();
-    FM->DisconnectAddOn(save, "\\:peek");
-    return text;
   }
   // Stops the game as leaving it does (headless), then loads the save AFile as the saves list
   // does: mounted, its header read, the campaign chosen, a one-slot lobby prepared and begun.
@@ -237,6 +231,7 @@ TEST_F(LocalGameTest, AFailedSaveKeepsThePreviousOneAndReleasesEverything) {
   lobby.DoSave(SavePath("kept"));
   const std::string before = SaveText(SavePath("kept"));
   TTestAction* broken = Act(1);
+  ASSERT_NE(broken, nullptr);
   broken->FailOnWrite = true;
   EXPECT_THROW(lobby.DoSave(SavePath("kept")), std::runtime_error);
   EXPECT_EQ(SaveText(SavePath("kept")), before);

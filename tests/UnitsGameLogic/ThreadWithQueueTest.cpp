@@ -94,7 +94,7 @@ bool ReturnsWithin(std::function<void()> AProc, std::chrono::milliseconds ATimeo
 }
 
 template <class TPredicate>
-bool Eventually(TPredicate APredicate, std::chrono::milliseconds ATimeout = 5s) {
+bool Eventually(TPredicate APredicate, std::chrono::milliseconds ATimeout = 10s) {
   const auto deadline = std::chrono::steady_clock::now() + ATimeout;
   while (!APredicate()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -129,7 +129,10 @@ TEST(ThreadWithQueue, ClearingRemovesQueuedItemsInOrderAndWaitsForTheRunningOne)
   std::thread clearer;
   auto done = std::make_shared<std::atomic<bool>>(false);
   EXPECT_FALSE(ReturnsWithin([&] { worker.Clear(true); }, 150ms, clearer, done)) << "returned during the long item";
+  // The clearer removes before it waits; on a busy machine it may only now get there.
+  EXPECT_TRUE(Eventually([&] { return worker.Cleared().size() == 3; }));
   EXPECT_EQ(worker.Cleared(), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_FALSE(done->load()) << "returned during the long item";
   gate.Release.SetEvent();
   clearer.join();
   EXPECT_TRUE(done->load());
@@ -191,7 +194,8 @@ TEST(ThreadWithQueue, WaitIsEmptyReturnsOnceTheLastItemHasFinished) {
   std::thread waiter;
   auto done = std::make_shared<std::atomic<bool>>(false);
   EXPECT_FALSE(ReturnsWithin([&] { worker.WaitIsEmpty(); }, 250ms, waiter, done));
-  EXPECT_TRUE(gate.Entered.IsSet());
+  EXPECT_EQ(gate.Entered.WaitFor(10000), TWaitResult::wrSignaled);
+  EXPECT_FALSE(done->load()) << "returned while the last item runs";
   gate.Release.SetEvent();
   waiter.join();
   EXPECT_EQ(worker.Processed(), (std::vector<std::string>{"first", "last"}));

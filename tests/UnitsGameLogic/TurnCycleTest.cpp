@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "SharedGame/MapInfo.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "services/DebugUtils.h"
@@ -106,7 +109,7 @@ protected:
       end->SetEventCreator(AWithCreator && Game().CurrentFraction() >= 0 ? Fraction(Game().CurrentFraction())
                                                                          : nullptr);
     }
-    Lobby().AddAndProcessEvent(std::move(end), true);
+    EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(end), true));
     Settle();
   }
   // Ends turns until day ADay has begun; a spectator's day opens without a turn.
@@ -120,22 +123,24 @@ protected:
     }
     ASSERT_EQ(GameCurrentDay(), ADay);
   }
-  void Apply(std::unique_ptr<TBaseEvent> AEvent) {
-    Lobby().AddAndProcessEvent(std::move(AEvent), true);
+  // True when AEvent was applied.
+  bool Apply(std::unique_ptr<TBaseEvent> AEvent) {
+    const TSubmitResult result = Lobby().AddAndProcessEvent(std::move(AEvent), true);
     Settle();
+    EXPECT_TRUE(result) << "not applied";
+    return static_cast<bool>(result);
   }
   void StartOf(std::int32_t AFraction) {
     auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
     start->SetFraction(Fraction(AFraction));
     Apply(std::move(start));
   }
-  // Applies the mutant event of zone AZone; the history keeps it.
+  // Applies the mutant event of zone AZone; the history keeps it (null when not applied).
   TMutantsInZoneBase* ApplyMutants(std::int32_t AZone) {
     auto event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
     event->SetZone(Game().GetZoneData(AZone));
     TMutantsInZoneBase* applied = event.get();
-    Apply(std::move(event));
-    return applied;
+    return Apply(std::move(event)) ? applied : nullptr;
   }
   // The fractions that started a turn on day ADay, in order.
   std::vector<std::int32_t> StartsOn(std::int32_t ADay) {
@@ -158,7 +163,7 @@ protected:
 struct TOrderCase {
   const char* Name;
   std::vector<std::int32_t> Slots;
-  std::vector<std::int32_t> Dead;  // computer fractions that lose every zone on day 1
+  std::vector<std::int32_t> Dead;  // fractions that lose every zone on day 1
   std::vector<std::int32_t> Day1;
   std::vector<std::int32_t> Day2Opens;
 };
@@ -187,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TOrderCase{"ASlotFirstThenTheComputersFromTheFirstIndex", {kDrifters}, {}, {1, 0, 2}, {1}},
                     TOrderCase{"SlotOrderBeforeFractionOrder", {kAshen, kWardens}, {}, {2, 0, 1}, {2}},
                     TOrderCase{"ADeadComputerIsSkipped", {kWardens}, {kDrifters}, {0, 2}, {0}},
-                    TOrderCase{"ALoneSpectatorHandsTheDayToTheComputers", {-2}, {}, {0, 1, 2}, {}}),
+                    TOrderCase{"ALoneSpectatorHandsTheDayToTheComputers", {-2}, {}, {0, 1, 2}, {}},
+                    TOrderCase{"WhenNoSlotMayPlayTheComputersOpenTheDay", {-2, kWardens}, {kWardens}, {0, 1, 2}, {1}}),
     [](const testing::TestParamInfo<TOrderCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TurnCycleTest, WhenTheNextSlotHasPlayedTheComputersAfterTheEndingFractionFollow) {
@@ -339,21 +345,61 @@ protected:
   std::vector<TKey> Keys() override { return {{.Key = "EndStep", .Value = "2"}}; }
 };
 
-TEST_F(LastDayTest, TheNewDayChecksTheEndBeforeTheFirstTurn) {
+TEST_F(LastDayTest, TheNewDayChecksTheEndAndThenNobodyPlaysAgain) {
   MakeLobby(1, {kWardens});
   Begin();
   EXPECT_EQ(PositionOf("TGameEndEventBase", 1), -1) << "day 1 goes on";
+  EXPECT_FALSE(Lobby().GameEnd());
   PlayUntilDay(2);
   Settle();
   const std::int32_t end = PositionOf("TGameEndEventBase", 2);
   ASSERT_GE(end, 0);
   EXPECT_LT(PositionOf("TNewDayStarted", 2), end);
-  EXPECT_LT(end, PositionOf("TFractionStartDayBase", 2));
+  EXPECT_EQ(end, History().GetCount() - 1) << "no turn starts after the end";
   const auto* event = dynamic_cast<TGameEndEventBase*>(History().GetEvent(end));
   EXPECT_EQ(event->Status(), gesLose);
   EXPECT_EQ(event->TypeEnd(), gerStep);
+  // Recorded for the end window.
+  const std::optional<TGameEndResult> result = Lobby().GameEnd();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->FractionIndex, kWardens);
+  EXPECT_EQ(result->Status, gesLose);
+  EXPECT_EQ(result->TypeEnd, gerStep);
+  // Neither the end of a turn nor a new day asked for moves the game on.
+  const std::int32_t count = History().GetCount();
+  Lobby().QueueTask([] { ::EndTurn(RunningLobby()); });
+  Lobby().QueueTask([] { RunningLobby().HostNewDayProcess(); });
+  Settle();
+  EXPECT_EQ(History().GetCount(), count);
+  EXPECT_EQ(Game().CurrentStep(), 2);
+  // The lobby closes cleanly and takes no more turns.
+  bool closed = false;
+  Lobby().SetOnClosingLobby([&](TLobbyBase*) { closed = true; });
+  Lobby().Close();
+  EXPECT_TRUE(closed);
+  Lobby().SetOnClosingLobby(nullptr);
+  Settle();
+  EXPECT_EQ(History().GetCount(), count);
 }
 
+
+TEST_F(TurnCycleTest, OnceAnEndIsAppliedNoNewDayBeginsWhoeverHoldsTheSlots) {
+  for (const std::vector<std::int32_t>& slots : {std::vector<std::int32_t>{kWardens}, std::vector<std::int32_t>{-2}}) {
+    SCOPED_TRACE(slots.front());
+    MakeLobby(1, slots);
+    Begin();
+    auto end = GetEventFactory().CreateEvent<TGameEndEventBase>();
+    end->SetStatus(gesVictory);
+    end->SetTypeEnd(gerEventFlag);
+    end->SetFractionIndex(slots.front());
+    ASSERT_TRUE(Apply(std::move(end)));
+    const std::int32_t count = History().GetCount();
+    Lobby().QueueTask([] { RunningLobby().HostNewDayProcess(); });
+    Settle();
+    EXPECT_EQ(History().GetCount(), count);
+    EXPECT_EQ(GameCurrentDay(), 1);
+  }
+}
 
 // --- the economy of one fraction ---------------------------------------------------------------
 
@@ -525,6 +571,7 @@ TEST_P(MutantGrowthTest, MutantsGrowByTheActivityBeforeItRises) {
   });
   const std::int32_t seed = Lobby().RandomSeed();
   TMutantsInZoneBase* applied = ApplyMutants(2);
+  ASSERT_NE(applied, nullptr);
   TLobbyReadLock lock(Lobby());
   EXPECT_EQ(Game().GetZoneData(2)->Mutants(), c.MutantsAfter);
   EXPECT_EQ(Game().GetZoneData(2)->ActiveMutantsPercent(), std::min(c.Activity + 5, 100)) << "five troops short";
@@ -543,6 +590,38 @@ INSTANTIATE_TEST_SUITE_P(
                     TGrowthCase{"AZeroStepAllowsOne", "0", 90, {{0, 0, 0, 0}}, {{1, 1, 0, 0}}},
                     TGrowthCase{"AZeroStepKeepsOne", "0", 90, {{1, 1, 0, 0}}, {{1, 1, 0, 0}}}),
     [](const testing::TestParamInfo<TGrowthCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TStepReportCase {
+  const char* Name;
+  const char* Every;
+  const char* EveryRound;  // whether mutants grow at the end of every round
+  std::int32_t Reports;
+};
+
+class MutantStepReportTest : public TurnCycleTest, public testing::WithParamInterface<TStepReportCase> {
+protected:
+  std::vector<TKey> Keys() override {
+    return {{.Key = "ActiveMutantAddEveryPercent", .Value = GetParam().Every},
+            {.Key = "ActiveMutantsEveryRound", .Value = GetParam().EveryRound}};
+  }
+};
+
+TEST_P(MutantStepReportTest, AGrowthStepOfZeroOrLessIsReportedOnceAGame) {
+  const TStepReportCase& c = GetParam();
+  MakeLobby(1, {kWardens});
+  Begin();
+  PlayUntilDay(4);
+  const std::vector<std::string> errors = TakeErrors();
+  const std::string report = BadValueText("settings.ini", "Main", "ActiveMutantAddEveryPercent", c.Every);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), report), c.Reports) << ::testing::PrintToString(errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MutantStepReportTest,
+    testing::Values(TStepReportCase{"Zero", "0", "True", 1}, TStepReportCase{"BelowZero", "-5", "True", 1},
+                    TStepReportCase{"AStepAboveZero", "5", "True", 0},
+                    TStepReportCase{"ZeroWhileMutantsDoNotGrow", "0", "False", 0}),
+    [](const testing::TestParamInfo<TStepReportCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 class MutantRaidTest : public TurnCycleTest {
 protected:
@@ -575,6 +654,7 @@ TEST_F(MutantRaidTest, MutantsThatTakeAMainBaseTakeTheZoneAndTheOwnersLostGoodsA
     before = Fraction(kWardens)->Stock();
   }
   TMutantsInZoneBase* raid = Raid({}, {{4, 4, 4, 4}});
+  ASSERT_NE(raid, nullptr);
   TLobbyReadLock lock(Lobby());
   ASSERT_TRUE(raid->MutantsIsAttack());
   ASSERT_EQ(raid->BattleResult().BattleResult, TBattleFinal::brVictory);
@@ -605,6 +685,7 @@ TEST_F(MutantRaidTest, ADefendedZoneStaysWithItsOwnerAndTheActivityFallsByTheOut
     AGame.GetFractionData(kWardens)->SetResources(TFractionResources::frSupplies, 50);
   });
   TMutantsInZoneBase* raid = Raid({{8, 3, 1, 0}}, {{1, 0, 0, 0}});
+  ASSERT_NE(raid, nullptr);
   TLobbyReadLock lock(Lobby());
   // The owner pays for its side of the battle.
   EXPECT_GT(raid->BattleResult().Supplies[false], 0);
@@ -627,6 +708,7 @@ TEST_F(MutantRaidTest, AnAppliedRaidReadsBackWithItsResults) {
   MakeLobby(1, {kWardens});
   Begin();
   TMutantsInZoneBase* raid = Raid({}, {{4, 4, 4, 4}});
+  ASSERT_NE(raid, nullptr);
   ASSERT_TRUE(raid->MutantsIsAttack());
   TMemoryResourceWriter writer;
   GetEventFactory().WriteEvent(writer, *raid);
@@ -657,6 +739,7 @@ TEST_F(MutantRaidTest, NoRaidWithoutActivityOrMutants) {
     });
     const std::int32_t seed = Lobby().RandomSeed();
     TMutantsInZoneBase* applied = ApplyMutants(1);
+    ASSERT_NE(applied, nullptr);
     EXPECT_FALSE(applied->MutantsIsAttack());
     EXPECT_EQ(Lobby().RandomSeed(), seed);
   }

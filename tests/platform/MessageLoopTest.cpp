@@ -63,6 +63,27 @@ TEST_F(MessageLoopTest, OnePassDeliversEventsInOrderThenTimersThenQueuedCallsThe
   EXPECT_TRUE(FLog.empty());
 }
 
+TEST_F(MessageLoopTest, ThePassHookRunsFirstInEveryPassNestedOnesToo) {
+  auto window = NewWindow();
+  int passes = 0;
+  TMessageLoop::SetPassHook([&] {
+    ++passes;
+    FLog.push_back("hook");
+  });
+  // The hook may post what the same pass then delivers; a handler may run a nested loop.
+  window->OnEvent = [&](const TPlatformEvent& e) {
+    FLog.push_back(Describe(e));
+    if (e.Kind == pekKeyDown) TMessageLoop::ProcessMessages();
+  };
+  FPlatform.KeyDown(Fake(window), VK_RETURN);
+  TMessageLoop::ProcessMessages();
+  EXPECT_EQ(FLog, (std::vector<std::string>{"hook", "key 13", "hook"}));
+  EXPECT_EQ(passes, 2);
+  TMessageLoop::SetPassHook(nullptr);
+  TMessageLoop::ProcessMessages();
+  EXPECT_EQ(passes, 2);
+}
+
 TEST_F(MessageLoopTest, AWorkerQueuingACallWakesAWaitingLoop) {
   const int before = FPlatform.Wakes();
   bool ran = false;

@@ -9,6 +9,7 @@
 
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -215,3 +216,35 @@ TEST_F(SdlPlatformTest, AWindowGetsACurrentContextThatClearsToTheAskedColour) {
   FWindow->DeleteGLContext(context);
   EXPECT_EQ(FWindow->CurrentGLContext(), nullptr);
 }
+
+namespace {
+
+TEST(SdlPlatformDisplay, WithoutADisplayNoWindowOpensAndNoBoxWaits) {
+  const TScopedEnv x11("DISPLAY", std::nullopt);
+  const TScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  const TScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
+  const std::unique_ptr<TPlatform> platform = CreateSdlPlatform();
+  EXPECT_FALSE(platform->ShowMessageBox(mbkError, "TESSVAR", "Nobody would see this"));
+  try {
+    platform->CreateWindow({"no display", 64, 48, false});
+    ADD_FAILURE() << "a window without a display";
+  } catch (const ENoDisplay& e) {
+    EXPECT_EQ(e.Message(), kNoDisplayMessage);
+  }
+}
+
+TEST(SdlPlatformDisplay, ABoxOnTheOffscreenDriverIsSkippedAndTheWindowKnowsItsDisplay) {
+  const TScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  const std::unique_ptr<TPlatform> platform = CreateSdlPlatform();
+  const TPlatformScope scope(*platform);
+  const std::unique_ptr<TPlatformWindow> window = platform->CreateWindow({"display test", 64, 48, false});
+  EXPECT_FALSE(platform->ShowMessageBox(mbkInformation, "TESSVAR", "Nobody would see this"));
+  EXPECT_GT(window->DisplaySize().cx, 0);
+  EXPECT_GT(window->DisplaySize().cy, 0);
+  window->SetBordered(false);
+  window->SetBordered(true);
+  window->CenterOnDisplay();
+  EXPECT_FALSE(window->FullScreen());
+}
+
+}  // namespace

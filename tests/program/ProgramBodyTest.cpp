@@ -20,6 +20,8 @@
 #include "program/ProgramScreens.h"
 #include "network/SteamAPI.h"
 #include "tests/program/ProgramFixture.h"
+#include "core/StrUtils.h"
+#include "platform/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +89,13 @@ void RegisterScreens() {
   TProgramScreens::RegisterScreen(RecordingScreen("Form_World"));
 }
 
+// The program's modules without its own, whose screens the stand-ins replace.
+std::vector<TModule> BodyModules() {
+  std::vector<TModule> modules = ProgramModules();
+  std::erase_if(modules, [](const TModule& AModule) { return AModule.Name == "TVX"; });
+  return modules;
+}
+
 class ProgramBodyTest : public testing::Test {
 protected:
   ProgramBodyTest()
@@ -106,7 +115,7 @@ protected:
   // goes to Errors.
   int Run(std::vector<std::string> AArgs, std::vector<TModule> AExtra = {{"screens", RegisterScreens, nullptr}}) {
     SetCommandLineParams(std::move(AArgs));
-    std::vector<TModule> modules = ProgramModules();
+    std::vector<TModule> modules = BodyModules();
     modules.insert(modules.end(), AExtra.begin(), AExtra.end());
     testing::internal::CaptureStderr();
     const int code = RunProgram(std::move(modules), Folders.Work().string());
@@ -116,10 +125,13 @@ protected:
 
   TProgramFolders Folders;
   std::string Errors;
+  // Where the failures' boxes of the system are shown.
+  TFakePlatform Platform;
 
 private:
   TScopedEnv FHome;
   TScopedEnv FConfig;
+  TPlatformScope FScope{Platform};
 };
 
 std::vector<std::string> Without(const std::vector<std::string>& AItems, const std::string& APrefix) {
@@ -185,12 +197,12 @@ TEST_F(ProgramBodyTest, ScreensAreMadeInOrderAndDestroyedAfterTheModules) {
             (std::vector<std::string>{"create FM", "create Logger", "create SteamDispatcher", "create fMain",
                                       "create Form_MainMenu", "create Form_World", "InterfaceScaling",
                                       "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization",
-                                      "InitMainMenu", "Run", "DoFreeContext", "free SteamDispatcher", "free FM",
+                                      "InitMainMenu", "message loop", "Run", "DoFreeContext", "free SteamDispatcher", "free FM",
                                       "free Application"}));
   // The application destroys its screens last first, after every module has finalised.
   const std::vector<std::string> tail(gEvents.end() - 4, gEvents.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"free Application", "destroy Form_World", "destroy Form_MainMenu", "destroy fMain"}));
-  EXPECT_EQ(*(gEvents.end() - 5), "final " + ProgramModules().front().Name);
+  EXPECT_EQ(*(gEvents.end() - 5), "final " + BodyModules().front().Name);
 }
 
 TEST_F(ProgramBodyTest, TheSteamDispatcherExistsOnlyWhenTheSettingIsOn) {
@@ -233,21 +245,25 @@ TEST_F(ProgramBodyTest, FailuresOfTheInterfaceSteps) {
     std::string Error;               // on standard error
   };
   const std::vector<TCase> cases = {
-      {"InterfaceScaling", kExitFailure, {"InterfaceScaling", "free FM", "free Application"}, "broken InterfaceScaling\n"},
+      // The rendering context is released on every way out, before the modules go.
+      {"InterfaceScaling",
+       kExitFailure,
+       {"InterfaceScaling", "DoFreeContext", "free FM", "free Application"},
+       "broken InterfaceScaling\n"},
       {"MainMenuInicialization",
        kExitFailure,
-       {"InterfaceScaling", "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization", "free FM",
-        "free Application"},
+       {"InterfaceScaling", "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization", "DoFreeContext",
+        "free FM", "free Application"},
        "ENG:\nNo resources found to run the application!\nRU:\nНе найдены ресурсы для запуска приложения!\n"},
       // An error leaving the message loop goes to the application and the program ends normally.
       {"Run",
        kExitSuccess,
-       {"InterfaceScaling", "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization", "InitMainMenu", "Run",
-        "HandleException broken Run", "free FM", "free Application"},
+       {"InterfaceScaling", "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization", "InitMainMenu", "message loop", "Run",
+        "HandleException broken Run", "DoFreeContext", "free FM", "free Application"},
        ""},
       {"DoFreeContext",
        kExitSuccess,
-       {"InterfaceScaling", "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization", "InitMainMenu", "Run",
+       {"InterfaceScaling", "LoadingWorldFormSize", "BringWorldToFront", "MainMenuInicialization", "InitMainMenu", "message loop", "Run",
         "DoFreeContext", "HandleException broken DoFreeContext", "free FM", "free Application"},
        ""},
   };
@@ -255,6 +271,7 @@ TEST_F(ProgramBodyTest, FailuresOfTheInterfaceSteps) {
     SCOPED_TRACE(c.FailAt);
     gEvents.clear();
     gFailAt = c.FailAt;
+    Platform.MessageBoxes.clear();
     EXPECT_EQ(Run({}), c.ExitCode);
     const std::vector<std::string> events = BodyEvents();
     const auto first = std::find(events.begin(), events.end(), "InterfaceScaling");
@@ -262,6 +279,15 @@ TEST_F(ProgramBodyTest, FailuresOfTheInterfaceSteps) {
     EXPECT_EQ(Errors, c.Error);
     EXPECT_EQ(FM, nullptr);
     EXPECT_EQ(Logger(), nullptr);
+    // A failed start is shown in a box of the system as well, titled with the program's name.
+    if (c.ExitCode == kExitSuccess) {
+      EXPECT_TRUE(Platform.MessageBoxes.empty());
+    } else {
+      ASSERT_EQ(Platform.MessageBoxes.size(), 1u);
+      EXPECT_EQ(Platform.MessageBoxes[0].Title, "TESSVAR");
+      EXPECT_EQ(Platform.MessageBoxes[0].Kind, mbkError);
+      EXPECT_EQ(StringReplace(Platform.MessageBoxes[0].Text, "\r", "\n", true) + "\n", c.Error);
+    }
   }
 }
 
@@ -285,7 +311,7 @@ TEST_F(ProgramBodyTest, FailingModulesEndTheProgramWithAnError) {
     EXPECT_EQ(Errors, "module failed\n");
     EXPECT_EQ(BodyEvents(), c.Body);
     std::vector<std::string> finals;
-    for (const TModule& module : ProgramModules()) finals.insert(finals.begin(), module.Name);
+    for (const TModule& module : BodyModules()) finals.insert(finals.begin(), module.Name);
     const std::vector<std::string> traced = ModuleNames(gEvents, "final");
     EXPECT_EQ(Without(traced, "broken"), finals);
     EXPECT_EQ(FM, nullptr);

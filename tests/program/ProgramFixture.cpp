@@ -14,6 +14,12 @@ TProgramFolders::TProgramFolders() {
             "\xEF\xBB\xBF[Test].Hello;Привет\r\n");
 }
 
+void TProgramFolders::AddInterface() const {
+  const fs::path bundled = SourceDir() / "data";
+  WriteFile(Work() / "data" / "default" / "interface.ini", ReadFile(bundled / "default" / "interface.ini"));
+  for (const char* folder : {"gfx", "sfx", "music"}) fs::create_directory_symlink(bundled / folder, Work() / "data" / folder);
+}
+
 void TProgramFolders::WriteFile(const fs::path& APath, const std::string& AContent) const {
   fs::create_directories(APath.parent_path());
   std::ofstream(APath, std::ios::binary) << AContent;

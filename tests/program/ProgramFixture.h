@@ -19,6 +19,10 @@ public:
   std::filesystem::path UserFolder(const std::string& AName = "Tessvar") const { return Home() / "Documents" / AName; }
   std::filesystem::path Root() const { return FRoot.Path(); }
 
+  // The bundled interface description and the pictures, sounds and music it names, so the
+  // screens start (the bundled folders are linked, never written).
+  void AddInterface() const;
+
   void WriteFile(const std::filesystem::path& APath, const std::string& AContent) const;
   std::string ReadFile(const std::filesystem::path& APath) const;
 

@@ -5,22 +5,27 @@
 #include <set>
 
 #include "SharedGame/MovePaths.h"
+#include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/UserActionEvents.h"
 #include "program/ProgramModules.h"
 #include "tests/UnitsGameLogic/WorldHooks.h"
 
 namespace {
 
 // Every module of the program that has work at start-up or shut-down, in initialisation order.
+// The event factory's module comes before the engine holder's, so it is finalised after it: a
+// lobby freed there may still make events while its tasks drain.
 const std::vector<std::string> kModuleOrder = {
     "FileManager",   "uFileUtils",  "WorkWithIniFiles",  "WinAPIExtensions", "ExceptionStackTrace",
     "uDebugUtils",   "LoadZonaInfoHelper", "uUserActionEvents", "uTwoUserActionEvents", "OpenGLUtils",
     "UI2DUtils",     "OpenGLWrappers", "uMediaPlayer",   "uSocketUtils",     "SteamAPI.Interfaces",
     "lAI",           "uNetwork",    "fSelectTrader",     "fSpy",             "fDiplomacy",
     "fSearchArts",   "fArmyMove",   "fAtackResult",      "wEvent",           "lEvents",
-    "lEndRound",     "uGameEngine", "uGameData",         "uGameEvents",      "WinHTTP",
-    "wEnd",
+    "lAchiv",        "lEndRound",   "uGameEvents",       "uGameEngine",      "uGameData",
+    "WinHTTP",       "wEnd",        "TVX",
 };
 
 TEST(ProgramModules, FollowTheLifetimeOrderEachOnce) {
@@ -71,8 +76,29 @@ TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheW
   }
   for (const char* needed : {"FileManager", "uFileUtils", "WorkWithIniFiles", "uDebugUtils", "uGameEngine"})
     EXPECT_NE(std::find(headless.begin(), headless.end(), needed), headless.end()) << needed;
-  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP"})
+  for (const char* left : {"OpenGLWrappers", "uMediaPlayer", "WinHTTP", "TVX"})
     EXPECT_EQ(std::find(headless.begin(), headless.end(), left), headless.end()) << left;
+}
+
+TEST(ProgramModules, TheLogicsRowsRegisterEveryEventAGameWithoutScreensMakes) {
+  const std::set<std::string> registering = {"uUserActionEvents", "lAchiv", "lEndRound", "uGameEvents"};
+  std::vector<TModule> logic;
+  for (TModule& module : HeadlessProgramModules())
+    if (registering.contains(module.Name)) logic.push_back(std::move(module));
+  ASSERT_EQ(logic.size(), registering.size());
+  for (const TModule& module : logic)
+    if (module.Initialize) module.Initialize();
+  for (const TEventClass* base :
+       {&TTechnicalEvent::ClassType(), &TNewDayStarted::ClassType(), &TDebugEvent::ClassType(),
+        &TFractionStartDayBase::ClassType(), &TGameEndEventBase::ClassType(), &TAchivementEventBase::ClassType(),
+        &TConnectWithTraderBase::ClassType(), &TFractionEndRoundEventBase::ClassType(),
+        &TResourceProcessEventBase::ClassType(), &TEndRoundEventBase::ClassType(),
+        &TMutantsInZoneBase::ClassType()})
+    EXPECT_NO_THROW(GetEventFactory().CreateEvent(*base)) << base->ClassName();
+  // Finalised in reverse: the factory goes with its own module.
+  for (auto module = logic.rbegin(); module != logic.rend(); ++module)
+    if (module->Finalize) module->Finalize();
+  SetEndRoundHooks({});
 }
 
 }  // namespace

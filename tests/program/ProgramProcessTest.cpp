@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <thread>
 
+#include "platform/Window.h"
 #include "platform/ZipArchive.h"
 #include "core/Streams.h"
 #include "platform/SteamBackend.h"
@@ -27,23 +29,56 @@ namespace {
 
 struct TRunResult {
   int ExitCode = -1;
+  std::string Output;               // standard output
   std::string Errors;               // standard error
   std::vector<std::string> Trace;   // the "trace: " lines of standard error, without the prefix
+  // Standard error without the trace.
+  std::vector<std::string> Lines() const;
 };
 
-// Runs tessvar in the fixture's working folder with its home folder and the module trace on.
-TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
-  std::vector<std::string> args = {TV_TESSVAR_PATH};
+std::vector<std::string> TRunResult::Lines() const {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < Errors.size()) {
+    std::size_t end = Errors.find('\n', at);
+    if (end == std::string::npos) end = Errors.size();
+    const std::string line = Errors.substr(at, end - at);
+    if (!line.starts_with("trace: ")) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+struct TRunOptions {
+  // Once the message loop runs, the program is asked to end as a desktop asks (SIGTERM).
+  bool CloseAtMessageLoop = false;
+  bool Traced = true;
+  // Environment variables the program does not get.
+  std::vector<std::string> Unset;
+  // The program run; tessvar by default.
+  std::string Program = TV_TESSVAR_PATH;
+};
+
+// Runs a program in the fixture's working folder with its home folder (and the module trace).
+TRunResult RunProcess(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs,
+                      const TRunOptions& AOptions) {
+  std::vector<std::string> args = {AOptions.Program};
   args.insert(args.end(), AArgs.begin(), AArgs.end());
   std::vector<std::string> env;
+  const auto dropped = [&](const std::string& AItem) {
+    for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "TV_TRACE_MODULES="})
+      if (AItem.starts_with(name)) return true;
+    for (const std::string& name : AOptions.Unset)
+      if (AItem.starts_with(name + "=")) return true;
+    return false;
+  };
   for (char** entry = environ; *entry; ++entry) {
     const std::string item = *entry;
-    if (!item.starts_with("HOME=") && !item.starts_with("XDG_CONFIG_HOME=") && !item.starts_with("TV_TRACE_MODULES="))
-      env.push_back(item);
+    if (!dropped(item)) env.push_back(item);
   }
   env.push_back("HOME=" + AFolders.Home().string());
   env.push_back("XDG_CONFIG_HOME=" + (AFolders.Root() / "config").string());
-  env.push_back("TV_TRACE_MODULES=1");
+  if (AOptions.Traced) env.push_back("TV_TRACE_MODULES=1");
   std::vector<char*> argv, envp;
   for (std::string& item : args) argv.push_back(item.data());
   argv.push_back(nullptr);
@@ -51,9 +86,11 @@ TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::st
   envp.push_back(nullptr);
 
   const std::string errorsFile = (AFolders.Root() / "stderr.txt").string();
+  const std::string outputFile = (AFolders.Root() / "stdout.txt").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, AFolders.Work().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -65,17 +102,24 @@ TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::st
   }
   // Sanitizer builds start slowly; a program that hangs is killed and reported.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool asked = false;
   int status = 0;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "tessvar did not end";
+      ADD_FAILURE() << "the program did not end";
       break;
+    }
+    if (AOptions.CloseAtMessageLoop && !asked &&
+        AFolders.ReadFile(errorsFile).find("trace: message loop\n") != std::string::npos) {
+      ::kill(pid, SIGTERM);
+      asked = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.Output = AFolders.ReadFile(outputFile);
   result.Errors = AFolders.ReadFile(errorsFile);
   std::size_t at = 0;
   while (at < result.Errors.size()) {
@@ -86,6 +130,28 @@ TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::st
     at = end + 1;
   }
   return result;
+}
+
+TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
+  return RunProcess(AFolders, AArgs, {});
+}
+
+// A normal start: the program runs until the desktop asks it to end.
+TRunResult StartAndClose(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
+  AFolders.AddInterface();
+  return RunProcess(AFolders, AArgs, {.CloseAtMessageLoop = true});
+}
+
+// The body's lines of a start that reached the message loop and ended: the file start-up,
+// the screens in their order, the loop, the release.
+std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) {
+  std::vector<std::string> lines = {"create FM", "create Logger"};
+  lines.insert(lines.end(), AServices.begin(), AServices.end());
+  for (const char* screen : {"fMain", "Form_MainMenu", "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects",
+                             "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen", "fBackground"})
+    lines.push_back(std::string("create ") + screen);
+  lines.push_back("message loop");
+  return lines;
 }
 
 // Member names and contents of a zip file.
@@ -111,8 +177,10 @@ void WritePackFolder(const TProgramFolders& AFolders, const fs::path& AFolder) {
 }
 
 // The modules' trace: the initialisations in the list's order, then the body, then the
-// finalisations in reverse.
-void ExpectModuleOrder(const std::vector<std::string>& ATrace) {
+// finalisations in reverse; the screens, when there were any, go after the last.
+void ExpectModuleOrder(std::vector<std::string> ATrace) {
+  const bool screens = !ATrace.empty() && ATrace.back() == "free Application";
+  if (screens) ATrace.pop_back();
   std::vector<std::string> listed;
   for (const TModule& module : ProgramModules()) listed.push_back(module.Name);
   const std::vector<std::string> inits = ModuleNames(ATrace, "init");
@@ -181,7 +249,7 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.empty() ? std::string("no arguments") : c.Args.back());
     TProgramFolders folders;
-    const TRunResult run = RunTessvar(folders, c.Args);
+    const TRunResult run = StartAndClose(folders, c.Args);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     const fs::path user = folders.UserFolder(c.UserFolder);
     EXPECT_TRUE(fs::is_regular_file(user / "OpenGL.log"));
@@ -189,18 +257,22 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
     EXPECT_TRUE(fs::is_directory(user / "campanings"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folders.Home() / "Documents"), fs::directory_iterator()), 1);
     EXPECT_FALSE(fs::exists(folders.Work() / "missing.zip"));
-    EXPECT_EQ(BodyLines(run.Trace), (std::vector<std::string>{"create FM", "create Logger", "free FM"}));
+    std::vector<std::string> body = StartedBody({});
+    body.insert(body.end(), {"free FM", "free Application"});
+    EXPECT_EQ(BodyLines(run.Trace), body);
     ExpectModuleOrder(run.Trace);
+    EXPECT_TRUE(fs::is_regular_file(user / "settings.ini")) << "the close saved the settings";
   }
 }
 
 TEST(ProgramProcess, SteamDispatcherLivesInsideTheFileManagerWhenEnabled) {
   TProgramFolders folders;
   folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
-  const TRunResult run = RunTessvar(folders, {});
+  const TRunResult run = StartAndClose(folders, {});
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
-  EXPECT_EQ(BodyLines(run.Trace), (std::vector<std::string>{"create FM", "create Logger", "create SteamDispatcher",
-                                                            "free SteamDispatcher", "free FM"}));
+  std::vector<std::string> body = StartedBody({"create SteamDispatcher"});
+  body.insert(body.end(), {"free SteamDispatcher", "free FM", "free Application"});
+  EXPECT_EQ(BodyLines(run.Trace), body);
   ExpectModuleOrder(run.Trace);
   EXPECT_NE(folders.ReadFile(folders.UserFolder() / "OpenGL.log").find("TSteamAPIDispatcher.Create: SteamEnabled is on"),
             std::string::npos);
@@ -213,7 +285,7 @@ TEST(ProgramProcess, SteamRunsOnlyThroughTheStandInTheEnvironmentNames) {
     folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
     const fs::path registry = folders.Root() / "steam";
     TScopedEnv variable(STEAM_STANDIN_ENV, standIn ? std::optional<std::string>(registry.string()) : std::nullopt);
-    const TRunResult run = RunTessvar(folders, {});
+    const TRunResult run = StartAndClose(folders, {});
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     const std::string log = folders.ReadFile(folders.UserFolder() / "OpenGL.log");
     EXPECT_NE(log.find(standIn ? "SteamEnabled is on, Steam is running" : "SteamEnabled is on, Steam is not running"),
@@ -237,14 +309,61 @@ TEST(ProgramProcess, LogLargerThanTheLimitIsEmptiedAtStart) {
     folders.WriteFile(folders.UserFolder() / "OpenGL.log", old);
     // The dispatcher's line is one that start-up writes to the log.
     folders.WriteFile(folders.UserFolder() / "settings.ini", "[Main]\r\nSteamEnabled=True\r\n");
-    const TRunResult run = RunTessvar(folders, {});
+    const TRunResult run = StartAndClose(folders, {});
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
     const std::string log = folders.ReadFile(folders.UserFolder() / "OpenGL.log");
     EXPECT_EQ(log.starts_with(old), c.Kept);
     if (!c.Kept) {
-      EXPECT_LT(log.size(), 1000u);
+      EXPECT_EQ(log.find(std::string(64, 'x')), std::string::npos) << "nothing of the old log is left";
     }
     EXPECT_NE(log.find("SteamEnabled is on"), std::string::npos);
+  }
+}
+
+TEST(ProgramProcess, WithoutADisplayTessvarAndRunSayHowToStartInOneLine) {
+  // No X or Wayland session, and no driver chosen by hand.
+  const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  struct TCase {
+    const char* Name;
+    std::string Program;
+  };
+  for (const TCase& c : {TCase{"tessvar", TV_TESSVAR_PATH}, TCase{"./run", (SourceDir() / "run").string()}}) {
+    SCOPED_TRACE(c.Name);
+    TProgramFolders folders;
+    folders.AddInterface();
+    const TRunResult run = RunProcess(folders, {}, {.Traced = false, .Unset = unset, .Program = c.Program});
+    EXPECT_NE(run.ExitCode, 0);
+    EXPECT_EQ(run.Lines(), std::vector<std::string>{kNoDisplayMessage});
+    EXPECT_EQ(run.Output, "");
+  }
+}
+
+TEST(ProgramProcess, AFailedStartIsWrittenToStandardErrorAndTheLog) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const TProgramFolders&)> Prepare;
+    std::string Shown;   // on standard error
+    std::string Logged;  // in the log
+  };
+  const std::vector<TCase> cases = {
+      // The interface description names no pictures.
+      {"without the menu's pictures", [](const TProgramFolders&) {},
+       "ENG:\nNo resources found to run the application!\nRU:\nНе найдены ресурсы для запуска приложения!",
+       "No resources found to run the application!"},
+      {"without the data folder", [](const TProgramFolders& AFolders) { fs::remove_all(AFolders.Work() / "data"); },
+       "Файл Engine_Settings.ini не найден!", "Файл Engine_Settings.ini не найден!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProgramFolders folders;
+    c.Prepare(folders);
+    const TRunResult run = RunProcess(folders, {}, {});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Errors.find(c.Shown), std::string::npos) << run.Errors;
+    EXPECT_NE(folders.ReadFile(folders.UserFolder() / "OpenGL.log").find(c.Logged), std::string::npos);
+    const std::vector<std::string> body = BodyLines(run.Trace);
+    EXPECT_EQ(std::find(body.begin(), body.end(), "message loop"), body.end());
+    ExpectModuleOrder(run.Trace);
   }
 }
 

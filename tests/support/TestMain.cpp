@@ -7,17 +7,14 @@
 #include <cstdlib>
 
 #include "core/Threads.h"
+#include "platform/LeakSuppressions.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The display stack (SDL, the GL dispatch library and Mesa's driver under it) keeps caches for
 // the life of the process. The driver is unloaded when the window layer shuts down, so its
 // blocks would show as leaks of an unknown module: keeping it mapped lets these names match.
 // fontconfig loses a few bytes of its own while it parses its configuration.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libGLdispatch.so\nleak:swrast_dri.so\nleak:kms_swrast_dri.so\n"
-         "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n"
-         "leak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return kDisplayStackLeakSuppressions; }
 
 static void KeepGLDriverMapped() {
   for (const char* name : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "libgbm.so.1",

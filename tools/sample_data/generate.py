@@ -3,7 +3,7 @@ placeholder for every picture and sound the data files name."""
 
 from pathlib import Path, PureWindowsPath
 
-from . import mapgen, pictures
+from . import mapgen, pictures, screens
 from .iniformat import IniFile
 
 # The maps and the shape their generator gives them; the zone files live in data/maps/<name>.
@@ -48,10 +48,15 @@ def referenced_media(data_dir):
                     found[target] = (str(path.relative_to(data_dir)), text)
     for text in BUILT_IN_PICTURES:
         found.setdefault(media_path(text), ("engine", text))
+    for path in screens.BUILT_IN:
+        found.setdefault(path, ("engine", path))
     return found
 
 
 def placeholder(path):
+    drawn = screens.picture(path)
+    if drawn is not None:
+        return drawn
     if path.endswith(".wav"):
         return pictures.placeholder_wav(path, 25 if path.startswith("music/") else 5)
     if "/backgrounds/" in path or path.startswith(("gfx/tutorial/", "gfx/scenarios/", "gfx/end/")):

@@ -1,0 +1,24 @@
+#pragma once
+// Interface scaling and the main window's mode, applied once at start-up and again by the
+// video options. Main thread only.
+
+#include <cstdint>
+
+class TCGFontGenerator;
+
+// The interface runs at 8/10 of its size.
+extern bool GlobalIsScaled;
+bool IsScaled();
+
+// The font's point size times ANumerator / ADenominator, rounded.
+void ChangeFontSize(TCGFontGenerator& AFont, std::int32_t nNumerator, std::int32_t nDenominator);
+// [Main] "ScaleStatus": 1 scales, 0 scales on a display narrower than 1280 pixels, any other
+// value keeps the full size.
+void InterfaceScaling();
+// [Main] "Video": 0 a window with a frame, maximized or at the last size; 1 the whole display
+// without a frame; any other value changes nothing.
+void LoadingWorldFormSize();
+// The display keeps its own mode in every window mode here, so there is nothing to restore.
+void ReturnToDefaultScreeen();
+// Nothing to do on this system; kept for the start-up's order.
+void FixDPIProblems();

@@ -1,0 +1,476 @@
+#include "UnitsWindow/wMain.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "CustomGraphicVCL/CGControls.h"
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGMessages.h"
+#include "CustomGraphicVCL/SceneComponents.h"
+#include "FileManagerUtils/CommandLine.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
+#include "OpenGLTools/GLFunctions.h"
+#include "OpenGLTools/OpenGLLoader.h"
+#include "OpenGLTools/OpenGLUtils.h"
+#include "OpenGLTools/ShaderGenerator.h"
+#include "OpenGLTools/TextureCache.h"
+#include "OpenGLTools/TextureData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
+#include "core/Threads.h"
+#include "platform/FontRasterizer.h"
+#include "platform/MessageLoop.h"
+#include "platform/Timers.h"
+#include "platform/Window.h"
+#include "services/AddressUtils.h"
+#include "services/DebugUtils.h"
+#include "services/DiscordWrapper.h"
+#include "services/Global.h"
+#include "services/OSUtils.h"
+#include "services/audio/MediaPlayer.h"
+
+TfMain* fMain = nullptr;
+
+namespace {
+
+constexpr const char* kTitle = "TESSVAR";
+constexpr std::int32_t kClientWidth = 1280;
+constexpr std::int32_t kClientHeight = 700;
+constexpr std::uint32_t kColorBufferBit = 0x4000;
+constexpr std::int32_t kFontCount = 7;
+
+constexpr const char* kNoOpenGL =
+    "Для запуска игры необходима видео карта поддерживающая OpenGL 2.1 и установленные драйвера.";
+constexpr const char* kNoDriver =
+    "\rУ вас отсутствуют драйвера на видео карту. Установите эти драйвера, чтобы игра могла запуститься";
+
+void Log(const std::string& AFunctionName, const std::string& AMessage) {
+  if (const auto logger = Logger()) logger->LogMessage("TfMain", AFunctionName, AMessage);
+}
+
+std::string GLText(GLenum AName) {
+  const GLubyte* text = GL.glGetString(AName);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::int32_t GLInteger(GLenum AName) {
+  GLint value = 0;
+  GL.glGetIntegerv(AName, &value);
+  return value;
+}
+
+bool GroupPresent(TExtensions AGroup) { return !Extensions[AGroup].Empty(); }
+
+// The executable's full path, the presence client's launch command.
+std::string ExecutablePath() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+}  // namespace
+
+// Hears the font components for the main window: the scene components tell only controls.
+class TFontWatcher : public TControl {
+public:
+  explicit TFontWatcher(TfMain& AOwner) : TControl(&AOwner), FMain(AOwner) {}
+  void Dispatch(TMessage& AMessage) override {
+    switch (AMessage.Msg) {
+      case CM_FONTGENERATORCHANGED:
+        FMain.CMFontGeneratorChanged(ParamObject<TCGFontGenerator>(AMessage.LParam));
+        return;
+      case CM_COMPONENTDESTROYING:
+        // A font going away reports nothing more; it is no longer awaited either.
+        std::erase(FMain.FFontsToLoad, ParamObject<TCGFontGenerator>(AMessage.WParam));
+        return;
+      default:
+        TControl::Dispatch(AMessage);
+    }
+  }
+
+private:
+  TfMain& FMain;
+};
+
+TfMain::TfMain(TComponent* AOwner) : TComponent(AOwner) {
+  SetName("fMain");
+  cgsMainScene = new TCGScene(this);
+  cgsMainScene->SetName("cgsMainScene");
+  cgsMainScene->SetVisible(false);  // the window appears when the message loop starts
+  cgsMainScene->SetBounds(0, 0, kClientWidth, kClientHeight);
+  cgsMainScene->Constraints().SetMinWidth(kClientWidth);
+  cgsMainScene->Constraints().SetMinHeight(kClientHeight);
+  cgsMainScene->SetColor(clBlack);
+  cgsMainScene->SetText(kTitle);
+  cgsMainScene->OnCreateContext = [this](TObject*) { cgsMainSceneCreateContext(); };
+  cgsMainScene->OnPaint = [this](TObject*) { cgsMainScenePaint(); };
+  cgsMainScene->OnFreeContext = [this](TObject*) { cgsMainSceneFreeContext(); };
+  cgsMainScene->OnClose = [this](TObject*) { FormCloseQuery(); };
+  cgsMainScene->OnResize = [this](TObject*) { FormResize(); };
+
+  const auto font = [this](const char* AName, std::int32_t AHeight, bool ABold) {
+    auto* generator = new TCGFontGenerator(this);
+    generator->SetName(AName);
+    generator->SetScene(cgsMainScene);
+    TFont description;
+    description.SetName("Tahoma");
+    description.SetHeight(AHeight);
+    description.SetColor(clWhite);
+    if (ABold) description.SetStyle({fsBold});
+    generator->SetFont(description);
+    // Latin and Cyrillic pages come first, so the first notice means the menu's texts are ready.
+    generator->SetCharSet("AЖ");
+    return generator;
+  };
+  fgMain = font("fgMain", -16, true);
+  fgBig = font("fgBig", -24, false);
+  fgMin = font("fgMin", -15, false);
+  fg14 = font("fg14", -19, false);
+  fg10 = font("fg10", -13, false);
+  fgCGBoldBig = font("fgCGBoldBig", -37, true);
+  fgBtns = font("fgBtns", -25, false);
+  cgsMainScene->SetFontGenerator(fgMain);
+
+  const auto scrollBar = [this](const char* AName) {
+    auto* bar = new TCGScrollBarTemplate(this);
+    bar->SetName(AName);
+    bar->SetScene(cgsMainScene);
+    bar->SetButtonSize(15);
+    return bar;
+  };
+  sbVertical = scrollBar("sbVertical");
+  sbHorizontal = scrollBar("sbHorizontal");
+  const auto border = [this](const char* AName, std::int32_t ASize) {
+    auto* template_ = new TCGBorderTemplate(this);
+    template_->SetName(AName);
+    template_->SetScene(cgsMainScene);
+    template_->SetBorderSize(ASize);
+    return template_;
+  };
+  btDialogBorder = border("btDialogBorder", 16);
+  btThickWhiteBorder = border("btThickWhiteBorder", 1);
+  udtBig = new TUpDownTemplate(this);
+  udtBig->SetName("udtBig");
+  udtBig->SetScene(cgsMainScene);
+  udtBig->SetButtonWidth(20);
+
+  tForceDraw = std::make_unique<TTimer>();
+  tForceDraw->SetInterval(100);
+  tForceDraw->SetEnabled(false);
+  tForceDraw->OnTimer = [this] { tForceDrawTimer(); };
+  tDiscord = std::make_unique<TTimer>();
+  tDiscord->SetInterval(1000);
+  tDiscord->OnTimer = [this] { tDiscordTimer(); };
+
+  FFontWatcher = new TFontWatcher(*this);
+  FormCreate();
+}
+
+TfMain::~TfMain() {
+  Destroying();
+  TThread::RemoveQueuedEvents(this);
+  if (tDiscord) tDiscord->SetEnabled(false);
+  if (FDiscord && FDiscord->DiscordCore())
+    FDiscord->DiscordCore()->ActivityManager().ClearActivity(nullptr, [](void*, TPresenceResult) {});
+  FDiscord.reset();
+  // The modules are gone by now: nothing that follows may reach a service.
+  cgsMainScene->OnFreeContext = nullptr;
+  cgsMainScene->OnPaint = nullptr;
+  TMessageLoop::SetExceptionHandler(nullptr);
+  TGlobal::SetHeadlessDefaults();
+  UnregisterGlobalComponent(this);
+  if (fMain == this) fMain = nullptr;
+}
+
+void TfMain::FormCreate() {
+  FGameStart = static_cast<std::int64_t>(std::time(nullptr));
+  FDiscord = std::make_unique<TDiscordWrapper>(kPresenceApplicationId);
+  TGlobal::SetSimpleMessage([this](const std::string& AText) { ShowMessage(AText); });
+  TGlobal::SetErrorMessage([this](const std::string& AText) { ShowErrorMessage(AText); });
+  TGlobal::SetAwait([this](TEvent& AEvent) { Await(AEvent); });
+  TMessageLoop::SetExceptionHandler([this](std::exception_ptr AError) { AppEventsException(std::move(AError)); });
+
+  const auto panel = [this](const char* AName) {
+    auto* p = new TCGPanel(this);
+    p->SetName(AName);
+    p->SetVisible(false);
+    p->SetParent(cgsMainScene);
+    p->SetBounds(0, 0, cgsMainScene->Width(), cgsMainScene->Height());
+    p->SetAnchors({akLeft, akTop, akRight, akBottom});
+    return p;
+  };
+  FEmptyPanel = panel("EmptyPanel");
+  FBlockPanel = panel("BlockPanel");
+
+  const TRef<TCGSolidBrush> buttons = GetSolidBrush(0x101010, 1.0f);
+  sbHorizontal->SetButtonUp(GetInterfaceImage("Graphics", "ScrollLeft").Get());
+  sbHorizontal->SetButtonDown(GetInterfaceImage("Graphics", "ScrollRight").Get());
+  sbHorizontal->SetButtonPage(GetInterfaceImage("Graphics", "ScrollCenter").Get());
+  sbHorizontal->SetButtonBackground(buttons.Get());
+  sbVertical->SetButtonUp(GetInterfaceImage("Graphics", "ScrollUp").Get());
+  sbVertical->SetButtonDown(GetInterfaceImage("Graphics", "ScrollDown").Get());
+  sbVertical->SetButtonPage(GetInterfaceImage("Graphics", "ScrollCenter").Get());
+  sbVertical->SetButtonBackground(buttons.Get());
+  udtBig->SetButtonUp(GetInterfaceImage("Graphics", "ScrollUp").Get());
+  udtBig->SetButtonDown(GetInterfaceImage("Graphics", "ScrollDown").Get());
+  const TRef<TCGSolidBrush> white = GetSolidBrush(0x808080, 1.0f);
+  for (int piece = TCGBorderTemplate::bpTopLeft; piece <= TCGBorderTemplate::bpRight; ++piece)
+    btThickWhiteBorder->SetImage(static_cast<TCGBorderTemplate::TPiece>(piece), white.Get());
+
+  cgsMainScene->SetClearMask(kColorBufferBit);
+  tDiscordTimer();
+}
+
+void TfMain::LoadGameFont() {
+  const std::string file = GetInterfaceString("Font", "Based");
+  if (file.empty() || !FM) return;
+  std::string family;
+  try {
+    const std::unique_ptr<TStream> stream = FM->GetFileStream(file, {});
+    if (!stream) return;
+    AddPrivateFont(stream->ReadAll());
+    family = std::filesystem::path(StringReplace(file, "\\", "/", true)).stem().string();
+  } catch (const std::exception&) {
+    return;  // the designed fonts stay
+  }
+  TFont description = fgBtns->Font();
+  description.SetName(family);
+  fgBtns->SetFont(description);
+  if (!GetGameNewFontBool()) return;
+  for (TCGFontGenerator* generator : {fgMain, fgBig, fgMin, fg14, fg10}) {
+    description = generator->Font();
+    description.SetName(family);
+    generator->SetFont(description);
+  }
+}
+
+void TfMain::CreateSceneWindow() {
+  LoadGameFont();
+  try {
+    cgsMainScene->HandleNeeded();
+  } catch (...) {
+    try {
+      cgsMainScene->DestroyHandle();
+    } catch (...) {
+      // The first error is the one that counts.
+    }
+    throw;
+  }
+}
+
+void TfMain::cgsMainSceneCreateContext() {
+  const std::string vendor = GLText(GL_VENDOR);
+  Log("Game version", GetCurrentExeVersionString());
+#ifdef NDEBUG
+  Log("Is debug version", "False");
+#else
+  Log("Is debug version", "True");
+#endif
+  Log("Is x64", sizeof(void*) == 8 ? "True" : "False");
+  Log("OpenGL Version", GLText(GL_VERSION));
+  Log("OpenGL Renderer", vendor + " " + GLText(GL_RENDERER));
+  Log("GLSL Version", GLText(GL_SHADING_LANGUAGE_VERSION));
+  MaxCombinetTexturesCount = GLInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+  MaxTextureSize = GLInteger(GL_MAX_TEXTURE_SIZE);
+  Max3dTextureSize = GLInteger(GL_MAX_3D_TEXTURE_SIZE);
+  Log("GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS", std::to_string(MaxCombinetTexturesCount));
+  Log("GL_MAX_TEXTURE_SIZE", std::to_string(MaxTextureSize));
+  Log("GL_MAX_3D_TEXTURE_SIZE", std::to_string(Max3dTextureSize));
+  const bool rectangles = GroupPresent(TExtensions::extGL_ARB_texture_rectangle);
+  if (rectangles) Log("GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB", std::to_string(GLInteger(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB)));
+  Log("Initialization info", GetInitializationStatistic());
+  Log("OpenGL All extensions", GLText(GL_EXTENSIONS));
+
+  bool supported = rectangles || GroupPresent(TExtensions::extGL_ARB_texture_non_power_of_two);
+  for (TExtensions group : {TExtensions::extGL_VERSION_1_2, TExtensions::extGL_VERSION_1_3, TExtensions::extGL_VERSION_1_4,
+                            TExtensions::extGL_VERSION_1_5, TExtensions::extGL_VERSION_2_0, TExtensions::extGL_VERSION_2_1})
+    supported = supported && GroupPresent(group);
+  if (!supported) {
+    std::string message = kNoOpenGL;
+    if (vendor.starts_with("Microsoft Corporation")) message += kNoDriver;
+    // Start-up reports it (a box of the system, standard error and the log) and ends.
+    throw Exception(message);
+  }
+  UseRectangleTextures = GetGlobalMapSettingsFixOpenGLBool() && rectangles;
+
+  FFontsLoadedCount = kFontCount;
+  FFontsToLoad = {fgMain, fgBig, fgMin, fg14, fg10, fgBtns, fgCGBoldBig};
+  for (TCGFontGenerator* generator : FFontsToLoad) generator->Subscribe(FFontWatcher);
+  const std::vector<TCGFontGenerator*> fonts = FFontsToLoad;
+  for (TCGFontGenerator* generator : fonts) generator->FontGenerator();
+}
+
+void TfMain::CMFontGeneratorChanged(TCGFontGenerator* AFont) {
+  // Each font counts once, whatever the notice says.
+  if (std::erase(FFontsToLoad, AFont) == 0) return;
+  AFont->Unsubscribe(FFontWatcher);
+  --FFontsLoadedCount;
+  if (FFontsLoadedCount > 0) return;
+  Log("CMFontGeneratorChanged", "Fonts are ready");
+  TGlobal::CloseLoadingScreen()();
+  if (!FNeedConnetTo.empty()) PostNeedConnect();
+}
+
+void TfMain::cgsMainScenePaint() {
+  LogOutputAllErrors("TfMain", "Before paint");
+  GL.glEnable(GL_CULL_FACE);
+  GL.glEnable(GL_BLEND);
+  GL.glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  LogOutputAllErrors("TfMain", "GL_PERSPECTIVE_CORRECTION_HINT");
+  GL.glHint(GL_GENERATE_MIPMAP_HINT, GL_NICEST);
+  LogOutputAllErrors("TfMain", "GL_GENERATE_MIPMAP_HINT");
+  GL.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  LogOutputAllErrors("TfMain", "glBlendFunc");
+}
+
+void TfMain::cgsMainSceneFreeContext() {
+  LogOutput("cgsMainSceneFreeContext", "FreeOpenGLContext", "");
+  ProgramGenerator().FreeContext();
+}
+
+void TfMain::tForceDrawTimer() {
+  cgsMainScene->Invalidate();
+  if (FDiscord) FDiscord->RunCallbacks();
+  if (MediaPlayer) MediaPlayer->ActualizeStates();
+}
+
+void TfMain::tDiscordTimer() {
+  if (!FDiscord || FDiscord->Initialize() != 0) return;  // tried again in a second
+  tDiscord->SetEnabled(false);
+  FDiscord->DiscordCore()->ActivityManager().RegisterCommand(ExecutablePath().c_str());
+  UpdateDiscordStatus();
+}
+
+void TfMain::UpdateDiscordStatus() {
+  if (!FDiscord || !FDiscord->DiscordCore()) return;
+  IPresenceActivityManager& activities = FDiscord->DiscordCore()->ActivityManager();
+  activities.RegisterCommand(ExecutablePath().c_str());
+  TPresenceActivity activity;  // of the kind "playing"
+  activity.Name = TSDKChar128::FromString(kTitle);
+  activity.ApplicationId = kPresenceApplicationId;
+  activity.LargeImage = TSDKChar128::FromString("tvx");
+  activity.State = TSDKChar128::FromString("Меню");
+  activity.StartTime = FGameStart;
+  activities.UpdateActivity(activity, nullptr, [](void*, TPresenceResult) {});
+}
+
+void TfMain::FormShow() {
+  tForceDraw->SetEnabled(true);
+  cgsMainScene->SetVisible(true);
+  std::string link;
+  if (TryGetParam("/connect", link) && !link.empty()) {
+    FNeedConnetTo = link;
+    if (FFontsLoadedCount == 0) PostNeedConnect();
+  }
+  std::string steam;
+  if (!TryGetParam("/connectToSteam", steam)) return;
+  TSockAddr address;
+  if (!FillSockAddr(steam, address) || SockAddrPort(address) == 0) {
+    ShowMessage("Неверный адрес подключения!");
+    return;
+  }
+  // The Steam transport and its connection codes come with the network screens.
+  Log("FormShow", "Steam connections are not available: " + steam);
+}
+
+void TfMain::FormHide() { tForceDraw->SetEnabled(false); }
+
+void TfMain::FormResize() {
+  if (ComponentState().Contains(csDestroying) || !cgsMainScene->HandleAllocated()) return;
+  const bool maximized = cgsMainScene->Window()->Maximized();
+  TEngineSettings::WriteEngineSettings("Main", "Maximized", maximized);
+  if (!maximized) {
+    TEngineSettings::WriteEngineSettings("Main", "LastHeight", cgsMainScene->ClientHeight());
+    TEngineSettings::WriteEngineSettings("Main", "LastWidth", cgsMainScene->ClientWidth());
+  }
+  cgsMainScene->Invalidate();
+}
+
+void TfMain::PostNeedConnect() {
+  TThread::ForceQueue(this, [this] { CMNeedConnect(); });
+}
+
+void TfMain::CMNeedConnect() {
+  if (GetDebugStatus()) {
+    ShowMessage(GetTextFromFile("[Other].Exception_33"));
+    return;
+  }
+  if (!TGameEngine::Lobby()) {
+    ProcessAutoConnect();
+    return;
+  }
+  if (Window_Dlg->ShowModal("Подключиться к новому серверу?", "Да"))
+    TGameEngine::StopGame([] {
+      if (fMain) fMain->ProcessAutoConnect();
+    });
+}
+
+void TfMain::ProcessAutoConnect() {
+  const std::string link = std::exchange(FNeedConnetTo, {});
+  if (link.empty()) return;
+  if (OnConnectTo)
+    OnConnectTo(link);
+  else
+    Log("ProcessAutoConnect", "No network screen to connect with: " + link);
+}
+
+void TfMain::FormCloseQuery() {
+  if (TGameEngine::GameClosing()) return;
+  SaveGameSettingsFile();
+  if (TLobbyBase* lobby = TGameEngine::Lobby(); lobby || TGameEngine::GameLoading()) {
+    cgsMainScene->SetEnabled(false);
+    TGameEngine::SetGameClosing(true);
+    if (lobby) {
+      lobby->QueueTask([this] { CloseGame(); });
+      return;
+    }
+    // Loading without a lobby: nothing runs that the close must wait for.
+    TThread::ForceQueue(this, [this] { TGameEngine::StopGame([this] { ApplicationClose(); }); });
+    return;
+  }
+  if (IsAwaiting()) return;
+  cgsMainScene->SetEnabled(false);
+  CloseAll([this] { ApplicationClose(); });
+}
+
+void TfMain::CloseGame() {
+  TThread::Queue(nullptr, [] {
+    TGameEngine::StopGame([] {
+      if (fMain) fMain->ApplicationClose();
+    });
+  });
+}
+
+void TfMain::ApplicationClose() {
+  TGameEngine::SetLobby(nullptr);
+  TMessageLoop::Terminate();
+}
+
+void TfMain::AppEventsException(std::exception_ptr AError) {
+  std::exception_ptr error = std::move(AError);
+  try {
+    std::rethrow_exception(error);
+  } catch (const Exception& e) {
+    if (e.InnerException()) error = e.InnerException();
+  } catch (...) {
+  }
+  const TExceptionInfo info = DescribeException(error);
+  std::string message = info.Message;
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+  message += "\r\nStack:\r\n";
+  if (info.Project) message += GetStackInfoString(info.Project->StackTrace());
+  if (const auto logger = Logger()) logger->Error(error);
+  // A box of the system would stop a run without a display: the error box shows it instead.
+  ShowErrorMessage(message);
+}
+
+TfMain* CreateMainWindow(TComponent* AOwner) {
+  auto* window = new TfMain(AOwner);
+  fMain = window;
+  RegisterGlobalComponent(window);
+  window->CreateSceneWindow();
+  return window;
+}

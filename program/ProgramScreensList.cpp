@@ -1,0 +1,54 @@
+// The program's screens in their creation order, and the main window's start-up steps.
+#include "program/ProgramScreens.h"
+
+#include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/MainMenu.h"
+#include "UnitsForm/ProjectPages.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/wMain.h"
+#include "platform/MessageLoop.h"
+
+namespace {
+
+class TMainWindowStartup : public IMainWindowStartup {
+public:
+  void InterfaceScaling() override { ::InterfaceScaling(); }
+  void LoadingWorldFormSize() override { ::LoadingWorldFormSize(); }
+  // The world screen, which goes to the front here, comes with the map.
+  void BringWorldToFront() override {}
+  void MainMenuInicialization() override { Form_MainMenu->Inicialization(); }
+  void InitMainMenu() override { fMain->InitMainMenu(Form_MainMenu); }
+  void Run() override {
+    TMessageLoop::ResetTerminated();
+    fMain->FormShow();
+    TMessageLoop::Run();
+    fMain->FormHide();
+  }
+  void DoFreeContext() override {
+    if (fMain) fMain->cgsMainScene->DoFreeContext();
+  }
+  void HandleException(std::exception_ptr AError) override {
+    if (fMain) fMain->AppEventsException(std::move(AError));
+  }
+};
+
+TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return {AName, ACreate}; }
+
+}  // namespace
+
+void RegisterProgramScreens() {
+  TProgramScreens::RegisterMainWindow(Screen("fMain", [](TComponent* AOwner) { CreateMainWindow(AOwner); }),
+                                      std::make_unique<TMainWindowStartup>());
+  TProgramScreens::RegisterScreen(Screen("Form_MainMenu", [](TComponent* AOwner) { CreateMainMenu(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Dlg", [](TComponent* AOwner) { CreateWindowDlg(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_OtherProjects", [](TComponent* AOwner) { CreateOtherProjects(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_HelpProject", [](TComponent* AOwner) { CreateHelpProject(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("fErrorMsg", [](TComponent* AOwner) { CreateErrorMsg(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_LoadingScreen", [](TComponent* AOwner) { CreateLoadingScreen(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("fBackground", [](TComponent* AOwner) { CreateBackground(AOwner); }));
+}

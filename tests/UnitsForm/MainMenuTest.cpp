@@ -1,0 +1,157 @@
+// The main menu, the pages it opens, its version label and check, and the loading window.
+#include <gtest/gtest.h>
+
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "UnitsForm/MainMenu.h"
+#include "UnitsForm/ProjectPages.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/wMain.h"
+#include "core/Threads.h"
+#include "platform/MessageLoop.h"
+#include "tests/support/screens/MenuFixture.h"
+
+namespace {
+
+using MainMenuTest = TMenuTest;
+
+TEST_F(MainMenuTest, TheMenuShowsItsTextsPicturesAndVersion) {
+  EXPECT_EQ(Form_MainMenu->BTN_Credits->Caption(), GetTextFromFile("[Buttons].BTN_Credits.Text"));
+  EXPECT_EQ(Form_MainMenu->BTN_Exit->Caption(), GetTextFromFile("[Buttons].BTN_Exit.Text"));
+  EXPECT_FALSE(Form_MainMenu->BTN_Exit->Caption().starts_with("<")) << "the bundled texts have every key";
+  EXPECT_EQ(Form_MainMenu->L_Version->Caption(), GetTextFromFile("[Form_MainMenu].Version.Part.Text") + " 0.1.0.0");
+  EXPECT_NE(Form_MainMenu->Background(), nullptr);
+  for (TCGButton* button : {Form_MainMenu->BTN_SinglePlay, Form_MainMenu->BTN_MultiPlay, Form_MainMenu->BTN_Options,
+                            Form_MainMenu->BTN_MyOtherProjects, Form_MainMenu->BTN_Modding, Form_MainMenu->BTN_Credits,
+                            Form_MainMenu->BTN_HelpProject, Form_MainMenu->BTN_Exit}) {
+    SCOPED_TRACE(button->Name());
+    EXPECT_NE(button->DefaultPicture(), nullptr);
+    EXPECT_NE(button->HoverPicture(), nullptr);
+  }
+  EXPECT_FALSE(Form_MainMenu->L_Update->Visible());
+  EXPECT_FALSE(fMain->ErrorVisible()) << "every picture of the menu exists";
+}
+
+TEST_F(MainMenuTest, ButtonsOfScreensStillToComeAreDisabledAndDoNothing) {
+  for (TCGButton* button : {Form_MainMenu->BTN_SinglePlay, Form_MainMenu->BTN_MultiPlay, Form_MainMenu->BTN_Options}) {
+    SCOPED_TRACE(button->Name());
+    EXPECT_FALSE(button->Enabled());
+    EXPECT_NE(button->DisabledPicture(), nullptr) << "shown in grey";
+    PostClick(*button);
+    Pump();
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+  }
+}
+
+TEST_F(MainMenuTest, EachPageOpensOverTheHiddenMenuAndEscOrBackCloseIt) {
+  struct TCase {
+    TCGButton* Button;
+    TProjectPage* Page;
+    bool ByEsc;
+  };
+  const std::vector<TCase> cases = {{Form_MainMenu->BTN_Credits, Form_Credits, true},
+                                    {Form_MainMenu->BTN_MyOtherProjects, Form_OtherProjects, false},
+                                    {Form_MainMenu->BTN_HelpProject, Form_HelpProject, true},
+                                    {Form_MainMenu->BTN_Credits, Form_Credits, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Page->Name() + (c.ByEsc ? " by Esc" : " by Back"));
+    PostClick(*c.Button);
+    // The click opens the page at the next pass; the page's own loop runs the one after.
+    AfterNextPass([&] {
+      EXPECT_TRUE(fMain->CurrentDialogIs(c.Page));
+      EXPECT_FALSE(Form_MainMenu->Visible());
+      EXPECT_TRUE(fBackground->Visible()) << "the pages stand over the background";
+      EXPECT_EQ(c.Page->BTN_Back->Caption(), GetTextFromFile("[Buttons].BTN_Back.Text"));
+      EXPECT_NE(c.Page->Background(), nullptr);
+      if (c.ByEsc)
+        PostKey(VK_ESCAPE);
+      else
+        PostClick(*c.Page->BTN_Back);
+    });
+    Pump();
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+    EXPECT_TRUE(Form_MainMenu->Visible());
+  }
+  EXPECT_EQ(Form_OtherProjects->L_Form->Caption(), GetTextFromFile("[Form_OtherProjects].TitleText"));
+  EXPECT_EQ(Form_OtherProjects->L_OtherProject->Caption(), GetTextFromFile("[Form_OtherProjects].ProjectText"));
+  EXPECT_NE(Form_OtherProjects->Img_OtherProject->Picture(), nullptr);
+  for (TCGImage* video : Form_HelpProject->Img_Videos) EXPECT_NE(video->Picture(), nullptr);
+  EXPECT_FALSE(fMain->ErrorVisible()) << "every picture of the pages exists";
+}
+
+TEST_F(MainMenuTest, EscReachesAPageOnlyWhileItIsTheCurrentDialog) {
+  PostClick(*Form_MainMenu->BTN_Credits);
+  AfterNextPass([&] {
+    // A message over the credits takes Esc; the credits stay open.
+    Window_Msg->Initialize("Over the credits", "");
+    AtNextPass([&] { PostKey(VK_ESCAPE); });
+    Window_Msg->ShowModal(false);
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_Credits));
+    PostKey(VK_ESCAPE);
+  });
+  Pump();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+}
+
+TEST_F(MainMenuTest, ExitAsksTheWindowToCloseAndTheProgramEnds) {
+  PostClick(*Form_MainMenu->BTN_Exit);
+  Pump();
+  EXPECT_TRUE(TMessageLoop::Terminated());
+}
+
+TEST_F(MainMenuTest, WithoutTheSettingNoVersionCheckStarts) {
+  EXPECT_FALSE(GetCheckUpdateBool());
+  EXPECT_EQ(Form_MainMenu->VersionCheck(), nullptr);
+  Form_MainMenu->ShowNewVersionMessage();
+  EXPECT_TRUE(Form_MainMenu->L_Update->Visible());
+}
+
+class VersionCheckTest : public TMenuTest {
+protected:
+  VersionCheckTest() : TMenuTest("[Main]\r\nCheckUpdate=True\r\n") {}
+};
+
+TEST_F(VersionCheckTest, AFailedCheckLeavesTheNoticeHidden) {
+  // This test's program has no HTTP transport: the request fails without the network.
+  ASSERT_NE(Form_MainMenu->VersionCheck(), nullptr);
+  ASSERT_TRUE(Form_MainMenu->VersionCheck()->Wait(30000));
+  Pump();
+  EXPECT_FALSE(Form_MainMenu->L_Update->Visible());
+  EXPECT_FALSE(fMain->ErrorVisible()) << "the player is not bothered";
+  EXPECT_NE(FRoot.ReadFile("Documents/Tessvar/OpenGL.log").find("TForm_MainMenu.CheckActualVersion"), std::string::npos);
+}
+
+using LoadingScreenTest = TMenuTest;
+
+TEST_F(LoadingScreenTest, ItCoversTheBackgroundAndTheGameAndPutsThemBack) {
+  TLoggedScreen* game = Screen("Game");
+  fMain->UIBeginGame(game);
+  Window_LoadingScreen->Show();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Window_LoadingScreen));
+  EXPECT_FALSE(game->Visible());
+  EXPECT_NE(Window_LoadingScreen->cgiAnimation->Picture(), nullptr);
+  EXPECT_EQ(Window_LoadingScreen->cgiAnimation->Left(), (Window_LoadingScreen->Width() - 100) / 2);
+  // Closing while another dialog stands over it does nothing.
+  TLoggedScreen* above = Screen("Above");
+  fMain->ShowDialog(above, false, nullptr);
+  Window_LoadingScreen->Close();
+  EXPECT_TRUE(fMain->CurrentDialogIs(above));
+  fMain->CloseDialog(above);
+  Window_LoadingScreen->Close();
+  EXPECT_TRUE(fMain->IsGameNotLocked());
+  EXPECT_TRUE(game->Visible());
+}
+
+TEST_F(LoadingScreenTest, OverTheMenuItHidesTheBackgroundUntilItCloses) {
+  Window_LoadingScreen->Show();
+  EXPECT_FALSE(fBackground->Visible());
+  EXPECT_FALSE(Form_MainMenu->Visible());
+  Window_LoadingScreen->Close();
+  EXPECT_TRUE(fBackground->Visible());
+  EXPECT_TRUE(Form_MainMenu->Visible());
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+}
+
+}  // namespace

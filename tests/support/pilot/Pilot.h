@@ -1,0 +1,81 @@
+#pragma once
+// The pilot: drives the real program as a person would. It runs on the main thread at the
+// start of every pass of the message loop (also inside nested loops; a pass inside one of its
+// own steps is skipped), works through a script of steps, pushes real SDL events into the
+// window, finds controls by name through the scene tree, waits on named conditions with a
+// time limit, and saves screenshots read back before the swap.
+//
+// A wait that runs out of time is a test failure; the pilot then ends the program, so a test
+// always ends by itself.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "program/ProgramPilot.h"
+
+class TControl;
+class TCGScene;
+
+class TPilot : public IProgramPilot {
+public:
+  using TCondition = std::function<bool()>;
+
+  // ALimit bounds each wait; it guards against a hang and is never a pause.
+  explicit TPilot(std::chrono::seconds ALimit = std::chrono::seconds(60));
+
+  // --- the script, run in order ---
+  TPilot& WaitFor(std::string AName, TCondition ACondition);
+  TPilot& Do(std::string AName, std::function<void()> AAction);
+  // Waits until the control at APath shows and is enabled, then moves the mouse onto its
+  // middle, presses and releases the left button.
+  TPilot& Click(const std::string& APath);
+  // A key pressed and released; ATyped is the text the key types, if any.
+  TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
+  TPilot& Wheel(const std::string& APath, std::int32_t ANotches);
+  // The window's close button.
+  TPilot& CloseWindow();
+  // The next frame, drawn and read back before its swap, as a PNG file.
+  TPilot& Screenshot(const std::string& AFile);
+
+  // --- named conditions ---
+  // The frame named AFrame is the top of the dialog stack (and no wait covers it).
+  static TCondition DialogIsCurrent(const std::string& AFrame);
+  // The fonts are built and the loading window has gone.
+  static TCondition LoadingWindowClosed();
+  // The control at APath ("Frame.Control") shows on the scene.
+  static TCondition ControlVisible(const std::string& APath);
+
+  // The control at APath: the first name a child of the scene, each further one a component
+  // of the one before; null when there is none.
+  static TControl* FindControl(const std::string& APath);
+  static TCGScene* Scene();
+
+  // Every step ran.
+  bool Finished() const { return FSteps.empty() && FFailures.empty(); }
+  const std::vector<std::string>& Failures() const { return FFailures; }
+  // The steps done, by name, for failure messages.
+  const std::vector<std::string>& Done() const { return FDone; }
+
+  void Pass() override;
+
+private:
+  struct TStep {
+    std::string Name;
+    // Answers true when the step is done; called once per pass until then.
+    std::function<bool()> Run;
+  };
+  void Add(std::string AName, std::function<bool()> ARun);
+  void Fail(const std::string& AWhy);
+
+  std::chrono::seconds FLimit;
+  std::deque<TStep> FSteps;
+  std::vector<std::string> FDone;
+  std::vector<std::string> FFailures;
+  std::chrono::steady_clock::time_point FStepStarted{};
+  bool FStepStarting = true;
+  bool FInPass = false;
+};
