@@ -1,14 +1,12 @@
 # Unity builds, in every build kind: a library or test program compiles its files in batches of
-# TV_UNITY_BATCH (in name order), one translation unit per batch, which halves its compile time;
-# and since a developer's own build batches as CI does, a clash between two files shows at once.
-# So in one folder no two .cpp files define one name at file scope (anonymous namespaces
-# included), a .cpp file #undefs the macros it defines, and none opens a namespace with a
-# file-scope `using namespace` other than a literals namespace.
+# TV_UNITY_BATCH (in name order), one translation unit per batch. A developer's build batches as
+# CI does, so a clash shows at once. The rules that keep files batchable and the opt-outs are in
+# docs/ARCHITECTURE.md ("Builds and CI time").
 set(TV_UNITY_BATCH 8 CACHE STRING "Source files per unity batch (0: one batch per target)")
 function(tv_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TV_UNITY_BATCH})
-  # In a batch a .cpp file is an included file, so GCC would take the anonymous types its own
-  # classes use for a header's.
+  # In a batch each .cpp file is an included one, so GCC would warn, as for a header, of its
+  # classes whose members use its anonymous namespace.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 

@@ -54,7 +54,7 @@ struct TRunOptions {
   bool CloseAtMessageLoop = false;
   bool Traced = true;
   // Environment variables the program does not get.
-  std::vector<std::string> Unset;
+  std::vector<std::string> Unset = {};
   // The program run; tessvar by default.
   std::string Program = TV_TESSVAR_PATH;
 };
@@ -293,7 +293,9 @@ TEST(ProgramProcess, SteamRunsOnlyThroughTheStandInTheEnvironmentNames) {
         << log;
     // The stand-in's user leaves the registry with the program.
     EXPECT_EQ(fs::exists(registry), standIn);
-    if (standIn) EXPECT_TRUE(fs::is_empty(registry));
+    if (standIn) {
+      EXPECT_TRUE(fs::is_empty(registry));
+    }
   }
 }
 
