@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,18 @@ namespace {
 
 constexpr int kInitialMixChannels = 16;
 constexpr int kMaxMixChannels = 256;
+
+// ALSA writes its own diagnostics to standard error when there is no sound card, which would
+// bury the one line a failed start prints; SDL's error text, which the caller logs, says it.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaDiagnostics() {
+  using THandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;  // then SDL cannot use ALSA either; kept loaded, as the handler must stay
+  if (auto* set = reinterpret_cast<int (*)(THandler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(SilentAlsaError);
+}
 
 // --- an SDL_RWops that owns one of our streams ---
 
@@ -84,6 +97,8 @@ public:
 
   bool Init(int AFrequency) override {
     if (FOpen) return true;
+    static const bool silenced = (SilenceAlsaDiagnostics(), true);  // once per process
+    (void)silenced;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       FErrorText = SDL_GetError();
       return false;

@@ -323,8 +323,9 @@ TEST(ProgramProcess, LogLargerThanTheLimitIsEmptiedAtStart) {
 }
 
 TEST(ProgramProcess, WithoutADisplayTessvarAndRunSayHowToStartInOneLine) {
-  // No X or Wayland session, and no driver chosen by hand.
-  const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  // No X or Wayland session, no driver chosen by hand, and the sound system's own choice (a
+  // machine without a sound card must not add its complaints to the one line).
+  const std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"};
   struct TCase {
     const char* Name;
     std::string Program;
