@@ -634,6 +634,7 @@ void TLobbyBase::LoadGameSave(bool AIsNewGame, TGameStream& AReader) {
 
 void TLobbyBase::AttachToFractionEvents() {
   const TGameData& game = TGameEngine::RunningGame();
+  FAttachedToFractions = true;
   for (std::int32_t i = 0; i < game.GetFractionsCount(); ++i) {
     TFractionData& fraction = *game.GetFractionData(i);
     fraction.OnResorceChanged().Subscribe(this, &TLobbyBase::OnResourcesChanged);
@@ -644,7 +645,8 @@ void TLobbyBase::AttachToFractionEvents() {
 
 void TLobbyBase::DetachFromFractionEvents() {
   const TGameData* game = TGameEngine::Game();
-  if (!game) return;
+  if (!game || !FAttachedToFractions) return;
+  FAttachedToFractions = false;
   for (std::int32_t i = 0; i < game->GetFractionsCount(); ++i) {
     TFractionData& fraction = *game->GetFractionData(i);
     fraction.OnResorceChanged().Unsubscribe(this, &TLobbyBase::OnResourcesChanged);

@@ -335,6 +335,8 @@ private:
   std::int32_t FLoadedPlayerIndex = 0;
   bool FIsExtendedJudge = false;
   std::optional<TGameEndResult> FGameEnd;  // under the lobby's lock
+  // AttachToFractionEvents ran: a game whose load failed half-way has fractions it never heard.
+  bool FAttachedToFractions = false;
 };
 
 // A read lock of the lobby for one scope.

@@ -72,6 +72,11 @@ public:
     std::lock_guard lock(FQueueLock);
     return FPaused;
   }
+  // The worker ended on an error and takes nothing more.
+  bool Failed() const {
+    std::lock_guard lock(FQueueLock);
+    return FFailed;
+  }
   // Pausing waits until the item in progress has finished; resuming returns at once.
   void SetPaused(bool Value) {
     TV_ASSERT(!IsWorker(), "Нельзя останавливать обработку внутри самого потока");

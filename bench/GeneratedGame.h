@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSource.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/IniCache.h"
@@ -42,7 +43,7 @@ class TGeneratedGame {
     std::string pattern = (fs::temp_directory_path() / "tessvar-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     FRoot = pattern;
-    const fs::path data = SourceDir() / "data";
+    const fs::path data = BenchSourceDir() / "data";
     const fs::path active = FRoot / "data" / "active";
     fs::create_directories(active / "map");
     fs::copy(data / "campanings" / "jorv" / "ferrocove", active, fs::copy_options::recursive);
@@ -102,17 +103,6 @@ class TGeneratedGame {
   TGameData& Game() const { return TGameEngine::RunningGame(); }
 
  private:
-  // TV_SOURCE_DIR, or the nearest folder above the working one that holds the bundled data.
-  static std::filesystem::path SourceDir() {
-    if (const char* dir = std::getenv("TV_SOURCE_DIR")) return dir;
-    for (std::filesystem::path dir = std::filesystem::current_path(); !dir.empty(); dir = dir.parent_path()) {
-      if (std::filesystem::is_directory(dir / "data" / "maps")) return dir;
-      if (dir == dir.parent_path()) break;
-    }
-    std::cerr << "run from the source tree or set TV_SOURCE_DIR\n";
-    std::abort();
-  }
-
   static void Write(const std::filesystem::path& APath, const std::string& AText) {
     std::ofstream(APath, std::ios::binary) << AText;
   }

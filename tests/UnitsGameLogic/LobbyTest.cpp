@@ -500,6 +500,8 @@ TEST_P(SubmitTest, TheCallerLearnsHowItsEventEnded) {
     // Only a processed event is there to be read.
     EXPECT_EQ(sent->Result, 7);
     EXPECT_EQ(History().GetEvent(History().GetCount() - 1), sent);
+    // The history frees it after this test's flag has gone.
+    sent->Freed = nullptr;
   } else {
     EXPECT_TRUE(freed.load()) << "a dropped event is freed";
   }

@@ -301,6 +301,29 @@ TEST_F(LocalGameTest, AFailureWhileBeginningIsLoggedShownAndClosesTheLobby) {
   SetLogger(nullptr);
 }
 
+// The copy's main.ini names a leader the scenario does not have: loading stops half-way, with
+// some fractions made and others not.
+class HalfLoadedGameTest : public LocalGameTest {
+protected:
+  void PrepareScenario() override { SetKey(Scenario("main.ini"), "Group-Leaders", "drifters", "ghost"); }
+};
+
+TEST_F(HalfLoadedGameTest, ALobbyWhoseGameStoppedLoadingHalfWayGoesAwayCleanly) {
+  TLocalGameLobby& lobby = MakeLobby(1, {0});
+  bool closed = false;
+  lobby.SetOnClosingLobby([&](TLobbyBase*) { closed = true; });
+  lobby.BeginGame();
+  ASSERT_TRUE(PumpUntil([&] { return closed; }));
+  EXPECT_EQ(TakeErrors().size(), 1u);
+  ASSERT_NE(TGameEngine::Game(), nullptr) << "the half-made state stays until the game stops";
+  lobby.SetOnClosingLobby(nullptr);
+  // Leaving the game frees the lobby before the state; it never heard the fractions.
+  TGameEngine::StopGame(nullptr);
+  Pump();
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_EQ(TGameEngine::Game(), nullptr);
+}
+
 TEST_F(LocalGameTest, ALoneSpectatorOnlyOpensTheDay) {
   TLocalGameLobby& lobby = MakeLobby(1, {-2});
   std::int32_t activations = 0;

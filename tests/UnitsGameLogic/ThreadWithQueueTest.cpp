@@ -208,6 +208,7 @@ TEST(ThreadWithQueue, AnErrorEndsTheWorkerAndReachesTheMainThreadWrapped) {
   ASSERT_EQ(gate.Entered.WaitFor(5000), TWaitResult::wrSignaled);
   worker.Enqueue({"fails", [] { throw ERangeError(); }});
   worker.Enqueue({"behind", nullptr});
+  EXPECT_FALSE(worker.Failed());
   gate.Release.SetEvent();
 
   std::exception_ptr raised;
@@ -228,6 +229,7 @@ TEST(ThreadWithQueue, AnErrorEndsTheWorkerAndReachesTheMainThreadWrapped) {
   }
   // Nothing is left waiting on a worker that has ended: what was behind the error and what
   // comes later are removed at once.
+  EXPECT_TRUE(worker.Failed());
   EXPECT_EQ(worker.Processed(), std::vector<std::string>{"blocked"});
   EXPECT_EQ(worker.Cleared(), std::vector<std::string>{"behind"});
   worker.Enqueue({"later", nullptr});

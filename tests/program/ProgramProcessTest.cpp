@@ -139,7 +139,7 @@ TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::st
 // A normal start: the program runs until the desktop asks it to end.
 TRunResult StartAndClose(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
   AFolders.AddInterface();
-  return RunProcess(AFolders, AArgs, {.CloseAtMessageLoop = true});
+  return RunProcess(AFolders, AArgs, {.CloseAtMessageLoop = true, .Unset = {}});
 }
 
 // The body's lines of a start that reached the message loop and ended: the file start-up,

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs tessvar-sim as a process: the bundled scenarios pass the check, broken copies give
 their reports or the refusal, bad command lines are refused, and the user folder, the locale
-and the dumped state are what the options say.
+and the dumped state are what the options say; games of computer fractions play day after day
+the same way from the same seed, straight or through a save, and end or fail as they should.
 
     test_sim.py TESSVAR_SIM DATA_DIR [unittest arguments]
 """
@@ -13,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
@@ -133,7 +135,7 @@ class CommandLine(unittest.TestCase):
         base = ["--data", str(DATA), "--campaign", "jorv", "--scenario", "vurnbasin"]
         cases = [
             ([], "--data is missing"),
-            (base, "nothing to do: give --check"),
+            (base, "nothing to do: give --check or --days"),
             (base + ["--check", "--frobnicate"], "unknown option --frobnicate"),
             (base + ["--check", "extra"], "unexpected argument extra"),
             (base + ["--check", "--check"], "--check given twice"),
@@ -146,6 +148,22 @@ class CommandLine(unittest.TestCase):
             (["--data", str(DATA), "--campaign", "a/b", "--scenario", "vurnbasin", "--check"],
              "the campaign \"a/b\" is not one folder name"),
             (base + ["--check", "--local", "../enus"], "the locale \"../enus\" is not one folder name"),
+            (base + ["--check", "--days", "3"], "give either --check or --days"),
+            (base + ["--check", "--seed", "1"], "--seed is for a game played with --days, not --check"),
+            (base + ["--days", "3"], "--seed is missing"),
+            (base + ["--seed", "1", "--days", "0"], "--days needs a whole number from 1 to 1000000, not \"0\""),
+            (base + ["--seed", "x1", "--days", "3"],
+             "--seed needs a whole number from -2147483648 to 2147483647, not \"x1\""),
+            (base + ["--seed", "2147483648", "--days", "3"],
+             "--seed needs a whole number from -2147483648 to 2147483647, not \"2147483648\""),
+            (base + ["--seed", "1", "--days", "3", "--save-at", "4"],
+             "--save-at needs a whole number from 1 to 3, not \"4\""),
+            (base + ["--seed", "1", "--days", "3", "--difficulty", "Hard"],
+             "unknown difficulty \"Hard\": give Novice, Skilled, Veteran or Master"),
+            (base + ["--seed", "1", "--days", "3", "--dump-state", "x.ini"], "--dump-state is for --check"),
+            (base + ["--days", "3", "--load", str(DATA)], "--campaign comes from the save given with --load"),
+            (["--data", str(DATA), "--days", "3", "--load", str(DATA / "nothing.qors")],
+             "no save " + str(DATA / "nothing.qors")),
         ]
         for args, reason in cases:
             with self.subTest(args=args):
@@ -234,6 +252,129 @@ class Options(unittest.TestCase):
             self.assertRegex(out[-1], SUMMARY)
             self.assertTrue(err.startswith("tessvar-sim: Cannot create file"), err)
 
+
+DAY_LINE = re.compile(r"day (\d+)  \d+\.\d ms  \d+ events")
+DIGEST = re.compile(r"[0-9a-f]{40}")
+
+
+def play(scenario, seed, days, *more, data=DATA):
+    return run("--data", str(data), "--campaign", "jorv", "--scenario", scenario, "--seed", str(seed),
+               "--days", str(days), *more)
+
+
+def main_ini(save):
+    """The save's main.ini without the moment it was made."""
+    with zipfile.ZipFile(save) as archive:
+        text = archive.read("main.ini").decode("utf-8")
+    return re.sub(r"\r\nSaveDate=[^\r]*", "", text)
+
+
+class PlayForm(unittest.TestCase):
+    def test_a_day_a_line_then_the_summary(self):
+        code, out, err = play("ferrocove", 1, 3)
+        self.assertEqual((0, ""), (code, err))
+        self.assertEqual(6, len(out), out)
+        self.assertEqual([1, 2, 3], [int(DAY_LINE.fullmatch(line).group(1)) for line in out[:3]])
+        self.assertEqual(["days played: 3 (day 1 to day 3)", "end: the last day to play was reached"], out[3:5])
+        self.assertRegex(out[5], "^digest: [0-9a-f]{40}$")
+
+    def test_the_same_seed_plays_the_same_game_and_another_seed_another(self):
+        for scenario, days in (("ferrocove", 12), ("vurnbasin", 8)):
+            with self.subTest(scenario):
+                digests = []
+                for seed in (7, 7, 8):
+                    code, out, err = play(scenario, seed, days, "--digest")
+                    self.assertEqual((0, ""), (code, err))
+                    self.assertEqual(1, len(out), out)
+                    self.assertRegex(out[0], DIGEST)
+                    digests.append(out[0])
+                self.assertEqual(digests[0], digests[1])
+                self.assertNotEqual(digests[0], digests[2])
+
+    def test_the_options_of_a_new_game_change_the_game(self):
+        code, out, err = play("vurnbasin", 3, 6, "--digest")
+        self.assertEqual((0, ""), (code, err))
+        for option in (["--no-story"], ["--no-random"], ["--difficulty", "master"]):
+            with self.subTest(option):
+                code, other, err = play("vurnbasin", 3, 6, "--digest", *option)
+                self.assertEqual((0, ""), (code, err))
+                self.assertNotEqual(out, other)
+
+    def test_the_game_ends_by_its_scenarios_day_limit(self):
+        code, out, err = play("ferrocove", 1, 40)
+        self.assertEqual((0, ""), (code, err))
+        self.assertEqual(29, sum(1 for line in out if DAY_LINE.fullmatch(line)))
+        self.assertEqual(["days played: 29 (day 1 to day 29)", "end: the game ended on day 30: defeat by the day limit"],
+                         out[-3:-1])
+
+    def test_a_saved_and_loaded_game_goes_on_as_the_game_played_straight(self):
+        # The digest covers the whole history, of which a save holds yesterday and today only
+        # (docs/ARCHITECTURE.md); the game state, the seed and the saved history must match.
+        with tempfile.TemporaryDirectory() as tmp:
+            straight, split = Path(tmp) / "straight", Path(tmp) / "split"
+            code, out, err = play("vurnbasin", 5, 12, "--save-at", "12", "--user-dir", str(straight))
+            self.assertEqual((0, ""), (code, err))
+            self.assertIn("saved: %s/saves/vurnbasin-day12.qors" % straight, out)
+            code, out, err = play("vurnbasin", 5, 6, "--save-at", "6", "--user-dir", str(split))
+            self.assertEqual((0, ""), (code, err))
+            first = split / "saves/vurnbasin-day6.qors"
+            self.assertEqual("saved: %s" % first, out[-4])
+            digests = []
+            for _ in range(2):
+                code, out, err = run("--data", str(DATA), "--load", str(first), "--days", "12", "--save-at", "12",
+                                     "--user-dir", str(split))
+                self.assertEqual((0, ""), (code, err))
+                self.assertEqual(list(range(7, 13)), [int(DAY_LINE.fullmatch(l).group(1)) for l in out[:6]])
+                self.assertEqual("days played: 6 (day 7 to day 12)", out[-3])
+                digests.append(out[-1])
+                self.assertEqual(main_ini(straight / "saves/vurnbasin-day12.qors"),
+                                 main_ini(split / "saves/vurnbasin-day12.qors"))
+            self.assertEqual(digests[0], digests[1], "a loaded game plays the same way twice")
+
+    def test_a_save_that_does_not_fit_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            user = Path(tmp) / "user"
+            code, out, err = play("ferrocove", 1, 4, "--save-at", "4", "--user-dir", str(user))
+            self.assertEqual((0, ""), (code, err))
+            save = str(user / "saves/ferrocove-day4.qors")
+            for more, reason in ((["--days", "3"], "the save stands on day 4: --days must not be below it"),
+                                 (["--days", "9", "--save-at", "3"],
+                                  "the save stands on day 4: --save-at must not be below it")):
+                with self.subTest(more):
+                    code, out, err = run("--data", str(DATA), "--load", save, *more)
+                    self.assertEqual((2, [], "tessvar-sim: %s\n" % reason), (code, out, err))
+            # The end of the save's own day was played: nothing is left to play, and saving it
+            # again saves the game as it was loaded.
+            code, out, err = run("--data", str(DATA), "--load", save, "--days", "4", "--save-at", "4",
+                                 "--user-dir", str(Path(tmp) / "again"))
+            self.assertEqual((0, ""), (code, err))
+            self.assertEqual(["saved: %s" % (Path(tmp) / "again/saves/ferrocove-day4.qors"), "days played: 0"], out[:2])
+            self.assertEqual(main_ini(save), main_ini(Path(tmp) / "again/saves/ferrocove-day4.qors"))
+            broken = Path(tmp) / "broken.qors"
+            broken.write_bytes(b"PK\x03\x04 not an archive")
+            code, out, err = run("--data", str(DATA), "--load", str(broken), "--days", "9")
+            self.assertEqual((1, []), (code, out))
+            self.assertTrue(err.startswith("tessvar-sim: the save %s refused: " % broken), err)
+            self.assertEqual(1, len(err.splitlines()), err)
+
+    def test_an_error_on_a_lobby_thread_ends_the_run_with_its_text(self):
+        with DataCopy() as copy:
+            # Recruits added to a count at the top of the range overflow in the first economy.
+            edit(copy.data / "campanings/jorv/ferrocove/main.ini", "wardens-novice=10", "wardens-novice=2147483640")
+            code, out, err = play("ferrocove", 1, 5, data=copy.data)
+            self.assertEqual((1, []), (code, out), "the round of day 1 never ended")
+            self.assertEqual("tessvar-sim: the game failed in day 1 (the last day ended: 0): "
+                             "Exception from: TEventQueue: Integer overflow\n", err)
+
+    def test_a_scenario_that_cannot_begin_is_refused(self):
+        code, out, err = play("nowhere", 1, 3)
+        self.assertEqual((1, [], "tessvar-sim: jorv/nowhere refused: Файл :active:\\settings.ini не найден!\n"),
+                         (code, out, err))
+        with DataCopy() as copy:
+            edit(copy.data / SCENARIO / "main.ini", "wardens=marshal_vey", "wardens=ghost")
+            code, out, err = play("vurnbasin", 1, 3, data=copy.data)
+            self.assertEqual((1, []), (code, out))
+            self.assertEqual("Unknown leader: ghost.\ntessvar-sim: jorv/vurnbasin refused: Unknown leader: ghost.\n", err)
 
 if __name__ == "__main__":
     unittest.main()

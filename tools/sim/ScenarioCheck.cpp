@@ -15,6 +15,7 @@
 #include "core/StrUtils.h"
 #include "core/Threads.h"
 #include "program/Program.h"
+#include "tools/sim/SimFiles.h"
 #include "tools/sim/SimOptions.h"
 
 namespace {
@@ -22,12 +23,6 @@ namespace {
 // Where the state is written before it is copied to the file asked for: the ini cache writes
 // through the file system, which keeps real paths in lower case.
 constexpr const char* kStateScratch = "\\:userData\\tessvar-sim-state.ini";
-
-// A report as one line: its line breaks become blanks.
-std::string OneLine(std::string AText) {
-  for (const char* lineBreak : {"\r\n", "\r", "\n"}) AText = StringReplace(AText, lineBreak, " ", true);
-  return AText;
-}
 
 // Runs the reports queued to the main thread so far.
 void PumpReports() {
@@ -66,20 +61,8 @@ struct TGameScope {
   TGameScope& operator=(const TGameScope&) = delete;
 };
 
-void RemoveScratch() {
-  RemoveCache(kStateScratch);
-  if (FM->FileExists(kStateScratch)) FM->DeleteFile(kStateScratch);
-}
-
 void DumpState(const TGameData& AGame, const std::string& AFileName) {
-  RemoveScratch();
-  {
-    TIniWriter writer(kStateScratch);
-    AGame.Save(writer);
-  }
-  SaveCache(kStateScratch);
-  const std::string text = FM->GetFileStream(kStateScratch, {})->ReadAll();
-  RemoveScratch();
+  const std::string text = IniText(kStateScratch, [&AGame](TGameStream& AWriter) { AGame.Save(AWriter); });
   TFileStream out(AFileName, TFileMode::fmCreate);
   out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }

@@ -1,4 +1,5 @@
-// tessvar-sim: loads a scenario as the game does, without screens, and reports its data errors.
+// tessvar-sim: loads a scenario as the game does, without screens, and reports its data errors;
+// or plays a game of computer fractions day after day.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/Threads.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
+#include "tools/sim/GamePlay.h"
 #include "tools/sim/ScenarioCheck.h"
 #include "tools/sim/SimOptions.h"
 
@@ -42,7 +44,9 @@ int Run(const TSimOptions& AOptions) {
   int code = kExitFailure;
   try {
     const TUserFolder user(AOptions.UserFolder);
-    code = RunModules(HeadlessProgramModules(), [&] { return CheckScenario(AOptions, user.Path()); }, error);
+    code = RunModules(
+        HeadlessProgramModules(),
+        [&] { return AOptions.Check ? CheckScenario(AOptions, user.Path()) : PlayGame(AOptions, user.Path()); }, error);
   } catch (...) {
     error = std::current_exception();
   }

@@ -1,9 +1,12 @@
 #include "tools/sim/SimOptions.h"
 
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 
 #include "FileManagerUtils/FilePaths.h"
+#include "SharedGame/GameConstants.h"
 #include "core/StrUtils.h"
 
 namespace {
@@ -13,7 +16,13 @@ namespace fs = std::filesystem;
 const char* const kUsage =
     "usage: tessvar-sim --data DIR --campaign NAME --scenario NAME --check\n"
     "                   [--dump-state FILE] [--user-dir DIR] [--local LOCALE]\n"
+    "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
+    "                   [--save-at K] [--digest] [--difficulty L] [--no-story] [--no-random]\n"
+    "                   [--user-dir DIR] [--local LOCALE]\n"
+    "       tessvar-sim --data DIR --load SAVE --days D [--save-at K] [--digest]\n"
+    "                   [--user-dir DIR] [--local LOCALE]\n"
     "\n"
+    "The check:\n"
     "Loads the scenario NAME of the campaign NAME from the data folder DIR as a new game begins\n"
     "(with story and random events on, so every event file is read) and builds the new game's\n"
     "state from its main.ini with the difficulty bonuses. Every data error met is printed, one a\n"
@@ -23,22 +32,63 @@ const char* const kUsage =
     "Exit code: 0 when nothing was reported, 1 when errors were reported or the load was\n"
     "refused, 2 for a bad command line.\n"
     "\n"
+    "\n"
+    "The play: every fraction is played by the computer, day after day, by the game's own turn\n"
+    "cycle, until the end of day D (counted from the game's first day, also for a loaded game)\n"
+    "or the end of the game. One line a day, then the summary:\n"
+    "  day N  T ms  E events      (the day's wall time and the events applied)\n"
+    "  days played: N (day A to day B)\n"
+    "  end: the last day to play was reached | the game ended ...\n"
+    "  digest: SHA-1 of the final save's main.ini (without SaveDate) and of the whole history\n"
+    "Exit code: 0 when the game ran without a reported error, 1 when errors were reported, a\n"
+    "load was refused or the game failed (its error on standard error), 2 for a bad command\n"
+    "line.\n"
+    "\n"
     "  --data DIR         the game's data folder\n"
     "  --campaign NAME    a campaign folder of DIR/campanings\n"
     "  --scenario NAME    a scenario folder of that campaign\n"
-    "  --check            load and report (the one task so far)\n"
+    "  --check            load and report\n"
     "  --dump-state FILE  also write the new game's state into the ini file FILE\n"
     "  --user-dir DIR     the user folder (settings, log, the user's campaigns); by default a new\n"
     "                     temporary folder, removed at the end, so a check never writes into\n"
     "                     your home folder\n"
     "  --local LOCALE     the locale of the texts, as the game's \"/local\" (default enUS; one that\n"
     "                     exists nowhere falls back to ruRu)\n"
+    "  --seed N           the random generator's seed of a new game (a 32-bit integer)\n"
+    "  --days D           play until the end of day D\n"
+    "  --save-at K        save at the end of day K into the user folder's saves and print its path\n"
+    "  --load SAVE        continue the save archive SAVE; campaign, scenario, seed and options\n"
+    "                     come from it\n"
+    "  --digest           print only the digest\n"
+    "  --difficulty L     Novice, Skilled, Veteran or Master (default: the scenario's)\n"
+    "  --no-story         without story events\n"
+    "  --no-random        without random events\n"
     "  -h, --help         this text\n";
 
 std::string Absolute(const std::string& APath) {
   std::string path = fs::absolute(fs::path(APath)).lexically_normal().string();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+// Days beyond this are surely a slip of the keyboard.
+constexpr std::int32_t kSimMaxDays = 1000000;
+
+// AText as a whole decimal number in AMin..AMax.
+std::int32_t SimNumber(const char* AWhat, const std::string& AText, std::int64_t AMin, std::int64_t AMax) {
+  std::int64_t value = 0;
+  const char* end = AText.data() + AText.size();
+  const auto [at, error] = std::from_chars(AText.data(), end, value);
+  if (error != std::errc() || at != end || value < AMin || value > AMax)
+    throw ESimUsage(std::string(AWhat) + " needs a whole number from " + std::to_string(AMin) + " to " +
+                    std::to_string(AMax) + ", not \"" + SanitizeUTF8(AText) + "\"");
+  return static_cast<std::int32_t>(value);
+}
+
+bool IsSimDifficulty(const std::string& AName) {
+  for (const std::string_view level : DifficultyLevels)
+    if (SameText(level, AName)) return true;
+  return false;
 }
 
 void CheckFolderName(const char* AWhat, const std::string& AName) {
@@ -50,11 +100,16 @@ void CheckFolderName(const char* AWhat, const std::string& AName) {
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   TSimOptions options;
+  std::string seed, days, saveAt;
   std::map<std::string, std::string*> values = {
-      {"--data", &options.DataFolder},    {"--campaign", &options.Campaign}, {"--scenario", &options.Scenario},
-      {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder}, {"--local", &options.Locale},
+      {"--data", &options.DataFolder},      {"--campaign", &options.Campaign},     {"--scenario", &options.Scenario},
+      {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder},   {"--local", &options.Locale},
+      {"--seed", &seed},                    {"--days", &days},                     {"--save-at", &saveAt},
+      {"--load", &options.Load},            {"--difficulty", &options.Difficulty},
   };
-  std::map<std::string, bool*> switches = {{"--check", &options.Check}, {"--help", &options.Help}, {"-h", &options.Help}};
+  std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
+                                           {"-h", &options.Help},           {"--digest", &options.Digest},
+                                           {"--no-story", &options.NoStory}, {"--no-random", &options.NoRandom}};
   std::map<std::string, bool> given;
   for (std::size_t i = 0; i < AArgs.size(); ++i) {
     const std::string& arg = AArgs[i];
@@ -70,14 +125,42 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
     given[arg] = true;
   }
   if (options.Help) return options;
-  for (const char* required : {"--data", "--campaign", "--scenario"})
-    if (!given[required]) throw ESimUsage(std::string(required) + " is missing");
-  if (!options.Check) throw ESimUsage("nothing to do: give --check");
-  CheckFolderName("the campaign", options.Campaign);
-  CheckFolderName("the scenario", options.Scenario);
+  if (!given["--data"]) throw ESimUsage("--data is missing");
+  const bool play = given["--days"];
+  if (options.Check && play) throw ESimUsage("give either --check or --days");
+  if (!options.Check && !play) throw ESimUsage("nothing to do: give --check or --days");
+  const bool load = given["--load"];
+  if (options.Check) {
+    for (const char* other : {"--seed", "--save-at", "--load", "--digest", "--difficulty", "--no-story", "--no-random"})
+      if (given[other]) throw ESimUsage(std::string(other) + " is for a game played with --days, not --check");
+  } else {
+    if (given["--dump-state"]) throw ESimUsage("--dump-state is for --check");
+    if (load) {
+      for (const char* fromSave : {"--campaign", "--scenario", "--seed", "--difficulty", "--no-story", "--no-random"})
+        if (given[fromSave]) throw ESimUsage(std::string(fromSave) + " comes from the save given with --load");
+    } else if (!given["--seed"]) {
+      throw ESimUsage("--seed is missing");
+    }
+    options.Days = SimNumber("--days", days, 1, kSimMaxDays);
+    if (!seed.empty()) options.Seed = SimNumber("--seed", seed, INT32_MIN, INT32_MAX);
+    if (!saveAt.empty()) options.SaveAt = SimNumber("--save-at", saveAt, 1, options.Days);
+    if (!options.Difficulty.empty() && !IsSimDifficulty(options.Difficulty))
+      throw ESimUsage("unknown difficulty \"" + SanitizeUTF8(options.Difficulty) +
+                      "\": give Novice, Skilled, Veteran or Master");
+  }
+  if (!load) {
+    for (const char* required : {"--campaign", "--scenario"})
+      if (!given[required]) throw ESimUsage(std::string(required) + " is missing");
+    CheckFolderName("the campaign", options.Campaign);
+    CheckFolderName("the scenario", options.Scenario);
+  }
   CheckFolderName("the locale", options.Locale);
   if (!fs::is_directory(options.DataFolder)) throw ESimUsage("no data folder " + SanitizeUTF8(options.DataFolder));
   options.DataFolder = Absolute(options.DataFolder);
+  if (load) {
+    if (!fs::is_regular_file(options.Load)) throw ESimUsage("no save " + SanitizeUTF8(options.Load));
+    options.Load = Absolute(options.Load);
+  }
   if (!options.UserFolder.empty()) options.UserFolder = Absolute(options.UserFolder);
   if (!options.DumpState.empty()) options.DumpState = Absolute(options.DumpState);
   return options;

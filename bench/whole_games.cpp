@@ -1,0 +1,122 @@
+// Whole games of computer fractions on the bundled "vurnbasin", as tessvar-sim plays them: one
+// whole day (the turns of its eight fractions and the end of the round), and one computer
+// player's turn of one fraction through the lobby, from its start of turn to its end of turn.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "bench/BenchSource.h"
+#include "core/StrUtils.h"
+#include "core/Threads.h"
+#include "platform/RealFiles.h"
+#include "program/Program.h"
+#include "program/ProgramModules.h"
+#include "tools/sim/GamePlay.h"
+#include "tools/sim/SimOptions.h"
+
+namespace {
+
+// Runs ABody with a new game of vurnbasin (seed 1), between the headless modules' initialisation
+// and finalisation, in a temporary user folder.
+void WithVurnbasin(benchmark::State& AState, const std::function<void(TSimGame&)>& ABody) {
+  TThread::SetMainThread();
+  const std::string user = CreateTemporaryFolder("tessvar-bench-");
+  TSimOptions options;
+  options.DataFolder = (BenchSourceDir() / "data").string();
+  options.Campaign = "jorv";
+  options.Scenario = "vurnbasin";
+  options.Seed = 1;
+  std::exception_ptr error;
+  RunModules(HeadlessProgramModules(), [&] {
+    TProgramFiles files(options.DataFolder, user);
+    TSimGame game(options);
+    ABody(game);
+    return 0;
+  }, error);
+  std::error_code ignored;
+  std::filesystem::remove_all(user, ignored);
+  if (error) AState.SkipWithError(DescribeException(error).Message.c_str());
+}
+
+// One day a iteration, from day 2 on (the first day also loads the game).
+void BM_VurnbasinDay(benchmark::State& AState) {
+  WithVurnbasin(AState, [&](TSimGame& AGame) {
+    std::int32_t day = 1;
+    AGame.Play(day);
+    for (auto _ : AState)
+      if (AGame.Play(++day) != TSimStop::ssDay) {
+        AState.SkipWithError("the game ended");
+        break;
+      }
+  });
+}
+// The scenario ends its game at day 120.
+BENCHMARK(BM_VurnbasinDay)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// The end of the computer fraction AFraction's turn is in the history from AFrom on.
+bool TurnEnded(TLobbyBase& ALobby, TFractionData* AFraction, std::int32_t AFrom) {
+  TLobbyReadLock lock(ALobby);
+  TGameHistoryLog& history = *TGameEngine::Events();
+  for (std::int32_t i = AFrom; i < history.GetCount(); ++i)
+    if (auto* end = dynamic_cast<TFractionEndRoundEventBase*>(history.GetEvent(i)))
+      if (end->EventCreator() == AFraction) return true;
+  return false;
+}
+
+// Waits, from the task thread, until AFraction's turn has ended: the computer player's steps are
+// tasks queued behind this one, so it queues itself again until the end of turn is applied.
+void AwaitTurnEnd(TLobbyBase& ALobby, TFractionData* AFraction, std::int32_t AFrom, TEvent& ADone) {
+  ALobby.WaitEventsQueueIsEmpty();
+  if (TurnEnded(ALobby, AFraction, AFrom))
+    ADone.SetEvent();
+  else
+    ALobby.QueueTask([&ALobby, AFraction, AFrom, &ADone] { AwaitTurnEnd(ALobby, AFraction, AFrom, ADone); });
+}
+
+// One computer player's turn a iteration, the living fractions of the first day's end in turn:
+// the start of its turn applied through the lobby, then whatever it does until its end of turn.
+// The end of a turn hands the turn to nobody here, so the turns do not run on into the day.
+void BM_ComputerTurn(benchmark::State& AState) {
+  WithVurnbasin(AState, [&](TSimGame& AGame) {
+    AGame.Play(1);
+    TLobbyBase& lobby = AGame.Lobby();
+    std::vector<TFractionData*> players;
+    {
+      TLobbyReadLock lock(lobby);
+      TGameData& game = TGameEngine::RunningGame();
+      for (std::int32_t i = 0; i < game.GetFractionsCount(); ++i) {
+        TFractionData* fraction = game.GetFractionData(i);
+        if (fraction->IsAlive() && !SameText(fraction->Identificator(), "Mutants")) players.push_back(fraction);
+      }
+    }
+    GetEventFactory().OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventBase>();
+    std::size_t next = 0;
+    for (auto _ : AState) {
+      TFractionData* fraction = players[next++ % players.size()];
+      const std::int32_t from = TGameEngine::Events()->GetCount();
+      auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
+      start->SetFraction(fraction);
+      lobby.AddAndProcessEvent(std::move(start), true);
+      TEvent done;
+      lobby.QueueTask([&lobby, fraction, from, &done] { AwaitTurnEnd(lobby, fraction, from, done); });
+      TThread::WaitPumping(done);
+    }
+    AState.counters["fractions"] = static_cast<double>(players.size());
+  });
+}
+BENCHMARK(BM_ComputerTurn)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
