@@ -162,6 +162,8 @@ public:
   std::int64_t GenerateEventId();
   // The last identifier handed out.
   std::int64_t EventIdGenerator() const { return FEventIdGenerator.load(); }
+  // A network lobby adopts the identifier of a received event that skipped some.
+  void SetEventIdGenerator(std::int64_t Value) { FEventIdGenerator = Value; }
   // After loading: the identifier of the history's last game event (0 without one).
   void UpdateEventId();
 
@@ -253,6 +255,8 @@ public:
   void SetOnInitLobby(TLobbyNotify AValue) { FOnInitLobby = std::move(AValue); }
   void SetOnClosingLobby(TLobbyNotify AValue) { FOnClosingLobby = std::move(AValue); }
   bool IsNewGame() const { return FIsNewGame; }
+  // A network client learns from its host whether the game is new.
+  void SetIsNewGame(bool AValue) { FIsNewGame = AValue; }
   bool IsFirstLoad() const { return FIsFirstLoad; }
   void SetIsFirstLoad(bool Value) { FIsFirstLoad = Value; }
   bool IsGameStarted() const { return FIsGameStarted; }
@@ -323,7 +327,7 @@ private:
   std::vector<TThreadMethod> FAfterUnlock;  // the writer's calls for after its last unlock
   std::mutex FLock;   // the reader count and the writer's wait
   std::condition_variable FReadersGone;
-  bool FIsNewGame = true;
+  std::atomic<bool> FIsNewGame{true};
   bool FIsFirstLoad = false;
   std::string FSecretKey;
   std::atomic<bool> FDestroing{false};

@@ -41,6 +41,38 @@ bool TMessageDispatcher::Send(std::uint16_t AEvent, const void* ABuffer, std::si
   return connection && connection->SendBound(generation, AEvent, ABuffer, ACount);
 }
 
+bool TMessageDispatcher::CloseAfterSent(std::chrono::steady_clock::time_point ADeadline) {
+  TConnectionData* connection;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(FBindLock);
+    connection = FConnection;
+    generation = FGeneration;
+  }
+  return connection && connection->CloseBound(generation, true, ADeadline);
+}
+
+bool TMessageDispatcher::CancelCloseDeadline() {
+  TConnectionData* connection;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(FBindLock);
+    connection = FConnection;
+    generation = FGeneration;
+  }
+  return connection && connection->CloseBound(generation, false, {});
+}
+
+bool TConnectionData::CloseBound(std::uint64_t AGeneration, bool ACloseAfterSent, TClock::time_point ADeadline) {
+  TMonitorLock lock(FLock);
+  if (AGeneration != FGeneration) return false;
+  if (ACloseAfterSent)
+    CloseAfterSent(ADeadline);
+  else
+    CancelCloseDeadline();
+  return true;
+}
+
 TConnectionData::~TConnectionData() { TConnectionData::Clear(); }
 
 void TConnectionData::SetDispatcher(std::shared_ptr<TMessageDispatcher> ADispatcher) {
@@ -80,6 +112,8 @@ void TConnectionData::Clear() {
     if (previous->FConnection == this) previous->FConnection = nullptr;
   }
   FMalformedFrames = 0;
+  FCloseAfterSent.store(false, std::memory_order_release);
+  FCloseDeadline.store(0, std::memory_order_release);
   FBroken.store(false, std::memory_order_release);
 }
 
@@ -92,6 +126,7 @@ bool TConnectionData::SendBound(std::uint64_t AGeneration, std::uint16_t AEvent,
 }
 
 void TConnectionData::DispatchFrame(const TFrame& AFrame) {
+  if (ReadsNoFurther()) return;
   const std::shared_ptr<TMessageDispatcher> dispatcher = Dispatcher();
   if (!dispatcher) return;
   try {
@@ -106,6 +141,30 @@ void TConnectionData::DispatchFrame(const TFrame& AFrame) {
 void TConnectionData::DropFrame(const TFrame& AFrame, std::string_view AReason) {
   LogConnection("ProcessData", Format("Frame %d of %d bytes dropped: %s", int{AFrame._Type}, int{AFrame.Size}, AReason));
   if (++FMalformedFrames >= MaxMalformedFrames) MarkBroken("the peer keeps sending malformed frames");
+}
+
+void TConnectionData::CloseAfterSent(TClock::time_point ADeadline) {
+  FCloseAfterSent.store(true, std::memory_order_release);
+  SetCloseDeadline(ADeadline);
+}
+
+void TConnectionData::SetCloseDeadline(TClock::time_point ADeadline) {
+  // Never 0, which means none.
+  FCloseDeadline.store(std::max<TClock::rep>(ADeadline.time_since_epoch().count(), 1), std::memory_order_release);
+  WakeTransport();
+}
+
+bool TConnectionData::CloseDue(TClock::time_point ANow) {
+  TClock::time_point deadline;
+  if (CloseDeadline(deadline) && ANow >= deadline) return true;
+  return FCloseAfterSent.load(std::memory_order_acquire) && !HasPendingOutput();
+}
+
+bool TConnectionData::CloseDeadline(TClock::time_point& ADeadline) const {
+  const TClock::rep ticks = FCloseDeadline.load(std::memory_order_acquire);
+  if (ticks == 0) return false;
+  ADeadline = TClock::time_point(TClock::duration(ticks));
+  return true;
 }
 
 void TConnectionData::MarkBroken(const char* AReason) {
@@ -194,6 +253,11 @@ void TBufferedConnectionData::OutputWritten(std::size_t ACount) {
 bool TBufferedConnectionData::IsReadyToSend() {
   TMonitorLock lock(FLock);
   return FReadyToSend || FNeedToSendCount > 0;
+}
+
+void TBufferedConnectionData::WakeTransport() {
+  TMonitorLock lock(FLock);
+  if (FWakeUp) FWakeUp->Signal();
 }
 
 void TBufferedConnectionData::SetWakeUp(TWakeEvent* AWakeUp) {

@@ -9,6 +9,7 @@
 // caller may hold it across several sends to keep a group of frames together.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -90,6 +91,10 @@ public:
     const std::vector<std::uint8_t> bytes = AValue.Encode();
     return Send(AEvent, bytes.data(), bytes.size());
   }
+  // The connection's CloseAfterSent and CancelCloseDeadline, through the same binding as Send:
+  // a connection reused by another peer is never touched. False when unbound.
+  bool CloseAfterSent(std::chrono::steady_clock::time_point ADeadline);
+  bool CancelCloseDeadline();
 
 protected:
   void SetHandler(std::uint16_t AEvent, THandler AHandler) { FHandlers[AEvent] = std::move(AHandler); }
@@ -140,6 +145,19 @@ public:
   // Its peer lost the framing or kept sending malformed frames: the owner must close it.
   bool IsBroken() const { return FBroken.load(std::memory_order_acquire); }
 
+  // Closing asked by the owner, carried out by the transport's thread: after CloseAfterSent
+  // nothing more is read and the connection closes once what is queued has gone out, or at
+  // ADeadline; a deadline alone (a handshake's limit) closes it then unless cancelled.
+  using TClock = std::chrono::steady_clock;
+  void CloseAfterSent(TClock::time_point ADeadline);
+  void SetCloseDeadline(TClock::time_point ADeadline);
+  void CancelCloseDeadline() { FCloseDeadline.store(0, std::memory_order_release); }
+  bool ReadsNoFurther() const { return FCloseAfterSent.load(std::memory_order_acquire); }
+  // The transport's thread: the connection should be closed now.
+  bool CloseDue(TClock::time_point ANow);
+  // The pending deadline, if any.
+  bool CloseDeadline(TClock::time_point& ADeadline) const;
+
 protected:
   // Hands one frame to the dispatcher. An error there is logged and drops the frame;
   // MaxMalformedFrames of them in a row mark the connection broken.
@@ -147,11 +165,17 @@ protected:
   // Logs a frame that is not dispatched and counts it as malformed.
   void DropFrame(const TFrame& AFrame, std::string_view AReason);
   void MarkBroken(const char* AReason);
+  // Frames are still waiting to be written.
+  virtual bool HasPendingOutput() { return false; }
+  // Wakes the transport's thread to look at the connection again.
+  virtual void WakeTransport() {}
 
   mutable TMonitor FLock;
 
 private:
   friend class TMessageDispatcher;
+  // ACloseAfterSent (or else a cancelled deadline) for a dispatcher bound at AGeneration.
+  bool CloseBound(std::uint64_t AGeneration, bool ACloseAfterSent, TClock::time_point ADeadline);
   // Send for a dispatcher bound at AGeneration; false when the connection was cleared since.
   bool SendBound(std::uint64_t AGeneration, std::uint16_t AEvent, const void* ABuffer, std::size_t ACount);
 
@@ -159,6 +183,8 @@ private:
   std::uint64_t FGeneration = 1;                    // guarded by FLock; steps at each Clear
   int FMalformedFrames = 0;                         // the receiving thread's
   std::atomic<bool> FBroken{false};
+  std::atomic<bool> FCloseAfterSent{false};
+  std::atomic<TClock::rep> FCloseDeadline{0};  // 0: none
 };
 
 // Framing over a byte stream: a receive buffer and two write buffers, one that Send appends to
@@ -189,6 +215,10 @@ public:
   bool OutputOverflowed() const { return FOverflowed.load(std::memory_order_acquire); }
   // What Send signals so that the transport's thread wakes to write.
   void SetWakeUp(TWakeEvent* AWakeUp);
+
+protected:
+  bool HasPendingOutput() override { return IsReadyToSend(); }
+  void WakeTransport() override;
 
 private:
   std::vector<std::uint8_t> FBuffer;

@@ -204,7 +204,7 @@ void TSteamAPIServer::OnStatusChanged(const TSteamNetConnectionStatusChangedCall
   }
 }
 
-void TSteamAPIServer::ReturnConnectionData(TSteamConnectionHandle AHandle) {
+void TSteamAPIServer::ReturnConnectionData(TSteamConnectionHandle AHandle, bool ALinger) {
   std::unique_ptr<TSteamConnection> connection;
   {
     // Taken while no frame is being handed to it; afterwards none is.
@@ -214,7 +214,7 @@ void TSteamAPIServer::ReturnConnectionData(TSteamConnectionHandle AHandle) {
     connection = std::move(found->second);
     FClientsList.erase(found);
   }
-  FBackend.CloseConnection(AHandle, SteamCloseReason, nullptr, false);
+  FBackend.CloseConnection(AHandle, SteamCloseReason, nullptr, ALinger);
   PoolConnection(std::move(connection), AfterClientDisconnected, FFreeConnectionData);
 }
 
@@ -237,6 +237,15 @@ void TSteamAPIServer::DoExecute() {
         broken.push_back(message->m_conn);
     }
     for (const TSteamConnectionHandle handle : broken) ReturnConnectionData(handle);
+    // Connections their owner asked to close: what was sent still goes out (linger).
+    std::vector<TSteamConnectionHandle> due;
+    {
+      std::lock_guard lock(FLock);
+      const auto now = TConnectionData::TClock::now();
+      for (const auto& [handle, connection] : FClientsList)
+        if (connection->CloseDue(now)) due.push_back(handle);
+    }
+    for (const TSteamConnectionHandle handle : due) ReturnConnectionData(handle, true);
     if (messages.Count() < SteamReceiveBatch) FStop.WaitFor(kReceiveIdleMs);
   }
 }

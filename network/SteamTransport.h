@@ -99,8 +99,9 @@ private:
   void OnFakeIPResult(const TSteamNetworkingFakeIPResult& AResult);
   void OnStatusChanged(const TSteamNetConnectionStatusChangedCallback& AStatus);
   std::unique_ptr<TSteamConnection> GetConnectionData();
-  // Under FLock: takes the connection out of the table and returns it.
-  void ReturnConnectionData(TSteamConnectionHandle AHandle);
+  // Under FLock: takes the connection out of the table and returns it; ALinger lets what was
+  // sent go out first.
+  void ReturnConnectionData(TSteamConnectionHandle AHandle, bool ALinger = false);
 
   TSteamAPIDispatcher& FDispatcher;
   ISteamBackend& FBackend;

@@ -272,8 +272,19 @@ void TMultyClientThread::DoExecute() {
         polled.push_back(connection.get());
       }
     }
-    // A worker without sockets sleeps on its wake-up alone until one is added.
-    if (SocketPoll(entries, -1) <= 0) continue;
+    // A worker without sockets sleeps on its wake-up alone until one is added; a connection
+    // its owner asked to close by a time wakes it then.
+    int timeout = -1;
+    const auto now = TConnectionData::TClock::now();
+    for (std::size_t i = 1; i < polled.size(); ++i) {
+      TConnectionData::TClock::time_point deadline;
+      if (!polled[i]->CloseDeadline(deadline)) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      const int wait = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    }
+    const int ready = SocketPoll(entries, timeout);
+    if (ready < 0) continue;
     if (entries[0].Readable) FFullyFree.Clear();
     if (Terminated()) break;
     // Only this thread removes connections, so the pointers polled stay valid for the pass;
@@ -303,6 +314,10 @@ void TMultyClientThread::DoExecute() {
       TSocketConnection* connection = polled[i];
       if (!connection) continue;
       ProcessConnectionData(*connection);
+      if (connection->CloseDue(TConnectionData::TClock::now())) {
+        DisconnectClient(connection);
+        continue;
+      }
       if (connection->IsBroken() || connection->OutputOverflowed()) {
         const bool broken = connection->IsBroken();
         connection->SetLastError(broken ? SocketErrorBrokenFraming : SocketErrorOutputOverflow);

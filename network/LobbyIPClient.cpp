@@ -1,0 +1,577 @@
+#include "network/LobbyIPClient.h"
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/Format.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "services/DebugUtils.h"
+#include "services/Global.h"
+
+namespace LobbyIPClientCpp {
+
+std::string Nickname() { return TEngineSettings::GetEngineSettingsStr("Stats", "Nickname-Player-1", ""); }
+
+// Timers a host may set: a day in minutes; a chat interval of an hour.
+constexpr std::int32_t MaxTimerMinutes = 24 * 60;
+constexpr std::uint32_t MaxMessageTimerMs = 3600 * 1000;
+
+// How far the state unpacks, stopping past ALimit.
+std::int64_t UnpackedSize(std::span<const std::uint8_t> AState, std::int64_t ALimit) {
+  TZDecompressionStream inflate(new TMemoryStream(std::string_view(reinterpret_cast<const char*>(AState.data()), AState.size())),
+                                true);
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  std::int64_t total = 0;
+  while (total <= ALimit) {
+    const std::int64_t read = inflate.Read(chunk.data(), static_cast<std::int64_t>(chunk.size()));
+    if (read <= 0) break;
+    total += read;
+  }
+  return total;
+}
+
+}  // namespace LobbyIPClientCpp
+
+using namespace LobbyIPClientCpp;
+
+// Hands the host's frames to the lobby; unknown messages are logged and dropped.
+class TLobbyIPClient::TDispatcher : public TMessageDispatcher {
+public:
+  explicit TDispatcher(TLobbyIPClient& AOwner) : FOwner(AOwner) {
+    Bind(LOBBY_ChangePlayerName, &TLobbyIPClient::LobbyPlayerChangeName);
+    Bind(LOBBY_ChangePlayerFraction, &TLobbyIPClient::LobbyPlayerChangeFraction);
+    Bind(LOBBY_ChangeSettings, &TLobbyIPClient::LobbySettings);
+    Bind(LOBBY_Info, &TLobbyIPClient::LobbyInfo);
+    Bind(LOBBY_PlayersChanged, &TLobbyIPClient::LobbyPlayersChanged);
+    Bind(LOBBY_GameEvent, &TLobbyIPClient::LobbyGameEvent);
+    Bind(LOBBY_GameBegin, &TLobbyIPClient::LobbyGameBegin);
+    Bind(LOBBY_GameEnd, &TLobbyIPClient::LobbyGameEnd);
+    Bind(LOBBY_Error, &TLobbyIPClient::LobbyError);
+    Bind(LOBBY_CheatErrorProcessResult, &TLobbyIPClient::LobbyCheatErrorProcessResult);
+    Bind(LOBBY_ServerRegisterError, &TLobbyIPClient::LobbyServerRegisterError);
+    Bind(LOBBY_Ping, &TLobbyIPClient::LobbyPing);
+    SetHandler(LOBBY_Pong, [](const TFrame&) {});
+    Bind(LOBBY_SaveData, &TLobbyIPClient::LobbySaveData);
+    Bind(LOBBY_Leave, &TLobbyIPClient::LobbyLeave);
+    Bind(LOBBY_Banned, &TLobbyIPClient::LobbyBanned);
+  }
+
+protected:
+  void DefaultHandler(const TFrame& AFrame) override {
+    LogWithStack(&FOwner, "ProcessData", Format("Frame %d from the host dropped", int{AFrame._Type}));
+  }
+
+private:
+  void Bind(std::uint16_t AEvent, void (TLobbyIPClient::*AHandler)(const TFrame&)) {
+    TLobbyIPClient* owner = &FOwner;
+    SetHandler(AEvent, [owner, AHandler](const TFrame& AFrame) { (owner->*AHandler)(AFrame); });
+  }
+
+  TLobbyIPClient& FOwner;
+};
+
+TLobbyIPClient::TLobbyIPClient(TDiscordWrapper* ADiscord, const TConnectionList* AActualNetworks,
+                               std::unique_ptr<TConnectionList> AConnectList)
+    : TNetworkLobby(1, ADiscord),
+      FDispatcher(std::make_shared<TDispatcher>(*this)),
+      FSyncChecker([this](std::uint16_t AMessage, const std::vector<std::uint8_t>& APayload) {
+        LogWithStack(this, "CheckErrors", Format("Client cheat message %d", int{AMessage}));
+        SendToHost(AMessage, APayload);
+      }),
+      FConnectList(std::move(AConnectList)),
+      FAutoConnector(std::make_unique<TAutoClientConnector>(AActualNetworks)) {}
+
+TLobbyIPClient::~TLobbyIPClient() {
+  Close();
+  FAutoConnector.reset();
+  {
+    std::lock_guard lock(FThreadLock);
+    FClientThread.reset();
+  }
+  StopNetworkWorker();
+  StopWorkers();
+  DropLoader();
+}
+
+// --- the connection --------------------------------------------------------------------------
+
+void TLobbyIPClient::BeginLobbyInit(const TGameSaveData* AGameSave) {
+  TV_ASSERT(!ClientThread(), "TLobbyIPClient нельзя использовать дважды!");
+  {
+    TLobbyWriteLock lock(*this, "BeginLobbyInit");
+    FPlayerIndexes.clear();
+    SetMaxPlayersCount(1);
+    const std::string names[] = {LobbyIPClientCpp::Nickname()};
+    const std::int32_t fractions[] = {-1};
+    InitPlayerList(names, fractions);
+    FPlayerIndexes[ID()] = 0;
+    InitClientInfo();
+  }
+  TNetworkLobby::BeginLobbyInit(nullptr);
+  std::unique_ptr<TConnectionList> list = FConnectList ? FConnectList->Clone() : std::make_unique<TConnectionList>();
+  FAutoConnector->DoClientConnection(std::move(list), [this](TClientThread*, TConnectionData*) { OnDisconnected(); }, *this);
+  LogWithStack(this, "BeginLobbyInit", "BeginLobbyInit");
+}
+
+std::shared_ptr<TMessageDispatcher> TLobbyIPClient::ConnectorDispatcher() { return FDispatcher; }
+
+void TLobbyIPClient::AcquireClientThread(std::unique_ptr<TClientThread> AThread) {
+  std::unique_ptr<TClientThread> previous;
+  {
+    std::lock_guard lock(FThreadLock);
+    previous = std::exchange(FClientThread, std::move(AThread));
+  }
+  // A thread replaced here is the connector's last try; it ends outside our lock.
+  previous.reset();
+}
+
+TClientThread* TLobbyIPClient::ClientThread() {
+  std::lock_guard lock(FThreadLock);
+  return FClientThread.get();
+}
+
+void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData&) {
+  FLobbyInitialized = false;
+  FInfoTaken = false;
+  SendToHost(LOBBY_Connected, TLobbyConnected{LobbyIPClientCpp::Nickname(), ID()}.Encode());
+}
+
+void TLobbyIPClient::ClientError(TClientThread*, TConnectionData*, std::int32_t AError) {
+  LogWithStack(this, "OnError", Format("Error %d", AError));
+  TGlobal::ShowErrorMessageAsync(AError == -1 ? std::string("Сервер не доступен")
+                                              : Format("Ошибка сетевого подключения: %d", AError),
+                                 nullptr);
+  WakeLoader();
+}
+
+void TLobbyIPClient::SetConnectedAddress(const std::string& AAddress) {
+  std::lock_guard lock(FThreadLock);
+  FAddress = AAddress;
+}
+
+std::string TLobbyIPClient::Address() const {
+  std::lock_guard lock(FThreadLock);
+  return FAddress;
+}
+
+void TLobbyIPClient::OnDisconnected() {
+  LogWithStack(this, "OnDisconnected", "Disconnected");
+  WakeLoader();
+  // Our own refusal of the host says why already.
+  if (FHostRefused) return;
+  if (IsGameStarted() || TGameEngine::GameLoading()) {
+    OnDisconnectedInGame();
+    return;
+  }
+  TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_20"), nullptr);
+  TThread::Queue(this, [this] { DoClosing(); });
+}
+
+void TLobbyIPClient::OnDisconnectedInGame() {
+  // Past the end of the game the host's leaving is no loss.
+  if (GameEnded()) return;
+  LogWithStack(this, "OnDisconnectedInGame", "Disconnected in game");
+  UIDisconnectedInGame();
+}
+
+bool TLobbyIPClient::SendToHost(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload) {
+  std::lock_guard lock(FThreadLock);
+  return FClientThread && FClientThread->IsConnected() && FDispatcher->Send(AEvent, APayload.data(), APayload.size());
+}
+
+bool TLobbyIPClient::IsConnected() const {
+  std::lock_guard lock(FThreadLock);
+  return FClientThread && FClientThread->IsConnected();
+}
+
+// --- the host's messages ---------------------------------------------------------------------
+
+void TLobbyIPClient::RefuseHost(const char* AKey) {
+  FHostRefused = true;
+  {
+    std::lock_guard lock(FThreadLock);
+    if (FClientThread) FClientThread->Close();
+  }
+  TGlobal::ShowErrorMessageAsync(GameTextOrEmpty(AKey), nullptr);
+  TThread::Queue(this, [this] { Close(); });
+}
+
+void TLobbyIPClient::LobbyInfo(const TFrame& AFrame) {
+  const TLobbyInfo info = TChunkMessage<TLobbyInfo>(AFrame).Value;
+  // One answer per connection: a second would choose the scenario again under the game.
+  if (FInfoTaken.exchange(true)) {
+    LogWithStack(this, "LobbyInfo", "A second Info ignored");
+    return;
+  }
+  TLobbyInfo own;
+  own.SetProgramVersion();
+  if (info.VersionMS != own.VersionMS || info.VersionLS != own.VersionLS) {
+    RefuseHost("[Other].Exception_21");
+    return;
+  }
+  // The host names a scenario of this machine, each name one folder.
+  bool known = !info.Campaign.empty() && !info.Scenario.empty();
+  if (known) {
+    try {
+      SetCampaign(info.Campaign, info.Scenario);
+      known = FM && FM->FileExists(":active:\\settings.ini") && GetScenarioHash() == info.SHA1;
+    } catch (const Exception& e) {
+      LogWithStack(this, "LobbyInfo", e.Message());
+      known = false;
+    }
+  }
+  if (!known) {
+    try {
+      SetCampaign("", "");
+    } catch (const Exception& e) {
+      LogWithStack(this, "LobbyInfo", e.Message());
+    }
+    RefuseHost("[Other].Exception_22");
+    return;
+  }
+  {
+    TLobbyWriteLock lock(*this, "LobbyInfo");
+    SetID(info.YourId);
+    SetIsNewGame(info.IsNewGame);
+    FPlayerIndexes.clear();
+    FPlayerIndexes[info.YourId] = 0;
+  }
+  FLobbyInitialized = true;
+  OnPlayerNameChanged().Subscribe(this, &TLobbyIPClient::ClientOnPlayerNameChanged);
+  OnPlayerFractionChanged().Subscribe(this, &TLobbyIPClient::ClientOnPlayerFractionChanged);
+  // The screen opens on the main thread; no lock is held while waiting for it.
+  ++FUpdatePlayer;
+  try {
+    TThread::Synchronize([this] { DoInitLobby(); });
+  } catch (...) {
+    --FUpdatePlayer;
+    throw;
+  }
+  --FUpdatePlayer;
+}
+
+void TLobbyIPClient::LobbySettings(const TFrame& AFrame) {
+  const TLobbySettings settings = TChunkMessage<TLobbySettings>(AFrame).Value;
+  if (settings.PlayerTimer < 0 || settings.PlayerTimer > MaxTimerMinutes || settings.StartTimer < 0 ||
+      settings.StartTimer > MaxTimerMinutes || settings.MessageTimer > MaxMessageTimerMs)
+    throw EBrokenMessage();
+  TLobbyWriteLock lock(*this, "LobbySettings");
+  SetEnableStoryEvents(settings.EnableStoryEvents);
+  SetEnableRandomEvents(settings.EnableRandomEvents);
+  SetThroughAlliesMoveOption(settings.ThroughAlliesMoveOption);
+  SetEnableBurst(settings.EnableBurst);
+  SetDifficulty(settings.Difficulty);
+  SetPlayerTimer(settings.PlayerTimer);
+  SetStartTimer(settings.StartTimer);
+  SetMessageTimer(settings.MessageTimer);
+  SetSecretKey(settings.SecretKey);
+  LogOutputDebug(this, "LobbySettings",
+                 Format("EnableStoryEvents: %d\rEnableRandomEvents: %d\rThroughAlliesMoveOption: %d\rEnableBurst: %d\r"
+                        "Difficulty: %d\rPlayerTimer: %d\rStartTimer: %d\rMessageTimer: %d",
+                        int{settings.EnableStoryEvents}, int{settings.EnableRandomEvents},
+                        static_cast<int>(settings.ThroughAlliesMoveOption), int{settings.EnableBurst},
+                        static_cast<int>(settings.Difficulty), settings.PlayerTimer, settings.StartTimer,
+                        settings.MessageTimer));
+}
+
+void TLobbyIPClient::LobbyPlayersChanged(const TFrame& AFrame) {
+  const TLobbyPlayersChanged message = TChunkMessage<TLobbyPlayersChanged>(AFrame).Value;
+  const auto count = static_cast<std::int32_t>(message.Data.size());
+  const std::int32_t limit = FractionsLimit();
+  const std::int64_t own = ID();
+  bool valid = message.MaxPlayersCount >= 1 && message.MaxPlayersCount <= 8 && count >= 1 && count <= message.MaxPlayersCount;
+  std::set<std::int64_t> ids;
+  bool mine = false;
+  for (const TPlayerFullInfo& player : message.Data) {
+    valid = valid && player.Fraction >= -2 && player.Fraction < limit;
+    if (player.ID >= 0) valid = valid && ids.insert(player.ID).second;
+    mine = mine || player.ID == own;
+  }
+  if (!valid || !mine || !FLobbyInitialized) {
+    LogWithStack(this, "LobbyPlayersChanged", "A broken players message dropped");
+    throw EBrokenMessage();
+  }
+  std::vector<std::string> names;
+  std::vector<std::int32_t> fractions;
+  const std::string nickname = LobbyIPClientCpp::Nickname();
+  ++FUpdatePlayer;
+  try {
+    {
+      TLobbyWriteLock lock(*this, "LobbyPlayersChanged");
+      SetMaxPlayersCount(message.MaxPlayersCount);
+      FPlayerIndexes.clear();
+      InitClientInfo();
+      for (std::int32_t i = 0; i < count; ++i) {
+        const TPlayerFullInfo& player = message.Data[i];
+        names.push_back(player.ID == own ? nickname : player.Name);
+        fractions.push_back(player.Fraction);
+        if (player.ID >= 0) FPlayerIndexes[player.ID] = i;
+        ClientStateInfo(i).FUserID = player.ID;
+      }
+      InitPlayerList(names, fractions);
+    }
+    SetActivePlayer(GetMyIndex());
+  } catch (...) {
+    --FUpdatePlayer;
+    throw;
+  }
+  --FUpdatePlayer;
+  for (std::int32_t i = 0; i < count; ++i) {
+    SetVoteState(i, message.Data[i].VoteState);
+    ClientStateInfo(i).FClientState = message.Data[i].State;
+    OnClientStateChanged().Notify(i);
+    LogOutputDebug(this, "LobbyPlayersChanged",
+                   Format("%s\rState: %s; VoteState: %d Time: %d", names[i], ClientStateName(message.Data[i].State),
+                          static_cast<int>(message.Data[i].VoteState), message.Data[i].ReconnectionTimer));
+  }
+  UpdateDiscordStatus(count, GameTextOrEmpty("[Common_Strings].MultiPlayer"));
+}
+
+void TLobbyIPClient::LobbyPlayerChangeName(const TFrame& AFrame) {
+  const TLobbyChangePlayerName message = TChunkMessage<TLobbyChangePlayerName>(AFrame).Value;
+  const std::int32_t index = FindIndex(message.UserID);
+  if (index < 0) {
+    LogWithStack(this, "LobbyPlayerChangeName", Format("Unknown user %d ignored", message.UserID));
+    return;
+  }
+  ++FUpdatePlayer;
+  try {
+    TLobbyWriteLock lock(*this, "LobbyPlayerChangeName");
+    if (index < PlayersCount() && message.UserID != ID()) SetPlayerName(index, message.Name);
+  } catch (...) {
+    --FUpdatePlayer;
+    throw;
+  }
+  --FUpdatePlayer;
+}
+
+void TLobbyIPClient::LobbyPlayerChangeFraction(const TFrame& AFrame) {
+  const TLobbyChangePlayerFraction message = TChunkMessage<TLobbyChangePlayerFraction>(AFrame).Value;
+  const std::int32_t index = FindIndex(message.UserID);
+  if (index < 0 || message.SelectedFraction < -2 || message.SelectedFraction >= FractionsLimit()) {
+    LogWithStack(this, "LobbyPlayerChangeFraction", Format("Fraction %d of user %d ignored", message.SelectedFraction, message.UserID));
+    return;
+  }
+  ++FUpdatePlayer;
+  try {
+    TLobbyWriteLock lock(*this, "LobbyPlayerChangeFraction");
+    if (index < PlayersCount()) SetPlayerFraction(index, message.SelectedFraction);
+  } catch (...) {
+    --FUpdatePlayer;
+    throw;
+  }
+  --FUpdatePlayer;
+}
+
+void TLobbyIPClient::ClientOnPlayerNameChanged(TScenarioSettings*) {
+  if (FUpdatePlayer > 0) return;
+  const std::int32_t index = FindIndex(ID());
+  if (index >= 0 && index < PlayersCount()) SendToHost(LOBBY_ChangePlayerName, TLobbyChangePlayerName{ID(), PlayerName(index)}.Encode());
+}
+
+void TLobbyIPClient::ClientOnPlayerFractionChanged(TScenarioSettings*) {
+  if (FUpdatePlayer > 0) return;
+  TLobbyChangePlayerFraction message{ID(), -1};
+  {
+    TLobbyReadLock lock(*this);
+    const std::int32_t index = FindIndex(ID());
+    if (index < 0 || index >= PlayersCount()) return;
+    message.SelectedFraction = PlayerFraction(index);
+  }
+  SendToHost(LOBBY_ChangePlayerFraction, message.Encode());
+}
+
+void TLobbyIPClient::LobbyError(const TFrame& AFrame) {
+  const std::string text = TChunkMessage<TLobbyRawData>(AFrame).Value.Text;
+  TThread::Queue(this, [this, text] {
+    TGlobal::ShowErrorMessage(text);
+    Close();
+  });
+}
+
+void TLobbyIPClient::LobbyBanned(const TFrame&) {
+  TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouBan"), nullptr);
+  TThread::Queue(this, [this] { Close(); });
+}
+
+void TLobbyIPClient::LobbyLeave(const TFrame&) {
+  FServerLeave = true;
+  if (!GameEnded()) TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_ServerLeave"), nullptr);
+}
+
+void TLobbyIPClient::LobbyPing(const TFrame&) { SendToHost(LOBBY_Pong); }
+
+void TLobbyIPClient::LobbyGameEnd(const TFrame&) { FGameEnd = true; }
+
+void TLobbyIPClient::LobbyCheatErrorProcessResult(const TFrame& AFrame) {
+  const TLobbyCheatErrorProcessResult verdict = TChunkMessage<TLobbyCheatErrorProcessResult>(AFrame).Value;
+  if (verdict.PlayerIndex < E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS || verdict.PlayerIndex >= 8) throw EBrokenMessage();
+  TThread::Queue(this, [verdict] { throw EFinalCheaterError(verdict.PlayerIndex, verdict.SuccessProcess); });
+}
+
+void TLobbyIPClient::LobbyServerRegisterError(const TFrame& AFrame) {
+  FSyncChecker.AddQuestion(TChunkMessage<TLobbyServerRegisterError>(AFrame).Value);
+}
+
+void TLobbyIPClient::LobbyGameBegin(const TFrame&) {
+  if (!FLobbyInitialized || IsGameStarted() || FGameBeginTaken.exchange(true)) {
+    LogWithStack(this, "LobbyGameBegin", "A game begin out of turn ignored");
+    return;
+  }
+  // Begun here, after the main thread has caught up, so the game is loading before the next
+  // frame (the host's state) is read.
+  TThread::Synchronize([] {});
+  BeginGame();
+}
+
+void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
+  const TLobbySaveGame save = TChunkMessage<TLobbySaveGame>(AFrame).Value;
+  // Only a game being loaded takes a state (its beginning may have marked it started
+  // already); a rejoin's reload comes with reconnection.
+  if (!TGameEngine::GameLoading()) {
+    LogWithStack(this, "LobbySaveData", "A game state nobody waits for dropped");
+    return;
+  }
+  if (save.State.empty() || UnpackedSize(save.State, MaxUnpackedSaveSize) > MaxUnpackedSaveSize) throw EBrokenMessage();
+  auto memory = std::make_unique<TMemoryStream>(std::string_view(reinterpret_cast<const char*>(save.State.data()), save.State.size()));
+  auto* reader = new TMemoryResourceReader(std::move(memory));
+  SetRandomSeed(save.RandomSeed);
+  FStartFraction = save.ActiveFraction;
+  // A second state replaces the first.
+  delete FLoader.exchange(reader);
+  WakeLoader();
+}
+
+void TLobbyIPClient::LobbyGameEvent(const TFrame& AFrame) {
+  if (Destroing() || !FLobbyInitialized) return;
+  std::unique_ptr<TBaseEvent> read;
+  {
+    TLobbyReadLock lock(*this);
+    read = ReadGameEventPayload(AFrame.Payload());
+  }
+  auto* event = dynamic_cast<TGameEvent*>(read.get());
+  if (!event) {
+    LogWithStack(this, "LobbyGameEvent", "An event of an unknown kind from the host dropped");
+    return;
+  }
+  LogWithStack(this, "LobbyGameEvent", Format("Event id: %d, type: %s", event->Id(), event->ClassName()));
+  read.release();
+  NetworkQueue().Add(std::unique_ptr<TGameEvent>(event));
+}
+
+// --- the game --------------------------------------------------------------------------------
+
+void TLobbyIPClient::WakeLoader() {
+  { std::lock_guard lock(FLoaderLock); }
+  FLoaderChanged.notify_all();
+}
+
+void TLobbyIPClient::DropLoader() { delete FLoader.exchange(nullptr); }
+
+std::unique_ptr<TGameStream> TLobbyIPClient::GetGameLoader() {
+  std::unique_lock lock(FLoaderLock);
+  while (true) {
+    if (TMemoryResourceReader* reader = FLoader.exchange(nullptr)) {
+      SetIsNewGame(false);
+      return std::unique_ptr<TGameStream>(reader);
+    }
+    // A close or a lost connection ends the beginning without a message.
+    if (TGameEngine::GameClosing() || Destroing() || !IsConnected()) throw EAbort();
+    FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
+  }
+}
+
+void TLobbyIPClient::InternalBeginGame() {
+  OnPlayerFractionChanged().Unsubscribe(this, &TLobbyIPClient::ClientOnPlayerFractionChanged);
+  try {
+    TNetworkLobby::InternalBeginGame();
+  } catch (const EAbort&) {
+    // The scenario is loaded by now but no state: a game half made must not outlive the abort.
+    TGameEngine::FreeGame();
+    throw;
+  }
+  SetActivePlayer(GetMyIndex());
+  if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
+  DebugGameBegin();
+}
+
+void TLobbyIPClient::AfterGameBegin() {
+  TNetworkLobby::AfterGameBegin();
+  {
+    TLobbyWriteLock lock(*this, "AfterGameBegin");
+    TGameEngine::RunningGame().SetActiveFraction(FStartFraction.load());
+  }
+  if (GetActivePlayerFraction() == FStartFraction.load()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
+}
+
+void TLobbyIPClient::InitCustomEvents() {
+  // The client's variants of the turn events (following the host's decisions) are installed
+  // here once the network-only events exist.
+}
+
+void TLobbyIPClient::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
+  TNetworkLobby::SetCampaign(ACampaignName, AScenarioName);
+  if (!ACampaignName.empty()) UpdateDiscordStatus(PlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
+}
+
+std::unique_ptr<TClientStateInfo> TLobbyIPClient::GenerateClientInfo(std::int32_t AIndex) {
+  return std::make_unique<TClientStateInfo>(AIndex);
+}
+
+void TLobbyIPClient::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {
+  TNetworkLobby::InternalAddAndProcessEvent(std::move(AEvent), AOnClose);
+  FSyncChecker.CheckErrors(EventIdGenerator());
+}
+
+bool TLobbyIPClient::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
+  const bool applied = TNetworkLobby::ProcessNetworkEvent(AEvent);
+  FSyncChecker.CheckErrors(EventIdGenerator());
+  return applied;
+}
+
+void TLobbyIPClient::RegisterCheatError(const TGameEvent& AEvent) { FSyncChecker.RegisterCheatError(AEvent.Id()); }
+
+void TLobbyIPClient::RetranslateNetworkEvent(TGameEvent& AEvent) {
+  LogOutputDebug(this, "RetranslateNetworkEvent", Format("Event id: %d, type: %s", AEvent.Id(), AEvent.ClassName()));
+  if (FKicked) return;
+  std::vector<std::uint8_t> payload;
+  {
+    TLobbyReadLock lock(*this);
+    payload = WriteGameEventPayload(AEvent);
+  }
+  if (payload.size() <= MaxPayloadSize) SendToHost(LOBBY_GameEvent, payload);
+}
+
+void TLobbyIPClient::DoPing() { SendToHost(LOBBY_Ping); }
+
+void TLobbyIPClient::ProcessClose() {
+  if (!FKicked && FLobbyInitialized && SendToHost(LOBBY_Leave))
+    // The farewell goes out before the connection does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  FAutoConnector.reset();
+  std::unique_ptr<TClientThread> thread;
+  {
+    std::lock_guard lock(FThreadLock);
+    thread = std::move(FClientThread);
+  }
+  if (thread) {
+    thread->SetOnDisconnected(nullptr);
+    thread->Disconnect();
+    thread.reset();
+  }
+  WakeLoader();
+  const std::int32_t mine = FindIndex(ID());
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    if (i != mine) SetClientState(i, TClientState::psOffline);
+  OnClientStateChanged().Clear();
+  TNetworkLobby::ProcessClose();
+}

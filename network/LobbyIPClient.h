@@ -1,0 +1,135 @@
+#pragma once
+// The lobby of a machine that joins a network game: it connects through the automatic
+// connector, introduces its player, refuses a host of another version or scenario, mirrors
+// the host's player list, options and timers, sends its own changes and actions to the host,
+// loads the game the host sends and applies the host's events.
+//
+// The host is a peer like any other: every message is checked before it changes anything
+// ("Info" once, names of one folder naming a scenario here, player lists and settings in
+// range, the game state only while one is awaited and bounded when unpacked); an unknown
+// user identifier is logged and ignored.
+//
+// Threads: handlers run on the connection's thread; the game begins on the task thread and
+// waits there for the state, in steps of 100 ms that also end when the lobby closes or the
+// connection goes. No handler waits for the main thread while it holds a lobby lock.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "network/AutoClientConnector.h"
+#include "network/NetworkLobby.h"
+#include "network/SyncChecks.h"
+
+class TMemoryResourceReader;
+
+// The most a received game state may unpack to.
+constexpr std::int64_t MaxUnpackedSaveSize = 16 << 20;
+
+class TLobbyIPClient : public TNetworkLobby, public IAutoConnectorClient {
+public:
+  // AActualNetworks: this machine's addresses (not owned, may be null); AConnectList: the
+  // host's addresses, taken over.
+  TLobbyIPClient(TDiscordWrapper* ADiscord, const TConnectionList* AActualNetworks,
+                 std::unique_ptr<TConnectionList> AConnectList);
+  ~TLobbyIPClient() override;
+
+  // --- the client's virtual slots (interface hooks) ---
+  // The connection to the host was lost during the game.
+  virtual void UIDisconnectedInGame() {}
+  // The game has been loaded again after a reconnection.
+  virtual void UIStartTimers() {}
+  virtual void PrepareToReconnect() {}
+
+  // --- overrides ---
+  void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) override;
+  void InternalBeginGame() override;
+  std::unique_ptr<TGameStream> GetGameLoader() override;
+  void AfterGameBegin() override;
+  void ProcessClose() override;
+  void InitCustomEvents() override;
+  void SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) override;
+  bool IsHost() const override { return false; }
+  void BeginLobbyInit(const TGameSaveData* AGameSave) override;
+  std::unique_ptr<TClientStateInfo> GenerateClientInfo(std::int32_t AIndex) override;
+  void RegisterCheatError(const TGameEvent& AEvent) override;
+  bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override;
+  void RetranslateNetworkEvent(TGameEvent& AEvent) override;
+  void DoPing() override;
+  bool IsConnected() const override;
+
+  // --- the connector's side ---
+  std::shared_ptr<TMessageDispatcher> ConnectorDispatcher() override;
+  void AcquireClientThread(std::unique_ptr<TClientThread> AThread) override;
+  TClientThread* ClientThread() override;
+  void ClientConnected(TClientThread& AThread, TConnectionData& AConnection) override;
+  void ClientError(TClientThread* AThread, TConnectionData* AConnection, std::int32_t AError) override;
+  void SetConnectedAddress(const std::string& AAddress) override;
+
+  bool LobbyInitialized() const { return FLobbyInitialized.load(); }
+  bool ServerLeave() const { return FServerLeave.load(); }
+  std::string Address() const;
+  TClientSyncChecker& SyncChecker() { return FSyncChecker; }
+  // The received game state is waiting for the loader.
+  bool HasLoader() const { return FLoader.load() != nullptr; }
+
+  // Receives the host's frames for the lobby.
+  class TDispatcher;
+
+protected:
+  // The connection was lost in the lobby phase: the lobby screen closes.
+  virtual void OnDisconnected();
+  // The connection was lost during the game: reconnection takes over here.
+  virtual void OnDisconnectedInGame();
+  // Sends a frame to the host; false without a connection.
+  bool SendToHost(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload = {});
+
+private:
+  friend class TDispatcher;
+
+  void LobbyPlayerChangeName(const TFrame& AFrame);
+  void LobbyPlayerChangeFraction(const TFrame& AFrame);
+  void LobbySettings(const TFrame& AFrame);
+  void LobbyInfo(const TFrame& AFrame);
+  void LobbyPlayersChanged(const TFrame& AFrame);
+  void LobbyGameEvent(const TFrame& AFrame);
+  void LobbyGameBegin(const TFrame& AFrame);
+  void LobbyGameEnd(const TFrame& AFrame);
+  void LobbyError(const TFrame& AFrame);
+  void LobbyCheatErrorProcessResult(const TFrame& AFrame);
+  void LobbyServerRegisterError(const TFrame& AFrame);
+  void LobbyPing(const TFrame& AFrame);
+  void LobbySaveData(const TFrame& AFrame);
+  void LobbyLeave(const TFrame& AFrame);
+  void LobbyBanned(const TFrame& AFrame);
+
+  void ClientOnPlayerNameChanged(TScenarioSettings* Sender);
+  void ClientOnPlayerFractionChanged(TScenarioSettings* Sender);
+  // Refuses the host (another version or scenario): the text by AKey, the lobby closes.
+  void RefuseHost(const char* AKey);
+  // Wakes the loader's wait.
+  void WakeLoader();
+  void DropLoader();
+
+  std::shared_ptr<TDispatcher> FDispatcher;
+  TClientSyncChecker FSyncChecker;
+  std::atomic<std::int32_t> FUpdatePlayer{0};
+  std::atomic<bool> FServerLeave{false};
+  std::atomic<bool> FKicked{false};
+  std::atomic<bool> FLobbyInitialized{false};
+  std::atomic<bool> FInfoTaken{false};
+  std::atomic<bool> FHostRefused{false};
+  std::atomic<bool> FGameBeginTaken{false};
+  std::atomic<TMemoryResourceReader*> FLoader{nullptr};
+  std::atomic<std::int32_t> FStartFraction{-1};
+  std::mutex FLoaderLock;  // the loader's wait
+  std::condition_variable FLoaderChanged;
+  mutable std::mutex FThreadLock;  // the thread and the address
+  std::unique_ptr<TClientThread> FClientThread;
+  std::string FAddress;
+  std::unique_ptr<TConnectionList> FConnectList;
+  std::unique_ptr<TAutoClientConnector> FAutoConnector;
+};

@@ -1,0 +1,872 @@
+#include "network/LobbyIPHost.h"
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/Format.h"
+#include "core/MemoryResource.h"
+#include "core/StrUtils.h"
+#include "core/Streams.h"
+#include "network/SteamTransport.h"
+#include "network/TcpTransport.h"
+#include "services/DebugUtils.h"
+#include "services/Global.h"
+
+namespace LobbyIPHostCpp {
+
+std::string Nickname() { return TEngineSettings::GetEngineSettingsStr("Stats", "Nickname-Player-1", ""); }
+
+// Raised by admission: its text goes back to the peer.
+TV_DECLARE_EXCEPTION(ERefusal, Exception);
+
+std::atomic<std::int64_t> gHandshakeTimeoutMs{10000};
+
+}  // namespace LobbyIPHostCpp
+
+using namespace LobbyIPHostCpp;
+
+void SetHandshakeTimeout(std::chrono::milliseconds AValue) { gHandshakeTimeoutMs = AValue.count(); }
+
+// --- the ban list ----------------------------------------------------------------------------
+
+void TBanList::Add(const std::string& AIdentificator) {
+  std::lock_guard lock(FLock);
+  if (std::find(FItems.begin(), FItems.end(), AIdentificator) == FItems.end()) FItems.push_back(AIdentificator);
+}
+
+bool TBanList::Contains(const std::string& AIdentificator) const {
+  std::lock_guard lock(FLock);
+  return std::find(FItems.begin(), FItems.end(), AIdentificator) != FItems.end();
+}
+
+TBanList& GetBannedList() {
+  static TBanList list;
+  return list;
+}
+
+std::string PeerIdentity(const std::string& AIdentificator) {
+  if (AIdentificator.starts_with('[')) {
+    const std::size_t end = AIdentificator.find(']');
+    return end == std::string::npos ? AIdentificator : AIdentificator.substr(1, end - 1);
+  }
+  const std::size_t colon = AIdentificator.find(':');
+  // One colon: IPv4 with its port; a Steam identity has none.
+  if (colon != std::string::npos && AIdentificator.find(':', colon + 1) == std::string::npos)
+    return AIdentificator.substr(0, colon);
+  return AIdentificator;
+}
+
+// --- slot states -----------------------------------------------------------------------------
+
+std::shared_ptr<TLobbyIPHost::TClientData> TLobbyIPHost::TServerClientStateInfo::Connection() const {
+  std::lock_guard lock(FLock);
+  return FConnection;
+}
+
+void TLobbyIPHost::TServerClientStateInfo::SetConnection(std::shared_ptr<TClientData> AValue) {
+  std::lock_guard lock(FLock);
+  FConnection = std::move(AValue);
+}
+
+void TLobbyIPHost::TServerClientStateInfo::SetPeer(std::string AValue) {
+  std::lock_guard lock(FLock);
+  FPeer = std::move(AValue);
+}
+
+void TLobbyIPHost::TServerClientStateInfo::Reset() {
+  std::lock_guard lock(FLock);
+  FConnection.reset();
+  FPeer.clear();
+}
+
+std::string TLobbyIPHost::TServerClientStateInfo::Peer() const {
+  std::lock_guard lock(FLock);
+  return FPeer;
+}
+
+// --- one client's connection -----------------------------------------------------------------
+
+TLobbyIPHost::TClientData::TClientData(TLobbyIPHost& AOwner, std::string AIdentificator, TConnectionData&)
+    : FOwner(AOwner), FIdentificator(std::move(AIdentificator)) {
+  SetHandler(LOBBY_Ping, &TClientData::LobbyPing);
+  SetHandler(LOBBY_Pong, [](const TFrame&) {});
+  SetHandler(LOBBY_Connected, &TClientData::LobbyConnected);
+  Guard(LOBBY_ChangePlayerName, &TClientData::LobbyPlayerChangeName);
+  Guard(LOBBY_ChangePlayerFraction, &TClientData::LobbyPlayerChangeFraction);
+  Guard(LOBBY_ResposeToServerRegisterError, &TClientData::LobbyResposeToServerRegisterError);
+  Guard(LOBBY_GameEvent, &TClientData::LobbyGameEvent);
+  Guard(LOBBY_ClientRegisterError, &TClientData::LobbyClientRegisterError);
+  Guard(LOBBY_Leave, &TClientData::LobbyLeave);
+}
+
+void TLobbyIPHost::TClientData::Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&)) {
+  TClientData* self = this;
+  SetHandler(AEvent, [self, AHandler](const TFrame& AFrame) {
+    if (self->Admitted(AFrame)) (self->*AHandler)(AFrame);
+  });
+}
+
+bool TLobbyIPHost::TClientData::Admitted(const TFrame& AFrame) {
+  if (PlayerIndex() >= 0 && !Refused()) return true;
+  LogWithStack(&FOwner, "ProcessData", Format("Frame %d from %s dropped: not admitted", int{AFrame._Type}, FIdentificator));
+  return false;
+}
+
+void TLobbyIPHost::TClientData::DefaultHandler(const TFrame& AFrame) {
+  LogWithStack(&FOwner, "ProcessData", Format("Frame %d from %s dropped: not a client's message", int{AFrame._Type}, FIdentificator));
+}
+
+void TLobbyIPHost::TClientData::SendError(const std::string& AMessage) { Send(LOBBY_Error, TLobbyRawData{AMessage}); }
+
+void TLobbyIPHost::TClientData::Refuse(const std::string& AMessage) {
+  if (FRefused.exchange(true)) return;
+  if (!AMessage.empty()) SendError(AMessage);
+  CloseAfterSent(TConnectionData::TClock::now() + RefusalLinger);
+}
+
+void TLobbyIPHost::TClientData::LobbyPing(const TFrame&) { Send(LOBBY_Pong); }
+
+void TLobbyIPHost::TClientData::LobbyConnected(const TFrame& AFrame) {
+  if (PlayerIndex() >= 0 || Refused()) {
+    LogWithStack(&FOwner, "LobbyConnected", Format("A second introduction from %s ignored", FIdentificator));
+    return;
+  }
+  const TLobbyConnected message = TChunkMessage<TLobbyConnected>(AFrame).Value;
+  bool rejoin = false;
+  try {
+    TLobbyWriteLock lock(FOwner, "LobbyConnected");
+    rejoin = FOwner.InitializeConnection(*this, message.Name, message.UserID);
+  } catch (const Exception& e) {
+    LogWithStack(&FOwner, "LobbyConnected", e.Message());
+    SetPlayerIndex(-1);
+    Refuse(e.Message());
+    return;
+  }
+  FOwner.FullPlayerChange();
+  if (rejoin) FOwner.Reconnection(message.UserID);
+}
+
+void TLobbyIPHost::TClientData::LobbyPlayerChangeName(const TFrame& AFrame) {
+  const TLobbyChangePlayerName message = TChunkMessage<TLobbyChangePlayerName>(AFrame).Value;
+  TLobbyWriteLock lock(FOwner, "LobbyPlayerChangeName");
+  const std::int32_t index = PlayerIndex();
+  if (index < 0 || index >= FOwner.PlayersCount()) return;
+  // The sender's own slot, whatever identifier the message names.
+  FOwner.SetPlayerName(index, message.Name);
+}
+
+void TLobbyIPHost::TClientData::LobbyPlayerChangeFraction(const TFrame& AFrame) {
+  const TLobbyChangePlayerFraction message = TChunkMessage<TLobbyChangePlayerFraction>(AFrame).Value;
+  const std::int32_t index = PlayerIndex();
+  if (index < 0) return;
+  const bool valid = message.SelectedFraction >= -2 && message.SelectedFraction < FOwner.FractionsLimit();
+  // A fraction taken is announced to everyone by the fraction broadcast.
+  if (valid && FOwner.IsNewGame() && FOwner.TrySetPlayerFraction(index, message.SelectedFraction)) return;
+  LogWithStack(&FOwner, "LobbyPlayerChangeFraction", Format("Fraction %d refused to slot %d", message.SelectedFraction, index));
+  TLobbyChangePlayerFraction own;
+  {
+    TLobbyReadLock lock(FOwner);
+    if (index >= FOwner.PlayersCount()) return;
+    own.UserID = FOwner.GetConnectionInfo(index).FUserID.load();
+    own.SelectedFraction = FOwner.PlayerFraction(index);
+  }
+  Send(LOBBY_ChangePlayerFraction, own);
+}
+
+void TLobbyIPHost::TClientData::LobbyGameEvent(const TFrame& AFrame) {
+  if (FOwner.Destroing()) return;
+  const std::int32_t index = PlayerIndex();
+  std::unique_ptr<TBaseEvent> read;
+  std::string refusal;
+  {
+    TLobbyReadLock lock(FOwner);
+    const TGameData* game = TGameEngine::Game();
+    if (!FOwner.IsGameStarted() || !game) {
+      refusal = "the game does not run";
+    } else if (FOwner.GetClientState(index) != TClientState::psOnline) {
+      refusal = "the slot is not online";
+    } else {
+      read = ReadGameEventPayload(AFrame.Payload());
+      const auto* action = dynamic_cast<const TOnePlayerEvent*>(read.get());
+      if (!read) {
+        refusal = "an event of an unknown kind";
+      } else if (!action) {
+        // A client may only act; the host shows the first such event of a connection.
+        if (!FWrongEventShown.exchange(true))
+          TGlobal::ShowErrorMessageAsync(Format("Пришло от клиента не верное событие - %s!", read->ClassName()), nullptr);
+        refusal = Format("a %s is not a player's action", read->ClassName());
+      } else if (const TFractionData* creator = action->EventCreator();
+                 !creator || index >= FOwner.PlayersCount() || FOwner.PlayerFraction(index) < 0 ||
+                 creator->FractionIndex() != FOwner.PlayerFraction(index)) {
+        refusal = "an action of another fraction";
+      } else if (action->ProcessedEvent()) {
+        refusal = "an event marked as applied";
+      } else if (action->EventStep() != game->CurrentStep()) {
+        refusal = Format("an event of day %d on day %d", action->EventStep(), game->CurrentStep());
+      }
+    }
+  }
+  if (!refusal.empty()) {
+    LogWithStack(&FOwner, "LobbyGameEvent", Format("Event of slot %d dropped: %s", index, refusal));
+    return;
+  }
+  auto* event = static_cast<TGameEvent*>(read.release());
+  LogWithStack(&FOwner, "LobbyGameEvent", Format("Event id: %d, type: %s", event->Id(), event->ClassName()));
+  FOwner.NetworkQueue().Add(std::unique_ptr<TGameEvent>(event));
+}
+
+void TLobbyIPHost::TClientData::LobbyClientRegisterError(const TFrame& AFrame) {
+  const TLobbyRegisterError message = TChunkMessage<TLobbyRegisterError>(AFrame).Value;
+  if (!FOwner.Arbiter().ClientReport(PlayerIndex(), message.ErrorEventID))
+    LogWithStack(&FOwner, "LobbyClientRegisterError",
+                 Format("Report of slot %d about event %d dropped", PlayerIndex(), message.ErrorEventID));
+}
+
+void TLobbyIPHost::TClientData::LobbyResposeToServerRegisterError(const TFrame& AFrame) {
+  const TLobbyUseOfCheatsIsRegistered message = TChunkMessage<TLobbyUseOfCheatsIsRegistered>(AFrame).Value;
+  FOwner.Arbiter().ClientAnswer(PlayerIndex(), message);
+}
+
+void TLobbyIPHost::TClientData::LobbyLeave(const TFrame&) {
+  LogWithStack(&FOwner, "LobbyLeave", Format("LobbyLeave: (%d) %p", PlayerIndex(), static_cast<const void*>(this)));
+  // The slot is freed when the transport has closed the connection.
+  Refuse("");
+}
+
+// --- the lobby -------------------------------------------------------------------------------
+
+TLobbyIPHost::TLobbyIPHost(TDiscordWrapper* ADiscord, const TConnectionList* AConnections, std::uint16_t APort)
+    : TNetworkLobby(8, ADiscord), FPort(APort) {
+  if (AConnections)
+    for (const TAddressInfo& address : AConnections->NetworkInterfaces()) FFullConnectionsList.AddNetworkInterface(address);
+  FFullConnectionsList.SetPort(APort);
+  LogWithStack(this, "Create", "Create");
+}
+
+TLobbyIPHost::~TLobbyIPHost() {
+  Close();
+  StopNetworkWorker();
+  StopWorkers();
+}
+
+void TLobbyIPHost::ServerFakeIPReady(const std::string& AAddress) { FIsSteamReady = true; }
+
+void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
+  const std::int32_t index = FindIndex(AUserID);
+  const std::shared_ptr<TClientData> connection = index >= 0 ? GetActiveConnection(index) : nullptr;
+  if (!connection) return;
+  std::vector<std::uint8_t> save;
+  {
+    TLobbyReadLock lock(*this);
+    save = PrepareSaveData();
+  }
+  connection->Send(LOBBY_SaveData, save.data(), save.size());
+  SetClientState(index, TClientState::psOnline);
+  UpdateAllPlayers();
+}
+
+void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
+  TV_ASSERT(FListeners.empty() && !FListenerSteam, "TLobbyIPHost нельзя использовать дважды!");
+  TNetworkLobby::BeginLobbyInit(AGameSave);
+  const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
+  TV_ASSERT(constants, "No scenario is chosen");
+  Prepare(constants->NewGameDefaults());
+  {
+    TLobbyWriteLock lock(*this, "BeginLobbyInit");
+    FPlayerIndexes.clear();
+    FPlayerIndexes[0] = 0;
+    InitClientInfo();
+    ClientStateInfo(0).FUserID = 0;
+    ClientStateInfo(0).FClientState = TClientState::psOnline;
+    if (AGameSave) {
+      Load(*AGameSave);
+      SetMaxPlayersCount(static_cast<std::int32_t>(AGameSave->Fractions.size()));
+      std::vector<std::string> names(AGameSave->Fractions.size());
+      if (!names.empty()) names[0] = LobbyIPHostCpp::Nickname();
+      InitPlayerList(names, AGameSave->Fractions);
+    } else {
+      const std::string names[] = {LobbyIPHostCpp::Nickname()};
+      InitPlayerList(names, {});
+    }
+  }
+  SubscribeBroadcasts();
+  UpdateDiscordStatus(PlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
+  FListeners = CreateHostListeners(FPort);
+  for (const std::unique_ptr<TListenerThread>& listener : FListeners) {
+    listener->LimitToThread = 10;
+    listener->MinimumThreadsBalanced = 1;
+    listener->CreateConnectionDispatcher = [this](const std::string& AAddress, TSocketConnection& AConnection) {
+      return CreateConnectionDispatcher(AAddress, AConnection);
+    };
+    listener->AfterClientDisconnected = [this](TSocketConnection& AConnection) { ServerAfterClientDisconnected(AConnection); };
+    listener->OnClientProcessError = [this](TSocketConnection& AConnection, TConnectionAction AAction) {
+      ClientProcessError(AConnection, AAction);
+    };
+  }
+  FIsSteamReady = !(SteamDispatcher && SteamDispatcher->IsSteamRunning());
+  if (!FIsSteamReady) {
+    FListenerSteam = std::make_unique<TSteamAPIServer>(*SteamDispatcher);
+    FListenerSteam->CreateConnectionDispatcher = [this](const std::string& AId, TSteamConnection& AConnection) {
+      return CreateConnectionDispatcher(AId, AConnection);
+    };
+    FListenerSteam->AfterClientDisconnected = [this](TSteamConnection& AConnection) { ServerAfterClientDisconnected(AConnection); };
+    FListenerSteam->OnClientProcessError = [this](TSteamConnection& AConnection, TConnectionAction AAction) {
+      ClientProcessError(AConnection, AAction);
+    };
+    FListenerSteam->OnFakeAddressReady = [this](const std::string& AAddress) { ServerFakeIPReady(AAddress); };
+  }
+  DoInitLobby();
+  for (const std::unique_ptr<TListenerThread>& listener : FListeners) listener->Start();
+  if (FListenerSteam) FListenerSteam->BeginListen();
+  LogWithStack(this, "BeginLobbyInit", "BeginLobbyInit");
+}
+
+std::vector<std::uint16_t> TLobbyIPHost::ListenPorts() const {
+  std::vector<std::uint16_t> ports;
+  for (const std::unique_ptr<TListenerThread>& listener : FListeners) ports.push_back(listener->ListenPort());
+  return ports;
+}
+
+void TLobbyIPHost::SubscribeBroadcasts() {
+  OnPlayerFractionChanged().Subscribe(this, &TLobbyIPHost::HostOnPlayerFractionChange);
+  OnPlayerNameChanged().Subscribe(this, &TLobbyIPHost::HostOnPlayerNameChange);
+  OnEnableRandomEvents().Subscribe(this, &TLobbyIPHost::HostOnScenarioSettingsChanged);
+  OnEnableStoryEvents().Subscribe(this, &TLobbyIPHost::HostOnScenarioSettingsChanged);
+  OnThroughAlliesMoveOption().Subscribe(this, &TLobbyIPHost::HostOnScenarioSettingsChanged);
+  OnEnableBurst().Subscribe(this, &TLobbyIPHost::HostOnScenarioSettingsChanged);
+  OnDifficultyChange().Subscribe(this, &TLobbyIPHost::HostOnScenarioSettingsChanged);
+}
+
+std::int64_t TLobbyIPHost::NewPlayerId() {
+  // Unguessable, so no peer can name another's slot when it rejoins.
+  static std::mutex lock;
+  static std::random_device source("/dev/urandom");
+  std::lock_guard guard(lock);
+  while (true) {
+    const std::uint64_t value = (static_cast<std::uint64_t>(source()) << 32) | source();
+    const auto id = static_cast<std::int64_t>(value & 0x7FFF'FFFF'FFFF'FFFFull);
+    if (id > 0 && !FPlayerIndexes.contains(id)) return id;
+  }
+}
+
+std::shared_ptr<TMessageDispatcher> TLobbyIPHost::CreateConnectionDispatcher(const std::string& AIdentificator,
+                                                                             TConnectionData& AConnection) {
+  auto data = std::make_shared<TClientData>(*this, AIdentificator, AConnection);
+  LogWithStack(this, "CreateConnectionDispatcher", Format("CreateConnectionDispatcher: %p", static_cast<const void*>(data.get())));
+  bool room;
+  {
+    std::lock_guard lock(FPendingLock);
+    std::erase_if(FPending, [](const std::weak_ptr<TClientData>& AItem) {
+      const std::shared_ptr<TClientData> item = AItem.lock();
+      return !item || item->PlayerIndex() >= 0 || item->Refused();
+    });
+    room = !FClosing && static_cast<std::int32_t>(FPending.size()) < MaxPendingConnections;
+    if (room) FPending.push_back(data);
+  }
+  // The dispatcher is not bound yet: the connection itself is told.
+  if (room) {
+    AConnection.SetCloseDeadline(TConnectionData::TClock::now() + std::chrono::milliseconds(gHandshakeTimeoutMs.load()));
+  } else {
+    data->Refuse("");
+    AConnection.CloseAfterSent(TConnectionData::TClock::now());
+  }
+  return data;
+}
+
+bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID) {
+  TV_ASSERT(IsWriteLockedByCurrentThread(), "Admission holds the lobby's write lock");
+  const std::string peer = PeerIdentity(AData.Identificator());
+  if (GetBannedList().Contains(peer)) throw ERefusal("Вас забанил сервер.");
+  std::int32_t index = -1;
+  std::int64_t id = AUserID;
+  bool rejoin = false;
+  if (IsGameStarted()) {
+    const auto found = FPlayerIndexes.find(AUserID);
+    // A rejoin counts only from the peer that had the slot.
+    if (AUserID == 0 || found == FPlayerIndexes.end() || GetConnectionInfo(found->second).Peer() != peer)
+      throw ERefusal("Игра уже запущена, присоединение невозможно!");
+    index = found->second;
+    switch (GetClientState(index)) {
+      case TClientState::psOffline: throw ERefusal("Вас исключили из игры.");
+      case TClientState::psOnline: throw ERefusal("Что-то пошло не так, попробуйте ещё раз.");
+      case TClientState::psReconecting: break;
+    }
+    rejoin = true;
+    LogWithStack(this, "InitializeConnection", Format("Reconnection: (%d) %p", index, static_cast<const void*>(&AData)));
+  } else {
+    FUpdatePlayers = true;
+    try {
+      if (IsNewGame()) {
+        if (PlayersCount() < MaxPlayersCount()) index = AddPlayer(AName);
+      } else {
+        for (std::int32_t i = 0; i < PlayersCount() && index < 0; ++i)
+          if (GetClientState(i) == TClientState::psOffline) index = i;
+        if (index >= 0) SetPlayerName(index, AName);
+      }
+    } catch (...) {
+      FUpdatePlayers = false;
+      throw;
+    }
+    FUpdatePlayers = false;
+    if (index < 0) throw ERefusal("Кол-во игроков превышено!");
+    id = NewPlayerId();
+    TServerClientStateInfo& info = GetConnectionInfo(index);
+    info.FUserID = id;
+    info.FClientState = TClientState::psOnline;
+    info.SetPeer(peer);
+    FPlayerIndexes[id] = index;
+    LogWithStack(this, "InitializeConnection", Format("New player: (%d) %p", index, static_cast<const void*>(&AData)));
+  }
+  TServerClientStateInfo& info = GetConnectionInfo(index);
+  info.SetConnection(AData.shared_from_this());
+  AData.SetPlayerIndex(index);
+  AData.CancelCloseDeadline();
+
+  // What the newcomer must get first, queued while the write lock keeps every other sender out.
+  TLobbyInfo answer;
+  answer.YourId = id;
+  answer.SHA1 = GetScenarioHash();
+  answer.SetProgramVersion();
+  answer.IsNewGame = IsNewGame();
+  const std::string campaign = TGameEngine::GetCampaign();
+  const std::size_t zero = campaign.find('\0');
+  answer.Campaign = campaign.substr(0, zero);
+  answer.Scenario = zero == std::string::npos ? std::string() : campaign.substr(zero + 1);
+  AData.Send(LOBBY_Info, answer);
+  AData.Send(LOBBY_ChangeSettings, GetSettingsMessage());
+  // A returning player shows as online while the list goes out and stays reconnecting
+  // until its game has been sent.
+  const TClientState previous = info.FClientState.exchange(TClientState::psOnline);
+  UpdateAllPlayers();
+  info.FClientState = previous;
+  return rejoin;
+}
+
+void TLobbyIPHost::ServerAfterClientDisconnected(TConnectionData& AConnection) {
+  const auto data = std::dynamic_pointer_cast<TClientData>(AConnection.Dispatcher());
+  if (!data || FClosing) return;
+  const std::int32_t index = data->PlayerIndex();
+  if (index < 0) {
+    LogWithStack(this, "ClientDisconnected", "Client disconnect OVERFLOW COUNT");
+    return;
+  }
+  LogWithStack(this, "ClientDisconnected", Format("Client disconnect (%d) %p", index, static_cast<const void*>(data.get())));
+  if (IsGameStarted())
+    ServerAfterClientDisconnectedInGame(*data);
+  else
+    RemoveLobbyPlayer(*data);
+  UpdateAllPlayers();
+}
+
+void TLobbyIPHost::ServerAfterClientDisconnectedInGame(TClientData& AData) {
+  TLobbyWriteLock lock(*this, "ServerAfterClientDisconnectedInGame");
+  const std::int32_t index = AData.PlayerIndex();
+  TServerClientStateInfo& info = GetConnectionInfo(index);
+  if (info.Connection().get() != &AData) return;
+  info.SetConnection(nullptr);
+  AData.SetPlayerIndex(-1);
+  const bool removed = AData.Refused();
+  AfterUnlockWrite([this, index, removed] {
+    // A removed player's slot is free for good; anyone else may come back.
+    SetClientState(index, removed ? TClientState::psOffline : TClientState::psReconecting);
+    if (!removed) DisconnectPlayer(index, 0);
+  });
+}
+
+void TLobbyIPHost::RemoveLobbyPlayer(TClientData& AData) {
+  TLobbyWriteLock lock(*this, "ServerAfterClientDisconnectedInLobby");
+  const std::int32_t index = AData.PlayerIndex();
+  if (index < 0 || index >= ClientInfoCount() || GetConnectionInfo(index).Connection().get() != &AData) return;
+  std::unique_ptr<TClientStateInfo> freed = std::move(FClientsState[index]);
+  if (IsNewGame()) {
+    // The slots below move up one place; the freed state goes last.
+    FClientsState.erase(FClientsState.begin() + index);
+    FClientsState.push_back(std::move(freed));
+    for (std::int32_t i = index; i < ClientInfoCount(); ++i) {
+      FClientsState[i]->FIndex = i;
+      UpdatePlayerIndecies(i);
+    }
+  } else {
+    FClientsState[index] = std::move(freed);
+  }
+  TServerClientStateInfo& state = GetConnectionInfo(IsNewGame() ? ClientInfoCount() - 1 : index);
+  FPlayerIndexes.erase(state.FUserID.load());
+  state.SetConnection(nullptr);
+  state.SetPeer("");
+  state.FUserID = -1;
+  state.FClientState = TClientState::psOffline;
+  AData.SetPlayerIndex(-1);
+  FUpdatePlayers = true;
+  if (IsNewGame()) {
+    RemovePlayer(index);
+  } else {
+    SetPlayerName(index, "");
+    FullPlayerChange();
+  }
+  FUpdatePlayers = false;
+}
+
+void TLobbyIPHost::ClientProcessError(TConnectionData& AConnection, TConnectionAction AAction) {
+  const auto data = std::dynamic_pointer_cast<TClientData>(AConnection.Dispatcher());
+  const std::int32_t index = data ? data->PlayerIndex() : -1;
+  std::string name = "неизвестный игрок";
+  if (index >= 0) {
+    TLobbyReadLock lock(*this);
+    if (index < PlayersCount()) name = PlayerName(index);
+  }
+  const auto* socket = dynamic_cast<const TSocketConnection*>(&AConnection);
+  const std::int32_t code = socket ? socket->LastError() : 0;
+  LogWithStack(this, "ClientProcessError",
+               Format("Ошибка сети, действие (%d): [%d] \"%s\". Код ошибки: %d. %p", static_cast<int>(AAction), index, name,
+                      code, static_cast<const void*>(&AConnection)));
+  if (AAction == TConnectionAction::caWrite && index >= 0)
+    TGlobal::ShowErrorMessageAsync(Format("Невозможно отправить сообщение игроку: \"%s\". Код ошибки: %d.", name, code), nullptr);
+}
+
+// --- broadcasts ------------------------------------------------------------------------------
+
+void TLobbyIPHost::SendNetworkMessage(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload, std::int32_t ASkipIndex) {
+  TLobbyReadLock lock(*this);
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+    if (i == ASkipIndex) continue;
+    if (const std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection())
+      connection->Send(AEvent, APayload.data(), APayload.size());
+  }
+}
+
+void TLobbyIPHost::HostOnPlayerNameChange(TScenarioSettings*) {
+  TLobbyReadLock lock(*this);
+  if (FUpdatePlayers) return;
+  for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+    const std::int64_t id = GetConnectionInfo(i).FUserID.load();
+    if (id >= 0) SendNetworkMessage(LOBBY_ChangePlayerName, TLobbyChangePlayerName{id, PlayerName(i)}.Encode(), -1);
+  }
+}
+
+void TLobbyIPHost::HostOnPlayerFractionChange(TScenarioSettings*) {
+  TLobbyReadLock lock(*this);
+  if (FUpdatePlayers) return;
+  for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+    const std::int64_t id = GetConnectionInfo(i).FUserID.load();
+    if (id >= 0) SendNetworkMessage(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{id, PlayerFraction(i)}.Encode(), -1);
+  }
+}
+
+void TLobbyIPHost::HostOnScenarioSettingsChanged(TScenarioSettings*) {
+  TLobbyReadLock lock(*this);
+  SendNetworkMessage(LOBBY_ChangeSettings, GetSettingsMessage().Encode(), -1);
+}
+
+TLobbySettings TLobbyIPHost::GetSettingsMessage() {
+  TLobbySettings message;
+  message.EnableStoryEvents = EnableStoryEvents();
+  message.EnableRandomEvents = EnableRandomEvents();
+  message.ThroughAlliesMoveOption = ThroughAlliesMoveOption();
+  message.EnableBurst = EnableBurst();
+  message.Difficulty = Difficulty();
+  message.PlayerTimer = PlayerTimer();
+  message.StartTimer = StartTimer();
+  message.MessageTimer = MessageTimer();
+  message.SecretKey = SecretKey();
+  LogOutputDebug(this, "LobbySettings",
+                 Format("EnableStoryEvents: %d\rEnableRandomEvents: %d\rThroughAlliesMoveOption: %d\rEnableBurst: %d\r"
+                        "Difficulty: %d\rPlayerTimer: %d\rStartTimer: %d\rMessageTimer: %d",
+                        int{message.EnableStoryEvents}, int{message.EnableRandomEvents},
+                        static_cast<int>(message.ThroughAlliesMoveOption), int{message.EnableBurst},
+                        static_cast<int>(message.Difficulty), message.PlayerTimer, message.StartTimer,
+                        message.MessageTimer));
+  return message;
+}
+
+TLobbyPlayersChanged TLobbyIPHost::GetPlayersChangedMessage() {
+  TLobbyReadLock lock(*this);
+  TLobbyPlayersChanged message;
+  message.MaxPlayersCount = MaxPlayersCount();
+  for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+    const TServerClientStateInfo& info = GetConnectionInfo(i);
+    TPlayerFullInfo player;
+    player.ID = info.FUserID.load();
+    player.Fraction = static_cast<std::int8_t>(PlayerFraction(i));
+    player.State = info.FClientState.load();
+    player.ReconnectionTimer = info.GetActualTime();
+    player.VoteTimer = info.GetActualTime();
+    player.Name = PlayerName(i);
+    message.Data.push_back(player);
+  }
+  return message;
+}
+
+std::vector<std::uint8_t> TLobbyIPHost::PlayersChangedFor(const TLobbyPlayersChanged& ABase, std::int32_t) {
+  // Kick votes fill each recipient's view here; without a vote nobody is being voted on.
+  TLobbyPlayersChanged message = ABase;
+  for (TPlayerFullInfo& player : message.Data) player.VoteState = TVoteState::vsNone;
+  return message.Encode();
+}
+
+void TLobbyIPHost::UpdateAllPlayers() {
+  const TLobbyPlayersChanged message = GetPlayersChangedMessage();
+  {
+    TLobbyReadLock lock(*this);
+    for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+      if (const std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection()) {
+        const std::vector<std::uint8_t> payload = PlayersChangedFor(message, i);
+        connection->Send(LOBBY_PlayersChanged, payload.data(), payload.size());
+      }
+  }
+  UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
+}
+
+std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
+  const TGameData& game = TGameEngine::RunningGame();
+  TLobbySaveGame head;
+  head.RandomSeed = RandomSeed();
+  head.ActiveFraction = game.CurrentFraction();
+  const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
+  game.Save(*writer);
+  TGameHistoryLog* events = TGameEngine::Events();
+  TV_ASSERT(events, "No history log");
+  events->SaveEvents(*writer, game.CurrentStep() - 1);
+  std::vector<std::uint8_t> bytes = writer->GetMemory().Bytes();
+  if (bytes.size() + 12 > MaxSaveDataSize) throw Exception("Слишком большое сохранение!");
+  return bytes;
+}
+
+// --- players ---------------------------------------------------------------------------------
+
+TLobbyIPHost::TServerClientStateInfo& TLobbyIPHost::GetConnectionInfo(std::int32_t AIndex) const {
+  return static_cast<TServerClientStateInfo&>(ClientStateInfo(AIndex));
+}
+
+std::shared_ptr<TLobbyIPHost::TClientData> TLobbyIPHost::GetActiveConnection(std::int32_t AIndex) const {
+  TLobbyReadLock lock(const_cast<TLobbyIPHost&>(*this));
+  return GetConnectionInfo(AIndex).Connection();
+}
+
+bool TLobbyIPHost::IsServerPlayer(std::int32_t AIndex) { return AIndex == FindIndex(0); }
+
+std::int32_t TLobbyIPHost::OnlinePlayersCount() {
+  TLobbyReadLock lock(*this);
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    if (GetClientState(i) != TClientState::psOffline) ++count;
+  return count;
+}
+
+void TLobbyIPHost::UpdatePlayerIndecies(std::int32_t AIndex) {
+  TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+  const std::int64_t id = info.FUserID.load();
+  if (id >= 0) FPlayerIndexes[id] = AIndex;
+  if (const std::shared_ptr<TClientData> connection = info.Connection()) connection->SetPlayerIndex(AIndex);
+}
+
+void TLobbyIPHost::PlayerUp(std::int32_t AIndex) {
+  {
+    TLobbyWriteLock lock(*this, "PlayerUp");
+    if (AIndex <= 0 || AIndex >= PlayersCount()) return;
+    std::swap(FClientsState[AIndex], FClientsState[AIndex - 1]);
+    FClientsState[AIndex]->FIndex = AIndex;
+    FClientsState[AIndex - 1]->FIndex = AIndex - 1;
+    UpdatePlayerIndecies(AIndex);
+    UpdatePlayerIndecies(AIndex - 1);
+    FUpdatePlayers = true;
+    MovePlayer(AIndex, true, IsNewGame());
+    FUpdatePlayers = false;
+  }
+  UpdateAllPlayers();
+  SetActivePlayer(FindIndex(0));
+}
+
+void TLobbyIPHost::PlayerDown(std::int32_t AIndex) {
+  if (AIndex >= 0 && AIndex + 1 < PlayersCount()) PlayerUp(AIndex + 1);
+}
+
+void TLobbyIPHost::DoBanPlayer(std::int32_t AIndex) {
+  const std::shared_ptr<TClientData> connection = GetActiveConnection(AIndex);
+  if (!connection) return;
+  GetBannedList().Add(PeerIdentity(connection->Identificator()));
+  connection->Send(LOBBY_Banned);
+  connection->Refuse("");
+}
+
+// --- the game --------------------------------------------------------------------------------
+
+void TLobbyIPHost::BeforeGameBegin() {
+  TNetworkLobby::BeforeGameBegin();
+  OnPlayerFractionChanged().Unsubscribe(this, &TLobbyIPHost::HostOnPlayerFractionChange);
+  UpdateAllPlayers();
+  SendEmptyNetworkMessage(LOBBY_GameBegin);
+}
+
+void TLobbyIPHost::InternalBeginGame() {
+  TNetworkLobby::InternalBeginGame();
+  SetActivePlayer(FindIndex(0));
+  TGameEngine::RunningGame().SetActiveFraction(BeginFractionIndex());
+  const std::vector<std::uint8_t> save = PrepareSaveData();
+  SendNetworkMessage(LOBBY_SaveData, save, -1);
+  DebugGameBegin();
+}
+
+void TLobbyIPHost::AfterGameBegin() {
+  TNetworkLobby::AfterGameBegin();
+  if (IsNewGame()) {
+    QueueTask([this] { HostNewDayProcess(); });
+    return;
+  }
+  {
+    TLobbyWriteLock lock(*this, "AfterGameBegin");
+    TGameEngine::RunningGame().SetActiveFraction(BeginFractionIndex());
+  }
+  if (GetActivePlayerFraction() == BeginFractionIndex()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
+}
+
+void TLobbyIPHost::HostNewDayProcess() {
+  bool anyone = false;
+  std::int32_t own = -1;
+  {
+    TLobbyReadLock lock(*this);
+    const std::int32_t host = FindIndex(0);
+    own = host >= 0 && host < PlayersCount() ? PlayerFraction(host) : -1;
+    for (std::int32_t i = 0; i < PlayersCount(); ++i) anyone = anyone || PlayerIsActive(i);
+  }
+  if (own != -2 || anyone) {
+    TNetworkLobby::HostNewDayProcess();
+    return;
+  }
+  if (GameEnd()) return;
+  AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+  TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
+}
+
+bool TLobbyIPHost::NeedShowStepBegin() const { return const_cast<TLobbyIPHost*>(this)->OnlinePlayersCount() > 1; }
+
+void TLobbyIPHost::InitCustomEvents() {
+  // The host's start of day (the computer takes absent players' turns) is installed here too
+  // once the network-only events exist; until then the base one runs.
+  TEventFactory& factory = GetEventFactory();
+  factory.OverrideEvent<TEndRoundEventBase, TEndRoundEventMain>();
+  factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventMain>();
+}
+
+void TLobbyIPHost::SetMessageTimer(std::uint32_t Value) {
+  TNetworkLobby::SetMessageTimer(Value);
+  if (IsGameStarted()) HostOnScenarioSettingsChanged(this);
+}
+
+std::unique_ptr<TClientStateInfo> TLobbyIPHost::GenerateClientInfo(std::int32_t AIndex) {
+  return std::make_unique<TServerClientStateInfo>(AIndex);
+}
+
+void TLobbyIPHost::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {
+  const std::int64_t noted = FArbiter.HostAnsweredCurrent();
+  TNetworkLobby::InternalAddAndProcessEvent(std::move(AEvent), AOnClose);
+  FArbiter.AfterHostEvent(noted);
+}
+
+bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
+  const std::int64_t noted = FArbiter.HostAnsweredCurrent();
+  // Passed or not, the others get it as it came, before it is applied here.
+  RetranslateNetworkEvent(*AEvent);
+  const bool applied = TNetworkLobby::ProcessNetworkEvent(AEvent);
+  FArbiter.AfterNetworkEvent(noted);
+  return applied;
+}
+
+void TLobbyIPHost::RetranslateNetworkEvent(TGameEvent& AEvent) {
+  const auto* action = dynamic_cast<const TOnePlayerEvent*>(&AEvent);
+  const auto* global = dynamic_cast<const TGlobalEvent*>(&AEvent);
+  const TFractionData* fraction = action ? action->EventCreator() : global ? global->Fraction() : nullptr;
+  LogOutputDebug(this, "RetranslateNetworkEvent",
+                 Format("Event id: %d, type: %s, fraction: %s", AEvent.Id(), AEvent.ClassName(),
+                        fraction ? fraction->Identificator() : std::string("???")));
+  const std::int32_t acting = action && action->EventCreator() ? action->EventCreator()->FractionIndex() : -100;
+  TLobbyReadLock lock(*this);
+  std::vector<std::uint8_t> payload;
+  try {
+    payload = WriteGameEventPayload(AEvent);
+  } catch (const Exception& e) {
+    LogWithStack(this, "RetranslateNetworkEvent", e.Message());
+    return;
+  }
+  if (payload.size() > MaxPayloadSize) {
+    LogWithStack(this, "RetranslateNetworkEvent", Format("Event id %d is too large to send", AEvent.Id()));
+    return;
+  }
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+    const TServerClientStateInfo& info = GetConnectionInfo(i);
+    if (info.FClientState.load() != TClientState::psOnline) continue;
+    if (i < PlayersCount() && PlayerFraction(i) == acting) continue;
+    if (const std::shared_ptr<TClientData> connection = info.Connection())
+      connection->Send(LOBBY_GameEvent, payload.data(), payload.size());
+  }
+}
+
+void TLobbyIPHost::RegisterCheatError(const TGameEvent& AEvent) { FArbiter.RegisterHostError(AEvent.Id()); }
+
+void TLobbyIPHost::DoPing() { SendEmptyNetworkMessage(LOBBY_Ping); }
+
+void TLobbyIPHost::ProcessClose() {
+  FClosing = true;
+  OnClientStateChanged().Clear();
+  OnPlayerNameChanged().Unsubscribe(this, &TLobbyIPHost::HostOnPlayerNameChange);
+  if (!FListeners.empty() || FListenerSteam) {
+    const auto deadline = TConnectionData::TClock::now() + std::chrono::milliseconds(500);
+    std::vector<std::shared_ptr<TClientData>> connections;
+    for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+      if (std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection()) {
+        connection->Send(LOBBY_Leave);
+        connection->CloseAfterSent(deadline);
+        connections.push_back(std::move(connection));
+      }
+    // The listeners go once the farewells are out (or half a second has passed).
+    while (TConnectionData::TClock::now() < deadline &&
+           std::any_of(connections.begin(), connections.end(),
+                       [](const std::shared_ptr<TClientData>& AItem) { return AItem.use_count() > 2; }))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FListeners.clear();
+    FListenerSteam.reset();
+  }
+  TNetworkLobby::ProcessClose();
+}
+
+// --- arbitration -----------------------------------------------------------------------------
+
+std::int32_t TLobbyIPHost::SyncPlayersCount() {
+  TLobbyReadLock lock(*this);
+  return PlayersCount();
+}
+
+std::int32_t TLobbyIPHost::SyncHostIndex() { return std::max(FindIndex(0), 0); }
+
+bool TLobbyIPHost::SyncHasConnection(std::int32_t AIndex) {
+  TLobbyReadLock lock(*this);
+  return AIndex < ClientInfoCount() && GetConnectionInfo(AIndex).Connection() != nullptr;
+}
+
+bool TLobbyIPHost::SyncAwaitsAnswer(std::int32_t AIndex) {
+  TLobbyReadLock lock(*this);
+  return SyncHasConnection(AIndex) && GetClientState(AIndex) != TClientState::psOffline;
+}
+
+void TLobbyIPHost::SyncSendQuestion(std::int32_t AIndex, const TLobbyServerRegisterError& AQuestion) {
+  if (const std::shared_ptr<TClientData> connection = GetActiveConnection(AIndex))
+    connection->Send(LOBBY_ServerRegisterError, AQuestion);
+}
+
+void TLobbyIPHost::SyncPublishVerdict(const TLobbyCheatErrorProcessResult& AVerdict) {
+  SendNetworkMessage(LOBBY_CheatErrorProcessResult, AVerdict.Encode(), -1);
+  TThread::Queue(this, [AVerdict] { throw EFinalCheaterError(AVerdict.PlayerIndex, AVerdict.SuccessProcess); });
+}
+
+void TLobbyIPHost::SyncLog(const std::string& AText) { LogWithStack(this, "CheatErrors", AText); }

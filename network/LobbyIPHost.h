@@ -1,0 +1,231 @@
+#pragma once
+// The host's lobby: it listens for clients (TCP on "0.0.0.0" and "[::]" at the game's port,
+// and Steam when it runs), admits or refuses them, keeps the player list, options and timers
+// and sends them to every client, relays each game event to the players who did not make it,
+// sends the whole game to a client that starts, and settles discrepancies.
+//
+// Clients are untrusted. A connection may send only ping, pong and "Connected" until it is
+// admitted; a refused one is read no further and closed once its error has gone out. A
+// client's game event is taken only from an online slot, for its own fraction, during the
+// game and for today; everything else is dropped and logged.
+//
+// Threads: each connection's frames are handled on its transport's thread by its TClientData.
+// Admission and every change of the player list hold the lobby's write lock; the messages a
+// newcomer must get first are built under it and queued at once, while nothing else can send.
+// The lobby's write lock comes before a connection's lock; a state's own lock is a leaf.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "network/ConnectionList.h"
+#include "network/NetworkLobby.h"
+#include "network/SyncChecks.h"
+
+class TListenerThread;
+class TSteamAPIServer;
+class TMemoryResourceWriter;
+
+// Connections not yet admitted that the host keeps at once; more are closed at once.
+constexpr std::int32_t MaxPendingConnections = 16;
+// How long a connection has to introduce itself (10 s); tests shorten it.
+void SetHandshakeTimeout(std::chrono::milliseconds AValue);
+// How long a refused connection's error may take to go out before it is closed.
+constexpr std::chrono::seconds RefusalLinger{2};
+// The largest game a client can be sent, its message header included.
+constexpr std::size_t MaxSaveDataSize = 65535;
+
+// The process's ban list: peer addresses without port, or Steam identities. Only added to.
+class TBanList {
+public:
+  void Add(const std::string& AIdentificator);
+  bool Contains(const std::string& AIdentificator) const;
+
+private:
+  mutable std::mutex FLock;
+  std::vector<std::string> FItems;
+};
+TBanList& GetBannedList();
+
+// The peer's identity as admission and bans see it: a TCP address without its port, a Steam
+// identity as it stands.
+std::string PeerIdentity(const std::string& AIdentificator);
+
+class TLobbyIPHost : public TNetworkLobby, private ISyncHost {
+public:
+  class TClientData;
+
+  // The host's slot state: its player's connection (set under the lobby's write lock, read
+  // under a lock of the lobby or the state's own).
+  class TServerClientStateInfo : public TClientStateInfo {
+  public:
+    using TClientStateInfo::TClientStateInfo;
+    std::shared_ptr<TClientData> Connection() const;
+    void SetConnection(std::shared_ptr<TClientData> AValue);
+    // The identity of the peer the slot was given to; a rejoin must come from it.
+    std::string Peer() const;
+    void SetPeer(std::string AValue);
+    void Reset() override;
+
+  private:
+    mutable std::mutex FLock;  // leaf
+    std::shared_ptr<TClientData> FConnection;
+    std::string FPeer;
+  };
+
+  // One accepted connection; it receives that client's frames.
+  class TClientData : public TMessageDispatcher, public std::enable_shared_from_this<TClientData> {
+  public:
+    // Sends and closes go through the dispatcher's binding, so a connection reused by another
+    // peer is never reached; AConnection is only the one it is made for.
+    TClientData(TLobbyIPHost& AOwner, std::string AIdentificator, TConnectionData& AConnection);
+
+    // The player's index; -1 until admitted and once removed.
+    std::int32_t PlayerIndex() const { return FPlayerIndex.load(); }
+    void SetPlayerIndex(std::int32_t AValue) { FPlayerIndex = AValue; }
+    const std::string& Identificator() const { return FIdentificator; }
+    // Sends LOBBY_Error with AMessage.
+    void SendError(const std::string& AMessage);
+    // Sends AMessage (may be empty: nothing), reads nothing more, and closes once sent.
+    void Refuse(const std::string& AMessage);
+    bool Refused() const { return FRefused.load(); }
+
+  protected:
+    void DefaultHandler(const TFrame& AFrame) override;
+
+  private:
+    // Frames an unadmitted connection may send; the rest is dropped and logged.
+    bool Admitted(const TFrame& AFrame);
+    void LobbyPlayerChangeName(const TFrame& AFrame);
+    void LobbyPlayerChangeFraction(const TFrame& AFrame);
+    void LobbyResposeToServerRegisterError(const TFrame& AFrame);
+    void LobbyGameEvent(const TFrame& AFrame);
+    void LobbyClientRegisterError(const TFrame& AFrame);
+    void LobbyPing(const TFrame& AFrame);
+    void LobbyConnected(const TFrame& AFrame);
+    void LobbyLeave(const TFrame& AFrame);
+    // Runs AHandler once admitted; otherwise logs and drops.
+    void Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&));
+
+    TLobbyIPHost& FOwner;
+    std::string FIdentificator;
+    std::atomic<std::int32_t> FPlayerIndex{-1};
+    std::atomic<bool> FRefused{false};
+    std::atomic<bool> FWrongEventShown{false};
+  };
+
+  // AConnections (not owned, may be null): this machine's addresses; the port is set in each.
+  TLobbyIPHost(TDiscordWrapper* ADiscord, const TConnectionList* AConnections, std::uint16_t APort);
+  ~TLobbyIPHost() override;
+
+  // --- the host's virtual slots ---
+  // The Steam listener has its address.
+  virtual void ServerFakeIPReady(const std::string& AAddress);
+  // A player lost the connection during the game and has ATime seconds to come back.
+  virtual void DisconnectPlayer(std::int32_t AIndex, std::int32_t ATime) {}
+  // A known player came back during the game: it gets the game, then its slot is online.
+  virtual void Reconnection(std::int64_t AUserID);
+
+  // --- overrides ---
+  void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) override;
+  void InternalBeginGame() override;
+  void BeforeGameBegin() override;
+  void AfterGameBegin() override;
+  void ProcessClose() override;
+  void SetMessageTimer(std::uint32_t Value) override;
+  void InitCustomEvents() override;
+  void BeginLobbyInit(const TGameSaveData* AGameSave) override;
+  void HostNewDayProcess() override;
+  bool NeedShowStepBegin() const override;
+  std::unique_ptr<TClientStateInfo> GenerateClientInfo(std::int32_t AIndex) override;
+  void RegisterCheatError(const TGameEvent& AEvent) override;
+  bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override;
+  void RetranslateNetworkEvent(TGameEvent& AEvent) override;
+  void DoPing() override;
+  bool IsConnected() const override { return IsGameStarted(); }
+
+  // --- sending ---
+  // To every slot with a connection except ASkipIndex (-1: none skipped).
+  void SendNetworkMessage(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload, std::int32_t ASkipIndex);
+  void SendEmptyNetworkMessage(std::uint16_t AEvent) { SendNetworkMessage(AEvent, {}, -1); }
+  // Each connected client's players message, with the vote states as it sees them.
+  void UpdateAllPlayers();
+  TLobbyPlayersChanged GetPlayersChangedMessage();
+  TLobbySettings GetSettingsMessage();
+  // The game for a client: the head, the state and the history from yesterday on.
+  // "Слишком большое сохранение!" past the limit a message can carry.
+  std::vector<std::uint8_t> PrepareSaveData();
+
+  // --- players ---
+  TServerClientStateInfo& GetConnectionInfo(std::int32_t AIndex) const;
+  std::shared_ptr<TClientData> GetActiveConnection(std::int32_t AIndex) const;
+  bool IsServerPlayer(std::int32_t AIndex);
+  std::int32_t OnlinePlayersCount();
+  void PlayerUp(std::int32_t AIndex);
+  void PlayerDown(std::int32_t AIndex);
+  // Bans the peer of slot AIndex: it is told, its connection is closed once told, and its
+  // slot is freed.
+  void DoBanPlayer(std::int32_t AIndex);
+  void UpdatePlayerIndecies(std::int32_t AIndex);
+
+  std::uint16_t Port() const { return FPort; }
+  // The ports the TCP listeners got (the system chooses when the port is 0).
+  std::vector<std::uint16_t> ListenPorts() const;
+  const TConnectionList& FullConnectionsList() const { return FFullConnectionsList; }
+  bool IsSteamReady() const { return FIsSteamReady.load(); }
+  TSyncArbiter& Arbiter() { return FArbiter; }
+
+  // --- the listeners' handlers ---
+  std::shared_ptr<TMessageDispatcher> CreateConnectionDispatcher(const std::string& AIdentificator,
+                                                                 TConnectionData& AConnection);
+  void ServerAfterClientDisconnected(TConnectionData& AConnection);
+  void ClientProcessError(TConnectionData& AConnection, TConnectionAction AAction);
+
+protected:
+  // A player's connection closed during the game: the slot waits for it to come back, or is
+  // free for good when the host removed it. Reconnection windows extend it.
+  virtual void ServerAfterClientDisconnectedInGame(TClientData& AData);
+  // Admission under the write lock: the slot for a newcomer or a returning player, and the
+  // messages it gets first. Raises the refusal's text. True for a player who rejoins.
+  bool InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID);
+
+private:
+  friend class TClientData;
+
+  // The player left in the lobby phase: its slot goes (a new game) or empties (a loaded one).
+  void RemoveLobbyPlayer(TClientData& AData);
+  void HostOnPlayerNameChange(TScenarioSettings* Sender);
+  void HostOnPlayerFractionChange(TScenarioSettings* Sender);
+  void HostOnScenarioSettingsChanged(TScenarioSettings* Sender);
+  // The players message as slot ARecipient sees it (vote states).
+  std::vector<std::uint8_t> PlayersChangedFor(const TLobbyPlayersChanged& ABase, std::int32_t ARecipient);
+  std::int64_t NewPlayerId();
+  void SubscribeBroadcasts();
+  void UnsubscribeBroadcasts();
+  void DoClientStateLog(std::int32_t AIndex, const std::string& AText);
+
+  // ISyncHost
+  std::int32_t SyncPlayersCount() override;
+  std::int32_t SyncHostIndex() override;
+  bool SyncHasConnection(std::int32_t AIndex) override;
+  bool SyncAwaitsAnswer(std::int32_t AIndex) override;
+  std::int64_t SyncEventCounter() override { return EventIdGenerator(); }
+  void SyncSendQuestion(std::int32_t AIndex, const TLobbyServerRegisterError& AQuestion) override;
+  void SyncPublishVerdict(const TLobbyCheatErrorProcessResult& AVerdict) override;
+  void SyncLog(const std::string& AText) override;
+
+  std::vector<std::unique_ptr<TListenerThread>> FListeners;
+  std::unique_ptr<TSteamAPIServer> FListenerSteam;
+  std::atomic<bool> FUpdatePlayers{false};
+  std::atomic<bool> FIsSteamReady{false};
+  std::atomic<bool> FClosing{false};
+  TConnectionList FFullConnectionsList;
+  std::uint16_t FPort;
+  TSyncArbiter FArbiter{*this};
+  std::mutex FPendingLock;  // the connections not yet admitted
+  std::vector<std::weak_ptr<TClientData>> FPending;
+};

@@ -1,0 +1,183 @@
+#pragma once
+// The lobby of a network game, the common base of the host's and the client's: a state per
+// player slot, the map from user identifiers to player indexes, and the "Lobby network event
+// thread" that checks and applies the game events other machines sent. An event made here
+// goes to the other machines before it is applied (InternalAddAndProcessEvent).
+//
+// Threads: connection threads read received events under the read lock and queue them; the
+// network event thread applies them one at a time. Slot states are atomics: several threads
+// read them without the lobby's lock. Kick votes, reconnection windows, chat and the
+// network-only turn events come later; their seams are the slot states (GetActualTime,
+// FAIIsPlayed), the queue's pause (NetworkQueue().SetPaused) and the virtual slots below.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UnitsGameLogic/Lobby.h"
+#include "UnitsGameLogic/ThreadWithQueue.h"
+#include "core/Hashes.h"
+#include "network/LobbyMessages.h"
+
+class TGameEvent;
+class TNetworkLobby;
+
+// A received event failed a check: "Кто-то читерит!", a line break and the reason; the dump
+// of the event (and the one before it) is its debug information, which only the log shows.
+class ECheaterError : public Exception {
+public:
+  ECheaterError(const std::string& AReason, std::string ADebugInfo);
+  const char* ClassName() const noexcept override { return "ECheaterError"; }
+  const std::string& DebugInfo() const { return FDebugInfo; }
+
+private:
+  std::string FDebugInfo;
+};
+
+// The host's verdict on a discrepancy, raised on the main thread so the screens show it.
+class EFinalCheaterError : public Exception {
+public:
+  EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess);
+  const char* ClassName() const noexcept override { return "EFinalCheaterError"; }
+  std::int32_t PlayerIndex() const { return FPlayerIndex; }
+  bool SuccessProcess() const { return FSuccessProcess; }
+
+private:
+  std::int32_t FPlayerIndex;
+  bool FSuccessProcess;
+};
+
+// The state of one player slot. Host and client keep their own variants.
+class TClientStateInfo {
+public:
+  explicit TClientStateInfo(std::int32_t AIndex) : FIndex(AIndex) {}
+  virtual ~TClientStateInfo() = default;
+  TClientStateInfo(const TClientStateInfo&) = delete;
+  TClientStateInfo& operator=(const TClientStateInfo&) = delete;
+
+  // Seconds left in the slot's current window (vote or reconnection); none here.
+  virtual std::int32_t GetActualTime() const { return 0; }
+  // Back to a fresh slot's state (the fields above are reset by the lobby).
+  virtual void Reset() {}
+
+  std::atomic<TClientState> FClientState{TClientState::psOffline};
+  std::atomic<TVoteState> FVoteState{TVoteState::vsNone};
+  std::int32_t FIndex;
+  std::atomic<bool> FMuted{false};
+  // The computer played the slot's fraction because its player was away when its day began.
+  std::atomic<bool> FAIIsPlayed{false};
+  // The user identifier of the slot's player; -1 for none.
+  std::atomic<std::int64_t> FUserID{-1};
+};
+
+// The network event thread: applies received events in arrival order through the lobby.
+class TNetworkEventQueue final : public TThreadWithQueue<std::unique_ptr<TGameEvent>> {
+public:
+  // Started paused; the lobby resumes it once the game has begun.
+  explicit TNetworkEventQueue(TNetworkLobby& AOwner);
+  ~TNetworkEventQueue() override;
+  void Add(std::unique_ptr<TGameEvent> AEvent) { Enqueue(std::move(AEvent)); }
+
+protected:
+  void ProcessValue(std::unique_ptr<TGameEvent>& AValue) override;
+  std::string ThreadName() const override { return "Lobby network event thread"; }
+
+private:
+  TNetworkLobby& FOwner;
+};
+
+class TNetworkLobby : public TLobbyBase {
+public:
+  using TClientStateList = TObserversListWithParamsSync<std::int32_t>;
+
+  // The network event thread starts paused.
+  TNetworkLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord);
+  ~TNetworkLobby() override;
+
+  // --- virtual slots of the network lobby ---
+  // A new slot state for slot AIndex.
+  virtual std::unique_ptr<TClientStateInfo> GenerateClientInfo(std::int32_t AIndex) = 0;
+  // Notes a discrepancy found in a received event.
+  virtual void RegisterCheatError(const TGameEvent& AEvent) = 0;
+  // Network event thread: checks and applies a received event; true when the history took it.
+  virtual bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent);
+  // Sends an event to the other machines.
+  virtual void RetranslateNetworkEvent(TGameEvent& AEvent) = 0;
+  // Shows the end of the game; nothing here.
+  virtual void InternalGameEnd() {}
+  // The host player's index.
+  virtual std::int32_t GetServerIndex();
+  // Pings the other side; nothing here.
+  virtual void DoPing() {}
+  // The lobby takes part in a running networked game.
+  virtual bool IsConnected() const = 0;
+
+  // --- overrides of the game lobby ---
+  void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) override;
+  void ClearQueues() override;
+  void AfterGameBegin() override;
+  void SavePlayersInfo(TGameStream& AStream) override;
+  bool IsLocalGame() const override { return false; }
+  bool PlayerIsActive(std::int32_t AIndex) const override;
+
+  // --- slots ---
+  // ERangeError outside the slot array.
+  TClientState GetClientState(std::int32_t AIndex) const;
+  TVoteState GetVoteState(std::int32_t AIndex) const;
+  bool GetIsMuted(std::int32_t AIndex) const;
+  // Stores the state; a change tells OnClientStateChanged.
+  void SetClientState(std::int32_t AIndex, TClientState AState);
+  void SetVoteState(std::int32_t AIndex, TVoteState AState);
+  void SetIsMuted(std::int32_t AIndex, bool Value);
+  // Fresh states for MaxPlayersCount slots, under the write lock. States are reset in place and
+  // live as long as the lobby, so a reference to one stays valid.
+  void InitClientInfo();
+  // Under the read lock.
+  std::int32_t ClientInfoCount() const;
+  TClientStateInfo& ClientStateInfo(std::int32_t AIndex) const;
+
+  // The local player's identifier and index; ERangeError for an identifier not listed.
+  std::int64_t ID() const { return FID.load(); }
+  std::int32_t GetMyIndex() const { return IndexOf(FID.load()); }
+  // The player index of AUserID, read under the read lock; ERangeError when none has it.
+  std::int32_t IndexOf(std::int64_t AUserID) const;
+  // The player index of AUserID, or -1.
+  std::int32_t FindIndex(std::int64_t AUserID) const;
+
+  // Fraction values a slot may hold are -2 (spectator), -1 (none) and 0 up to this: the
+  // scenario's fraction count once it is loaded, the most slots a lobby has before.
+  static std::int32_t FractionsLimit();
+  // The SHA-1 digest of ":active:\settings.ini"; EFileNotFoundException without it.
+  static TSHA1Digest GetScenarioHash();
+  // Reports a received event that failed a check, with AError as reason: the dump goes to the
+  // main thread inside an ECheaterError (logged, not shown), then RegisterCheatError.
+  void CheatError(const TGameEvent& AEvent, const std::string& AError);
+  // Logs the scenario and the players' fractions.
+  void DebugGameBegin();
+
+  TClientStateList& OnClientStateChanged() { return FOnClientStateChanged; }
+  TNetworkEventQueue& NetworkQueue() { return *FQueue; }
+  bool GameEnded() const { return FGameEnd.load(); }
+
+protected:
+  // Stops the network event thread; a subclass calls it first in its destructor, with
+  // StopWorkers, so no thread runs its overrides while it goes.
+  void StopNetworkWorker();
+  void SetID(std::int64_t AValue) { FID = AValue; }
+
+  std::atomic<std::int64_t> FID{0};
+  // User identifier to player index, under the lobby's lock.
+  std::map<std::int64_t, std::int32_t> FPlayerIndexes;
+  std::vector<std::unique_ptr<TClientStateInfo>> FClientsState;  // changed under the write lock
+  std::atomic<bool> FGameEnd{false};
+
+private:
+  std::unique_ptr<TNetworkEventQueue> FQueue;
+  TClientStateList FOnClientStateChanged;
+};
+
+// The name of a slot state, as logs show it.
+const char* ClientStateName(TClientState AState);

@@ -1,0 +1,321 @@
+// The client lobby against a scripted host over loopback: the checks of "Info", of the
+// player list and the settings, unknown players, and what it sends back.
+
+#include <atomic>
+
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "network/LobbyIPClient.h"
+#include "tests/network/NetLobbyFixture.h"
+
+namespace {
+
+class ClientLobbyTest : public NetLobbyFixture {
+protected:
+  void SetUp() override {
+    NetLobbyFixture::SetUp();
+    SetSetting("Stats", "Nickname-Player-1", "Local");
+  }
+
+  // A client lobby connecting to FHost; returns once the host has its introduction.
+  TLobbyIPClient& MakeClient() {
+    // Choosing a scenario reloads the settings.
+    SetSetting("Stats", "Nickname-Player-1", "Local");
+    FHost = std::make_unique<TFakePeer>();
+    FHost->Listen();
+    auto list = std::make_unique<TConnectionList>();
+    TAddressInfo address;
+    address.AddressType = TAddressInfo::TAddressType::atIPv4_VPN;
+    address.Addr = Loopback4(FHost->ListenPort());
+    list->AddNetworkInterface(address);
+    auto* client = new TLobbyIPClient(nullptr, nullptr, std::move(list));
+    TGameEngine::SetLobby(TLobbyPtr(client));
+    client->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
+    client->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
+    client->BeginLobbyInit(nullptr);
+    EXPECT_TRUE(FHost->Accept());
+    const auto hello = FHost->Next();
+    EXPECT_TRUE(hello && hello->Type == LOBBY_Connected);
+    if (hello) {
+      EXPECT_EQ(TLobbyConnected::Read(hello->Payload).Name, "Local");
+    }
+    return *client;
+  }
+  TLobbyIPClient& Client() { return static_cast<TLobbyIPClient&>(RunningLobby()); }
+
+  TLobbyInfo GoodInfo() {
+    TLobbyInfo info;
+    info.YourId = 42;
+    info.SHA1 = TNetworkLobby::GetScenarioHash();
+    info.SetProgramVersion();
+    info.IsNewGame = true;
+    info.Campaign = FCampaign;
+    info.Scenario = FScenarioName;
+    return info;
+  }
+  // Sends a ping and waits for the answer: everything sent before has been handled.
+  void Sync() {
+    FHost->Send(LOBBY_Ping);
+    ASSERT_TRUE(FHost->WaitFor(LOBBY_Pong));
+  }
+  // The client has taken GoodInfo and opened its lobby.
+  void Introduce() {
+    FHost->SendRecord(LOBBY_Info, GoodInfo());
+    ASSERT_TRUE(NetPumpUntil([this] { return FInits.load() == 1; }));
+  }
+  TLobbyPlayersChanged TwoPlayers() {
+    TLobbyPlayersChanged players;
+    players.MaxPlayersCount = 3;
+    players.Data = {{0, 1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                    {42, -1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Remote name"}};
+    return players;
+  }
+
+  std::unique_ptr<TFakePeer> FHost;
+  std::atomic<int> FInits{0};
+  std::atomic<int> FClosings{0};
+};
+
+TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
+  const struct {
+    const char* Name;
+    std::function<void(TLobbyInfo&)> Change;
+    const char* Key;
+  } rows[] = {
+      {"another version", [](TLobbyInfo& AInfo) { ++AInfo.VersionLS; }, "[Other].Exception_21"},
+      {"a campaign path", [](TLobbyInfo& AInfo) { AInfo.Campaign = "../test"; }, "[Other].Exception_22"},
+      {"a scenario path", [](TLobbyInfo& AInfo) { AInfo.Scenario = "alpha/../alpha"; }, "[Other].Exception_22"},
+      {"no such scenario", [](TLobbyInfo& AInfo) { AInfo.Scenario = "omega"; }, "[Other].Exception_22"},
+      {"one byte of the settings", [](TLobbyInfo& AInfo) { AInfo.SHA1[7] ^= 1; }, "[Other].Exception_22"},
+  };
+  for (const auto& row : rows) {
+    FInits = 0;
+    FClosings = 0;
+    MakeClient();
+    TLobbyInfo info = GoodInfo();
+    row.Change(info);
+    FHost->SendRecord(LOBBY_Info, info);
+    EXPECT_TRUE(FHost->WaitClosed()) << row.Name;
+    EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; })) << row.Name;
+    EXPECT_EQ(FInits.load(), 0) << row.Name;
+    EXPECT_FALSE(Client().LobbyInitialized()) << row.Name;
+    const std::vector<std::string> errors = TakeErrors();
+    EXPECT_EQ(errors, std::vector<std::string>{GameTextOrEmpty(row.Key)}) << row.Name;
+    EXPECT_FALSE(GameTextOrEmpty(row.Key).empty());
+    if (std::string(row.Key) == "[Other].Exception_22") {
+      EXPECT_EQ(TGameEngine::GetCampaign(), std::string(1, '\0')) << row.Name << ": the scenario is left";
+    }
+    TGameEngine::SetLobby(nullptr);
+    TGameEngine::SetCampaign(FCampaign, FScenarioName);
+  }
+}
+
+TEST_F(ClientLobbyTest, InfoIsTakenOnceAndPlayerListsAreCheckedBeforeUse) {
+  MakeClient();
+  Introduce();
+  EXPECT_EQ(Client().ID(), 42);
+  TLobbyInfo evil = GoodInfo();
+  evil.Campaign = "elsewhere";
+  evil.YourId = 7;
+  FHost->SendRecord(LOBBY_Info, evil);
+  Sync();
+  EXPECT_EQ(Client().ID(), 42);
+  EXPECT_TRUE(TakeErrors().empty());
+
+  const struct {
+    const char* Name;
+    std::function<void(TLobbyPlayersChanged&)> Break;
+  } rows[] = {
+      {"no room", [](TLobbyPlayersChanged& AList) { AList.MaxPlayersCount = 0; }},
+      {"nine slots", [](TLobbyPlayersChanged& AList) { AList.MaxPlayersCount = 9; }},
+      {"more players than slots", [](TLobbyPlayersChanged& AList) { AList.MaxPlayersCount = 1; }},
+      {"a fraction beyond the scenario", [](TLobbyPlayersChanged& AList) { AList.Data[0].Fraction = 50; }},
+      {"below the spectator", [](TLobbyPlayersChanged& AList) { AList.Data[0].Fraction = -3; }},
+      {"an identifier twice", [](TLobbyPlayersChanged& AList) { AList.Data[0].ID = 42; }},
+      {"without this player", [](TLobbyPlayersChanged& AList) { AList.Data[1].ID = 43; }},
+  };
+  for (const auto& row : rows) {
+    TLobbyPlayersChanged players = TwoPlayers();
+    row.Break(players);
+    FHost->SendRecord(LOBBY_PlayersChanged, players);
+  }
+  // A state beyond the three is refused by the record itself.
+  std::vector<std::uint8_t> badState = TwoPlayers().Encode();
+  badState[8 + 9] = 3;
+  FHost->Send(LOBBY_PlayersChanged, badState);
+  Sync();
+  EXPECT_EQ(Players(), 1);
+
+  FHost->SendRecord(LOBBY_PlayersChanged, TwoPlayers());
+  Sync();
+  ASSERT_EQ(Players(), 2);
+  EXPECT_EQ(NameOf(0), "Host");
+  EXPECT_EQ(FractionOf(0), 1);
+  EXPECT_EQ(NameOf(1), "Local");  // the local nickname, whatever the host sent
+  EXPECT_EQ(Client().GetMyIndex(), 1);
+  EXPECT_EQ(Client().GetServerIndex(), 0);
+  EXPECT_EQ(UnderReadLock([this] { return Client().MaxPlayersCount(); }), 3);
+}
+
+TEST_F(ClientLobbyTest, ChangesFromTheHostAreCheckedAndNeverEchoed) {
+  MakeClient();
+  Introduce();
+  FHost->SendRecord(LOBBY_PlayersChanged, TwoPlayers());
+  Sync();
+  FHost->Skipped.clear();
+  // An unknown player, an out-of-range fraction and a broken setting change nothing.
+  FHost->SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{999, "Ghost"});
+  FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{999, 0});
+  FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{0, 77});
+  TLobbySettings broken;
+  broken.Difficulty = TDifficulty::difMaster;
+  broken.PlayerTimer = -5;
+  FHost->SendRecord(LOBBY_ChangeSettings, broken);
+  // The host's own change of this player is taken without an answer.
+  FHost->SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{42, 2});
+  FHost->SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Renamed host"});
+  Sync();
+  EXPECT_EQ(NameOf(0), "Renamed host");
+  EXPECT_EQ(FractionOf(0), 1);
+  EXPECT_EQ(FractionOf(1), 2);
+  EXPECT_NE(UnderReadLock([this] { return Client().Difficulty(); }), TDifficulty::difMaster);
+  for (const TReceivedFrame& frame : FHost->Skipped) {
+    EXPECT_NE(frame.Type, LOBBY_ChangePlayerName);
+    EXPECT_NE(frame.Type, LOBBY_ChangePlayerFraction);
+  }
+  TLobbySettings settings;
+  settings.Difficulty = TDifficulty::difMaster;
+  settings.PlayerTimer = 5;
+  settings.MessageTimer = 2000;
+  FHost->SendRecord(LOBBY_ChangeSettings, settings);
+  Sync();
+  EXPECT_EQ(UnderReadLock([this] { return Client().Difficulty(); }), TDifficulty::difMaster);
+  EXPECT_EQ(UnderReadLock([this] { return Client().PlayerTimer(); }), 5);
+  EXPECT_EQ(UnderReadLock([this] { return Client().MessageTimer(); }), 2000u);
+
+  // The player's own change goes to the host.
+  {
+    TLobbyWriteLock lock(Client(), "test");
+    Client().SetPlayerFraction(1, 3);
+  }
+  const auto sent = FHost->WaitFor(LOBBY_ChangePlayerFraction);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(TLobbyChangePlayerFraction::Read(sent->Payload).SelectedFraction, 3);
+  EXPECT_EQ(TLobbyChangePlayerFraction::Read(sent->Payload).UserID, 42);
+}
+
+TEST_F(ClientLobbyTest, GameStatesVerdictsAndEventsOutOfTurnAreDropped) {
+  MakeClient();
+  // Before "Info" a game event is not even read.
+  FHost->Send(LOBBY_GameEvent, {1, 2, 3});
+  Introduce();
+  TLobbySaveGame save;
+  const std::vector<std::uint8_t> state = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+  save.State = state;
+  FHost->SendRecord(LOBBY_SaveData, save);
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{9, true});
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{-3, false});
+  Sync();
+  EXPECT_FALSE(Client().HasLoader());
+  EXPECT_TRUE(TakeRaised().empty());
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
+  Sync();
+  EXPECT_TRUE(NetPumpUntil([this] { return !FRaised.empty(); }));
+}
+
+TEST_F(ClientLobbyTest, AStateThatUnpacksBeyondTheLimitIsRefusedAndASecondReplacesTheFirst) {
+  MakeClient();
+  Introduce();
+  // A game is being loaded, as between the host's "begin" and its state.
+  TGameEngine::SetGameLoading(true);
+  const auto packed = [](std::size_t AZeros) {
+    TMemoryStream target;
+    {
+      TZCompressionStream zip(target);
+      const std::vector<std::uint8_t> zeros(1 << 20);
+      for (std::size_t left = AZeros; left > 0;) {
+        const std::size_t n = std::min(left, zeros.size());
+        zip.Write(zeros.data(), static_cast<std::int64_t>(n));
+        left -= n;
+      }
+      zip.Finish();
+    }
+    return target.Bytes();
+  };
+  const std::vector<std::uint8_t> bomb = packed(MaxUnpackedSaveSize + (1 << 20));
+  ASSERT_LT(bomb.size(), MaxPayloadSize - TLobbySaveGame::RecordSize);
+  TLobbySaveGame save;
+  save.State = bomb;
+  FHost->SendRecord(LOBBY_SaveData, save);
+  Sync();
+  EXPECT_FALSE(Client().HasLoader());
+  const std::vector<std::uint8_t> small = packed(100);
+  save.State = small;
+  FHost->SendRecord(LOBBY_SaveData, save);
+  FHost->SendRecord(LOBBY_SaveData, save);
+  Sync();
+  EXPECT_TRUE(Client().HasLoader());
+  TGameEngine::SetGameLoading(false);
+}
+
+TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuietly) {
+  // A state as a host sends it, made from a local game of the same scenario.
+  std::vector<std::uint8_t> save;
+  std::int32_t history = 0;
+  std::int32_t current = -1;
+  {
+    MakeLobby(2, {0, 1});
+    BeginNewGame();
+    TLobbyReadLock lock(Lobby());
+    TLobbySaveGame head;
+    head.RandomSeed = 12345;
+    head.ActiveFraction = current = Game().CurrentFraction();
+    const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
+    Game().Save(*writer);
+    History().SaveEvents(*writer, Game().CurrentStep() - 1);
+    save = writer->GetMemory().Bytes();
+    history = History().GetCount();
+  }
+  TGameEngine::SetLobby(nullptr);
+  TGameEngine::SetCampaign(FCampaign, FScenarioName);
+
+  MakeClient();
+  Introduce();
+  TLobbyPlayersChanged players = TwoPlayers();
+  players.Data[0].Fraction = 0;
+  players.Data[1].Fraction = 1;
+  FHost->SendRecord(LOBBY_PlayersChanged, players);
+  FHost->Send(LOBBY_GameBegin);
+  FHost->Send(LOBBY_SaveData, save);
+  ASSERT_TRUE(NetPumpUntil([&] {
+    if (TGameEngine::GameLoading() || !Client().IsGameStarted()) return false;
+    TLobbyReadLock lock(Client());
+    return TGameEngine::Game() && Game().CurrentFraction() == current;
+  }));
+  NetSettle();
+  EXPECT_FALSE(Client().IsNewGame());
+  EXPECT_EQ(History().GetCount(), history);
+  EXPECT_EQ(Client().ActivePlayerIndex(), 1);
+  EXPECT_TRUE(TakeErrors().empty());
+  TGameEngine::SetLobby(nullptr);
+  TGameEngine::SetCampaign(FCampaign, FScenarioName);
+
+  // Another client whose host goes while it waits for the state: the beginning ends, the lobby
+  // closes, and nothing is shown.
+  FClosings = 0;
+  MakeClient();
+  Introduce();
+  FHost->SendRecord(LOBBY_PlayersChanged, players);
+  FHost->Send(LOBBY_GameBegin);
+  // The client begins once the main thread has caught up.
+  ASSERT_TRUE(NetPumpUntil([] { return TGameEngine::GameLoading(); }));
+  FHost->Close();
+  EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; }));
+  EXPECT_TRUE(NetPumpUntil([] { return !TGameEngine::GameLoading(); }));
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+}  // namespace

@@ -1,0 +1,443 @@
+// The host lobby against scripted peers over loopback: admission and its refusals, the
+// handshake, bans, fraction choices, the checks of received events and the gates every
+// frame of an untrusted client passes.
+
+#include <atomic>
+#include <thread>
+
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/GameStream.h"
+#include "tests/network/NetLobbyFixture.h"
+
+namespace {
+
+std::string ErrorText(const TReceivedFrame& AFrame) { return TLobbyRawData::Read(AFrame.Payload).Text; }
+
+class HostLobbyTest : public NetLobbyFixture {};
+
+TEST_F(HostLobbyTest, NewcomersGetInfoSettingsAndTheirListFirstWhileOthersTalk) {
+  MakeHost();
+  TFakePeer talker;
+  ASSERT_TRUE(Join(talker, "Talker"));
+  // The talker renames itself without pause: every rename goes to every client.
+  std::atomic<bool> stop{false};
+  std::thread talk([&] {
+    for (int i = 0; !stop && i < 300; ++i) {
+      talker.SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Talker" + std::to_string(i % 10)});
+      // It reads what it is sent, as a client does.
+      while (talker.Next(0)) {
+      }
+    }
+  });
+  struct TJoin {
+    std::atomic<bool>& Stop;
+    std::thread& Thread;
+    ~TJoin() {
+      Stop = true;
+      Thread.join();
+    }
+  } join{stop, talk};
+  std::vector<std::unique_ptr<TFakePeer>> peers;
+  for (int n = 0; n < 6; ++n) {
+    peers.push_back(std::make_unique<TFakePeer>());
+    TFakePeer& peer = *peers.back();
+    peer.Connect(Port());
+    peer.SendRecord(LOBBY_Connected, TLobbyConnected{"P" + std::to_string(n), 0});
+    const auto info = peer.Next();
+    const auto settings = peer.Next();
+    const auto players = peer.Next();
+    ASSERT_TRUE(info && settings && players);
+    EXPECT_EQ(info->Type, LOBBY_Info);
+    EXPECT_EQ(settings->Type, LOBBY_ChangeSettings);
+    ASSERT_EQ(players->Type, LOBBY_PlayersChanged);
+    const TLobbyPlayersChanged list = TLobbyPlayersChanged::Read(players->Payload);
+    ASSERT_EQ(list.Data.size(), 3u + n);
+    const TLobbyInfo answer = TLobbyInfo::Read(info->Payload);
+    EXPECT_GT(answer.YourId, 0);
+    EXPECT_EQ(list.Data.back().ID, answer.YourId);
+    EXPECT_EQ(list.Data.back().Name, "P" + std::to_string(n));
+    EXPECT_EQ(answer.Campaign, FCampaign);
+    EXPECT_EQ(answer.Scenario, FScenarioName);
+    EXPECT_EQ(answer.SHA1, TNetworkLobby::GetScenarioHash());
+  }
+}
+
+TEST_F(HostLobbyTest, RefusalTextsAsOneTable) {
+  MakeHost();
+  std::vector<std::unique_ptr<TFakePeer>> peers;
+  std::vector<std::int64_t> ids;
+  for (int n = 0; n < 7; ++n) {
+    peers.push_back(std::make_unique<TFakePeer>());
+    const auto info = Join(*peers.back(), "P" + std::to_string(n));
+    ASSERT_TRUE(info);
+    ids.push_back(info->YourId);
+  }
+  const auto refused = [&](std::int64_t AUserID, const std::string& ASource) {
+    TFakePeer peer;
+    peer.Connect(Port(), ASource);
+    peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Late", AUserID});
+    const auto frame = peer.Next();
+    std::string text = frame && frame->Type == LOBBY_Error ? ErrorText(*frame) : "(no error)";
+    // Nothing more is read: the connection is closed once the error is out.
+    peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Again", AUserID});
+    if (!peer.WaitClosed()) text += " (left open)";
+    return text;
+  };
+  EXPECT_EQ(refused(0, "127.0.0.1"), "Кол-во игроков превышено!");
+  EXPECT_EQ(Players(), 8);
+
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, 0));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, 1));
+  BeginHostGame();
+  // Slot 2 drops out and may come back; slot 3 drops out and is then removed.
+  peers[1]->Close();
+  peers[2]->Close();
+  ASSERT_TRUE(NetPumpUntil([&] {
+    return Host().GetClientState(2) == TClientState::psReconecting && Host().GetClientState(3) == TClientState::psReconecting;
+  }));
+  Host().SetClientState(3, TClientState::psOffline);
+
+  const struct {
+    std::int64_t UserID;
+    std::string Source;
+    std::string Expected;
+  } rows[] = {
+      {0, "127.0.0.1", "Игра уже запущена, присоединение невозможно!"},
+      {987654321, "127.0.0.1", "Игра уже запущена, присоединение невозможно!"},
+      {ids[0], "127.0.0.1", "Что-то пошло не так, попробуйте ещё раз."},
+      {ids[2], "127.0.0.1", "Вас исключили из игры."},
+      {ids[1], "127.0.0.2", "Игра уже запущена, присоединение невозможно!"},  // another address
+  };
+  for (const auto& row : rows) EXPECT_EQ(refused(row.UserID, row.Source), row.Expected) << row.UserID << " " << row.Source;
+
+  // The player who dropped out comes back from its own address and gets the game.
+  TFakePeer back;
+  const auto info = Join(back, "Back", ids[1]);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->YourId, ids[1]);
+  EXPECT_TRUE(back.WaitFor(LOBBY_SaveData));
+  EXPECT_TRUE(NetPumpUntil([&] { return Host().GetClientState(2) == TClientState::psOnline; }));
+}
+
+TEST_F(HostLobbyTest, LoadedGameNewcomerTakesTheFirstOfflineSlotWithItsFraction) {
+  TGameSaveData save;
+  save.Fractions = {2, 0, 1};
+  save.ActivePlayerIndex = 1;
+  MakeHost(&save);
+  TFakePeer peer;
+  const auto info = Join(peer, "Newcomer");
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->IsNewGame);
+  const auto players = peer.WaitFor(LOBBY_PlayersChanged);
+  ASSERT_TRUE(players);
+  const TLobbyPlayersChanged list = TLobbyPlayersChanged::Read(players->Payload);
+  ASSERT_EQ(list.Data.size(), 3u);
+  EXPECT_EQ(list.Data[1].ID, info->YourId);
+  EXPECT_EQ(list.Data[1].Name, "Newcomer");
+  EXPECT_EQ(list.Data[1].Fraction, 0);
+  EXPECT_EQ(list.Data[2].State, TClientState::psOffline);
+  // A loaded game's fractions are the save's: a change is answered with the slot's own.
+  peer.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{info->YourId, 3});
+  std::optional<TReceivedFrame> answer;
+  while ((answer = peer.WaitFor(LOBBY_ChangePlayerFraction)) &&
+         TLobbyChangePlayerFraction::Read(answer->Payload).UserID != info->YourId) {
+  }
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(TLobbyChangePlayerFraction::Read(answer->Payload).SelectedFraction, 0);
+  EXPECT_EQ(FractionOf(1), 0);
+}
+
+TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
+  // Bans last as long as the process: each run bans an address of its own.
+  static int run = 0;
+  const std::string address = "127.0.0." + std::to_string(10 + run++ % 240);
+  MakeHost();
+  TFakePeer banned;
+  ASSERT_TRUE(Join(banned, "Banned", 0, address));
+  ASSERT_EQ(Players(), 2);
+  Host().DoBanPlayer(1);
+  EXPECT_TRUE(banned.WaitFor(LOBBY_Banned));
+  EXPECT_TRUE(banned.WaitClosed());
+  EXPECT_TRUE(NetPumpUntil([&] { return Players() == 1; }));
+
+  TFakePeer again;
+  again.Connect(Port(), address);
+  again.SendRecord(LOBBY_Connected, TLobbyConnected{"Again", 0});
+  const auto error = again.Next();
+  ASSERT_TRUE(error);
+  ASSERT_EQ(error->Type, LOBBY_Error);
+  EXPECT_EQ(ErrorText(*error), "Вас забанил сервер.");
+  EXPECT_TRUE(again.WaitClosed());
+
+  TFakePeer other;
+  EXPECT_TRUE(Join(other, "Other", 0, "127.0.0.2"));
+  EXPECT_EQ(Players(), 2);
+}
+
+TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheOwn) {
+  MakeHost();
+  TFakePeer first;
+  TFakePeer second;
+  const auto firstInfo = Join(first, "First");
+  const auto secondInfo = Join(second, "Second");
+  ASSERT_TRUE(firstInfo && secondInfo);
+  first.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{firstInfo->YourId, 2});
+  ASSERT_TRUE(NetPumpUntil([&] { return FractionOf(1) == 2; }));
+  for (const std::int32_t fraction : {2, 8, 99, -3}) {
+    second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, fraction});
+    std::optional<TReceivedFrame> answer;
+    // Broadcasts of the first choice may come first; the answer names the sender.
+    while ((answer = second.WaitFor(LOBBY_ChangePlayerFraction)) &&
+           TLobbyChangePlayerFraction::Read(answer->Payload).UserID != secondInfo->YourId) {
+    }
+    ASSERT_TRUE(answer) << fraction;
+    EXPECT_EQ(TLobbyChangePlayerFraction::Read(answer->Payload).SelectedFraction, -1) << fraction;
+    EXPECT_EQ(FractionOf(2), -1) << fraction;
+  }
+  // The spectator's value is in range.
+  second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, -2});
+  EXPECT_TRUE(NetPumpUntil([&] { return FractionOf(2) == -2; }));
+}
+
+TEST_F(HostLobbyTest, AnOfflinePlayerLeavesTheTurnOrderAndAComputerPlayedSlotTheSave) {
+  MakeHost();
+  TFakePeer first;
+  TFakePeer second;
+  ASSERT_TRUE(Join(first, "First") && Join(second, "Second"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, 0));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, 1));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, 2));
+  EXPECT_FALSE(Host().IsLocalGame());
+  EXPECT_TRUE(Host().PlayerIsActive(1));
+  Host().SetClientState(1, TClientState::psOffline);
+  EXPECT_FALSE(Host().PlayerIsActive(1));
+  EXPECT_TRUE(Host().PlayerIsActive(2));
+  // The computer has taken over the offline slot: the save lists the others only, and counts
+  // exactly what it lists.
+  Host().ClientStateInfo(1).FAIIsPlayed = true;
+  TDebugResourceWriter writer;
+  UnderReadLock([&] {
+    Host().SavePlayersInfo(writer);
+    return 0;
+  });
+  EXPECT_EQ(writer.ResultString(), "PlayersCount = 2\rPlayerGroup-1 = 0\rPlayerGroup-2 = 2\r");
+}
+
+TEST_F(HostLobbyTest, BeforeAdmissionOnlyPingPongAndConnectedAreRead) {
+  MakeHost();
+  TFakePeer peer;
+  peer.Connect(Port());
+  peer.SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Intruder"});
+  peer.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{0, 1});
+  peer.SendRecord(LOBBY_ClientRegisterError, TLobbyRegisterError{1});
+  peer.SendRecord(LOBBY_Leave, TLobbyRawData{});
+  peer.Send(LOBBY_GameEvent, {1, 2, 3});
+  peer.Send(LOBBY_Ping);
+  const auto pong = peer.Next();
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->Type, LOBBY_Pong);
+  EXPECT_EQ(Players(), 1);
+  EXPECT_EQ(FractionOf(0), -1);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+
+  peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Guest", 0});
+  const auto info = peer.WaitFor(LOBBY_Info);
+  ASSERT_TRUE(info);
+  ASSERT_TRUE(WaitPlayers(peer, 2));
+  // A second introduction is ignored: the next answer is the pong.
+  peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Guest again", 0});
+  peer.Send(LOBBY_Ping);
+  peer.Skipped.clear();
+  ASSERT_TRUE(peer.WaitFor(LOBBY_Pong));
+  for (const TReceivedFrame& frame : peer.Skipped) EXPECT_NE(frame.Type, LOBBY_Info);
+  EXPECT_EQ(Players(), 2);
+  EXPECT_EQ(NameOf(1), "Guest");
+  // A report about an event the host never had is dropped.
+  peer.SendRecord(LOBBY_ClientRegisterError, TLobbyRegisterError{1});
+  peer.Send(LOBBY_Ping);
+  ASSERT_TRUE(peer.WaitFor(LOBBY_Pong));
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+}
+
+TEST_F(HostLobbyTest, SilentConnectionsAreCappedAndTimedOut) {
+  MakeHost();
+  std::vector<std::unique_ptr<TFakePeer>> silent;
+  for (int n = 0; n < MaxPendingConnections; ++n) {
+    silent.push_back(std::make_unique<TFakePeer>());
+    silent.back()->Connect(Port());
+    silent.back()->Send(LOBBY_Ping);
+    ASSERT_TRUE(silent.back()->WaitFor(LOBBY_Pong)) << n;
+  }
+  TFakePeer over;
+  over.Connect(Port());
+  EXPECT_TRUE(over.WaitClosed());
+  silent.clear();
+
+  SetHandshakeTimeout(std::chrono::milliseconds(200));
+  TFakePeer mute;
+  mute.Connect(Port());
+  EXPECT_TRUE(mute.WaitClosed());
+}
+
+// A game of three slots: the host watches, the first peer plays fraction 0 (which has the
+// turn), the second fraction 1.
+class HostGameTest : public HostLobbyTest {
+protected:
+  void SetUp() override {
+    HostLobbyTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakeHost();
+    const auto a = Join(FActing, "Acting");
+    const auto b = Join(FWaiting, "Waiting");
+    ASSERT_TRUE(a && b);
+    FActingId = a->YourId;
+    ASSERT_TRUE(Host().TrySetPlayerFraction(0, -2));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(1, 0));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(2, 1));
+    BeginHostGame();
+    ASSERT_EQ(Game().CurrentFraction(), 0);
+    ASSERT_TRUE(FActing.WaitFor(LOBBY_SaveData));
+    ASSERT_TRUE(FWaiting.WaitFor(LOBBY_SaveData));
+    // The day's first events went to both; a test sees only what follows.
+    const std::int64_t last = Host().EventIdGenerator();
+    for (TFakePeer* peer : {&FActing, &FWaiting}) {
+      std::int64_t id = 0;
+      while (id != last && id != -1) id = NextRelayed(*peer);
+      ASSERT_EQ(id, last);
+    }
+    TakeRaised();
+  }
+
+  // The next game event APeer receives, by identifier; -1 for none.
+  std::int64_t NextRelayed(TFakePeer& APeer) {
+    const auto frame = APeer.WaitFor(LOBBY_GameEvent);
+    if (!frame) return -1;
+    TLobbyReadLock lock(Host());
+    const std::unique_ptr<TBaseEvent> event = ReadGameEventPayload(frame->Payload);
+    const auto* game = dynamic_cast<const TGameEvent*>(event.get());
+    return game ? game->Id() : -1;
+  }
+
+  TFakePeer FActing;
+  TFakePeer FWaiting;
+  std::int64_t FActingId = 0;
+};
+
+TEST_F(HostGameTest, ReceivedEventsAreCheckedAdoptedOrRefusedAndRelayedAsTheyCame) {
+  struct TRow {
+    const char* Name;
+    bool FromActing;
+    bool Refused;       // TRefusedAction in place of TTestAction
+    std::int32_t SeedShift;
+    std::int64_t IdSkip;  // added to the next identifier
+    bool Applied;
+    const char* Reason;
+  };
+  const TRow rows[] = {
+      {"another fraction's turn", false, false, 0, 0, false, "Поступило событие игрока который сейчас не ходит!"},
+      {"another seed", true, false, 77, 0, true, "Рассинхронизация генератора случайных чисел"},
+      {"a skipped identifier", true, false, 0, 2, true, "Рассинхронизация событий, какое-то было пропущено"},
+      {"refused by its check", true, true, 0, 0, false, "Не хватает денег"},
+  };
+  for (const TRow& row : rows) {
+    const std::int32_t history = History().GetCount();
+    const std::int64_t counter = Host().EventIdGenerator();
+    const std::int32_t seed = Host().RandomSeed() + row.SeedShift;
+    const std::int64_t id = counter + 1 + row.IdSkip;
+    const std::int32_t fraction = row.FromActing ? 0 : 1;
+    const std::int32_t day = Game().CurrentStep();
+    const std::vector<std::uint8_t> payload = row.Refused ? EventPayload<TRefusedAction>(fraction, seed, id, day)
+                                                          : EventPayload<TTestAction>(fraction, seed, id, day);
+    TFakePeer& sender = row.FromActing ? FActing : FWaiting;
+    TFakePeer& other = row.FromActing ? FWaiting : FActing;
+    sender.Send(LOBBY_GameEvent, payload);
+    // Relayed as it came, whether applied or not, to the other fraction only.
+    EXPECT_EQ(NextRelayed(other), id) << row.Name;
+    NetSettle();
+    EXPECT_EQ(History().GetCount(), history + (row.Applied ? 1 : 0)) << row.Name;
+    EXPECT_EQ(Host().RandomSeed(), seed) << row.Name;
+    EXPECT_EQ(Host().EventIdGenerator(), row.IdSkip ? id : counter + 1) << row.Name;
+    const std::vector<std::string> raised = TakeRaised();
+    EXPECT_TRUE(std::any_of(raised.begin(), raised.end(),
+                            [&](const std::string& AText) { return AText == std::string("Кто-то читерит!\r") + row.Reason; }))
+        << row.Name;
+  }
+  // The host itself noted a discrepancy and asked every client about it.
+  EXPECT_GT(Host().Arbiter().OpenCount(), 0u);
+  EXPECT_TRUE(FActing.WaitFor(LOBBY_ServerRegisterError));
+}
+
+TEST_F(HostGameTest, EachCraftedEventIsDroppedWithoutChangingAnything) {
+  TFakePeer spectator;
+  const std::int32_t day = Game().CurrentStep();
+  const std::int32_t seed = Host().RandomSeed();
+  const std::int64_t counter = Host().EventIdGenerator();
+  const std::int32_t history = History().GetCount();
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> Payload;
+  } rows[] = {
+      {"another fraction's action", EventPayload<TTestAction>(1, seed, counter + 1, day)},
+      {"marked as applied", EventPayload<TTestAction>(0, seed, counter + 1, day, true)},
+      {"of another day", EventPayload<TTestAction>(0, seed, counter + 1, day + 1)},
+      {"not a player's action", EventPayload<TTestWorldEvent>(0, seed, counter + 1, day)},
+      {"not a player's action again", EventPayload<TTestWorldEvent>(0, seed, counter + 1, day)},
+      {"no event at all", {0xFF, 0x00, 0x13}},
+  };
+  for (const auto& row : rows) FActing.Send(LOBBY_GameEvent, row.Payload);
+  // A marker that passes: the only event relayed and applied.
+  FActing.Send(LOBBY_GameEvent, EventPayload<TTestAction>(0, seed, counter + 1, day));
+  EXPECT_EQ(NextRelayed(FWaiting), counter + 1);
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history + 1);
+  EXPECT_EQ(Host().EventIdGenerator(), counter + 1);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+  EXPECT_TRUE(TakeRaised().empty());
+  // The wrong kind is shown once for the connection.
+  const std::vector<std::string> errors = TakeErrors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Пришло от клиента не верное событие - TTestWorldEvent!"), 1);
+}
+
+TEST_F(HostGameTest, DisputeReportsAreBoundedAndCountedOncePerClient) {
+  const std::int64_t counter = Host().EventIdGenerator();
+  ASSERT_GT(counter, 0);
+  for (const std::int64_t id : {std::int64_t{0}, std::int64_t{-4}, counter + 1}) {
+    FActing.SendRecord(LOBBY_ClientRegisterError, TLobbyRegisterError{id});
+  }
+  FActing.Send(LOBBY_Ping);
+  ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+  // A real report opens a dispute and asks the other client; a repeat changes nothing.
+  FActing.SendRecord(LOBBY_ClientRegisterError, TLobbyRegisterError{counter});
+  const auto question = FWaiting.WaitFor(LOBBY_ServerRegisterError);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(TLobbyServerRegisterError::Read(question->Payload).SyncID, counter);
+  FActing.SendRecord(LOBBY_ClientRegisterError, TLobbyRegisterError{counter});
+  FActing.Send(LOBBY_Ping);
+  ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 1u);
+  // The waiting client answers; the verdict follows the host's next event: of three, the
+  // one who found a discrepancy is named.
+  FWaiting.SendRecord(LOBBY_ResposeToServerRegisterError, TLobbyUseOfCheatsIsRegistered{counter, false, -10});
+  FWaiting.Send(LOBBY_Ping);
+  ASSERT_TRUE(FWaiting.WaitFor(LOBBY_Pong));
+  // Applied from another thread: the main thread only pumps, as the verdict is raised there.
+  std::atomic<bool> applied{false};
+  std::thread tick([&] {
+    Host().AddAndProcessEvent(std::make_unique<TDebugEvent>(0, "tick", 0), true);
+    applied = true;
+  });
+  const bool ticked = NetPumpUntil([&] { return applied.load(); });
+  tick.join();
+  ASSERT_TRUE(ticked);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{""});
+  const auto verdict = FWaiting.WaitFor(LOBBY_CheatErrorProcessResult);
+  ASSERT_TRUE(verdict);
+  const TLobbyCheatErrorProcessResult result = TLobbyCheatErrorProcessResult::Read(verdict->Payload);
+  EXPECT_EQ(result.PlayerIndex, 1);
+  EXPECT_TRUE(result.SuccessProcess);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+}
+
+}  // namespace
