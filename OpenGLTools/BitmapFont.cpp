@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr char16_t kCR = 13;
-constexpr char16_t kLF = 10;
-constexpr char16_t kSpace = 32;
 // From this many glyphs on, 16-bit indices cannot address the vertices.
 constexpr std::int32_t kShortIndexGlyphs = 16384;
 
@@ -98,10 +95,10 @@ bool TBitmapFont::PrepareText(const TTextData& AText, TPreparedText& Prepared) {
     const auto skipBlanks = [&](std::size_t& APos, std::int32_t& APen, std::int32_t ASpaceWidth) {
       while (APos < text.size()) {
         const char16_t unit = text[APos];
-        if (unit == kSpace) {
+        if (unit == kFontSpace) {
           APen += ASpaceWidth;
           ++APos;
-        } else if (unit == kCR || unit == kLF) {
+        } else if (unit == kFontCR || unit == kFontLF) {
           ++APos;
         } else if (!SkipControlSymbols(text, APos)) {
           break;
@@ -222,7 +219,7 @@ TTextPosition TBitmapFont::GetCursorPosition(const TTextData& AText, std::int32_
   std::int32_t pen = info.LinesAlignment[line].OffsetX;
   std::int32_t inLine = 0;
   const auto at = [&](std::int32_t ASymbol) { return TTextPosition{ASymbol, line, inLine, pen, line * LineHeight()}; };
-  while (index <= end && text[index] == kSpace) {
+  while (index <= end && text[index] == kFontSpace) {
     if (X < pen) return at(index);
     pen += fontSpace;
     ++index;
@@ -232,8 +229,8 @@ TTextPosition TBitmapFont::GetCursorPosition(const TTextData& AText, std::int32_
     const char16_t unit = text[index];
     std::size_t next = static_cast<std::size_t>(index);
     std::int32_t advance = 0;
-    if (unit == kCR || unit == kLF) ++next;
-    else if (unit == kSpace) advance = info.LinesAlignment[line].SpaceWidth, ++next;
+    if (unit == kFontCR || unit == kFontLF) ++next;
+    else if (unit == kFontSpace) advance = info.LinesAlignment[line].SpaceWidth, ++next;
     else advance = Advance(NextCodePoint(text, next), defaultWidth);
     if (pen + advance - advance / 2 >= X) return at(index);
     pen += advance;
@@ -269,9 +266,9 @@ TTextPosition TBitmapFont::GetCursorPosition(const TTextData& AText, std::int32_
     if (index >= Index) return TTextPosition{index, line, inLine, pen, line * LineHeight()};
     const char16_t unit = text[index];
     std::size_t next = static_cast<std::size_t>(index);
-    if (unit == kCR || unit == kLF) {
+    if (unit == kFontCR || unit == kFontLF) {
       ++next;
-    } else if (unit == kSpace) {
+    } else if (unit == kFontSpace) {
       pen += onlySpaces ? fontSpace : info.LinesAlignment[line].SpaceWidth;
       ++next;
     } else {

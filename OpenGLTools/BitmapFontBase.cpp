@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr char16_t kCR = 13;
-constexpr char16_t kLF = 10;
-constexpr char16_t kSpace = 32;
 
 // The atlas height for a cell height: the power of two above four cells.
 std::int32_t FirstAtlasHeight(std::int32_t AHeight) {
@@ -105,7 +102,7 @@ const TBitmapCharBlock* TBitmapFontBase::GetDefaultCharInfo(std::int32_t& ASpace
   const TBitmapCharBlock* block = GetCharInfo(FDefaultChar);
   if (!block) return nullptr;
   const TBitmapCharBlock* page0 = Current().CharTable[0].get();
-  ASpaceWidth = page0 ? page0->Width[kSpace] : block->Width[FDefaultChar & 0xFF];
+  ASpaceWidth = page0 ? page0->Width[kFontSpace] : block->Width[FDefaultChar & 0xFF];
   return block;
 }
 
@@ -172,10 +169,10 @@ bool TBitmapFontBase::Layout(std::u16string_view AText, TTextInfo& AInfo, bool W
   while (pos < AText.size()) {
     const auto at = static_cast<std::int32_t>(pos);
     const char16_t unit = AText[pos];
-    if (unit == kCR || unit == kLF) {
+    if (unit == kFontCR || unit == kFontLF) {
       ++pos;
       const bool followsCR = lastCR;
-      lastCR = unit == kCR;
+      lastCR = unit == kFontCR;
       if (followsCR) continue;
       addLine(lastSpace ? spaceRunStart : pen, AByIndex ? at - 1 : glyphs);
       startLine();
@@ -183,7 +180,7 @@ bool TBitmapFontBase::Layout(std::u16string_view AText, TTextInfo& AInfo, bool W
       continue;
     }
     lastCR = false;
-    if (unit == kSpace) {
+    if (unit == kFontSpace) {
       ++pos;
       if (!lastSpace) spaceRunStart = pen;
       pen += SpaceWidth;

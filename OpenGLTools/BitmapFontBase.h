@@ -77,6 +77,11 @@ enum TTextAlign { taJustify, taLeft, taRight, taCenterAlinment };
 // The code point at APos of a UTF-16 text (a surrogate pair is one), moving APos past it.
 char32_t NextCodePoint(std::u16string_view AText, std::size_t& APos);
 
+// The code units that break or space a line rather than draw a glyph.
+inline constexpr char16_t kFontCR = 13;
+inline constexpr char16_t kFontLF = 10;
+inline constexpr char16_t kFontSpace = 32;
+
 class TBitmapFontBase : public TObject {
 public:
   // AFont is copied (white). The first code point of ADefaultCharAndStartLayers (U+FFFD when

@@ -1,15 +1,7 @@
 #include "OpenGLTools/Drawables.h"
 
-#include <bit>
-
 #include "OpenGLTools/GLFunctions.h"
 #include "platform/Window.h"
-
-namespace {
-
-bool IsPowerOfTwo(std::int32_t AValue) { return AValue > 0 && std::has_single_bit(static_cast<std::uint32_t>(AValue)); }
-
-}  // namespace
 
 // ---- TSolidBrush ----
 

@@ -155,3 +155,6 @@ std::string GetInitializationStatistic() {
   }
   return text;
 }
+
+#undef TV_GL_GROUP_LOADER
+#undef TV_GL_LOAD

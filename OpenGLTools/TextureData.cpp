@@ -19,9 +19,9 @@ bool IsRectangle(const TBilboard& AActual) {
   return !textures.empty() && textures.front().Texture.Target == GL_TEXTURE_RECTANGLE;
 }
 
-bool IsPowerOfTwo(std::int32_t AValue) { return AValue > 0 && std::has_single_bit(static_cast<std::uint32_t>(AValue)); }
-
 }  // namespace
+
+bool IsPowerOfTwo(std::int32_t AValue) { return AValue > 0 && std::has_single_bit(static_cast<std::uint32_t>(AValue)); }
 
 std::vector<TPointF> FloatPoints(std::span<const TPoint> APoints) {
   std::vector<TPointF> points;

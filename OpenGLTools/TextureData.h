@@ -25,6 +25,8 @@ extern std::int32_t Max3dTextureSize;
 extern std::int32_t MaxCombinetTexturesCount;
 // Pictures whose sides are not powers of two get rectangle textures (addressed in pixels).
 extern bool UseRectangleTextures;
+// A side above 0 that is a power of two.
+bool IsPowerOfTwo(std::int32_t AValue);
 
 // A point and a size in pixels with float coordinates.
 struct TPointF {

@@ -70,7 +70,7 @@ void TBattleResult::AppendBounty(bool AIsAttack, TFractionData& AFraction,
 
 void ProcessCustomResourcesListConvertation(std::unique_ptr<TStockDictionary>& ASelf, TGameStream& AStream,
                                             bool IsRead) {
-  static_assert(std::is_same_v<TStockDictionary, TTextDictionary<std::int32_t>>);
+  static_assert(std::is_same_v<TStockDictionary, TOrderedTextDictionary<std::int32_t>>);
   if (!IsRead) {
     AStream.WriteValue("CustomResourcesCount", ASelf ? ASelf->Count() : 0);
     if (!ASelf) return;

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "SharedGame/GameConstants.h"
-#include "SharedGame/TextDictionary.h"
+#include "SharedGame/OrderedTextDictionary.h"
 
 class TFractionData;
 class TGameStream;
@@ -71,7 +71,7 @@ struct TBattleResult {
 // (a missing pair is reported and ends the list); otherwise ASelf stays as it was. A repeated
 // identifier raises EListError, a count below 0 EGameDataException. (The dictionary is a
 // fraction's TStockDictionary.)
-void ProcessCustomResourcesListConvertation(std::unique_ptr<TTextDictionary<std::int32_t>>& ASelf,
+void ProcessCustomResourcesListConvertation(std::unique_ptr<TOrderedTextDictionary<std::int32_t>>& ASelf,
                                             TGameStream& AStream, bool IsRead);
 
 class TBattleCalculator {

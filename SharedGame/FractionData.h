@@ -18,7 +18,7 @@
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "SharedGame/ScenarioTypes.h"
-#include "SharedGame/TextDictionary.h"
+#include "SharedGame/OrderedTextDictionary.h"
 #include "core/Containers.h"
 #include "core/Observers.h"
 
@@ -64,7 +64,7 @@ class TFractionKnownData {
 };
 
 // Goods with counts, keyed by identifier without regard to case, in the order first added.
-using TStockDictionary = TTextDictionary<std::int32_t>;
+using TStockDictionary = TOrderedTextDictionary<std::int32_t>;
 
 class TFractionData : public TUniqueNamedObject {
  public:
@@ -133,7 +133,7 @@ class TFractionData : public TUniqueNamedObject {
   // Owned upgrade identifiers, lower case, each once.
   const TListRecord<std::string>& Upgrades() const { return FUpgrades; }
   const TStockDictionary& Stock() const { return FStock; }
-  const TTextDictionary<std::int32_t>& IdeologyPercents() const { return FIdeologyPercent; }
+  const TOrderedTextDictionary<std::int32_t>& IdeologyPercents() const { return FIdeologyPercent; }
   // The fraction's own trader: its identifier, "-" and its ideology's.
   std::string GroupTrader() const;
   bool IsEnabledArmyMove(TZonePosition APosition) const { return FIsEnabledArmyMove[APosition]; }
@@ -260,7 +260,7 @@ class TFractionData : public TUniqueNamedObject {
 
  private:
   // Takes N points from the shares of APool (and the fraction); returns what it could not.
-  std::int32_t ProcessChance(TTextDictionary<std::int32_t>& APool, std::int32_t N);
+  std::int32_t ProcessChance(TOrderedTextDictionary<std::int32_t>& APool, std::int32_t N);
   // The scenario rule at the branch chosen for ALevel; ERangeError outside 1..5.
   const TRuleInfo& ChosenRule(std::int32_t ALevel) const;
   // AField summed over leader, advisor, ideology and the four rules, starting at AStart.
@@ -278,7 +278,7 @@ class TFractionData : public TUniqueNamedObject {
   TEnumArray<TFractionLimitedResources, std::int32_t> FLimitResources{};  // sums, not clamped
   TListRecord<std::string> FUpgrades;
   TStockDictionary FStock;
-  TTextDictionary<std::int32_t> FIdeologyPercent;
+  TOrderedTextDictionary<std::int32_t> FIdeologyPercent;
   TListRecord<TZoneData*> FZones;
   TEnumArray<TTypeRecruit, TUnitTemplate> FUnitTemplates{};
   TZoneData* FMainZone = nullptr;

@@ -211,7 +211,7 @@ void TFractionData::SetIdeologyPercent(std::string_view AIdeology, std::int32_t 
   FIdeologyPercent.AddOrSetValue(AIdeology, Value);
 }
 
-std::int32_t TFractionData::ProcessChance(TTextDictionary<std::int32_t>& APool, std::int32_t N) {
+std::int32_t TFractionData::ProcessChance(TOrderedTextDictionary<std::int32_t>& APool, std::int32_t N) {
   if (N <= 0) return 0;
   if (APool.IsEmpty()) return N;
   std::int32_t change = N / APool.Count();
@@ -236,7 +236,7 @@ std::int32_t TFractionData::ProcessChance(TTextDictionary<std::int32_t>& APool, 
     }
   }
   // The odd points come from the largest shares; equal shares in pool (scenario) order.
-  std::vector<TTextDictionary<std::int32_t>::TEntry> sorted = APool.Entries();
+  std::vector<TOrderedTextDictionary<std::int32_t>::TEntry> sorted = APool.Entries();
   const TPairValueComparer<std::string, std::int32_t> comparer;
   std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& A, const auto& B) { return comparer(A, B) < 0; });
   for (const auto& [name, share] : sorted) {
@@ -261,7 +261,7 @@ void TFractionData::GrowIdeologies(std::int32_t ChangePercentCount1, std::string
   count2 = std::max(count2, 0);
   if (name1.empty() || count1 == 0) return;
 
-  TTextDictionary<std::int32_t> pool;
+  TOrderedTextDictionary<std::int32_t> pool;
   for (const TIdeologyInfo* ideology : FGame->Scenario().Ideologies()) {
     const std::int32_t share = GetIdeologyPercent(ideology->Identificator());
     if (share > 0) pool.AddOrSetValue(ideology->Identificator(), share);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "SharedGame/FractionData.h"
-#include "SharedGame/TextDictionary.h"
+#include "SharedGame/OrderedTextDictionary.h"
 #include "SharedGame/ZoneData.h"
 #include "core/Observers.h"
 #include "core/Types.h"
@@ -74,7 +74,7 @@ class TGameData {
   bool GetEventFlag(std::string_view AName) const;
   void SetEventFlag(std::string_view AName, bool Value);
   // The flags in the order first set.
-  const TTextDictionary<bool>& EventFlags() const { return FEventFlags; }
+  const TOrderedTextDictionary<bool>& EventFlags() const { return FEventFlags; }
   // False for an advisor the game does not list.
   bool GetIsAdvisorEnabled(const TAdvisorInfo* AAdvisor) const;
   void SetIsAdvisorEnabled(const TAdvisorInfo* AAdvisor, bool Value);
@@ -146,7 +146,7 @@ class TGameData {
   bool FBrainPsyAtive = false;
   bool FBrainMixerActive = false;
   std::int32_t FCurrentStep = 0;
-  TTextDictionary<bool> FEventFlags;
+  TOrderedTextDictionary<bool> FEventFlags;
   std::vector<TDiplomacyStatus> FDiplomaticStatuses;  // the pair (high, low) at high*(high+1)/2 - low - 1
   bool FIconInThisStep = false;
   std::string FIconFile;

@@ -107,7 +107,7 @@ void TAtackZoneBase::DoProcess() {
       break;
     case TBattleFinal::brVictory:
       if (defender.MainZone() == &target) {
-        FCustomResources = std::make_unique<TTextDictionary<std::int32_t>>(defender.ProcessLostResources());
+        FCustomResources = std::make_unique<TOrderedTextDictionary<std::int32_t>>(defender.ProcessLostResources());
         for (const auto& [good, count] : *FCustomResources) attacker.AddStock(good, count);
       }
       target.SetOwner(&attacker);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "SharedGame/BattleCalculator.h"
-#include "SharedGame/TextDictionary.h"
+#include "SharedGame/OrderedTextDictionary.h"
 #include "UnitsGameLogic/GameEvents.h"
 
 class TZoneData;
@@ -31,7 +31,7 @@ public:
   const TRecruits& UnitsCount() const { return FUnitsCount; }
   void SetUnitsCount(const TRecruits& Value) { FUnitsCount = Value; }
   // The goods taken with the defender's main base; null when none were.
-  const TTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
+  const TOrderedTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
   const TRecruits& OtherUnitsCount() const { return FOtherUnitsCount; }
   std::int32_t Cost() const { return FCost; }
   const TBattleResult& BattleResult() const { return FBattleResult; }
@@ -64,7 +64,7 @@ protected:
   TZoneData* FFromZone = nullptr;  // not owned
   TZoneData* FToZone = nullptr;    // not owned
   TRecruits FUnitsCount{};
-  std::unique_ptr<TTextDictionary<std::int32_t>> FCustomResources;
+  std::unique_ptr<TOrderedTextDictionary<std::int32_t>> FCustomResources;
   TRecruits FOtherUnitsCount{};
   std::int32_t FCost = 0;
   TBattleResult FBattleResult;

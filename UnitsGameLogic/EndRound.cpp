@@ -429,7 +429,7 @@ void TMutantsInZoneBase::DoProcess() {
       break;
     case TBattleFinal::brVictory:
       if (owner->MainZone() == &zone)
-        FCustomResources = std::make_unique<TTextDictionary<std::int32_t>>(owner->ProcessLostResources());
+        FCustomResources = std::make_unique<TOrderedTextDictionary<std::int32_t>>(owner->ProcessLostResources());
       zone.SetOwner(&raiders);
       zone.SetTroops(attackers);
       zone.SetMutants(defenders);

@@ -14,7 +14,7 @@
 
 #include "SharedGame/BattleCalculator.h"
 #include "SharedGame/GameConstants.h"
-#include "SharedGame/TextDictionary.h"
+#include "SharedGame/OrderedTextDictionary.h"
 #include "UnitsGameLogic/GameEvents.h"
 
 class TBuildInfo;
@@ -89,7 +89,7 @@ public:
   const TRecruits& Mutants() const { return FMutants; }
   const TRecruits& DefendUnits() const { return FDefendUnits; }
   // What the owner lost with its main base; null when it lost none.
-  const TTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
+  const TOrderedTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
 
   TColor GetColor() const override;
   std::int32_t GetDetailLevel() const override;
@@ -113,7 +113,7 @@ protected:
   TBattleResult FBattleResult;
   TRecruits FMutants{};
   TRecruits FDefendUnits{};
-  std::unique_ptr<TTextDictionary<std::int32_t>> FCustomResources;
+  std::unique_ptr<TOrderedTextDictionary<std::int32_t>> FCustomResources;
 
 private:
   bool MutantsWon() const { return FMutantsIsAttack && FBattleResult.BattleResult == TBattleFinal::brVictory; }

@@ -10,6 +10,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "services/Global.h"
@@ -20,10 +21,6 @@ namespace {
 
 using C = TGameDataConverter;
 
-std::string FractionName(const TFractionData* AFraction) { return AFraction ? AFraction->Info().Name() : std::string(); }
-
-std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
-
 // A language text used as a format; a text that does not fit is shown with its arguments.
 template <class... TArgs>
 std::string GameLogText(std::string_view AKey, const TArgs&... AArgs) {
@@ -32,6 +29,8 @@ std::string GameLogText(std::string_view AKey, const TArgs&... AArgs) {
 }
 
 }  // namespace
+
+std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
 
 // --- TBaseEvent ---------------------------------------------------------------------------
 

@@ -25,6 +25,9 @@ class TGameStream;
 // A Windows colour value 0x00BBGGRR.
 using TColor = std::int32_t;
 
+// The index of AFraction, -1 for none.
+std::int32_t FractionIndexOf(const TFractionData* AFraction);
+
 // The root of every event: the day it belongs to and whether it has been applied.
 class TBaseEvent {
 public:

@@ -16,17 +16,15 @@
 
 namespace {
 
-std::atomic<std::uint32_t> gLockTimeout{5000};
-
-std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
+std::atomic<std::uint32_t> gHistoryLockTimeout{5000};
 
 }  // namespace
 
 TGameHistoryLog::TLock::TLock(TGameHistoryLog& ALog) : FLog(ALog) {
-  if (!FLog.FLock.Enter(gLockTimeout.load())) throw ELobbyException("Can't lock TGameHistoryLog");
+  if (!FLog.FLock.Enter(gHistoryLockTimeout.load())) throw ELobbyException("Can't lock TGameHistoryLog");
 }
 
-void TGameHistoryLog::SetLockTimeout(std::uint32_t ATimeoutMs) { gLockTimeout = ATimeoutMs; }
+void TGameHistoryLog::SetLockTimeout(std::uint32_t ATimeoutMs) { gHistoryLockTimeout = ATimeoutMs; }
 
 TGameHistoryLog::TGameHistoryLog() : FDayIndices(100) {}
 

@@ -32,12 +32,10 @@
 
 namespace {
 
-std::atomic<std::uint32_t> gLockTimeout{360000};
+std::atomic<std::uint32_t> gLobbyLockTimeout{360000};
 
 // Read locks held by the calling thread, per lobby; entries leave at 0.
 thread_local std::unordered_map<const TLobbyBase*, std::int32_t> tReaders;
-
-std::int32_t FractionIndexOf(const TFractionData* AFraction) { return AFraction ? AFraction->FractionIndex() : -1; }
 
 // The date and time of saving, local time.
 std::string NowText() {
@@ -290,7 +288,7 @@ bool TLobbyBase::PlayerIsActive(std::int32_t AIndex) const { return PlayerFracti
 
 // --- the reader/writer lock ------------------------------------------------------------------
 
-void TLobbyBase::SetLockTimeout(std::uint32_t ATimeoutMs) { gLockTimeout = ATimeoutMs; }
+void TLobbyBase::SetLockTimeout(std::uint32_t ATimeoutMs) { gLobbyLockTimeout = ATimeoutMs; }
 
 std::int32_t TLobbyBase::ThreadReaders() const {
   const auto mine = tReaders.find(this);
@@ -310,7 +308,7 @@ void TLobbyBase::LockReadLobby() {
     ++FReadersCount;
     return;
   }
-  if (!FMonitor.Enter(gLockTimeout.load())) {
+  if (!FMonitor.Enter(gLobbyLockTimeout.load())) {
     std::lock_guard lock(FLock);
     throw ELobbyException(LockError(". Can't lock Lobby for read.", FLastLock));
   }
@@ -337,12 +335,12 @@ void TLobbyBase::LockWriteLobby(std::string_view ALockInfo) {
     std::lock_guard lock(FLock);
     throw ELobbyException(LockError(". Can't lock Lobby for write when before was locked for read.", FLastLockRead));
   }
-  if (!FMonitor.Enter(gLockTimeout.load())) {
+  if (!FMonitor.Enter(gLobbyLockTimeout.load())) {
     std::lock_guard lock(FLock);
     throw ELobbyException(LockError(". Can't lock Lobby for write.", FLastLock));
   }
   std::unique_lock lock(FLock);
-  if (!FReadersGone.wait_for(lock, std::chrono::milliseconds(gLockTimeout.load()),
+  if (!FReadersGone.wait_for(lock, std::chrono::milliseconds(gLobbyLockTimeout.load()),
                              [this] { return FReadersCount.load() == 0; })) {
     const std::string message = LockError(". Can't lock Lobby for write.", FLastLock);
     lock.unlock();

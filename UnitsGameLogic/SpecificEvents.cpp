@@ -92,7 +92,7 @@ TRecruits NotNegative(const TRecruits& A) {
   return result;
 }
 
-void Spend(TFractionData& AFraction, TFractionResources AResource, std::int32_t AAmount) {
+void SubtractResource(TFractionData& AFraction, TFractionResources AResource, std::int32_t AAmount) {
   AFraction.SetResources(AResource, CheckedSub(AFraction.GetResources(AResource), AAmount));
 }
 
@@ -372,8 +372,8 @@ void TSpecificEventBase<T>::ProcessInvasion(const TRecruits& AUnits) {
   FBattle = battle.Calculate(true);
   for (const bool attacker : {true, false}) {
     TFractionData& side = attacker ? invader : defender;
-    Spend(side, TFractionResources::frMedic, FBattle.Medic[attacker]);
-    Spend(side, TFractionResources::frSupplies, FBattle.Supplies[attacker]);
+    SubtractResource(side, TFractionResources::frMedic, FBattle.Medic[attacker]);
+    SubtractResource(side, TFractionResources::frSupplies, FBattle.Supplies[attacker]);
   }
   FBattle.AppendBounty(true, invader, defender);
   FBattle.AppendBounty(false, defender, invader);
@@ -382,7 +382,7 @@ void TSpecificEventBase<T>::ProcessInvasion(const TRecruits& AUnits) {
     return;
   }
   if (defender.MainZone() == &zone) {
-    FCustomResources = std::make_unique<TTextDictionary<std::int32_t>>(defender.ProcessLostResources());
+    FCustomResources = std::make_unique<TOrderedTextDictionary<std::int32_t>>(defender.ProcessLostResources());
     // The mutants take no loot: what the defender lost is gone.
     if (!IsMutantsFraction(invader))
       for (const auto& [good, count] : *FCustomResources) invader.AddStock(good, count);

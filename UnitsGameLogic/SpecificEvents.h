@@ -13,7 +13,7 @@
 
 #include "SharedGame/BattleCalculator.h"
 #include "SharedGame/GameConstants.h"
-#include "SharedGame/TextDictionary.h"
+#include "SharedGame/OrderedTextDictionary.h"
 #include "UnitsGameLogic/GameEvents.h"
 
 class TGoodsInfo;
@@ -32,7 +32,7 @@ public:
   TZoneData* Zone() const { return FZone; }
   const TBattleResult& BattleResult() const { return FBattle; }
   // What the defender lost with its main base in an invasion; null when nothing.
-  const TTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
+  const TOrderedTextDictionary<std::int32_t>* CustomResources() const { return FCustomResources.get(); }
   std::int32_t RealCount() const { return FRealCount; }
   const TGoodsInfo* CustomGoods() const { return FCustomGoods; }
   // The zone's defenders before an invasion.
@@ -68,7 +68,7 @@ protected:
   TFractionData* FFraction = nullptr;  // not owned
   TZoneData* FZone = nullptr;          // not owned
   TBattleResult FBattle;
-  std::unique_ptr<TTextDictionary<std::int32_t>> FCustomResources;
+  std::unique_ptr<TOrderedTextDictionary<std::int32_t>> FCustomResources;
   std::int32_t FRealCount = 0;
   const TGoodsInfo* FCustomGoods = nullptr;  // a scenario object
   TRecruits FUnits{};

@@ -17,6 +17,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -32,8 +33,6 @@ using enum TStoryEventType;
 
 std::mutex gWindowLock;
 TSpecialEventWindow gWindow;
-
-std::string FractionName(const TFractionData* AFraction) { return AFraction ? AFraction->Info().Name() : std::string(); }
 
 template <class... TArgs>
 std::string LogText(std::string_view AKey, const TArgs&... AArgs) {

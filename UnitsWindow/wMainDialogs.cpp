@@ -315,3 +315,5 @@ void TfMain::StopGame(TProc AAfterClose) {
     ClearCache();
   });
 }
+
+#undef TV_MAIN_THREAD

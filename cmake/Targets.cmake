@@ -1,3 +1,15 @@
+# Unity builds, in every build kind: a library or test program compiles its files in batches of
+# TV_UNITY_BATCH (in name order), one translation unit per batch. A developer's build batches as
+# CI does, so a clash shows at once. The rules that keep files batchable and the opt-outs are in
+# docs/ARCHITECTURE.md ("Builds and CI time").
+set(TV_UNITY_BATCH 8 CACHE STRING "Source files per unity batch (0: one batch per target)")
+function(tv_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TV_UNITY_BATCH})
+  # In a batch each .cpp file is an included one, so GCC would warn, as for a header, of its
+  # classes whose members use its anonymous namespace.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # tv_library(NAME DEPS ... PRIVATE_DEPS ...): one static library from the .cpp files of the
 # current folder (a folder without sources yet gives an empty library).
 function(tv_library name)
@@ -10,6 +22,7 @@ function(tv_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY TV_LIBRARIES ${name})
+  tv_unity(${name})
 endfunction()
 
 # tv_test(NAME DEPS ... LABELS ...): one GoogleTest executable from the .cpp files of the
@@ -22,6 +35,7 @@ function(tv_test name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tv_testmain GTest::gtest GTest::gmock)
+  tv_unity(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300
                LABELS "${ARG_LABELS}")

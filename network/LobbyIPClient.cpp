@@ -110,7 +110,7 @@ void TLobbyIPClient::BeginLobbyInit(const TGameSaveData* AGameSave) {
     TLobbyWriteLock lock(*this, "BeginLobbyInit");
     FPlayerIndexes.clear();
     SetMaxPlayersCount(1);
-    const std::string names[] = {Nickname()};
+    const std::string names[] = {LobbyIPClientCpp::Nickname()};
     const std::int32_t fractions[] = {-1};
     InitPlayerList(names, fractions);
     FPlayerIndexes[ID()] = 0;
@@ -142,7 +142,7 @@ TClientThread* TLobbyIPClient::ClientThread() {
 void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData&) {
   FLobbyInitialized = false;
   FInfoTaken = false;
-  SendToHost(LOBBY_Connected, TLobbyConnected{Nickname(), ID()}.Encode());
+  SendToHost(LOBBY_Connected, TLobbyConnected{LobbyIPClientCpp::Nickname(), ID()}.Encode());
 }
 
 void TLobbyIPClient::ClientError(TClientThread*, TConnectionData*, std::int32_t AError) {
@@ -302,7 +302,7 @@ void TLobbyIPClient::LobbyPlayersChanged(const TFrame& AFrame) {
   }
   std::vector<std::string> names;
   std::vector<std::int32_t> fractions;
-  const std::string nickname = Nickname();
+  const std::string nickname = LobbyIPClientCpp::Nickname();
   ++FUpdatePlayer;
   try {
     {

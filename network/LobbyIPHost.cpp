@@ -294,10 +294,10 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
       Load(*AGameSave);
       SetMaxPlayersCount(static_cast<std::int32_t>(AGameSave->Fractions.size()));
       std::vector<std::string> names(AGameSave->Fractions.size());
-      if (!names.empty()) names[0] = Nickname();
+      if (!names.empty()) names[0] = LobbyIPHostCpp::Nickname();
       InitPlayerList(names, AGameSave->Fractions);
     } else {
-      const std::string names[] = {Nickname()};
+      const std::string names[] = {LobbyIPHostCpp::Nickname()};
       InitPlayerList(names, {});
     }
   }

@@ -17,7 +17,7 @@ constexpr std::int64_t kCoreHeaderSize = 12;
 constexpr std::int64_t kInfoHeaderSize = 40;
 constexpr std::int64_t kOS2HeaderSize = 64;  // its compression 3 is not bit masks
 
-[[noreturn]] void Invalid(std::string_view AReason) {
+[[noreturn]] void InvalidBmp(std::string_view AReason) {
   throw EInvalidGraphic("Bitmap image is not valid: " + std::string(AReason));
 }
 
@@ -69,12 +69,12 @@ struct TBitmapHeader {
 TBitmapHeader ReadHeader(const TBytes& ABytes) {
   TBitmapHeader header;
   if (!ABytes.Has(0, kFileHeaderSize + 4) || ABytes.U8(0) != 'B' || ABytes.U8(1) != 'M')
-    Invalid("no bitmap file header");
+    InvalidBmp("no bitmap file header");
   header.HeaderSize = ABytes.U32(kFileHeaderSize);
   const std::int64_t info = kFileHeaderSize;
   if (header.HeaderSize != kCoreHeaderSize && header.HeaderSize < kInfoHeaderSize)
-    Invalid(Format("unknown header size %d", header.HeaderSize));
-  if (!ABytes.Has(info, header.HeaderSize)) Invalid("the header is truncated");
+    InvalidBmp(Format("unknown header size %d", header.HeaderSize));
+  if (!ABytes.Has(info, header.HeaderSize)) InvalidBmp("the header is truncated");
   if (header.HeaderSize == kCoreHeaderSize) {
     header.Width = ABytes.U16(info + 4);
     header.Height = ABytes.U16(info + 6);
@@ -87,11 +87,11 @@ TBitmapHeader ReadHeader(const TBytes& ABytes) {
   header.Compression = ABytes.U32(info + 16);
   header.ColorsUsed = ABytes.U32(info + 32);
   if (header.Compression == BI_BITFIELDS && header.HeaderSize == kOS2HeaderSize)
-    Invalid("OS/2 compressed bitmaps are not supported");
+    InvalidBmp("OS/2 compressed bitmaps are not supported");
   if (header.Compression == BI_BITFIELDS) {
     // Version 2 and later headers hold the masks; after the plain header they follow it.
     const std::int64_t masks = info + kInfoHeaderSize;
-    if (!ABytes.Has(masks, 12)) Invalid("the colour masks are truncated");
+    if (!ABytes.Has(masks, 12)) InvalidBmp("the colour masks are truncated");
     for (int i = 0; i < 3; ++i) header.Masks[i] = ABytes.U32(masks + 4 * i);
   }
   return header;
@@ -125,7 +125,7 @@ TPictureFile DecodeBitmap(std::string_view AData, const TPictureLimits& ALimits)
     if (header.ColorsUsed != 0) colors = std::min<std::int64_t>(colors, header.ColorsUsed);
     // Writers of short tables place the pixels right after them.
     if (offBits > tableStart) colors = std::min<std::int64_t>(colors, (offBits - tableStart) / entrySize);
-    if (!bytes.Has(tableStart, colors * entrySize)) Invalid("the colour table is truncated");
+    if (!bytes.Has(tableStart, colors * entrySize)) InvalidBmp("the colour table is truncated");
     for (std::int64_t i = 0; i < colors; ++i) {
       const std::uint8_t* entry = bytes.At(tableStart + i * entrySize);
       palette[i][0] = entry[2], palette[i][1] = entry[1], palette[i][2] = entry[0];
@@ -137,7 +137,7 @@ TPictureFile DecodeBitmap(std::string_view AData, const TPictureLimits& ALimits)
   const std::int64_t stride = (width * bits + 31) / 32 * 4;
   // The last row may lack its padding.
   const std::int64_t needed = stride * (height - 1) + (width * bits + 7) / 8;
-  if (!bytes.Has(pixelStart, needed)) Invalid("the pixel data is truncated");
+  if (!bytes.Has(pixelStart, needed)) InvalidBmp("the pixel data is truncated");
 
   TMask red, green, blue;
   if (header.Compression == BI_BITFIELDS) {

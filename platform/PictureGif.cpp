@@ -15,13 +15,13 @@
 
 namespace {
 
-[[noreturn]] void Invalid(std::string_view AReason) {
+[[noreturn]] void InvalidGif(std::string_view AReason) {
   throw EInvalidGraphic("GIF image is not valid: " + std::string(AReason));
 }
 
 [[noreturn]] void RaiseGif(int AError) {
   const char* text = GifErrorString(AError);
-  Invalid(text != nullptr ? text : "unknown error");
+  InvalidGif(text != nullptr ? text : "unknown error");
 }
 
 struct TGifInput {
@@ -138,7 +138,7 @@ TPictureFile DecodeGif(std::string_view AData, const TPictureLimits& ALimits) {
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR) RaiseGif(gif->Error);
         const GifImageDesc& image = gif->Image;
         const ColorMapObject* map = image.ColorMap != nullptr ? image.ColorMap : globalMap;
-        if (map == nullptr) Invalid("a frame has no colour table");
+        if (map == nullptr) InvalidGif("a frame has no colour table");
         CheckPictureSize(image.Width, image.Height, 1, ALimits, usedBytes);
         // Every frame costs its record besides its pixels, here and in giflib.
         usedBytes += CheckPictureSize(canvas.Width(), canvas.Height(), 3, ALimits, usedBytes + ALimits.FrameCost) +
@@ -167,9 +167,9 @@ TPictureFile DecodeGif(std::string_view AData, const TPictureLimits& ALimits) {
         control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};  // it applies to one frame
         break;
       }
-      default: Invalid("unknown record");
+      default: InvalidGif("unknown record");
     }
   }
-  if (file.Frames.empty()) Invalid("no frames");
+  if (file.Frames.empty()) InvalidGif("no frames");
   return file;
 }

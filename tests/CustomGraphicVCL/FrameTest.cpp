@@ -85,11 +85,6 @@ public:
   void DesignLayout() { DesignReference<TCGFontGenerator>("fMain.Missing"); }
 };
 
-class TForeignBox : public TWinControl {
-public:
-  using TWinControl::TWinControl;
-};
-
 }  // namespace
 
 class FrameTest : public TSceneTest {

@@ -27,12 +27,6 @@ protected:
   }
 };
 
-// A plain container that is not of the toolkit.
-class TForeignBox : public TWinControl {
-public:
-  using TWinControl::TWinControl;
-};
-
 class TForeignControl : public TControl {
 public:
   using TControl::TControl;

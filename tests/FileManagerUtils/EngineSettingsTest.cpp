@@ -74,6 +74,8 @@ const std::vector<TSettingCase>& SettingCases() {
   return cases;
 }
 
+#undef SETTING
+
 class EngineSettingsTest : public IniTest {
 protected:
   void WriteDefaults(const std::string& AText) { Write("engine_settings.ini", AText); }

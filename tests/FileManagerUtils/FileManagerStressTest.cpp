@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kFiles = 40;
-constexpr int kReaders = 4;
+constexpr int kStressReaders = 4;
 
 std::string FileName(int AIndex) { return ":active:\\f" + std::to_string(AIndex) + ".ini"; }
 
@@ -42,7 +42,7 @@ TEST_F(FileManagerTest, LookupsAndSubscriptionsRaceSafelyWithBatches) {
   std::atomic<int> failures{0};
   std::atomic<int> lookups{0};
   std::vector<std::thread> readers;
-  for (int t = 0; t < kReaders; ++t) {
+  for (int t = 0; t < kStressReaders; ++t) {
     readers.emplace_back([&, t] {
       TCounter counter;
       const TObjectContainer container{&counter, &TCounter::OnUpdated, &TCounter::OnDeleted};
@@ -82,7 +82,7 @@ TEST_F(FileManagerTest, LookupsAndSubscriptionsRaceSafelyWithBatches) {
   int staleLinks = 0;
   auto checkCachedLinks = [&](bool ATopConnected) {
     pause = true;
-    while (parked.load() < kReaders) std::this_thread::yield();
+    while (parked.load() < kStressReaders) std::this_thread::yield();
     for (int i = 0; i < kFiles; ++i) {
       const auto link = Manager().Cache()->GetFileCache(Manager().TranslateFileName(FileName(i)));
       if (link && ReadLink(link) != (ATopConnected && i % 2 == 0 ? "top" : "base")) ++staleLinks;

@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr int kReaders = 3;
+constexpr int kIniReaders = 3;
 constexpr int kRounds = 150;
 
-// Runs AReader on kReaders threads while AChanger runs kRounds times on this thread; the
+// Runs AReader on kIniReaders threads while AChanger runs kRounds times on this thread; the
 // readers count what they saw that they should not have.
 template <class TReader, class TChanger>
 int RaceReaders(TReader AReader, TChanger AChanger) {
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
   std::vector<std::thread> readers;
-  for (int i = 0; i < kReaders; ++i)
+  for (int i = 0; i < kIniReaders; ++i)
     readers.emplace_back([&] {
       while (!stop.load()) {
         try {

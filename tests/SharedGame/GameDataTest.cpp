@@ -19,13 +19,6 @@ namespace {
 
 const std::string kMain = ":active:\\main.ini";
 
-template <class... TArgs>
-std::string Shown(std::string_view AKey, const TArgs&... AArgs) {
-  const TFormatArg args[] = {TFormatArg(AArgs)..., TFormatArg(0)};
-  return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
-}
-
-
 // Records every call of the lists it is subscribed to, as text.
 struct TRecorder {
   std::vector<std::string> Calls;

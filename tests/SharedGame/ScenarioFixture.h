@@ -29,6 +29,13 @@ public:
 inline constexpr std::string_view kBadValueInFile = "file %s [%s] %s: bad %s";
 inline constexpr std::string_view kBadValueInSave = "save [%s] %s: bad %d";
 
+// What the error box shows for a language key with its arguments.
+template <class... TArgs>
+std::string Shown(std::string_view AKey, const TArgs&... AArgs) {
+  const TFormatArg args[] = {TFormatArg(AArgs)..., TFormatArg(0)};
+  return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
+}
+
 class ScenarioFixture : public testing::Test {
 protected:
   void SetUp() override;

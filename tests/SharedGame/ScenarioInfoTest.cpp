@@ -37,14 +37,6 @@ using enum TStoryEventType;
 const std::string kStory = ":active:\\Events_Story.ini";
 const std::string kSettings = ":active:\\settings.ini";
 
-// What the error box shows for a language key with its arguments.
-template <class... TArgs>
-std::string Shown(std::string_view AKey, const TArgs&... AArgs) {
-  const TFormatArg args[] = {TFormatArg(AArgs)..., TFormatArg(0)};
-  return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
-}
-
-
 void AppendStoryTo(TScenarioSample& ASample, const std::string& AText) {
   ASample.Add(kStory, ASample.Text(kStory) + "\n" + AText + "\n");
 }

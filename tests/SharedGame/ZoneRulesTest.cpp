@@ -16,12 +16,6 @@ namespace {
 
 using enum TDiplomacyStatus;
 
-template <class... TArgs>
-std::string Shown(std::string_view AKey, const TArgs&... AArgs) {
-  const TFormatArg args[] = {TFormatArg(AArgs)..., TFormatArg(0)};
-  return KeyText(AKey, std::span<const TFormatArg>(args, sizeof...(TArgs)));
-}
-
 class ZoneRulesTest : public GameFixture {};
 
 TEST_F(ZoneRulesTest, TroopsAndMutantsStayInTheirRanges) {

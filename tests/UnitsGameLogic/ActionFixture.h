@@ -31,8 +31,6 @@ inline const std::string kNoElites = "Not enough elites.";
 
 class ActionFixture : public LobbyFixture {
 protected:
-  static constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2, kMutants = 3;
-
   void SetUp() override {
     LobbyFixture::SetUp();
     UserActionEventsInitialize();

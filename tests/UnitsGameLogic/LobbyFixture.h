@@ -19,6 +19,9 @@
 #include "tests/SharedGame/ScenarioFolderFixture.h"
 #include "tests/support/ScopedEnv.h"
 
+// The fraction indexes of "jorv/ferrocove".
+inline constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2, kMutants = 3;
+
 class LobbyFixture : public ScenarioFolderTest {
 protected:
   LobbyFixture();

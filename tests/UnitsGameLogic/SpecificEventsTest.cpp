@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2, kMutants = 3;
-
 // One story event of each type, none ever due by itself (day 999); then the checks and the
 // events that lack what their effect needs.
 const char* const kStory = R"([opening]
@@ -377,9 +375,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_EQ(E.BattleResult().BattleResult, brVictory);
                       EXPECT_EQ(Z(G, 1).Owner(), &F(G, kAshen));
                       ASSERT_NE(E.CustomResources(), nullptr);
-                      for (const auto& [good, lost] : *E.CustomResources())
-                        if (!MovedByBattle(good))
+                      for (const auto& [good, lost] : *E.CustomResources()) {
+                        if (!MovedByBattle(good)) {
                           EXPECT_EQ(F(G, kAshen).GetStock(good), AStock[kAshen].ValueOr(good, 0) + lost) << good;
+                        }
+                      }
                     }},
         TEffectCase{"ARepelledInvasionLeavesTheSurvivorsAndTheBill", "scouts", nullptr,
                     [](TGameData& G, TStoryEventBase& E, const TStock& AStock) {

@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2, kMutants = 3;
-
 // A world step's trace in the history: which hook made it and for whom.
 class TStepMark : public TGlobalEvent {
   TV_EVENT_CLASS(TStepMark, TGlobalEvent)

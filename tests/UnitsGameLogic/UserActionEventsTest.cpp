@@ -44,7 +44,7 @@ struct TUpgradeFile {
   std::string Bonus;
   std::string Need;
 };
-const TUpgradeFile kUpgrades[] = {
+const TUpgradeFile kUserActionUpgrades[] = {
     {"ideoplus10", "IdeologyChangeBonus", "10", ""},   {"ideominus50", "IdeologyChangeBonus", "-50", ""},
     {"ideominus100", "IdeologyChangeBonus", "-100", ""}, {"rearmminus50", "RearmBonus", "-50", ""},
     {"fieldradio", "UpCRCountLimit", "1", "scouting"},
@@ -53,7 +53,7 @@ const TUpgradeFile kUpgrades[] = {
 class UserActionTest : public ActionFixture {
 protected:
   void PrepareScenario() override {
-    for (const TUpgradeFile& upgrade : kUpgrades) {
+    for (const TUpgradeFile& upgrade : kUserActionUpgrades) {
       std::string text = "[main]\nType=" + upgrade.Type + "\nLogo-NonActive=gfx\\upgrades\\x.png\nCost_Money=250\n" +
                          "Cost_Comands=4\nBonus=" + upgrade.Bonus + "\n";
       if (!upgrade.Need.empty()) text += "Need=" + upgrade.Need + "\n";

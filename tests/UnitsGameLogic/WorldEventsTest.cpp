@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2, kMutants = 3;
-
 using TR = TRecruits;
 using enum TTypeRecruit;
 
@@ -63,7 +61,7 @@ TEST(WorldEventsModule, InstallingTheWorldKeepsTheAchievementCheckInEitherOrder)
 
 // --- the burst ---------------------------------------------------------------------------
 
-struct TBurstCase {
+struct TBurstMedicsCase {
   const char* Name;
   std::vector<TScenarioKey> Keys;
   std::int32_t Medics;
@@ -81,7 +79,7 @@ std::vector<TScenarioKey> NotWorkFor(const std::string& AFile, const std::string
 
 const TScenarioKey kNoSaving{.File = "specialevents/burst.ini", .Section = "main", .Key = "MedicCanSave", .Value = "False"};
 
-class BurstMedicsTest : public WorldFixture, public testing::WithParamInterface<TBurstCase> {
+class BurstMedicsTest : public WorldFixture, public testing::WithParamInterface<TBurstMedicsCase> {
 protected:
   std::vector<TScenarioKey> Keys() override { return GetParam().Keys; }
 };
@@ -89,7 +87,7 @@ protected:
 // The sample's burst saves a unit for 2 medics and raises every zone's activity by 10; it
 // does not touch the Mutants.
 TEST_P(BurstMedicsTest, MedicsSaveUnitsFromTheHighestZoneDown) {
-  const TBurstCase& c = GetParam();
+  const TBurstMedicsCase& c = GetParam();
   Begin();
   Change([&](TGameData& AGame) {
     Troops(AGame, c.TroopsBefore);
@@ -112,20 +110,20 @@ TEST_P(BurstMedicsTest, MedicsSaveUnitsFromTheHighestZoneDown) {
 INSTANTIATE_TEST_SUITE_P(
     Medics, BurstMedicsTest,
     testing::Values(
-        TBurstCase{"ThreeMedicsSaveOneOfTwoUnits", {}, 3, {{6, TR{{2, 0, 0, 0}}}}, {{6, TR{{1, 0, 0, 0}}}}, 1},
-        TBurstCase{"TheHigherZoneIsSavedFirst",
+        TBurstMedicsCase{"ThreeMedicsSaveOneOfTwoUnits", {}, 3, {{6, TR{{2, 0, 0, 0}}}}, {{6, TR{{1, 0, 0, 0}}}}, 1},
+        TBurstMedicsCase{"TheHigherZoneIsSavedFirst",
                    {},
                    4,
                    {{1, TR{{1, 1, 0, 0}}}, {6, TR{{0, 1, 0, 1}}}},
                    {{1, TR{{0, 0, 0, 0}}}, {6, TR{{0, 1, 0, 1}}}},
                    0},
-        TBurstCase{"WithoutSavingEveryUnitDies",
+        TBurstMedicsCase{"WithoutSavingEveryUnitDies",
                    {kNoSaving},
                    25,
                    {{1, TR{{8, 3, 1, 0}}}, {3, TR{{8, 3, 1, 0}}}},
                    {{1, TR{}}, {3, TR{}}},
                    25}),
-    [](const testing::TestParamInfo<TBurstCase>& AInfo) { return std::string(AInfo.param.Name); });
+    [](const testing::TestParamInfo<TBurstMedicsCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 class QuietBurstTest : public WorldFixture {
 protected:
@@ -197,7 +195,9 @@ TEST_P(BrainTest, CoveredZonesLoseUnitsByChanceAndEmptyOnesChangeHands) {
   EXPECT_EQ(brain->NeedAddToLog(), c.Shown) << "shown only where it worked";
   for (const auto& [zone, owner] : c.Owners) {
     EXPECT_EQ(Zone(zone)->Owner(), Fraction(owner)) << "zone " << zone;
-    if (owner != kWardens) EXPECT_EQ(Zone(zone)->Troops(), TR{}) << "the dead do not stay with the new owner";
+    if (owner != kWardens) {
+      EXPECT_EQ(Zone(zone)->Troops(), TR{}) << "the dead do not stay with the new owner";
+    }
   }
 }
 

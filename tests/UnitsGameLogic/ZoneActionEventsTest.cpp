@@ -27,7 +27,7 @@ using R = TFractionResources;
 using enum TTypeRecruit;
 
 // Upgrades of the tests: lower the costs of moves and battles, of mutant fights and of spies.
-const std::tuple<std::string, std::string, std::string> kUpgrades[] = {
+const std::tuple<std::string, std::string, std::string> kZoneActionUpgrades[] = {
     {"marchdrill", "DownCountCRForMoveAndBattle", "5"},
     {"cleanser", "DownCountCRForKillMutants", "5"},
     {"spyschool", "DownCountCRForReconnaissance", "2"},
@@ -36,7 +36,7 @@ const std::tuple<std::string, std::string, std::string> kUpgrades[] = {
 class ZoneActionTest : public ActionFixture {
 protected:
   void PrepareScenario() override {
-    for (const auto& [name, type, bonus] : kUpgrades)
+    for (const auto& [name, type, bonus] : kZoneActionUpgrades)
       Write(Scenario("upgrades/" + name + ".ini"), "[main]\nType=" + type +
                                                        "\nLogo-NonActive=gfx\\upgrades\\x.png\nCost_Money=1\n"
                                                        "Cost_Comands=1\nBonus=" + bonus + "\n");
@@ -581,9 +581,9 @@ TEST_F(ZoneActionTest, AMoveThroughAnAllysZoneCountsItsStepsAndUpgradesNeverPayB
 
 // --- the psy installations ---------------------------------------------------------------
 
-class BrainTest : public ZoneActionTest {
+class BrainSwitchTest : public ZoneActionTest {
 protected:
-  BrainTest() {
+  BrainSwitchTest() {
     FConstantKeys = {{"BrainPsy", "True"},       {"BrainPsyBasedZona", "6"}, {"BrainMixer", "True"},
                      {"BrainMixerBasedZona", "9"}, {"BrainControlChangeBasedCost", "3"}};
   }
@@ -595,7 +595,7 @@ protected:
   }
 };
 
-TEST_F(BrainTest, OnlyTheOwnerOfTheInstallationsZoneSwitchesIt) {
+TEST_F(BrainSwitchTest, OnlyTheOwnerOfTheInstallationsZoneSwitchesIt) {
   Apply(Switch(TSpecialEvents::seBrainPsyAlarmEvent, true));
   EXPECT_TRUE(Game().BrainPsyAtive());
   EXPECT_EQ(Resource(kWardens, R::frCommands), 7);

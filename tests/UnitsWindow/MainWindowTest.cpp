@@ -229,7 +229,9 @@ TEST_F(CloseRequestTest, ClosingTheWindowClosesEveryDialogSavesTheSettingsAndEnd
   TLoggedScreen* screen = Screen("Screen");
   fMain->ShowDialog(screen, true, nullptr);
   TEngineSettings::WriteEngineSettings("Main", "Video", 0);  // a change only the cache holds
-  FPlatform.Post(Window(), TPlatformEvent{.Kind = pekClose});
+  TPlatformEvent close;
+  close.Kind = pekClose;
+  FPlatform.Post(Window(), close);
   Pump();
   EXPECT_TRUE(TMessageLoop::Terminated());
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));

@@ -408,7 +408,9 @@ TEST_F(MapDrawTest, AMapTakenOnAWorkerIsDrawnWholeOrNotAtAll) {
     const bool old = corner == TRgba{255, 0, 0, 255} && far == kBlack;
     const bool whole = corner == TRgba{0, 0, 255, 255} && far == TRgba{0, 0, 255, 255};
     ASSERT_TRUE(old || whole) << "frame " << frames;
-    if (last) EXPECT_TRUE(whole) << "the new map after the worker is done";
+    if (last) {
+      EXPECT_TRUE(whole) << "the new map after the worker is done";
+    }
   }
   worker.join();
   map.FreeContext(nullptr);

@@ -23,7 +23,7 @@ void Check(bool ACondition) {
 
 struct TRead {
   TBattleResult Result;
-  std::unique_ptr<TTextDictionary<std::int32_t>> Lost;
+  std::unique_ptr<TOrderedTextDictionary<std::int32_t>> Lost;
 };
 
 TRead Read(const std::string& ABytes) {

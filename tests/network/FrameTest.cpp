@@ -11,22 +11,6 @@
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
-
-TBytes Frame(std::uint16_t AType, const TBytes& APayload) {
-  const std::size_t size = APayload.size() + 4;
-  TBytes frame = {static_cast<std::uint8_t>(AType), static_cast<std::uint8_t>(AType >> 8), static_cast<std::uint8_t>(size),
-                  static_cast<std::uint8_t>(size >> 8)};
-  frame.insert(frame.end(), APayload.begin(), APayload.end());
-  return frame;
-}
-
-TBytes Join(std::initializer_list<TBytes> AParts) {
-  TBytes joined;
-  for (const TBytes& part : AParts) joined.insert(joined.end(), part.begin(), part.end());
-  return joined;
-}
-
 // Hands ABytes to the connection as one read, then dispatches as a socket thread does: while
 // ProcessData answers true. The number of calls is bounded, so a loop shows as a failure.
 void Feed(TBufferedConnectionData& AConnection, const TBytes& ABytes) {

@@ -17,15 +17,8 @@
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
-
 TBytes Text(std::string_view AText) { return TBytes(AText.begin(), AText.end()); }
 TBytes Zeros(std::size_t ACount) { return TBytes(ACount, 0); }
-TBytes Join(std::initializer_list<TBytes> AParts) {
-  TBytes joined;
-  for (const TBytes& part : AParts) joined.insert(joined.end(), part.begin(), part.end());
-  return joined;
-}
 
 struct TGolden {
   std::string Name;

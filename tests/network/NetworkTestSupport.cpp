@@ -4,8 +4,24 @@
 #include <chrono>
 #include <sstream>
 
+#include "core/WireBytes.h"
 #include "network/LobbyMessages.h"
 #include "platform/Sockets.h"
+
+TBytes Frame(std::uint16_t AType, const TBytes& APayload, std::size_t ASizeField) {
+  TBytes frame;
+  TWireWriter writer(frame);
+  writer.U16(AType);
+  writer.U16(static_cast<std::uint16_t>(ASizeField ? ASizeField : APayload.size() + 4));
+  writer.Bytes(APayload);
+  return frame;
+}
+
+TBytes Join(std::initializer_list<TBytes> AParts) {
+  TBytes joined;
+  for (const TBytes& part : AParts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
 
 void TEventLog::Add(std::string ALine) {
   {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +19,12 @@
 
 // How long a test waits for something that should happen before it calls it a failure.
 constexpr int kTestWaitMs = 60000;
+
+using TBytes = std::vector<std::uint8_t>;
+// A frame of AType around APayload; a size field other than 0 stands in for the true size.
+TBytes Frame(std::uint16_t AType, const TBytes& APayload, std::size_t ASizeField = 0);
+// The parts one after another.
+TBytes Join(std::initializer_list<TBytes> AParts);
 
 // Lines of what happened, from any thread, with waits for their number.
 class TEventLog {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/WireBytes.h"
 #include "network/LobbyMessages.h"
 #include "network/SteamAPI.h"
 #include "network/SocketUtils.h"
@@ -25,17 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-using TBytes = std::vector<std::uint8_t>;
-
-TBytes Frame(std::uint16_t AType, const TBytes& APayload, std::size_t ASizeField = 0) {
-  TBytes frame;
-  TWireWriter writer(frame);
-  writer.U16(AType);
-  writer.U16(static_cast<std::uint16_t>(ASizeField ? ASizeField : APayload.size() + 4));
-  writer.Bytes(APayload);
-  return frame;
-}
 
 // One Steam user of the stand-in with its pump.
 struct TSteamUser {

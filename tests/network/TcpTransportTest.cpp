@@ -17,8 +17,6 @@
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
-
 const char* ActionName(TConnectionAction AAction) {
   switch (AAction) {
     case TConnectionAction::caConnect:
@@ -114,15 +112,6 @@ struct TRawClient {
     }
   }
 };
-
-TBytes Frame(std::uint16_t AType, const TBytes& APayload) {
-  TBytes frame;
-  TWireWriter writer(frame);
-  writer.U16(AType);
-  writer.U16(static_cast<std::uint16_t>(APayload.size() + 4));
-  writer.Bytes(APayload);
-  return frame;
-}
 
 std::uint16_t FreePort() {
   TListenerThread probe("127.0.0.1:0");

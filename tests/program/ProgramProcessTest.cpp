@@ -54,7 +54,7 @@ struct TRunOptions {
   bool CloseAtMessageLoop = false;
   bool Traced = true;
   // Environment variables the program does not get.
-  std::vector<std::string> Unset;
+  std::vector<std::string> Unset = {};
   // The program run; tessvar by default.
   std::string Program = TV_TESSVAR_PATH;
 };

@@ -179,6 +179,12 @@ protected:
   void Dispatch(TMessage& AMessage) override;
 };
 
+// A plain container that is not of the toolkit.
+class TForeignBox : public TWinControl {
+public:
+  using TWinControl::TWinControl;
+};
+
 // A scene of 640 x 480 on a fake platform, its window and recording context created.
 class TSceneTest : public testing::Test {
 protected:

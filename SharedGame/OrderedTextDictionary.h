@@ -14,7 +14,7 @@
 #include "core/StrUtils.h"
 
 template <class TValue>
-class TTextDictionary {
+class TOrderedTextDictionary {
  public:
   using TEntry = std::pair<std::string, TValue>;
 
@@ -31,7 +31,7 @@ class TTextDictionary {
     return found == FIndex.end() ? nullptr : &FEntries[found->second].second;
   }
   TValue* Find(std::string_view AKey) {
-    return const_cast<TValue*>(static_cast<const TTextDictionary*>(this)->Find(AKey));
+    return const_cast<TValue*>(static_cast<const TOrderedTextDictionary*>(this)->Find(AKey));
   }
   bool ContainsKey(std::string_view AKey) const { return Find(AKey) != nullptr; }
   TValue ValueOr(std::string_view AKey, TValue ADefault) const {
