@@ -31,7 +31,7 @@ using enum TTypeRecruit;
 using enum TAIZoneType;
 using enum TDiplomacyStatus;
 
-constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2, kBrood = 3;
+constexpr std::int32_t kBrood = kMutants;  // the sample's mutant brood
 
 // A local lobby that keeps every action the AI submits and answers it without applying it.
 class TRecordingLobby : public TLocalGameLobby {

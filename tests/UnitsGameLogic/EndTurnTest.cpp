@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr std::int32_t kWardens = 0, kDrifters = 1, kMutants = 3;
-
 // The main-base event of the zone actions, as far as the end of a turn needs it.
 class TTestMainBase : public TOnePlayerEvent {
   TV_EVENT_CLASS(TTestMainBase, TOnePlayerEvent)
