@@ -176,13 +176,15 @@ void TSteamAPIServer::OnStatusChanged(const TSteamNetConnectionStatusChangedCall
     case STEAM_CONNECTION_CONNECTED: {
       std::unique_ptr<TSteamConnection> connection = GetConnectionData();
       connection->SetConnection(handle);
-      TSteamConnection& added = *connection;
+      // The dispatcher is bound before the receive thread can find the connection, so no
+      // message reaches it without one.
+      if (CreateConnectionDispatcher)
+        connection->SetDispatcher(
+            CreateConnectionDispatcher(std::to_string(AStatus.m_info.m_identityRemote.GetCSteamID64()), *connection));
       {
         std::lock_guard lock(FLock);
         FClientsList[handle] = std::move(connection);
       }
-      if (CreateConnectionDispatcher)
-        added.SetDispatcher(CreateConnectionDispatcher(std::to_string(AStatus.m_info.m_identityRemote.GetCSteamID64()), added));
       FBackend.SetConnectionPollGroup(handle, FPollGroup);
       break;
     }

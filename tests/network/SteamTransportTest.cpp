@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -321,7 +322,21 @@ public:
     Note("accept " + std::to_string(AConnection));
     return STEAM_RESULT_OK;
   }
-  bool SetConnectionPollGroup(TSteamConnectionHandle, TSteamPollGroup) override { return true; }
+  bool SetConnectionPollGroup(TSteamConnectionHandle AConnection, TSteamPollGroup) override {
+    {
+      std::lock_guard lock(FLock);
+      FPolled.push_back(AConnection);
+    }
+    FChanged.notify_all();
+    return true;
+  }
+  // Whether the server has put the connection in its poll group, where messages reach it.
+  bool WaitForPolled(TSteamConnectionHandle AConnection) {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(kTestWaitMs), [&] {
+      return std::find(FPolled.begin(), FPolled.end(), AConnection) != FPolled.end();
+    });
+  }
   TSteamConnectionHandle ConnectByIPAddress(const TSteamNetworkingIPAddr&) override { return 0; }
   bool CloseConnection(TSteamConnectionHandle AConnection, int AReason, const char*, bool) override {
     Note("close " + std::to_string(AConnection) + " " + std::to_string(AReason));
@@ -353,6 +368,7 @@ private:
   std::deque<std::pair<int, TBytes>> FReady;
   std::deque<TMessage*> FMessages;
   std::vector<std::string> FCalls;
+  std::vector<TSteamConnectionHandle> FPolled;
   int FReleased = 0;
 };
 
@@ -364,6 +380,7 @@ TEST(SteamServer, MessagesForUnknownConnectionsOrWithAWrongSizeAreReleasedAndDro
   steam.QueueStatus(5, STEAM_CONNECTION_CONNECTING);
   steam.QueueStatus(5, STEAM_CONNECTION_CONNECTED);
   ASSERT_TRUE(host.Log.WaitForLine("accepted 77"));
+  ASSERT_TRUE(steam.WaitForPolled(5));
   steam.QueueMessage(5, Frame(7, {1}));
   steam.QueueMessage(9, Frame(8, {2}));                 // no such connection
   steam.QueueMessage(5, Frame(9, {3}, 4));              // its frame says it is shorter
