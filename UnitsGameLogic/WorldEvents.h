@@ -14,7 +14,7 @@
 
 #include "SharedGame/GameConstants.h"
 #include "UnitsGameLogic/GameEvents.h"
-#include "UnitsGameLogic/SpecificEvents.h"
+#include "UnitsGameLogic/StoryEffects.h"
 
 class TSpecialEventInfo;
 

@@ -1,4 +1,4 @@
-#include "UnitsGameLogic/SpecificEvents.h"
+#include "UnitsGameLogic/StoryEffects.h"
 
 #include <algorithm>
 
