@@ -30,26 +30,6 @@ TCGLabel* TextLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, const TRect& ABou
   return ALabel;
 }
 
-// Who worked on what, and thanks: a role and who, by pairs.
-constexpr const char* kCredits[16] = {
-    "Геймдизайн и сценарии", "Команда TESSVAR",
-    "Программирование", "Команда TESSVAR",
-    "Графика и интерфейс", "Художники проекта",
-    "Музыка и звук", "Звукорежиссёры проекта",
-    "Карты и баланс", "Картографы сообщества",
-    "Переводы", "Переводчики-добровольцы",
-    "Тестирование", "Игроки открытой беты",
-    "Отдельное спасибо", "Всем, кто играет в TESSVAR!",
-};
-
-constexpr const char* kWays[5] = {
-    "1. Расскажите об игре друзьям и блогерам.",
-    "2. Вступите в сообщество игры и оставьте отзыв.",
-    "3. Сделайте мод и покажите его другим игрокам.",
-    "4. Поддержите проект деньгами: реквизиты есть на странице сообщества.",
-    "5. Запишите видео об игре.",
-};
-
 // The video authors: picture under ":active:\", caption and playlist.
 struct TVideoAuthor {
   const char* Picture;
@@ -101,7 +81,6 @@ TForm_Credits::~TForm_Credits() {
 }
 
 void TForm_Credits::DesignLayout() {
-  L_Form->SetCaption("Создатели игры");
   TCGFontGenerator* font = DesignReference<TCGFontGenerator>("fMain.fg14");
   for (std::size_t i = 0; i < L_Texts.size(); ++i) {
     const std::int32_t row = static_cast<std::int32_t>(i / 2);
@@ -110,11 +89,15 @@ void TForm_Credits::DesignLayout() {
                               : Bounds(kWidth / 2 + 20, 110 + row * 50, kWidth / 2 - kMargin - 20, 40);
     L_Texts[i] = TextLabel(Design<TCGLabel>("L_Text" + std::to_string(i + 1), this), font, bounds,
                            role ? taRightJustify : taLeftJustify, role ? kRoleColour : clWhite, false);
-    L_Texts[i]->SetCaption(kCredits[i]);
   }
 }
 
-void TForm_Credits::Inicialization() { InicializationPage("Credits-Fon"); }
+void TForm_Credits::Inicialization() {
+  InicializationPage("Credits-Fon");
+  L_Form->SetCaption(GetTextFromFile("[Form_Credits].TitleText"));
+  for (std::size_t i = 0; i < L_Texts.size(); ++i)
+    L_Texts[i]->SetCaption(GetTextFromFile("[Form_Credits].Text" + std::to_string(i + 1)));
+}
 
 // ---- the other project ----
 
@@ -149,16 +132,13 @@ TForm_HelpProject::~TForm_HelpProject() {
 }
 
 void TForm_HelpProject::DesignLayout() {
-  L_Form->SetCaption("Как помочь проекту?");
   L_Intro = TextLabel(Design<TCGLabel>("L_Intro", this), DesignReference<TCGFontGenerator>("fMain.fg14"),
                       Bounds(kMargin, 92, kWidth - 2 * kMargin, 48), taCenter, kRoleColour, true);
-  L_Intro->SetCaption("Игру делают для игроков и вместе с ними. Помочь ей может каждый:");
   TCGFontGenerator* font = DesignReference<TCGFontGenerator>("fMain.fgMin");
   for (std::size_t i = 0; i < L_Ways.size(); ++i) {
     L_Ways[i] = TextLabel(Design<TCGLabel>("L_Way" + std::to_string(i + 1), this), font,
                           Bounds(kMargin + 40, 150 + static_cast<std::int32_t>(i) * 48, kWidth - 2 * kMargin - 40, 44),
                           taLeftJustify, clWhite, true);
-    L_Ways[i]->SetCaption(kWays[i]);
   }
   TCGFontGenerator* captions = DesignReference<TCGFontGenerator>("fMain.fg10");
   constexpr std::int32_t pitch = (kWidth - 2 * kMargin) / 5;
@@ -178,6 +158,10 @@ void TForm_HelpProject::DesignLayout() {
 
 void TForm_HelpProject::Inicialization() {
   InicializationPage("HelpProject-Fon");
+  L_Form->SetCaption(GetTextFromFile("[Form_HelpProject].TitleText"));
+  L_Intro->SetCaption(GetTextFromFile("[Form_HelpProject].IntroText"));
+  for (std::size_t i = 0; i < L_Ways.size(); ++i)
+    L_Ways[i]->SetCaption(GetTextFromFile("[Form_HelpProject].Way" + std::to_string(i + 1)));
   for (std::size_t i = 0; i < Img_Videos.size(); ++i)
     Img_Videos[i]->SetPicture(GetTexture(kAuthors[i].Picture, {}, ":active:\\").Get());
 }
