@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -58,6 +61,22 @@ bool FindPrivateFace(const TFontFace& AFace, TFaceSource& ASource) {
   return best >= 0;
 }
 
+// The bytes of a system font file, read once while any face uses them: every font of the game
+// at every size then reads one copy instead of mapping the file again. Empty when unreadable.
+std::shared_ptr<const std::string> SharedFontFile(const std::string& APath) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<const std::string>> files;
+  std::lock_guard guard(lock);
+  std::weak_ptr<const std::string>& cached = files[APath];
+  if (std::shared_ptr<const std::string> bytes = cached.lock()) return bytes;
+  std::ifstream file(APath, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file.good() && !file.eof()) return nullptr;
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  cached = shared;
+  return shared;
+}
+
 // fontconfig's best file for the family, trying DejaVu Sans after it.
 TFaceSource MatchSystemFace(const TFontFace& AFace) {
   static std::mutex lock;
@@ -85,6 +104,7 @@ TFaceSource MatchSystemFace(const TFontFace& AFace) {
   }
   if (match) FcPatternDestroy(match);
   if (!found) throw EFontError(Format("No font file found for \"%s\"", AFace.Name));
+  source.Bytes = SharedFontFile(source.Path);
   return source;
 }
 
@@ -127,7 +147,7 @@ TFreeTypeRasterizer::TFreeTypeRasterizer(const TFontFace& AFace, TFaceSource ASo
   try {
     if (error != 0)
       throw EFontError(Format("Cannot read the font \"%s\" (FreeType error %d)",
-                              FBytes ? AFace.Name : ASource.Path, static_cast<int>(error)));
+                              ASource.Path.empty() ? AFace.Name : ASource.Path, static_cast<int>(error)));
     FEmbolden = AFace.Bold && !(FFace->style_flags & FT_STYLE_FLAG_BOLD);
     FOblique = AFace.Italic && !(FFace->style_flags & FT_STYLE_FLAG_ITALIC);
     SetSize(AFace.Height);
