@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -69,9 +68,11 @@ std::shared_ptr<const std::string> SharedFontFile(const std::string& APath) {
   std::lock_guard guard(lock);
   std::weak_ptr<const std::string>& cached = files[APath];
   if (std::shared_ptr<const std::string> bytes = cached.lock()) return bytes;
-  std::ifstream file(APath, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (!file.good() && !file.eof()) return nullptr;
+  std::ifstream file(APath, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+  if (size < 0) return nullptr;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!file.seekg(0) || !file.read(bytes.data(), size)) return nullptr;
   auto shared = std::make_shared<const std::string>(std::move(bytes));
   cached = shared;
   return shared;
