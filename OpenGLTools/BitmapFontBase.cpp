@@ -273,8 +273,12 @@ bool TBitmapFontBase::Initialize() {
       FBMP.GetWidth() == current.TexWidth && FBMP.GetHeight() == current.TexHeight ? current.YOffset : 0;
   spare.TexWidth = FBMP.GetWidth();
   spare.TexHeight = FBMP.GetHeight();
-  spare.TexData.assign(static_cast<std::size_t>(FBMP.GetPixelsCount(startRow)), 0);
-  FBMP.GetGrayscalePixels(spare.TexData, startRow);
+  // A whole atlas is uploaded straight from the canvas; only changed rows are copied out.
+  spare.TexData.clear();
+  if (startRow > 0) {
+    spare.TexData.resize(static_cast<std::size_t>(FBMP.GetPixelsCount(startRow)));
+    FBMP.GetGrayscalePixels(spare.TexData, startRow);
+  }
   return true;
 }
 
@@ -322,13 +326,13 @@ void TBitmapFontBase::RenderPage(TBitmapFontData& ATable, std::uint32_t APage) {
   ATable.CharTable[APage] = std::move(block);
 }
 
-void TBitmapFontBase::ReadWholeBitmap(TBitmapFontData& ATable) {
+void TBitmapFontBase::FillTextureFromCanvas(const TBitmapFontData& ATable) {
   std::lock_guard lock(FBMP);
-  // A running task may have grown the bitmap: only the rows of this table are kept.
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(FBMP.GetPixelsCount(0)));
-  FBMP.GetGrayscalePixels(pixels, 0);
-  pixels.resize(static_cast<std::size_t>(ATable.TexWidth) * ATable.TexHeight);
-  ATable.TexData = std::move(pixels);
+  // The canvas keeps its width and only grows, so its top rows are this table's atlas (a
+  // running task may have added glyphs there that the table does not point at yet).
+  TV_ASSERT(FBMP.GetWidth() == ATable.TexWidth && FBMP.GetHeight() >= ATable.TexHeight,
+            "The glyph canvas does not hold the table's atlas");
+  FillTexture(ATable, FBMP.Pixels());
 }
 
 // ---- The hand-over and the texture ----
@@ -341,7 +345,7 @@ void TBitmapFontBase::ActualizeState() {
     TBitmapFontData& spare = Spare();
     const TBitmapFontData& current = Current();
     const bool sameSize = spare.TexWidth == current.TexWidth && spare.TexHeight == current.TexHeight;
-    if (sameSize && !FTextures.Textures().empty()) {
+    if (sameSize && !FTextures.Textures().empty() && !spare.TexData.empty()) {
       BindTexture();
       GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, current.YOffset, spare.TexWidth, spare.TexHeight - current.YOffset,
@@ -349,20 +353,17 @@ void TBitmapFontBase::ActualizeState() {
       DebugLogOutputAllErrors("TBitmapFontBase", Format("ActualizeState glTexSubImage2D [%d]", FLineHeight));
     } else {
       // Without a texture only a whole image can be uploaded.
-      if (spare.TexData.size() < static_cast<std::size_t>(spare.TexWidth) * spare.TexHeight)
-        ReadWholeBitmap(spare);
       if (FTextures.Textures().empty()) GenerateTexture();
       BindTexture();
-      FillTexture(spare);
+      FillTextureFromCanvas(spare);
     }
+    spare.TexData = {};  // uploaded: the texture and the canvas hold these rows
     FCurrentCharData = !FCurrentCharData;
   } else if (FTextures.Textures().empty() && Current().TexWidth > 0) {
-    TBitmapFontData& current = Current();
+    const TBitmapFontData& current = Current();
     GenerateTexture();
     BindTexture();
-    if (current.TexData.size() < static_cast<std::size_t>(current.TexWidth) * current.TexHeight)
-      ReadWholeBitmap(current);
-    FillTexture(current);
+    FillTextureFromCanvas(current);
   }
   DebugLogOutputAllErrors("TBitmapFont", Format("ActualizeState [%d]", FLineHeight));
   StartRenderTask();
@@ -394,7 +395,7 @@ void TBitmapFontBase::FreeContext() {
   FTextures = TTexturesInfo();
 }
 
-void TBitmapFontBase::FillTexture(const TBitmapFontData& ATable) {
+void TBitmapFontBase::FillTexture(const TBitmapFontData& ATable, const std::uint8_t* APixels) {
   const auto step = [&](const char* AStep) {
     DebugLogOutputAllErrors("TBitmapFontBase", Format("FillTexture %s [%d]", AStep, FLineHeight));
   };
@@ -411,7 +412,7 @@ void TBitmapFontBase::FillTexture(const TBitmapFontData& ATable) {
   GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   step("GL_TEXTURE_MIN_FILTER");
   GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, ATable.TexWidth, ATable.TexHeight, 0, GL_RED,
-                  GL_UNSIGNED_BYTE, ATable.TexData.data());
+                  GL_UNSIGNED_BYTE, APixels);
   if (DebugLogOutputAllErrors("TBitmapFontBase", Format("FillTexture glTexImage2D [%d] W:%d H:%d", FLineHeight,
                                                         ATable.TexWidth, ATable.TexHeight))) {
     std::string pages;

@@ -45,7 +45,9 @@ struct TBitmapFontData {
   std::int32_t TexHeight = 0;
   std::int32_t XOffset = 0;    // left edge of the next glyph cell
   std::int32_t YOffset = 0;    // top of the current row of cells
-  // Grey levels of the atlas rows from a start row to the bottom (all rows after a growth).
+  // Grey levels of the atlas rows from the previous table's cell row to the bottom, while a
+  // finished table waits for its upload; empty when the whole atlas must be uploaded (it is
+  // then read from the canvas) and once uploaded.
   std::vector<std::uint8_t> TexData;
 
   void Clear();
@@ -156,11 +158,12 @@ private:
   // was new.
   bool Initialize();
   void RenderPage(TBitmapFontData& ATable, std::uint32_t APage);
-  // Reads every row of the bitmap that ATable describes into its TexData.
-  void ReadWholeBitmap(TBitmapFontData& ATable);
+  // Uploads the whole atlas ATable describes from the canvas, under the canvas lock.
+  void FillTextureFromCanvas(const TBitmapFontData& ATable);
   void GenerateTexture();
   void BindTexture() const;
-  void FillTexture(const TBitmapFontData& ATable);
+  // Uploads ATable's whole atlas from APixels (its rows, top first).
+  void FillTexture(const TBitmapFontData& ATable, const std::uint8_t* APixels);
   void TakeOverFinishedTask();
 
   bool FCurrentCharData = false;  // index of the table in use

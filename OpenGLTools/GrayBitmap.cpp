@@ -1,8 +1,10 @@
 #include "OpenGLTools/GrayBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Format.h"
+#include "core/SysUtils.h"
 
 TFontFace TFontData::Face() const {
   return TFontFace{FFont.Name(), FFont.Height(), FFont.Style().Contains(fsBold),
@@ -11,31 +13,35 @@ TFontFace TFontData::Face() const {
 
 void TGrayBitmap::Initialize() {
   FInitialized = true;
-  FWidth = FHeight = 0;
-  FPixels.clear();
+  FWidth = FHeight = FInkedRows = 0;
+  FPixels.reset();
 }
 
 void TGrayBitmap::Destroy() {
   FInitialized = false;
-  FWidth = FHeight = 0;
-  FPixels = {};
+  FWidth = FHeight = FInkedRows = 0;
+  FPixels.reset();
 }
 
 void TGrayBitmap::SetBound(std::int32_t AWidth, std::int32_t AHeight) {
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
-  if (AWidth == FWidth) {
-    FPixels.resize(static_cast<std::size_t>(AWidth) * AHeight, 0);
-  } else {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(AWidth) * AHeight, 0);
-    const std::int32_t width = std::min(AWidth, FWidth);
-    for (std::int32_t y = 0; y < std::min(AHeight, FHeight); ++y)
-      std::copy_n(FPixels.begin() + static_cast<std::ptrdiff_t>(y) * FWidth, width,
-                  pixels.begin() + static_cast<std::ptrdiff_t>(y) * AWidth);
-    FPixels = std::move(pixels);
+  const std::size_t count = static_cast<std::size_t>(AWidth) * AHeight;
+  std::unique_ptr<std::uint8_t[], TFree> pixels;
+  if (count > 0) {
+    pixels.reset(static_cast<std::uint8_t*>(std::calloc(count, 1)));
+    if (!pixels) throw EOutOfMemory(Format("No memory for a glyph atlas of %d x %d pixels", AWidth, AHeight));
   }
+  // Only rows that were drawn on are copied, so the black rest stays untouched.
+  const std::int32_t width = std::min(AWidth, FWidth);
+  const std::int32_t rows = std::min(AHeight, FInkedRows);
+  for (std::int32_t y = 0; y < rows && width > 0; ++y)
+    std::memcpy(pixels.get() + static_cast<std::ptrdiff_t>(y) * AWidth,
+                FPixels.get() + static_cast<std::ptrdiff_t>(y) * FWidth, static_cast<std::size_t>(width));
+  FPixels = std::move(pixels);
   FWidth = AWidth;
   FHeight = AHeight;
+  FInkedRows = rows;
 }
 
 void TGrayBitmap::TextOut(char32_t ACode, std::int32_t X, std::int32_t Y) {
@@ -45,7 +51,8 @@ void TGrayBitmap::TextOut(char32_t ACode, std::int32_t X, std::int32_t Y) {
   const std::int32_t top = Y + glyph.Top;
   for (std::int32_t row = std::max(0, -top); row < glyph.Height && top + row < FHeight; ++row) {
     const std::uint8_t* source = glyph.Pixels.data() + static_cast<std::ptrdiff_t>(row) * glyph.Width;
-    std::uint8_t* target = FPixels.data() + static_cast<std::ptrdiff_t>(top + row) * FWidth;
+    std::uint8_t* target = FPixels.get() + static_cast<std::ptrdiff_t>(top + row) * FWidth;
+    FInkedRows = std::max(FInkedRows, top + row + 1);
     for (std::int32_t column = std::max(0, -left); column < glyph.Width && left + column < FWidth;
          ++column)
       target[left + column] = std::max(target[left + column], source[column]);
@@ -64,7 +71,6 @@ std::int32_t TGrayBitmap::GetGrayscalePixels(std::span<std::uint8_t> Pixels,
   if (Pixels.size() < static_cast<std::size_t>(count))
     throw EOutOfMemory(Format("Wrong buffer size. expected: %d, actual: %d", count,
                               static_cast<std::int64_t>(Pixels.size())));
-  std::copy_n(FPixels.begin() + static_cast<std::ptrdiff_t>(OffsetY) * FWidth, count,
-              Pixels.begin());
+  std::copy_n(FPixels.get() + static_cast<std::ptrdiff_t>(OffsetY) * FWidth, count, Pixels.begin());
   return count;
 }

@@ -2,6 +2,8 @@
 // The font of a glyph atlas and the 8-bit canvas its glyphs are drawn on.
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -56,12 +58,21 @@ public:
   // Copies the rows from OffsetY to the bottom into Pixels and returns their pixel count;
   // raises EOutOfMemory "Wrong buffer size. expected: %d, actual: %d" when Pixels is shorter.
   std::int32_t GetGrayscalePixels(std::span<std::uint8_t> Pixels, std::int32_t OffsetY) const;
+  // Every row, top first (nullptr when empty); read under the lock.
+  const std::uint8_t* Pixels() const { return FPixels.get(); }
 
 private:
+  struct TFree {
+    void operator()(std::uint8_t* APixels) const { std::free(APixels); }
+  };
+
   bool FInitialized = false;
   std::int32_t FWidth = 0;
   std::int32_t FHeight = 0;
-  std::vector<std::uint8_t> FPixels;
+  // From calloc: an atlas is mostly black, and black the system has not yet handed out costs
+  // no memory (rows are as wide as half the largest texture).
+  std::unique_ptr<std::uint8_t[], TFree> FPixels;
+  std::int32_t FInkedRows = 0;  // rows below this one were never drawn on
   TFontRasterizer* FFont = nullptr;
   std::mutex FLock;
 };

@@ -111,6 +111,31 @@ void TTexture2D::PictureScanLine(const TPicture& AGraphic, std::int32_t AY, std:
 
 // ---- TTextureData ----
 
+std::vector<std::uint8_t> HalveMipLevel(const std::uint8_t* ASource, std::int32_t AWidth, std::int32_t AHeight,
+                                        std::int32_t APixelSize) {
+  const std::int32_t width = std::max(AWidth / 2, 1);
+  const std::int32_t height = std::max(AHeight / 2, 1);
+  const auto pixel = static_cast<std::size_t>(APixelSize);
+  std::vector<std::uint8_t> result(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * pixel);
+  std::uint8_t* target = result.data();
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int32_t rows = std::min(2, AHeight - 2 * y);
+    for (std::int32_t x = 0; x < width; ++x) {
+      const std::int32_t columns = std::min(2, AWidth - 2 * x);
+      const unsigned count = static_cast<unsigned>(rows * columns);
+      for (std::size_t c = 0; c < pixel; ++c) {
+        unsigned sum = 0;
+        for (std::int32_t dy = 0; dy < rows; ++dy)
+          for (std::int32_t dx = 0; dx < columns; ++dx)
+            sum += ASource[(static_cast<std::size_t>(2 * y + dy) * static_cast<std::size_t>(AWidth) +
+                            static_cast<std::size_t>(2 * x + dx)) * pixel + c];
+        *target++ = static_cast<std::uint8_t>((sum + count / 2) / count);
+      }
+    }
+  }
+  return result;
+}
+
 void TTextureData::InnerActualize(TOGLTexture& AContext, const TTextureParameters& ATexParams,
                                   const std::vector<std::uint8_t>& ARaw) const {
   // Pictures loaded before the context told its limit are checked here, before the driver
@@ -127,7 +152,6 @@ void TTextureData::InnerActualize(TOGLTexture& AContext, const TTextureParameter
   GL.glEnable(target);
   GL.glBindTexture(target, name);
   if (target == GL_TEXTURE_2D) {
-    GL.glTexParameteri(target, GL_GENERATE_MIPMAP, GL_TRUE);
     GL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     GL.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_REPEAT);
     GL.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -144,6 +168,23 @@ void TTextureData::InnerActualize(TOGLTexture& AContext, const TTextureParameter
   GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GL.glTexImage2D(target, 0, ATexParams.internalFormat, FWidth, FHeight, 0, ATexParams.pixelFormat,
                   ATexParams.pixelType, ARaw.data());
+  if (target == GL_TEXTURE_2D) {
+    // The smaller levels are made here rather than by the driver's mipmap generation, which a
+    // software renderer runs as a draw per level with shaders it must compile first.
+    std::vector<std::uint8_t> level;
+    const std::uint8_t* source = ARaw.data();
+    std::int32_t width = FWidth;
+    std::int32_t height = FHeight;
+    for (GLint index = 1; width > 1 || height > 1; ++index) {
+      std::vector<std::uint8_t> next = HalveMipLevel(source, width, height, ATexParams.pixelSize);
+      width = std::max(width / 2, 1);
+      height = std::max(height / 2, 1);
+      GL.glTexImage2D(target, index, ATexParams.internalFormat, width, height, 0, ATexParams.pixelFormat,
+                      ATexParams.pixelType, next.data());
+      level = std::move(next);
+      source = level.data();
+    }
+  }
   AContext = TOGLTexture{target, name};
 }
 

@@ -67,6 +67,12 @@ private:
   const TPicture* FValue;
 };
 
+// The next smaller mipmap level of AWidth x AHeight pixels of APixelSize bytes (rows top first,
+// unpadded): half each side (at least 1), each pixel the rounded mean of the up to 2 x 2 pixels
+// it covers.
+std::vector<std::uint8_t> HalveMipLevel(const std::uint8_t* ASource, std::int32_t AWidth, std::int32_t AHeight,
+                                        std::int32_t APixelSize);
+
 // One loaded picture, shared by counted references.
 class TTextureData : public TObjectWithContext {
 public:

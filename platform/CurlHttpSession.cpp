@@ -1,6 +1,9 @@
 // HTTP sessions over libcurl's multi interface, so that a request can be woken and cancelled
 // from another thread and a stalled server is noticed within milliseconds.
+// Called through the table below, never linked: no type-checking macros over the names.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +30,7 @@ struct TTransportState {
   std::condition_variable Idle;  // signalled whenever a request stops running
   int InitCount = 0;
   bool ShutDown = false;
+  bool CurlStarted = false;  // libcurl is loaded and globally initialised
 };
 
 TTransportState& State() {
@@ -34,10 +38,92 @@ TTransportState& State() {
   return state;
 }
 
+// libcurl's entry points, looked up when the first session is made: the library and the TLS,
+// name and compression libraries under it cost every start of the game time and memory, and
+// most runs never go to the web.
+#define TV_CURL_ENTRIES(X) \
+  X(curl_global_init) \
+  X(curl_global_cleanup) \
+  X(curl_version_info) \
+  X(curl_easy_init) \
+  X(curl_easy_cleanup) \
+  X(curl_easy_reset) \
+  X(curl_easy_setopt) \
+  X(curl_easy_getinfo) \
+  X(curl_easy_strerror) \
+  X(curl_multi_init) \
+  X(curl_multi_cleanup) \
+  X(curl_multi_add_handle) \
+  X(curl_multi_remove_handle) \
+  X(curl_multi_perform) \
+  X(curl_multi_poll) \
+  X(curl_multi_info_read) \
+  X(curl_multi_wakeup) \
+  X(curl_multi_strerror) \
+  X(curl_slist_append) \
+  X(curl_slist_free_all) \
+  X(curl_url) \
+  X(curl_url_cleanup) \
+  X(curl_url_set) \
+  X(curl_url_strerror)
+
+struct TCurlApi {
+#define TV_CURL_FIELD(AName) decltype(&::AName) AName = nullptr;
+  TV_CURL_ENTRIES(TV_CURL_FIELD)
+#undef TV_CURL_FIELD
+};
+
+std::atomic<const TCurlApi*> gCurl{nullptr};  // set once, under the state's lock
+
+const TCurlApi& Curl() { return *gCurl.load(std::memory_order_acquire); }
+
+// Loads libcurl once per process, under the state's lock; it stays loaded, as the TLS
+// library under it keeps per-thread state. An empty result when it cannot be used.
+std::string LoadCurl() {
+  if (gCurl.load(std::memory_order_relaxed)) return {};
+  static TCurlApi api;
+  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = dlerror();
+    return std::string("libcurl cannot be loaded: ") + (reason ? reason : "unknown error");
+  }
+#define TV_CURL_LOOKUP(AName)                                                  \
+  api.AName = reinterpret_cast<decltype(api.AName)>(dlsym(library, #AName)); \
+  if (!api.AName) {                                                            \
+    dlclose(library);                                                          \
+    return "libcurl lacks " #AName;                                            \
+  }
+  TV_CURL_ENTRIES(TV_CURL_LOOKUP)
+#undef TV_CURL_LOOKUP
+  gCurl.store(&api, std::memory_order_release);
+  return {};
+}
+
+// Loads and initialises libcurl for the first session, under the state's lock. An empty
+// result when sessions can be made.
+std::string StartCurl() {
+  if (State().CurlStarted) return {};
+  if (std::string failure = LoadCurl(); !failure.empty()) return failure;
+  if (CURLcode c = Curl().curl_global_init(CURL_GLOBAL_DEFAULT); c != CURLE_OK)
+    return std::string("Unable to initialise libcurl: ") + Curl().curl_easy_strerror(c);
+  const curl_version_info_data* info = Curl().curl_version_info(CURLVERSION_NOW);
+  if (!(info->features & CURL_VERSION_SSL)) {
+    Curl().curl_global_cleanup();
+    return "libcurl has no TLS support";
+  }
+  State().CurlStarted = true;
+  return {};
+}
+
 THttpTransportError CurlError(CURLcode ACode, const char* ADetail) {
   THttpTransportError error;
   error.Code = static_cast<std::uint32_t>(ACode);
-  error.Message = ADetail && *ADetail ? ADetail : curl_easy_strerror(ACode);
+  if (ADetail && *ADetail)
+    error.Message = ADetail;
+  else if (gCurl.load(std::memory_order_acquire))
+    error.Message = Curl().curl_easy_strerror(ACode);
+  else
+    error.Message = "libcurl error " + std::to_string(static_cast<int>(ACode));
   return error;
 }
 
@@ -78,13 +164,13 @@ public:
   explicit TCurlSession(const THttpSessionOptions& AOptions) : FOptions(AOptions) {}
 
   ~TCurlSession() override {
-    if (FMulti) curl_multi_cleanup(FMulti);
-    if (FEasy) curl_easy_cleanup(FEasy);
+    if (FMulti) Curl().curl_multi_cleanup(FMulti);
+    if (FEasy) Curl().curl_easy_cleanup(FEasy);
   }
 
   THttpTransportError Open() {
-    FEasy = curl_easy_init();
-    FMulti = curl_multi_init();
+    FEasy = Curl().curl_easy_init();
+    FMulti = Curl().curl_multi_init();
     if (!FEasy || !FMulti) return CurlError(CURLE_FAILED_INIT, "Cannot create an HTTP session");
     return {};
   }
@@ -101,18 +187,18 @@ public:
     FError = nullptr;
     FErrorText[0] = 0;
 
-    CURLU* url = curl_url();
+    CURLU* url = Curl().curl_url();
     struct curl_slist* headers = nullptr;
     THttpTransportError result = Setup(ARequest, url, headers);
     if (result.Code == 0) result = Run();
-    curl_slist_free_all(headers);
-    curl_url_cleanup(url);
+    Curl().curl_slist_free_all(headers);
+    Curl().curl_url_cleanup(url);
     FHandler = nullptr;
     if (FError) std::rethrow_exception(FError);
     return result;
   }
 
-  void Wake() { curl_multi_wakeup(FMulti); }
+  void Wake() { Curl().curl_multi_wakeup(FMulti); }
 
 private:
   // Registers the request as running for its lifetime; refused after a shut-down.
@@ -132,30 +218,30 @@ private:
   };
 
   THttpTransportError Setup(const THttpTransportRequest& ARequest, CURLU* AURL, struct curl_slist*& AHeaders) {
-    CURLUcode uc = curl_url_set(AURL, CURLUPART_SCHEME, ARequest.UseSSL ? "https" : "http", 0);
-    if (uc == CURLUE_OK) uc = curl_url_set(AURL, CURLUPART_HOST, ARequest.Host.c_str(), 0);
+    CURLUcode uc = Curl().curl_url_set(AURL, CURLUPART_SCHEME, ARequest.UseSSL ? "https" : "http", 0);
+    if (uc == CURLUE_OK) uc = Curl().curl_url_set(AURL, CURLUPART_HOST, ARequest.Host.c_str(), 0);
     if (uc == CURLUE_OK && ARequest.Port != 0)
-      uc = curl_url_set(AURL, CURLUPART_PORT, std::to_string(ARequest.Port).c_str(), 0);
+      uc = Curl().curl_url_set(AURL, CURLUPART_PORT, std::to_string(ARequest.Port).c_str(), 0);
     const std::size_t question = ARequest.Path.find('?');
     const std::string path = EscapePath(std::string_view(ARequest.Path).substr(0, question));
-    if (uc == CURLUE_OK) uc = curl_url_set(AURL, CURLUPART_PATH, path.empty() ? "/" : path.c_str(), 0);
+    if (uc == CURLUE_OK) uc = Curl().curl_url_set(AURL, CURLUPART_PATH, path.empty() ? "/" : path.c_str(), 0);
     if (uc == CURLUE_OK && question != std::string::npos)
-      uc = curl_url_set(AURL, CURLUPART_QUERY, EscapePath(std::string_view(ARequest.Path).substr(question + 1)).c_str(), 0);
-    if (uc != CURLUE_OK) return CurlError(CURLE_URL_MALFORMAT, curl_url_strerror(uc));
+      uc = Curl().curl_url_set(AURL, CURLUPART_QUERY, EscapePath(std::string_view(ARequest.Path).substr(question + 1)).c_str(), 0);
+    if (uc != CURLUE_OK) return CurlError(CURLE_URL_MALFORMAT, Curl().curl_url_strerror(uc));
 
     for (const char* line : {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"})
-      AHeaders = curl_slist_append(AHeaders, line);
-    for (const std::string& line : ARequest.Headers) AHeaders = curl_slist_append(AHeaders, line.c_str());
+      AHeaders = Curl().curl_slist_append(AHeaders, line);
+    for (const std::string& line : ARequest.Headers) AHeaders = Curl().curl_slist_append(AHeaders, line.c_str());
 
     const long connectMs = static_cast<long>(
         std::min<std::uint64_t>(std::uint64_t(FOptions.ResolveTimeout) + FOptions.ConnectTimeout, LONG_MAX));
     std::string proxyBypass = FOptions.ProxyBypass;
     std::replace(proxyBypass.begin(), proxyBypass.end(), ';', ',');
 
-    curl_easy_reset(FEasy);
+    Curl().curl_easy_reset(FEasy);
     CURLcode c = CURLE_OK;
     auto set = [&](CURLoption AOption, auto AValue) {
-      if (c == CURLE_OK) c = curl_easy_setopt(FEasy, AOption, AValue);
+      if (c == CURLE_OK) c = Curl().curl_easy_setopt(FEasy, AOption, AValue);
     };
     set(CURLOPT_CURLU, AURL);
     set(CURLOPT_CUSTOMREQUEST, ARequest.Method == "GET" ? nullptr : ARequest.Method.c_str());
@@ -186,20 +272,20 @@ private:
   }
 
   THttpTransportError Run() {
-    if (CURLMcode mc = curl_multi_add_handle(FMulti, FEasy); mc != CURLM_OK)
-      return CurlError(CURLE_FAILED_INIT, curl_multi_strerror(mc));
+    if (CURLMcode mc = Curl().curl_multi_add_handle(FMulti, FEasy); mc != CURLM_OK)
+      return CurlError(CURLE_FAILED_INIT, Curl().curl_multi_strerror(mc));
     FLastActivity = TClock::now();
     bool connected = false;
     THttpTransportError result;
     bool done = false;
     while (!done) {
       int running = 0;
-      if (CURLMcode mc = curl_multi_perform(FMulti, &running); mc != CURLM_OK) {
-        result = CurlError(CURLE_FAILED_INIT, curl_multi_strerror(mc));
+      if (CURLMcode mc = Curl().curl_multi_perform(FMulti, &running); mc != CURLM_OK) {
+        result = CurlError(CURLE_FAILED_INIT, Curl().curl_multi_strerror(mc));
         break;
       }
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(FMulti, &left)) {
+      while (CURLMsg* msg = Curl().curl_multi_info_read(FMulti, &left)) {
         if (msg->msg == CURLMSG_DONE) {
           result = Finish(msg->data.result);
           done = true;
@@ -224,9 +310,9 @@ private:
         }
         waitMs = static_cast<int>(std::min<long long>(waitMs, FOptions.ReceiveTimeout - idle));
       }
-      curl_multi_poll(FMulti, nullptr, 0, std::max(waitMs, 1), nullptr);
+      Curl().curl_multi_poll(FMulti, nullptr, 0, std::max(waitMs, 1), nullptr);
     }
-    curl_multi_remove_handle(FMulti, FEasy);
+    Curl().curl_multi_remove_handle(FMulti, FEasy);
     return result;
   }
 
@@ -248,12 +334,12 @@ private:
 
   bool Connected() {
     curl_off_t connect = 0;
-    curl_easy_getinfo(FEasy, CURLINFO_CONNECT_TIME_T, &connect);
+    Curl().curl_easy_getinfo(FEasy, CURLINFO_CONNECT_TIME_T, &connect);
     if (connect <= 0) return false;
     curl_off_t tls = 0;
-    curl_easy_getinfo(FEasy, CURLINFO_APPCONNECT_TIME_T, &tls);
+    Curl().curl_easy_getinfo(FEasy, CURLINFO_APPCONNECT_TIME_T, &tls);
     char* scheme = nullptr;
-    curl_easy_getinfo(FEasy, CURLINFO_SCHEME, &scheme);
+    Curl().curl_easy_getinfo(FEasy, CURLINFO_SCHEME, &scheme);
     return tls > 0 || (scheme && SameText(scheme, "http"));
   }
 
@@ -267,7 +353,7 @@ private:
     if (FHeadersSent) return !FDeclined;
     FHeadersSent = true;
     long status = 0;
-    curl_easy_getinfo(FEasy, CURLINFO_RESPONSE_CODE, &status);
+    Curl().curl_easy_getinfo(FEasy, CURLINFO_RESPONSE_CODE, &status);
     FHeaders.Status = static_cast<int>(status);
     FDeclined = !FHandler->HeadersAvailable(FHeaders);
     return !FDeclined;
@@ -323,6 +409,7 @@ std::unique_ptr<IHttpSession> CreateHttpSession(const THttpSessionOptions& AOpti
     std::lock_guard lock(State().Lock);
     if (State().InitCount == 0) AError = CurlError(CURLE_FAILED_INIT, "The HTTP transport is not initialised");
     else if (State().ShutDown) AError = CurlError(CURLE_ABORTED_BY_CALLBACK, "HTTP requests are shut down");
+    else if (const std::string failure = StartCurl(); !failure.empty()) AError = CurlError(CURLE_FAILED_INIT, failure.c_str());
   }
   if (AError.Code != 0) return nullptr;
   auto session = std::make_unique<TCurlSession>(AOptions);
@@ -333,15 +420,6 @@ std::unique_ptr<IHttpSession> CreateHttpSession(const THttpSessionOptions& AOpti
 
 void HttpTransportInitialize() {
   std::lock_guard lock(State().Lock);
-  if (State().InitCount == 0) {
-    if (CURLcode c = curl_global_init(CURL_GLOBAL_DEFAULT); c != CURLE_OK)
-      throw Exception(std::string("Unable to initialise libcurl: ") + curl_easy_strerror(c));
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if (!(info->features & CURL_VERSION_SSL)) {
-      curl_global_cleanup();
-      throw Exception("libcurl has no TLS support");
-    }
-  }
   ++State().InitCount;
   State().ShutDown = false;
 }
@@ -357,5 +435,8 @@ void HttpTransportFinalize() {
   std::unique_lock lock(State().Lock);
   // Cancelled requests leave within a poll step; libcurl must not be released under them.
   State().Idle.wait(lock, [] { return State().Running.empty(); });
-  if (State().InitCount > 0 && --State().InitCount == 0) curl_global_cleanup();
+  if (State().InitCount > 0 && --State().InitCount == 0 && State().CurlStarted) {
+    Curl().curl_global_cleanup();
+    State().CurlStarted = false;
+  }
 }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -58,6 +60,24 @@ bool FindPrivateFace(const TFontFace& AFace, TFaceSource& ASource) {
   return best >= 0;
 }
 
+// The bytes of a system font file, read once while any face uses them: every font of the game
+// at every size then reads one copy instead of mapping the file again. Empty when unreadable.
+std::shared_ptr<const std::string> SharedFontFile(const std::string& APath) {
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<const std::string>> files;
+  std::lock_guard guard(lock);
+  std::weak_ptr<const std::string>& cached = files[APath];
+  if (std::shared_ptr<const std::string> bytes = cached.lock()) return bytes;
+  std::ifstream file(APath, std::ios::binary | std::ios::ate);
+  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
+  if (size < 0) return nullptr;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!file.seekg(0) || !file.read(bytes.data(), size)) return nullptr;
+  auto shared = std::make_shared<const std::string>(std::move(bytes));
+  cached = shared;
+  return shared;
+}
+
 // fontconfig's best file for the family, trying DejaVu Sans after it.
 TFaceSource MatchSystemFace(const TFontFace& AFace) {
   static std::mutex lock;
@@ -85,6 +105,7 @@ TFaceSource MatchSystemFace(const TFontFace& AFace) {
   }
   if (match) FcPatternDestroy(match);
   if (!found) throw EFontError(Format("No font file found for \"%s\"", AFace.Name));
+  source.Bytes = SharedFontFile(source.Path);
   return source;
 }
 
@@ -127,7 +148,7 @@ TFreeTypeRasterizer::TFreeTypeRasterizer(const TFontFace& AFace, TFaceSource ASo
   try {
     if (error != 0)
       throw EFontError(Format("Cannot read the font \"%s\" (FreeType error %d)",
-                              FBytes ? AFace.Name : ASource.Path, static_cast<int>(error)));
+                              ASource.Path.empty() ? AFace.Name : ASource.Path, static_cast<int>(error)));
     FEmbolden = AFace.Bold && !(FFace->style_flags & FT_STYLE_FLAG_BOLD);
     FOblique = AFace.Italic && !(FFace->style_flags & FT_STYLE_FLAG_ITALIC);
     SetSize(AFace.Height);

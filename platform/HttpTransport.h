@@ -85,11 +85,11 @@ public:
 };
 
 // nullptr with AError filled when the session cannot be set up (the transport not initialised,
-// shut down, or an option refused).
+// libcurl missing or without TLS, shut down, or an option refused).
 std::unique_ptr<IHttpSession> CreateHttpSession(const THttpSessionOptions& AOptions, THttpTransportError& AError);
 
-// Once per process before any request (raises when libcurl cannot start); allows requests again
-// after a shut-down.
+// Once per process before any request; allows requests again after a shut-down. libcurl is
+// loaded and started by the first session (a failure there is that session's error).
 void HttpTransportInitialize();
 // Cancels running requests (they end at once with HTTP_ERROR_CANCELLED) and refuses new ones.
 void HttpTransportShutdown();

@@ -142,16 +142,15 @@ SDL_SystemCursor SystemCursor(TCursor ACursor) {
   }
 }
 
-// Depth buffers asked for, deepest first.
-constexpr int DepthChoices[] = {24, 16, 0};
-
-void SetGLAttributes(int ADepth) {
+// No depth buffer: nothing draws with a depth test, and a software renderer would keep one
+// as large as the window.
+void SetGLAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, ADepth);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
@@ -282,14 +281,10 @@ public:
   std::unique_ptr<TPlatformWindow> CreateWindow(const TWindowParams& AParams) override {
     EnsureVideo();
     const std::uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | (AParams.Visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    SDL_Window* window = nullptr;
-    // Some displays pick the pixel format with the window: try the depths there too.
-    for (int depth : DepthChoices) {
-      SetGLAttributes(depth);
-      window = SDL_CreateWindow(AParams.Title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                AParams.Width, AParams.Height, flags);
-      if (window) break;
-    }
+    // Some displays pick the pixel format with the window.
+    SetGLAttributes();
+    SDL_Window* window = SDL_CreateWindow(AParams.Title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          AParams.Width, AParams.Height, flags);
     if (!window) RaiseSdlError("SDL_CreateWindow");
     auto result = std::make_unique<TSdlWindow>(*this, window);
     FWindows[result->Id()] = result.get();
@@ -407,12 +402,8 @@ TSdlWindow::~TSdlWindow() {
 }
 
 TGLContextHandle TSdlWindow::CreateGLContext() {
-  SDL_GLContext context = nullptr;
-  for (int depth : DepthChoices) {
-    SetGLAttributes(depth);
-    context = SDL_GL_CreateContext(FWindow);
-    if (context) break;
-  }
+  SetGLAttributes();
+  SDL_GLContext context = SDL_GL_CreateContext(FWindow);
   if (!context) RaiseSdlError("SDL_GL_CreateContext");
   return reinterpret_cast<TGLContextHandle>(context);
 }

@@ -150,10 +150,17 @@ void APIENTRY FakeTexImage2D(GLenum ATarget, GLint ALevel, GLint AInternal, GLsi
   Record(fmt::format("glTexImage2D({},{},{},{},{},{},{},{})", ATarget, ALevel, AInternal, AWidth,
                      AHeight, ABorder, AFormat, AType));
   TFakeGL::TImage& image = GCurrent->Textures[GCurrent->BoundTextures[ATarget]];
-  image = {AWidth, AHeight, PixelSizeOf(AFormat), {}};
-  const std::size_t size = static_cast<std::size_t>(AWidth) * AHeight * image.PixelSize;
+  const int pixelSize = PixelSizeOf(AFormat);
+  const std::size_t size = static_cast<std::size_t>(AWidth) * AHeight * pixelSize;
   const auto* bytes = static_cast<const std::uint8_t*>(APixels);
-  image.Pixels = bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>(size);
+  std::vector<std::uint8_t> pixels = bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>(size);
+  if (ALevel > 0) {
+    // Smaller levels are kept apart; level 0 is what the texture shows.
+    image.MipLevels.resize(std::max<std::size_t>(image.MipLevels.size(), static_cast<std::size_t>(ALevel)));
+    image.MipLevels[static_cast<std::size_t>(ALevel) - 1] = std::move(pixels);
+    return;
+  }
+  image = {AWidth, AHeight, pixelSize, std::move(pixels), {}};
 }
 void APIENTRY FakeTexSubImage2D(GLenum ATarget, GLint ALevel, GLint AX, GLint AY, GLsizei AWidth,
                                 GLsizei AHeight, GLenum AFormat, GLenum AType, const void* APixels) {

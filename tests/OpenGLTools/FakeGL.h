@@ -57,6 +57,7 @@ public:
     GLsizei Height = 0;
     int PixelSize = 0;  // bytes per pixel
     std::vector<std::uint8_t> Pixels;
+    std::vector<std::vector<std::uint8_t>> MipLevels;  // level 1 first, as sent
   };
   std::map<GLuint, TImage> Textures;
   std::map<GLuint, std::vector<std::uint8_t>> Buffers;

@@ -75,6 +75,19 @@ TEST_F(GlyphAtlasTest, ANewPageUploadsOnlyTheRowsFromTheLastCellRowDown) {
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 4, 5, 255});
 }
 
+TEST_F(GlyphAtlasTest, ANewPageInTheFirstCellRowUploadsTheWholeAtlasFromTheCanvas) {
+  // Page 255 fills half of the first row; page 0 continues in that row, so every row changes.
+  TBitmapFont& font = MakeFont(u"\uFFFD");
+  WaitForPages(font, {U'\uFFFD'});
+  Fake.TakeCalls();
+  font.AddNewLayer(0);
+  WaitForPages(font, {U'A'});
+  const std::vector<std::string> calls = Fake.TakeCalls();
+  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), IsEmpty());
+  EXPECT_THAT(Matching(calls, "glTexImage2D"), ElementsAre("glTexImage2D(3553,0,32832,4096,128,0,6403,5121)"));
+  ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 255});
+}
+
 TEST_F(GlyphAtlasTest, AFullAtlasDoublesAndKeepsEveryGlyphWhereItsCoordinatesPoint) {
   // 64 pixels wide: 8 cells a row, 32 rows of 18 pixels a page.
   TBitmapFont& font = MakeFont(u"\uFFFD", 64);

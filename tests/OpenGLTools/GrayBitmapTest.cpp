@@ -40,6 +40,14 @@ TEST(GrayBitmap, GrowingKeepsThePictureInTheTopLeftAndBlackensTheRest) {
   EXPECT_THAT(pixels, ElementsAreArray<std::uint8_t>({a, b, b, 0, 0,  //
                                                       0, b, b, 0, 0,  //
                                                       0, 0, 0, b, b}));
+  // A second growth keeps the bottom row drawn after the first.
+  bitmap.SetBound(5, 4);
+  pixels.assign(20, 7);
+  EXPECT_EQ(bitmap.GetGrayscalePixels(pixels, 0), 20);
+  EXPECT_THAT(pixels, ElementsAreArray<std::uint8_t>({a, b, b, 0, 0,  //
+                                                      0, b, b, 0, 0,  //
+                                                      0, 0, 0, b, b,  //
+                                                      0, 0, 0, 0, 0}));
 }
 
 TEST(GrayBitmap, RowsAreReadFromAnOffsetIntoABufferLargeEnough) {

@@ -71,7 +71,7 @@ TEST_F(TextureUploadTest, EveryPixelFormUploadsItsUnpaddedRowsAsTheyStand) {
 }
 
 TEST_F(TextureUploadTest, RectangleTexturesServeSidesThatAreNoPowerOfTwoWhenSwitchedOn) {
-  const std::vector<std::string> mipmapped = {"glTexParameteri(3553,33169,1)", "glTexParameteri(3553,10241,9987)",
+  const std::vector<std::string> mipmapped = {"glTexParameteri(3553,10241,9987)",
                                               "glTexParameteri(3553,10242,10497)", "glTexParameteri(3553,10243,10497)",
                                               "glTexParameteri(3553,10240,9729)"};
   const std::vector<std::string> clamped = {"glTexParameteri(34037,33084,0)", "glTexParameteri(34037,33085,0)",
@@ -100,10 +100,45 @@ TEST_F(TextureUploadTest, RectangleTexturesServeSidesThatAreNoPowerOfTwoWhenSwit
     expected.push_back("glPixelStorei(3317,1)");
     expected.push_back("glTexImage2D(" + target + ",0,6407," + std::to_string(c.Width) + "," +
                        std::to_string(c.Height) + ",0,6407,5121)");
+    // A 2D texture gets every smaller level, halving each side down to 1 x 1.
+    for (std::int32_t level = 1, w = c.Width, h = c.Height; c.Target == GL_TEXTURE_2D && (w > 1 || h > 1); ++level) {
+      w = std::max(w / 2, 1);
+      h = std::max(h / 2, 1);
+      expected.push_back("glTexImage2D(3553," + std::to_string(level) + ",6407," + std::to_string(w) + "," +
+                         std::to_string(h) + ",0,6407,5121)");
+    }
     EXPECT_EQ(Fake.TakeCalls(), expected);
     EXPECT_EQ(data->ContextData().Target, c.Target);
     data->FreeContext(nullptr);
   }
+}
+
+TEST_F(TextureUploadTest, SmallerLevelsAreTheRoundedMeansOfTheTexelsTheyCover) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Width, Height, PixelSize;
+    std::vector<std::uint8_t> Source, Halved;
+  };
+  const TCase cases[] = {
+      {"even sides", 4, 2, 1, {0, 2, 10, 20, 4, 6, 30, 41}, {3, 25}},  // (0+2+4+6)/4, (10+20+30+41)/4 rounded
+      {"each channel apart", 2, 2, 2, {0, 255, 1, 255, 2, 0, 3, 0}, {2, 128}},
+      {"an odd side drops its last column", 3, 1, 1, {10, 21, 99}, {16}},
+      {"one pixel high", 2, 1, 3, {0, 10, 255, 1, 20, 255}, {1, 15, 255}},
+      {"one pixel wide", 1, 2, 1, {7, 8}, {8}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(HalveMipLevel(c.Source.data(), c.Width, c.Height, c.PixelSize), c.Halved);
+  }
+  // Uploaded: every level down to 1 x 1, each made from the one before.
+  TRef<TStaticTextureData> data = MakeRef<TStaticTextureData>(Numbered(4, 4, TPixelForm::pfGrey));
+  data->InitContext();
+  const TFakeGL::TImage& image = Fake.Textures.at(data->ContextData().Texture);
+  ASSERT_EQ(image.MipLevels.size(), 2u);
+  const std::vector<std::uint8_t> level1 = HalveMipLevel(image.Pixels.data(), 4, 4, 1);
+  EXPECT_EQ(image.MipLevels[0], level1);
+  EXPECT_EQ(image.MipLevels[1], HalveMipLevel(level1.data(), 2, 2, 1));
+  data->FreeContext(nullptr);
 }
 
 TEST_F(TextureUploadTest, ASideBeyondTheTextureLimitNeverReachesTheDriver) {
@@ -139,13 +174,14 @@ TEST_F(TextureUploadTest, AGifAnimationUploadsEachComposedFrameWhenFirstShown) {
   EXPECT_EQ(data->Delays(), (std::vector<std::uint32_t>{100, 250}));
 
   data->InitContext();
-  EXPECT_THAT(Matching(Fake.TakeCalls(), "glTexImage2D"), ElementsAre("glTexImage2D(3553,0,6407,2,2,0,6407,5121)"))
+  EXPECT_THAT(Matching(Fake.TakeCalls(), "glTexImage2D(3553,0,"),
+              ElementsAre("glTexImage2D(3553,0,6407,2,2,0,6407,5121)"))
       << "only the first frame";
   EXPECT_EQ(data->GetFrame(1).Target, 0u);
   data->ActualizeFrameContext(3);  // frame 1, counted modulo the frames
   EXPECT_EQ(Fake.Textures.at(data->GetFrame(1).Texture).Pixels, std::vector<std::uint8_t>(12, 0xC8));
   data->ActualizeFrameContext(1);
-  EXPECT_THAT(Matching(Fake.TakeCalls(), "glTexImage2D"), testing::SizeIs(1)) << "each frame is uploaded once";
+  EXPECT_THAT(Matching(Fake.TakeCalls(), "glTexImage2D(3553,0,"), testing::SizeIs(1)) << "each frame is uploaded once";
 
   const GLuint first = data->GetFrame(0).Texture, last = data->GetFrame(1).Texture;
   data->FreeContext(nullptr);
