@@ -1,5 +1,7 @@
 #include "network/NetworkLobby.h"
 
+#include <chrono>
+
 #include "FileManagerUtils/FileManager.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -30,6 +32,17 @@ ECheaterError::ECheaterError(const std::string& AReason, std::string ADebugInfo)
 
 EFinalCheaterError::EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess)
     : Exception(""), FPlayerIndex(APlayerIndex), FSuccessProcess(ASuccessProcess) {}
+
+const TLobbyClock& SteadyLobbyClock() {
+  class TSteady final : public TLobbyClock {
+  public:
+    std::int64_t NowMs() const override {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+  };
+  static const TSteady clock;
+  return clock;
+}
 
 const char* ClientStateName(TClientState AState) {
   switch (AState) {
@@ -229,4 +242,31 @@ void TNetworkLobby::DebugGameBegin() {
   std::string players;
   for (std::int32_t i = 0; i < PlayersCount(); ++i) players += " " + IntToStr(PlayerFraction(i));
   LogWithStack(this, "BeginGame", Format("Players:%s", players));
+}
+
+std::int32_t TNetworkLobby::GetActualTimer(std::int32_t AIndex) const { return ClientStateInfo(AIndex).GetActualTime(); }
+
+bool TNetworkLobby::CanVoteFor(std::int32_t AIndex) {
+  TLobbyReadLock lock(*this);
+  if (AIndex < 0 || AIndex >= PlayersCount() || AIndex >= ClientInfoCount()) return false;
+  if (AIndex == FindIndex(ID()) || AIndex == FindIndex(0)) return false;
+  const TClientStateInfo& info = ClientStateInfo(AIndex);
+  const TClientState state = info.FClientState.load();
+  if (state == TClientState::psOffline) return false;
+  const std::int32_t time = info.GetActualTime();
+  const bool voting = info.FVoteState.load() != TVoteState::vsNone;
+  if (state == TClientState::psReconecting && !voting && time < 1) return true;
+  if (voting && time > 0) return true;
+  return time < -KickVoteDelay;
+}
+
+void TNetworkLobby::LogKickStates(const char* AFunction) {
+  TLobbyReadLock lock(*this);
+  std::string lines = "ProcessKick";
+  for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+    const TClientStateInfo& info = ClientStateInfo(i);
+    lines += Format("\r%s\rState: %s; VoteState: %d Time: %d", PlayerName(i), ClientStateName(info.FClientState.load()),
+                    static_cast<int>(info.FVoteState.load()), info.GetActualTime());
+  }
+  LogOutputDebug(this, AFunction, lines);
 }

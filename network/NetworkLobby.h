@@ -6,11 +6,11 @@
 //
 // Threads: connection threads read received events under the read lock and queue them; the
 // network event thread applies them one at a time. Slot states are atomics: several threads
-// read them without the lobby's lock. Kick votes, reconnection windows, chat and the
-// network-only turn events come later; their seams are the slot states (GetActualTime,
-// FAIIsPlayed), the queue's pause (NetworkQueue().SetPaused) and the virtual slots below.
+// read them without the lobby's lock. Kick votes and reconnection windows run on the lobby's
+// clock (64-bit milliseconds), which tests replace.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +24,27 @@
 
 class TGameEvent;
 class TNetworkLobby;
+
+// Seconds of a reconnection window, of a kick vote, of the pause before another vote about the
+// same player, and after a vote's end before the host counts it.
+constexpr std::int32_t DefaultReconnectTimer = 30;
+constexpr std::int32_t DefaultKickVoteTimer = 30;
+constexpr std::int32_t KickVoteDelay = 30;
+constexpr std::int32_t ServerKickVoteDelay = 2;
+
+// The time of the lobby's windows: milliseconds of a steady clock in 64 bits, so nothing wraps.
+class TLobbyClock {
+public:
+  virtual ~TLobbyClock() = default;
+  virtual std::int64_t NowMs() const = 0;
+};
+// The process's steady clock.
+const TLobbyClock& SteadyLobbyClock();
+// Whole seconds of AMs milliseconds, toward zero.
+inline std::int32_t WholeSeconds(std::int64_t AMs) {
+  const std::int64_t seconds = AMs / 1000;
+  return seconds > INT32_MAX ? INT32_MAX : seconds < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(seconds);
+}
 
 // A received event failed a check: "Кто-то читерит!", a line break and the reason; the dump
 // of the event (and the one before it) is its debug information, which only the log shows.
@@ -108,6 +129,12 @@ public:
   virtual void RetranslateNetworkEvent(TGameEvent& AEvent) = 0;
   // Shows the end of the game; nothing here.
   virtual void InternalGameEnd() {}
+  // The local player's vote about player AIndex.
+  virtual bool GetMyVote(std::int32_t AIndex) = 0;
+  // Decides what is due of votes and reconnection windows; true while one still runs.
+  virtual bool ProcessKick() = 0;
+  // The local player's request (AKick) or vote about player AIndex.
+  virtual void TryKickPlayer(std::int32_t AIndex, bool AKick) = 0;
   // The host player's index.
   virtual std::int32_t GetServerIndex();
   // Pings the other side; nothing here.
@@ -158,6 +185,17 @@ public:
   // Logs the scenario and the players' fractions.
   void DebugGameBegin();
 
+  // --- votes and windows ---
+  // Seconds left in slot AIndex's current window.
+  std::int32_t GetActualTimer(std::int32_t AIndex) const;
+  // Whether the local player may vote about player AIndex now.
+  bool CanVoteFor(std::int32_t AIndex);
+  const TLobbyClock& Clock() const { return *FClock.load(); }
+  // Set before the lobby opens; AClock outlives the lobby.
+  void SetClock(const TLobbyClock& AClock) { FClock = &AClock; }
+  // Debug lines of every player's state, vote state and window, as ProcessKick logs them.
+  void LogKickStates(const char* AFunction);
+
   TClientStateList& OnClientStateChanged() { return FOnClientStateChanged; }
   TNetworkEventQueue& NetworkQueue() { return *FQueue; }
   bool GameEnded() const { return FGameEnd.load(); }
@@ -177,6 +215,7 @@ protected:
 private:
   std::unique_ptr<TNetworkEventQueue> FQueue;
   TClientStateList FOnClientStateChanged;
+  std::atomic<const TLobbyClock*> FClock{&SteadyLobbyClock()};
 };
 
 // The name of a slot state, as logs show it.
