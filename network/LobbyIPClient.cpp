@@ -81,6 +81,7 @@ public:
     Bind(LOBBY_KickPlayer, &TLobbyIPClient::LobbyKick);
     Bind(LOBBY_KickVoteBegin, &TLobbyIPClient::LobbyKickVoteBegin);
     Bind(LOBBY_KickVote, &TLobbyIPClient::LobbyKickVote);
+    Bind(LOBBY_ChatMessage, &TLobbyIPClient::LobbyChatMessage);
   }
 
 protected:
@@ -171,6 +172,7 @@ void TLobbyIPClient::BeginLobbyInit(const TGameSaveData* AGameSave) {
     InitClientInfo();
   }
   TNetworkLobby::BeginLobbyInit(nullptr);
+  ResizeChat();
   std::unique_ptr<TConnectionList> list = FConnectList ? FConnectList->Clone() : std::make_unique<TConnectionList>();
   FAutoConnector->DoClientConnection(std::move(list), [this](TClientThread*, TConnectionData*) { OnDisconnected(); }, *this);
   LogWithStack(this, "BeginLobbyInit", "BeginLobbyInit");
@@ -426,6 +428,7 @@ void TLobbyIPClient::LobbyPlayersChanged(const TFrame& AFrame) {
       }
       InitPlayerList(names, fractions);
     }
+    ResizeChat();
     SetActivePlayer(GetMyIndex());
   } catch (...) {
     --FUpdatePlayer;
@@ -631,6 +634,30 @@ void TLobbyIPClient::TryKickPlayer(std::int32_t AIndex, bool AKick) {
   TClientClientStateInfo& info = ClientInfo(AIndex);
   SendToHost(LOBBY_KickVote, TLobbyKickVote{0, info.FUserID.load(), AKick}.Encode());
   info.FVote = AKick;
+}
+
+void TLobbyIPClient::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) {
+  TNetworkLobby::AddChatMessage(AFrom, ATo, AMessage);
+  if (AFrom == FindIndex(ID())) SendToHost(LOBBY_ChatMessage, TLobbyChatMessage{ID(), ATo, AMessage}.Encode());
+}
+
+void TLobbyIPClient::LobbyChatMessage(const TFrame& AFrame) {
+  const TLobbyChatMessage message = TChunkMessage<TLobbyChatMessage>(AFrame).Value;
+  // Our own identifier from outside is a forgery: dropped here, on the connection's thread.
+  if (message.PlayerID == ID()) {
+    LogWithStack(this, "LobbyChatMessage", "Кто-то отправил сообщение от нашего лица!");
+    return;
+  }
+  const std::int32_t from = FindIndex(message.PlayerID);
+  if (from < 0 || !IsChatChannel(message.ChatID)) {
+    LogWithStack(this, "LobbyChatMessage", Format("Message of user %d to %d dropped", message.PlayerID, message.ChatID));
+    return;
+  }
+  try {
+    AddChatMessage(from, message.ChatID, CutChatMessage(message.ChatMessage));
+  } catch (const Exception& e) {
+    LogWithStack(this, "LobbyChatMessage", e.Message());
+  }
 }
 
 bool TLobbyIPClient::GetMyVote(std::int32_t AIndex) {

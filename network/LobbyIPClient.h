@@ -73,6 +73,8 @@ public:
   // Sends the local player's vote about player AIndex to the host.
   void TryKickPlayer(std::int32_t AIndex, bool AKick) override;
   bool GetMyVote(std::int32_t AIndex) override;
+  // Files the message; the local player's own goes to the host.
+  void AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) override;
   // True while a vote or a reconnection window runs; the host decides.
   bool ProcessKick() override;
   bool Kicked() const { return FKicked.load(); }
@@ -151,6 +153,7 @@ private:
   void LobbyKickVoteBegin(const TFrame& AFrame);
   void LobbyKickVote(const TFrame& AFrame);
   void LobbyKick(const TFrame& AFrame);
+  void LobbyChatMessage(const TFrame& AFrame);
   // A game state sent after a rejoin replaces the running game.
   void ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, std::int32_t AActiveFraction);
   // Every slot but the local player's becomes offline.

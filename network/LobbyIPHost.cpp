@@ -180,6 +180,7 @@ TLobbyIPHost::TClientData::TClientData(TLobbyIPHost& AOwner, std::string AIdenti
   Guard(LOBBY_ClientRegisterError, &TClientData::LobbyClientRegisterError);
   Guard(LOBBY_Leave, &TClientData::LobbyLeave);
   Guard(LOBBY_KickVote, &TClientData::LobbyKickVote);
+  Guard(LOBBY_ChatMessage, &TClientData::LobbyChatMessage);
 }
 
 void TLobbyIPHost::TClientData::Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&)) {
@@ -333,6 +334,24 @@ void TLobbyIPHost::TClientData::LobbyLeave(const TFrame&) {
   Refuse("");
 }
 
+void TLobbyIPHost::TClientData::LobbyChatMessage(const TFrame& AFrame) {
+  const TLobbyChatMessage message = TChunkMessage<TLobbyChatMessage>(AFrame).Value;
+  const std::int32_t index = PlayerIndex();
+  // The sender is the connection's player, whatever identifier the message names.
+  std::string refusal;
+  if (FOwner.GetClientState(index) != TClientState::psOnline)
+    refusal = "the slot is not online";
+  else if (!FOwner.IsChatChannel(message.ChatID))
+    refusal = Format("no channel %d", message.ChatID);
+  else if (!FOwner.TakeChatTurn(index))
+    refusal = "too soon after the last one";
+  if (!refusal.empty()) {
+    LogWithStack(&FOwner, "LobbyChatMessage", Format("Message of slot %d dropped: %s", index, refusal));
+    return;
+  }
+  FOwner.AddChatMessage(index, message.ChatID, CutChatMessage(message.ChatMessage));
+}
+
 void TLobbyIPHost::TClientData::LobbyKickVote(const TFrame& AFrame) {
   const TLobbyKickVote message = TChunkMessage<TLobbyKickVote>(AFrame).Value;
   const std::int32_t about = FOwner.FindIndex(message.PlayerID);
@@ -400,6 +419,7 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
       InitPlayerList(names, {});
     }
   }
+  ResizeChat();
   SubscribeBroadcasts();
   UpdateDiscordStatus(PlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
   FListeners = CreateHostListeners(FPort);
@@ -988,6 +1008,43 @@ void TLobbyIPHost::TryKickPlayer(std::int32_t AIndex, bool AKick) {
     return;
   }
   if (AKick && AIndex >= 0 && AIndex < ClientInfoCount() && GetActiveConnection(AIndex)) KickPlayer(AIndex, true, false);
+}
+
+bool TLobbyIPHost::TakeChatTurn(std::int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= static_cast<std::int32_t>(FChatTimes.size())) return false;
+  const std::int64_t now = Clock().NowMs();
+  std::lock_guard lock(FChatTimesLock);
+  std::optional<std::int64_t>& last = FChatTimes[static_cast<std::size_t>(AIndex)];
+  if (last && now < *last + std::int64_t{MessageTimer()}) return false;
+  last = now;
+  return true;
+}
+
+void TLobbyIPHost::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) {
+  const std::int32_t to = IsGameStarted() ? ATo : ChatAllPlayers;
+  TNetworkLobby::AddChatMessage(AFrom, to, AMessage);
+  TLobbyReadLock lock(*this);
+  if (AFrom < 0 || AFrom >= PlayersCount() || AFrom >= ClientInfoCount()) return;
+  TLobbyChatMessage message;
+  message.PlayerID = GetConnectionInfo(AFrom).FUserID.load();
+  message.ChatID = to;
+  message.ChatMessage = AMessage;
+  const std::vector<std::uint8_t> payload = message.Encode();
+  const TGameData* game = TGameEngine::Game();
+  const std::int32_t from = PlayerFraction(AFrom);
+  const auto allied = [&](std::int32_t AIndex) {
+    const std::int32_t other = AIndex < PlayersCount() ? PlayerFraction(AIndex) : -1;
+    return game && from >= 0 && other >= 0 && from < game->GetFractionsCount() && other < game->GetFractionsCount() &&
+           IsDiplomacyStatusEquals(game->GetFractionData(other)->GetDiplomaticStatus(*game->GetFractionData(from)),
+                                   TDiplomacyStatus::dsAlly);
+  };
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+    if (i == AFrom) continue;
+    const bool concerned = to == ChatAllPlayers || (to == ChatAlliesPlayers && allied(i)) || to == i;
+    if (!concerned) continue;
+    if (const std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection())
+      connection->Send(LOBBY_ChatMessage, payload.data(), payload.size());
+  }
 }
 
 bool TLobbyIPHost::GetMyVote(std::int32_t AIndex) {

@@ -14,11 +14,13 @@
 // newcomer must get first are built under it and queued at once, while nothing else can send.
 // The lobby's write lock comes before a connection's lock; a state's own lock is a leaf.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,7 @@ public:
     void LobbyConnected(const TFrame& AFrame);
     void LobbyLeave(const TFrame& AFrame);
     void LobbyKickVote(const TFrame& AFrame);
+    void LobbyChatMessage(const TFrame& AFrame);
     // Runs AHandler once admitted; otherwise logs and drops.
     void Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&));
 
@@ -161,6 +164,11 @@ public:
   // The host player's request: during the game a vote, before it a removal.
   void TryKickPlayer(std::int32_t AIndex, bool AKick) override;
   bool GetMyVote(std::int32_t AIndex) override;
+  // Files the message, then sends it on to whom it concerns: everyone but the sender, the
+  // sender's allies, or the one addressee. Before the game every message is to all.
+  void AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) override;
+  // Player AIndex may write now (MessageTimer since its last message); it has written.
+  bool TakeChatTurn(std::int32_t AIndex);
   // Counts the votes that ended 2 s ago and more; resumes the game when nobody is awaited.
   bool ProcessKick() override;
   // The vote's end: the player is out (AIsKicked) or stays; everyone is told.
@@ -279,6 +287,8 @@ private:
   TSyncArbiter FArbiter{*this};
   // Vote decisions, taken after the lobby's read lock and before a connection's lock.
   std::mutex FKickLock;
+  std::mutex FChatTimesLock;  // a leaf
+  std::array<std::optional<std::int64_t>, 8> FChatTimes;  // ms; each player's last message
   std::mutex FPendingLock;  // the connections not yet admitted
   std::vector<std::weak_ptr<TClientData>> FPending;
 };

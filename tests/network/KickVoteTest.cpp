@@ -48,6 +48,11 @@ protected:
     const auto info = Join(Peer(AIndex), "Back", FIds.at(AIndex - 1));
     return info && info->YourId == FIds.at(AIndex - 1) && Peer(AIndex).WaitFor(LOBBY_SaveData).has_value();
   }
+  // The players' actions the history holds.
+  std::int32_t Actions() {
+    const std::vector<std::string> classes = HistoryClasses();
+    return static_cast<std::int32_t>(std::count(classes.begin(), classes.end(), "TTestAction"));
+  }
   // Slot AIndex's connection breaks; the host has taken note when this returns.
   void Break(std::int32_t AIndex) {
     Peer(AIndex).Close();
@@ -149,7 +154,6 @@ TEST_F(KickVoteTest, TheTimeLineOfAVoteAndWhoMayVote) {
 
 TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak) {
   Begin(3);
-  const std::int32_t history = History().GetCount();
   Break(3);
   const auto first = Disconnected(Peer(1));
   ASSERT_TRUE(first);
@@ -168,7 +172,7 @@ TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak)
   Peer(1).Send(LOBBY_Ping);
   ASSERT_TRUE(Peer(1).WaitFor(LOBBY_Pong));
   PumpAll();
-  EXPECT_EQ(History().GetCount(), history);
+  EXPECT_EQ(Actions(), 0);
   // No vote while the window runs.
   Seconds(5);
   EXPECT_FALSE(Host().CanVoteFor(3));
@@ -177,7 +181,7 @@ TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak)
   // Back after 5 s: its game is sent, it is online and the held action is applied.
   ASSERT_TRUE(Rejoin(3));
   EXPECT_EQ(State(3), TClientState::psOnline);
-  ASSERT_TRUE(NetPumpUntil([&] { return History().GetCount() == history + 1; })) << "the game went on";
+  ASSERT_TRUE(NetPumpUntil([&] { return Actions() == 1; })) << "the game went on";
   // Broken again 10 s after the first break: about 20 s are left.
   Seconds(5);
   Break(3);
@@ -204,13 +208,7 @@ TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak)
   // The game goes on without it.
   Peer(1).Send(LOBBY_GameEvent, EventPayload<TTestAction>(kWardens, Host().RandomSeed(), Host().EventIdGenerator() + 1,
                                                           UnderReadLock([this] { return Game().CurrentStep(); })));
-  const bool ok = NetPumpUntil([&] { return History().GetCount() == history + 2; });
-  if (!ok) {
-    for (auto& c : HistoryClasses()) printf("H %s\n", c.c_str());
-    for (auto& c : TakeRaised()) printf("R %s\n", c.c_str());
-    printf("states %d %d %d %d ensure %d\n", (int)State(0), (int)State(1), (int)State(2), (int)State(3), (int)Host().EnsureNotPaused());
-  }
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(NetPumpUntil([&] { return Actions() == 2; }));
 }
 
 TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {

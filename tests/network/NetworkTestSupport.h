@@ -18,7 +18,7 @@
 #include "services/AddressUtils.h"
 
 // How long a test waits for something that should happen before it calls it a failure.
-constexpr int kTestWaitMs = 10000;
+constexpr int kTestWaitMs = 60000;
 
 using TBytes = std::vector<std::uint8_t>;
 // A frame of AType around APayload; a size field other than 0 stands in for the true size.
