@@ -7,7 +7,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "network/NetworkEvents.h"
-#include "tests/network/NetLobbyFixture.h"
+#include "tests/network/ClientLobbyFixture.h"
 
 namespace {
 
@@ -248,6 +248,107 @@ TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   EXPECT_TRUE(result.IsSelfLeave);
   const std::vector<std::string> classes = HistoryClasses();
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
+}
+
+// A client playing Drifters with the host's Wardens and an Ashen player.
+class ClientKickTest : public ClientLobbyFixture {
+protected:
+  void SetUp() override {
+    ClientLobbyFixture::SetUp();
+    FState = HostState({kWardens, kDrifters}, &FHistory, &FCurrent);
+    FPlayers.MaxPlayersCount = 3;
+    FPlayers.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                     {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
+                     {7, kAshen, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Ash"}};
+    LoadedClient(FPlayers, FState, FCurrent);
+  }
+  void Seconds(std::int64_t ASeconds) { FClock.Advance(ASeconds * 1000); }
+  template <class T>
+  void HostSends(std::uint16_t AType, const T& ARecord) {
+    FHost->SendRecord(AType, ARecord);
+    Sync();
+    PumpAll();
+  }
+
+  std::vector<std::uint8_t> FState;
+  std::int32_t FHistory = 0;
+  std::int32_t FCurrent = -1;
+  TLobbyPlayersChanged FPlayers;
+};
+
+TEST_F(ClientKickTest, TheClientMirrorsTheHostsWindowsAndVotesAndDecidesNothing) {
+  // The Ashen player broke off: 30 s to come back, no vote meanwhile.
+  HostSends(LOBBY_MemberDisconnected, TLobbyMemberConnected{7, 30});
+  EXPECT_EQ(Client().GetClientState(2), TClientState::psReconecting);
+  EXPECT_EQ(TakeErrors().size(), 1u) << "the player is told";
+  Seconds(10);
+  EXPECT_EQ(Client().GetActualTimer(2), 20);
+  EXPECT_FALSE(Client().CanVoteFor(2));
+  EXPECT_TRUE(Client().ProcessKick());
+  Seconds(21);
+  EXPECT_TRUE(Client().CanVoteFor(2));
+  EXPECT_FALSE(Client().ProcessKick());
+  // Never about oneself or the host's player.
+  EXPECT_FALSE(Client().CanVoteFor(1));
+  EXPECT_FALSE(Client().CanVoteFor(0));
+
+  // A vote begins; the local vote goes to the host, which confirms it.
+  HostSends(LOBBY_KickVoteBegin, TLobbyKickVoteBegin{7, 30, false});
+  EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsActive);
+  EXPECT_EQ(Client().GetActualTimer(2), 30);
+  EXPECT_TRUE(Client().ProcessKick());
+  Client().TryKickPlayer(2, true);
+  const auto vote = FHost->WaitFor(LOBBY_KickVote);
+  ASSERT_TRUE(vote);
+  EXPECT_EQ(TLobbyKickVote::Read(vote->Payload).PlayerID, 7);
+  EXPECT_TRUE(TLobbyKickVote::Read(vote->Payload).Vote);
+  EXPECT_TRUE(Client().GetMyVote(2));
+  HostSends(LOBBY_KickVote, TLobbyKickVote{0, 7, true});
+  EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsVoted);
+  // Unknown players are ignored, the connection kept.
+  HostSends(LOBBY_KickVoteBegin, TLobbyKickVoteBegin{555, 30, false});
+  HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{555, true, false});
+  // The host's outcome: out.
+  HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{7, true, false});
+  EXPECT_EQ(Client().GetClientState(2), TClientState::psOffline);
+  EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsNone);
+  EXPECT_FALSE(Client().Kicked());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloaded) {
+  // The game moves on here before the break.
+  FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionStartDayBase>([this](TFractionStartDayBase& AEvent) {
+    AEvent.SetFraction(Game().GetFractionData(kAshen));
+  }));
+  Sync();
+  NetSettle();
+  ASSERT_EQ(UnderReadLock([this] { return Game().CurrentFraction(); }), kAshen);
+  FHost->Close();
+  // The client connects again by itself and introduces itself with its identifier.
+  ASSERT_TRUE(NetPumpUntil([this] { return Client().GetClientState(0) == TClientState::psOffline; }));
+  PumpAll();
+  ASSERT_TRUE(FHost->Accept());
+  const auto hello = FHost->Next();
+  ASSERT_TRUE(hello && hello->Type == LOBBY_Connected);
+  EXPECT_EQ(TLobbyConnected::Read(hello->Payload).UserID, 42);
+  // The host answers as to a returning player, then sends the game.
+  FHost->SendRecord(LOBBY_Info, GoodInfo());
+  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+  FHost->Send(LOBBY_SaveData, FState);
+  ASSERT_TRUE(NetPumpUntil([this] { return UnderReadLock([this] { return Game().CurrentFraction(); }) == FCurrent; }))
+      << "the game was not reloaded";
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), FHistory);
+  EXPECT_EQ(Client().GetClientState(0), TClientState::psOnline);
+  EXPECT_EQ(Client().ActivePlayerIndex(), 1);
+  EXPECT_EQ(FInits.load(), 1) << "the lobby screen does not open again";
+  // It plays on: the host's next event is applied.
+  FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionEndRoundEventBase>());
+  Sync();
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), FHistory + 1);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
 }  // namespace
