@@ -7,12 +7,14 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Threads.h"
+#include "network/NetworkEvents.h"
 
 void NetLobbyFixture::SetUp() {
   LobbyFixture::SetUp();
   GetEventFactory().RegisterBase<TTestAction>();
   GetEventFactory().RegisterBase<TRefusedAction>();
   GetEventFactory().RegisterBase<TTestWorldEvent>();
+  NetworkInitialize();
   SetHandshakeTimeout(std::chrono::seconds(10));
 }
 
@@ -24,6 +26,7 @@ void NetLobbyFixture::TearDown() {
 
 TLobbyIPHost& NetLobbyFixture::MakeHost(const TGameSaveData* ASave) {
   auto* host = new TLobbyIPHost(nullptr, nullptr, 0);
+  host->SetClock(FClock);
   TGameEngine::SetLobby(TLobbyPtr(host));
   host->SetCampaign(FCampaign, FScenarioName);
   host->InitCustomEvents();
