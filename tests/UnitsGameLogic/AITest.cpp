@@ -344,7 +344,9 @@ TEST_F(AITest, AnAttackTakesTheStrongestUnitsFirstAndKeepsTheZoneHeld) {
     TFractionAIData& ai = AI(c.Keys);
     TRecruits units{};
     EXPECT_EQ(Read([&] { return ai.AIChooseAttackForce(*Zone(c.From), *Zone(7), units); }), c.Attacks);
-    if (c.Attacks) EXPECT_EQ(units, c.Units);
+    if (c.Attacks) {
+      EXPECT_EQ(units, c.Units);
+    }
   }
 }
 
@@ -408,8 +410,9 @@ TEST_F(AITest, TheDiplomaticDecisionWeighsTheArmiesAndTheBorders) {
     Run([&] { ai.AISelectDiplomacyStatus(*Fraction(kWardens), *Fraction(kDrifters)); });
     EXPECT_EQ(RecordedClasses(), c.Actions);
     for (TTwoPlayerEvent* event : Recorded<TTwoPlayerEvent>()) EXPECT_EQ(event->OtherFraction(), Fraction(kDrifters));
-    if (!c.Actions.empty() && c.Actions[0] == "TDiplomacyOfferBase")
+    if (!c.Actions.empty() && c.Actions[0] == "TDiplomacyOfferBase") {
       EXPECT_EQ(Recorded<TDiplomacyOfferBase>()[0]->TypeDiplomacyOffer(), c.Status == dsWar ? dsNeutral : dsAlly);
+    }
   }
 }
 
@@ -714,7 +717,9 @@ TEST_F(AITest, TheMainBaseMovesOnlyStrictlyDeeperAndWithinTheLimit) {
     Run([&] { ai.AIChangeMainBaseBlock(); });
     const std::vector<TSetMainZoneBase*> bases = Recorded<TSetMainZoneBase>();
     ASSERT_EQ(bases.size(), c.SetAt ? 1U : 0U);
-    if (c.SetAt) EXPECT_EQ(bases[0]->Zone(), Zone(c.SetAt));
+    if (c.SetAt) {
+      EXPECT_EQ(bases[0]->Zone(), Zone(c.SetAt));
+    }
   }
   // The automatic base only for a fraction without one.
   FLobby->Recorded.clear();
