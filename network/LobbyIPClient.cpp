@@ -431,6 +431,11 @@ void TLobbyIPClient::LobbyGameBegin(const TFrame&) {
   // frame (the host's state) is read.
   TThread::Synchronize([] {});
   BeginGame();
+  // The host's events follow its state at once; they are read only once the task thread has
+  // taken the lobby for the beginning, so their reading waits until the game is there.
+  std::unique_lock lock(FLoaderLock);
+  while (!IsGameStarted() && !TGameEngine::GameClosing() && !Destroing() && IsConnected())
+    FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
@@ -491,6 +496,8 @@ std::unique_ptr<TGameStream> TLobbyIPClient::GetGameLoader() {
 }
 
 void TLobbyIPClient::InternalBeginGame() {
+  // The beginning holds the lobby: the connection thread may read the host's frames on.
+  WakeLoader();
   OnPlayerFractionChanged().Unsubscribe(this, &TLobbyIPClient::ClientOnPlayerFractionChanged);
   try {
     TNetworkLobby::InternalBeginGame();

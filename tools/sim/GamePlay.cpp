@@ -68,9 +68,14 @@ std::int32_t SavedDay() {
   return reader.ReadInt("Step", 1);
 }
 
-// Runs the main thread's queued calls; an error one raises goes on.
+// Runs the main thread's queued calls; an error one raises is dropped and the next runs (the
+// run has failed or ended already: a network game's verdicts and notices may still be queued).
 void PumpSimCalls() {
-  while (TThread::CheckSynchronize(0)) {
+  while (true) {
+    try {
+      if (!TThread::CheckSynchronize(0)) return;
+    } catch (...) {
+    }
   }
 }
 

@@ -146,7 +146,6 @@ public:
     if (FLoads++ == 0) {
       // The game arrives before its first day; a day begun elsewhere counts from here.
       FRun.Begun(day > 0 ? day - 1 : 0);
-      FRun.Note(fmt::format("joined as player {}", GetMyIndex()));
     } else {
       FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
     }
@@ -178,8 +177,10 @@ private:
       if (PlayersCount() < 2) return;
     }
     FFractionAsked = true;
-    if (FRun.FOptions.Fraction >= FractionsLimit() || !TrySetPlayerFraction(GetMyIndex(), FRun.FOptions.Fraction))
+    const std::int32_t index = GetMyIndex();
+    if (FRun.FOptions.Fraction >= FractionsLimit() || !TrySetPlayerFraction(index, FRun.FOptions.Fraction))
       throw ESimRefused(fmt::format("the fraction {} cannot be taken", FRun.FOptions.Fraction));
+    FRun.Note(fmt::format("joined as player {}", index));
   }
 
   // Task thread: waits twice for every queue, as an event may queue a task and a task an event,
