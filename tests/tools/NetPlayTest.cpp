@@ -174,11 +174,13 @@ private:
   int FExitCode = -1;
 };
 
-// A TCP proxy on loopback between clients and the host. Cut closes every link it carries and,
-// for the time given, takes new connections without forwarding them; then they go through.
+// A TCP proxy on loopback between clients and the host, reaching the host from ASource. Cut
+// closes every link it carries and, for the time given, takes new connections without
+// forwarding them; then they go through. Hold keeps what the host sends until Release.
 class TCutProxy {
 public:
-  explicit TCutProxy(std::uint16_t AHostPort) : FHostPort(AHostPort) {
+  explicit TCutProxy(std::uint16_t AHostPort, const char* ASource = "127.0.0.1") : FHostPort(AHostPort) {
+    inet_pton(AF_INET, ASource, &FSource);
     FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
     if (FListen < 0 || bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -216,6 +218,8 @@ public:
     }
     Wake();
   }
+  void Hold() { SetHeld(true); }
+  void Release() { SetHeld(false); }
   // The connections forwarded to the host so far.
   int Forwarded() {
     std::lock_guard lock(FLock);
@@ -230,14 +234,23 @@ private:
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
   }
+  void SetHeld(bool AValue) {
+    {
+      std::lock_guard lock(FLock);
+      FHold = AValue;
+    }
+    Wake();
+  }
   void Wake() {
     const char byte = 0;
     (void)!write(FWake[1], &byte, 1);
   }
   void Forward(int AClient) {
     const int host = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source = Loopback(0);
+    source.sin_addr = FSource;
     sockaddr_in address = Loopback(FHostPort);
-    if (host < 0 || connect(host, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (host < 0 || bind(host, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 || connect(host, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       if (host >= 0) close(host);
       close(AClient);
       return;
@@ -262,9 +275,11 @@ private:
     std::optional<TClock::time_point> heldUntil;
     while (true) {
       std::optional<std::chrono::milliseconds> cut;
+      bool hold = false;
       {
         std::lock_guard lock(FLock);
         if (FStop) return;
+        hold = FHold;
         if (FCutFor) cut = std::exchange(FCutFor, std::nullopt);
       }
       if (cut) {
@@ -282,7 +297,8 @@ private:
       std::vector<pollfd> fds = {{FWake[0], POLLIN, 0}, {FListen, POLLIN, 0}};
       for (const auto& [client, host] : FLinks) {
         fds.push_back({client, POLLIN, 0});
-        fds.push_back({host, POLLIN, 0});
+        // What the host sends stays in this socket while held.
+        fds.push_back({host, static_cast<short>(hold ? 0 : POLLIN), 0});
       }
       const int timeout =
           heldUntil ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*heldUntil - TClock::now()).count()) + 1
@@ -319,6 +335,7 @@ private:
   }
 
   std::uint16_t FHostPort;
+  in_addr FSource{};
   std::uint16_t FPort = 0;
   int FListen = -1;
   int FWake[2] = {-1, -1};
@@ -327,6 +344,7 @@ private:
   std::thread FThread;
   std::mutex FLock;  // the fields below
   bool FStop = false;
+  bool FHold = false;
   std::optional<std::chrono::milliseconds> FCutFor;
   int FForwarded = 0;
 };
@@ -448,6 +466,34 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 3")) << leaving.Transcript();
   EXPECT_TRUE(DigestOf(leaving).empty());
   // The turn left open ended: the host went on to its last day.
+  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+  const std::string digest = DigestOf(host);
+  ASSERT_FALSE(digest.empty()) << host.Transcript();
+  EXPECT_EQ(DigestOf(staying), digest) << staying.Transcript();
+}
+
+TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
+  TSimProcess& host = StartHost(10, 7, {"--ban-on", "1:2"});
+  // Until released, the staying client gets nothing from the host, so the game waits in its
+  // first turn while the banned peer tries again.
+  TCutProxy gate(FHostPort);
+  // The banned client reaches the host from an address of its own: a ban holds an address.
+  TCutProxy own(FHostPort, "127.0.0.2");
+  TSimProcess& staying = Join(1, gate.Port());
+  gate.Hold();
+  TSimProcess& banned = Join(2, own.Port());
+  EXPECT_EQ(banned.Finish(), 1) << banned.Transcript();
+  EXPECT_NE(banned.Errors().find("The host has banned you."), std::string::npos) << banned.Transcript();
+  {
+    TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(own.Port()), "--fraction", "2",
+                       "--user-dir", UserDir("again")});
+    EXPECT_EQ(again.Finish(), 1) << again.Transcript();
+    EXPECT_NE(again.Errors().find("Вас забанил сервер."), std::string::npos) << again.Transcript();
+  }
+  gate.Release();
+  EXPECT_EQ(host.Finish(), 0) << host.Transcript();
+  EXPECT_EQ(staying.Finish(), 0) << staying.Transcript();
+  EXPECT_TRUE(host.WaitLine("banned player 2 as day 1 begins")) << host.Transcript();
   EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
   const std::string digest = DigestOf(host);
   ASSERT_FALSE(digest.empty()) << host.Transcript();

@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "FileManagerUtils/EngineSettings.h"
@@ -99,6 +100,7 @@ public:
 
   void HostNewDayProcess() override {
     if (!EndSimDay(*this, FRun)) return;
+    BanWhenDue();
     TLobbyIPHost::HostNewDayProcess();
     if (GameEnd()) FRun.GameEnded();
   }
@@ -116,6 +118,22 @@ public:
   }
 
 private:
+  // Task thread, before a new day: bans the player of --ban-on and waits until its slot is
+  // offline, so the computer takes its fraction from that day on, in every run alike.
+  void BanWhenDue() {
+    const TSimOptions& options = FRun.FOptions;
+    std::int32_t next = 0;
+    {
+      TLobbyReadLock lock(*this);
+      next = TGameEngine::RunningGame().CurrentStep() + 1;
+    }
+    if (options.BanOn != next) return;
+    DoBanPlayer(options.BanPlayer);
+    while (GetClientState(options.BanPlayer) != TClientState::psOffline && !Destroing() && !TGameEngine::GameClosing())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FRun.Note(fmt::format("banned player {} as day {} begins", options.BanPlayer, next));
+  }
+
   TSimGame::TRun& FRun;
   std::atomic<std::int32_t> FLastTurnDay{0};
 };

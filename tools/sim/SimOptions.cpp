@@ -23,7 +23,8 @@ const char* const kUsage =
     "       tessvar-sim --data DIR --load SAVE --days D [--save-at K] [--digest]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
-    "                   --host PORT --players N [--fraction F] [--save-at K] [--digest]\n"
+    "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--save-at K]\n"
+    "                   [--digest]\n"
     "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
     "                   [--local LOCALE]\n"
     "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--digest]\n"
@@ -92,6 +93,8 @@ const char* const kUsage =
     "  --fraction F       the fraction this process plays, from 0 in the scenario's order (the\n"
     "                     host's default is 0)\n"
     "  --leave-on K       leave the game in the own turn of day K, without ending it\n"
+    "  --ban-on K:P       the host bans player P (from 1, in the order they joined) as day K\n"
+    "                     begins: its peer address may not join again; the computer plays on\n"
     "  -h, --help         this text\n";
 
 std::string Absolute(const std::string& APath) {
@@ -132,7 +135,8 @@ constexpr std::int32_t MaxSimPlayers = 8;
 void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven, const std::string& AFraction,
                       const std::string& ALeaveOn) {
   for (const char* fromHost : {"--campaign", "--scenario", "--seed", "--days", "--save-at", "--load", "--difficulty",
-                               "--no-story", "--no-random", "--check", "--dump-state", "--host", "--players"})
+                               "--no-story", "--no-random", "--check", "--dump-state", "--host", "--players",
+                               "--ban-on"})
     if (AGiven[fromHost]) throw ESimUsage(std::string(fromHost) + " is not for --join: the host decides the game");
   if (!AGiven["--fraction"]) throw ESimUsage("--fraction is missing");
   AOptions.Fraction = SimNumber("--fraction", AFraction, 0, MaxSimPlayers - 1);
@@ -144,14 +148,14 @@ void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   TSimOptions options;
-  std::string seed, days, saveAt, host, players, fraction, leaveOn;
+  std::string seed, days, saveAt, host, players, fraction, leaveOn, banOn;
   std::map<std::string, std::string*> values = {
       {"--data", &options.DataFolder},      {"--campaign", &options.Campaign},     {"--scenario", &options.Scenario},
       {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder},   {"--local", &options.Locale},
       {"--seed", &seed},                    {"--days", &days},                     {"--save-at", &saveAt},
       {"--load", &options.Load},            {"--difficulty", &options.Difficulty}, {"--host", &host},
       {"--players", &players},              {"--join", &options.Join},             {"--fraction", &fraction},
-      {"--leave-on", &leaveOn},
+      {"--leave-on", &leaveOn},             {"--ban-on", &banOn},
   };
   std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
                                            {"-h", &options.Help},           {"--digest", &options.Digest},
@@ -184,8 +188,14 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       options.HostPort = SimNumber("--host", host, 0, 65535);
       options.Players = SimNumber("--players", players, 2, MaxSimPlayers);
       options.Fraction = fraction.empty() ? 0 : SimNumber("--fraction", fraction, 0, MaxSimPlayers - 1);
+      if (!banOn.empty()) {
+        const std::size_t colon = banOn.find(':');
+        if (colon == std::string::npos) throw ESimUsage("--ban-on needs DAY:PLAYER, not \"" + SanitizeUTF8(banOn) + "\"");
+        options.BanOn = SimNumber("--ban-on's day", banOn.substr(0, colon), 1, kSimMaxDays);
+        options.BanPlayer = SimNumber("--ban-on's player", banOn.substr(colon + 1), 1, options.Players - 1);
+      }
     } else {
-      for (const char* network : {"--players", "--fraction"})
+      for (const char* network : {"--players", "--fraction", "--ban-on"})
         if (given[network]) throw ESimUsage(std::string(network) + " is for a network game, with --host or --join");
     }
     const bool play = given["--days"];
