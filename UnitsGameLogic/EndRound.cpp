@@ -68,8 +68,7 @@ void ResetWorkshops(TLobbyBase& ALobby) {
 
 void ActualizeAlive(TLobbyBase& ALobby) {
   ALobby.WaitEventsQueueIsEmpty();
-  TLobbyWriteLock lock(ALobby, "ActualizeLiveStatuses");
-  TGameEngine::RunningGame().ActualizeLiveStatuses();
+  TEndRoundEventBase::InternalSetLiveStatusFraction(ALobby);
 }
 
 void AutoArtsSearch(TLobbyBase& ALobby) {
@@ -110,23 +109,7 @@ void RandomEvent(TLobbyBase& ALobby) {
 
 void GrowIdeologies(TLobbyBase& ALobby) {
   ALobby.WaitEventsQueueIsEmpty();
-  TLobbyWriteLock lock(ALobby, "GrowIdeologies");
-  const TGameData& game = TGameEngine::RunningGame();
-  for (std::int32_t i = 0; i < game.GetFractionsCount(); ++i) {
-    TFractionData& fraction = *game.GetFractionData(i);
-    if (!fraction.IsAlive()) continue;
-    std::int32_t amount[2] = {0, 0};
-    std::string name[2];
-    const TLeaderInfo* sources[2] = {fraction.Leader(), fraction.Advisor()};
-    for (int s = 0; s < 2; ++s) {
-      const TLeaderInfo* source = sources[s];
-      if (source && source->IdeologyBonus() > 0 && fraction.GetIdeologyPercent(source->Ideology()) < 100) {
-        amount[s] = source->IdeologyBonus();
-        name[s] = source->Ideology();
-      }
-    }
-    fraction.GrowIdeologies(amount[0], name[0], amount[1], name[1]);
-  }
+  TEndRoundEventBase::EndRoundChangePercentIdeology(ALobby);
 }
 
 void Desertion(TLobbyBase& ALobby) {
@@ -224,6 +207,31 @@ void TEndRoundEventBase::DoProcess() {
   LogWithStack(this, "DoProcess", "Round ended");
   TLobbyBase& lobby = RunningLobby();
   lobby.QueueTask([&lobby] { ResetWorkshops(lobby); });
+}
+
+void TEndRoundEventBase::InternalSetLiveStatusFraction(TLobbyBase& ALobby) {
+  TLobbyWriteLock lock(ALobby, "ActualizeLiveStatuses");
+  TGameEngine::RunningGame().ActualizeLiveStatuses();
+}
+
+void TEndRoundEventBase::EndRoundChangePercentIdeology(TLobbyBase& ALobby) {
+  TLobbyWriteLock lock(ALobby, "GrowIdeologies");
+  const TGameData& game = TGameEngine::RunningGame();
+  for (std::int32_t i = 0; i < game.GetFractionsCount(); ++i) {
+    TFractionData& fraction = *game.GetFractionData(i);
+    if (!fraction.IsAlive()) continue;
+    std::int32_t amount[2] = {0, 0};
+    std::string name[2];
+    const TLeaderInfo* sources[2] = {fraction.Leader(), fraction.Advisor()};
+    for (int s = 0; s < 2; ++s) {
+      const TLeaderInfo* source = sources[s];
+      if (source && source->IdeologyBonus() > 0 && fraction.GetIdeologyPercent(source->Ideology()) < 100) {
+        amount[s] = source->IdeologyBonus();
+        name[s] = source->Ideology();
+      }
+    }
+    fraction.GrowIdeologies(amount[0], name[0], amount[1], name[1]);
+  }
 }
 
 void TEndRoundEventMain::DoProcess() {

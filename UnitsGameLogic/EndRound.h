@@ -44,6 +44,10 @@ public:
   bool NeedAddToLog() const override;
   // Logs the end of the round and queues the workshop reset.
   void DoProcess() override;
+  // Two end-of-round steps for a lobby that follows a host's round (each takes ALobby's write
+  // lock): the alive statuses, and the ideology growth of the living fractions.
+  static void InternalSetLiveStatusFraction(TLobbyBase& ALobby);
+  static void EndRoundChangePercentIdeology(TLobbyBase& ALobby);
 };
 
 // The host and local end of the round: queues the end-of-round steps on the task thread.

@@ -9,11 +9,15 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/WorldEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/Format.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "network/NetworkEvents.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
 
@@ -37,6 +41,13 @@ std::int64_t UnpackedSize(std::span<const std::uint8_t> AState, std::int64_t ALi
     total += read;
   }
   return total;
+}
+
+// An event the host makes after its end-of-round ideology growth: desertion, production,
+// the economy or the next day.
+bool IsLateRoundEvent(const TGameEvent& AEvent) {
+  return dynamic_cast<const TIdeologyLeaveUnitsEvent*>(&AEvent) || dynamic_cast<const TBuildingProduceEvent*>(&AEvent) ||
+         dynamic_cast<const TResourceProcessEventBase*>(&AEvent) || dynamic_cast<const TNewDayStarted*>(&AEvent);
 }
 
 }  // namespace LobbyIPClientCpp
@@ -521,8 +532,21 @@ void TLobbyIPClient::AfterGameBegin() {
 }
 
 void TLobbyIPClient::InitCustomEvents() {
-  // The client's variants of the turn events (following the host's decisions) are installed
-  // here once the network-only events exist.
+  // A client follows the host's turn cycle: its variants decide nothing.
+  TEventFactory& factory = GetEventFactory();
+  factory.OverrideEvent<TFractionStartDayBase, TFractionStartDayClient>();
+  factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventClient>();
+  factory.OverrideEvent<TEndRoundEventBase, TEndRoundEventClient>();
+}
+
+void TLobbyIPClient::InternalGameEnd() {
+  TV_ASSERT(TThread::IsMainThread(), "Вызывать только из UI потока");
+  if (!TGameEngine::Game()) return;
+  if (const std::unique_ptr<TGameEndEventBase> end = CalculateGameEnd()) {
+    end->AutoPlay();
+    return;
+  }
+  if (GameEnded()) throw Exception("Сервер сообщил о завершении игры, но не удалось вычислить результат игры!");
 }
 
 void TLobbyIPClient::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
@@ -540,6 +564,13 @@ void TLobbyIPClient::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEve
 }
 
 bool TLobbyIPClient::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
+  // The host grows the ideologies once the round's world events are in, before its later
+  // steps' events (desertion reads the ideology): the same point of the sequence here.
+  if (FRoundStepsDue && LobbyIPClientCpp::IsLateRoundEvent(*AEvent)) {
+    FRoundStepsDue = false;
+    TEndRoundEventBase::InternalSetLiveStatusFraction(*this);
+    TEndRoundEventBase::EndRoundChangePercentIdeology(*this);
+  }
   const bool applied = TNetworkLobby::ProcessNetworkEvent(AEvent);
   FSyncChecker.CheckErrors(EventIdGenerator());
   return applied;

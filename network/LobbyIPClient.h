@@ -51,6 +51,9 @@ public:
   void AfterGameBegin() override;
   void ProcessClose() override;
   void InitCustomEvents() override;
+  // Main thread: computes and shows the end of the game; an end the host announced that this
+  // machine cannot compute raises.
+  void InternalGameEnd() override;
   void SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) override;
   bool IsHost() const override { return false; }
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
@@ -75,6 +78,9 @@ public:
   TClientSyncChecker& SyncChecker() { return FSyncChecker; }
   // The received game state is waiting for the loader.
   bool HasLoader() const { return FLoader.load() != nullptr; }
+  // The host's round ended: the alive statuses and the ideology growth are due before its
+  // later end-of-round events.
+  void RoundStepsDue() { FRoundStepsDue = true; }
 
   // Receives the host's frames for the lobby.
   class TDispatcher;
@@ -123,6 +129,7 @@ private:
   std::atomic<bool> FInfoTaken{false};
   std::atomic<bool> FHostRefused{false};
   std::atomic<bool> FGameBeginTaken{false};
+  std::atomic<bool> FRoundStepsDue{false};
   std::atomic<TMemoryResourceReader*> FLoader{nullptr};
   std::atomic<std::int32_t> FStartFraction{-1};
   std::mutex FLoaderLock;  // the loader's wait

@@ -19,6 +19,7 @@
 #include "core/MemoryResource.h"
 #include "core/StrUtils.h"
 #include "core/Streams.h"
+#include "network/NetworkEvents.h"
 #include "network/SteamTransport.h"
 #include "network/TcpTransport.h"
 #include "services/DebugUtils.h"
@@ -752,11 +753,37 @@ void TLobbyIPHost::HostNewDayProcess() {
 bool TLobbyIPHost::NeedShowStepBegin() const { return const_cast<TLobbyIPHost*>(this)->OnlinePlayersCount() > 1; }
 
 void TLobbyIPHost::InitCustomEvents() {
-  // The host's start of day (the computer takes absent players' turns) is installed here too
-  // once the network-only events exist; until then the base one runs.
+  // The bindings outlive a lobby, so each one the host relies on is set here.
   TEventFactory& factory = GetEventFactory();
   factory.OverrideEvent<TEndRoundEventBase, TEndRoundEventMain>();
+  factory.OverrideEvent<TFractionStartDayBase, TFractionStartDayIPHost>();
   factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventMain>();
+}
+
+void TLobbyIPHost::GenerateGameEnd() {
+  std::unique_ptr<TGameEndEventBase> end = CalculateGameEnd();
+  if (!end) return;
+  FGameEnd = true;
+  AddAndProcessEvent(std::move(end), false);
+  AddAndProcessEvent(GetEventFactory().CreateEvent<TClientGameEnd>(), false);
+  SendEmptyNetworkMessage(LOBBY_GameEnd);
+}
+
+void TLobbyIPHost::InternalGameEnd() {
+  TGameHistoryLog* events = TGameEngine::Events();
+  TGameEndEventBase* end = nullptr;
+  {
+    TLobbyReadLock lock(*this);
+    const TGameData* game = TGameEngine::Game();
+    const std::int32_t host = FindIndex(0);
+    if (!game || !events || (host >= 0 && host < PlayersCount() && PlayerFraction(host) == game->CurrentFraction())) return;
+    // The end of the game comes just before the end that every machine shows.
+    const std::int32_t count = events->GetCount();
+    if (count >= 2 && dynamic_cast<TClientGameEnd*>(events->GetEvent(count - 1)))
+      end = dynamic_cast<TGameEndEventBase*>(events->GetEvent(count - 2));
+  }
+  if (!end) throw Exception("Ожидалось событие окончания игры");
+  TThread::Queue(this, [end] { end->AutoPlay(); });
 }
 
 void TLobbyIPHost::SetMessageTimer(std::uint32_t Value) {

@@ -138,6 +138,11 @@ public:
   void ProcessClose() override;
   void SetMessageTimer(std::uint32_t Value) override;
   void InitCustomEvents() override;
+  // The end of the game found at a new day: applied here with the end every machine shows,
+  // and announced to the clients.
+  void GenerateGameEnd() override;
+  // Main thread: shows the end of the game unless the host player has the turn.
+  void InternalGameEnd() override;
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
   void HostNewDayProcess() override;
   bool NeedShowStepBegin() const override;

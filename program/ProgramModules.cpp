@@ -5,6 +5,7 @@
 #include "OpenGLTools/CustomContext.h"
 #include "OpenGLTools/ShaderGenerator.h"
 #include "OpenGLTools/TextureCache.h"
+#include "network/NetworkEvents.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
 #include "UnitsGameLogic/AIData.h"
@@ -63,6 +64,8 @@ std::vector<TListedModule> ListedModules() {
       {{"uMediaPlayer", InitializeMediaPlayer, MediaPlayerFinalize}, muInterface},
       // Registers the computer players' bonus goods event.
       {{"lAI", AIInitialize, nullptr}, muHeadless},
+      // Registers the events only network games make.
+      {{"uNetwork", NetworkInitialize, nullptr}, muHeadless},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the achievement event, so a game without screens can earn achievements.

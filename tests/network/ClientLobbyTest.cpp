@@ -8,76 +8,11 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
-#include "network/LobbyIPClient.h"
-#include "tests/network/NetLobbyFixture.h"
+#include "tests/network/ClientLobbyFixture.h"
 
 namespace {
 
-class ClientLobbyTest : public NetLobbyFixture {
-protected:
-  void SetUp() override {
-    NetLobbyFixture::SetUp();
-    SetSetting("Stats", "Nickname-Player-1", "Local");
-  }
-
-  // A client lobby connecting to FHost; returns once the host has its introduction.
-  TLobbyIPClient& MakeClient() {
-    // Choosing a scenario reloads the settings.
-    SetSetting("Stats", "Nickname-Player-1", "Local");
-    FHost = std::make_unique<TFakePeer>();
-    FHost->Listen();
-    auto list = std::make_unique<TConnectionList>();
-    TAddressInfo address;
-    address.AddressType = TAddressInfo::TAddressType::atIPv4_VPN;
-    address.Addr = Loopback4(FHost->ListenPort());
-    list->AddNetworkInterface(address);
-    auto* client = new TLobbyIPClient(nullptr, nullptr, std::move(list));
-    TGameEngine::SetLobby(TLobbyPtr(client));
-    client->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
-    client->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
-    client->BeginLobbyInit(nullptr);
-    EXPECT_TRUE(FHost->Accept());
-    const auto hello = FHost->Next();
-    EXPECT_TRUE(hello && hello->Type == LOBBY_Connected);
-    if (hello) {
-      EXPECT_EQ(TLobbyConnected::Read(hello->Payload).Name, "Local");
-    }
-    return *client;
-  }
-  TLobbyIPClient& Client() { return static_cast<TLobbyIPClient&>(RunningLobby()); }
-
-  TLobbyInfo GoodInfo() {
-    TLobbyInfo info;
-    info.YourId = 42;
-    info.SHA1 = TNetworkLobby::GetScenarioHash();
-    info.SetProgramVersion();
-    info.IsNewGame = true;
-    info.Campaign = FCampaign;
-    info.Scenario = FScenarioName;
-    return info;
-  }
-  // Sends a ping and waits for the answer: everything sent before has been handled.
-  void Sync() {
-    FHost->Send(LOBBY_Ping);
-    ASSERT_TRUE(FHost->WaitFor(LOBBY_Pong));
-  }
-  // The client has taken GoodInfo and opened its lobby.
-  void Introduce() {
-    FHost->SendRecord(LOBBY_Info, GoodInfo());
-    ASSERT_TRUE(NetPumpUntil([this] { return FInits.load() == 1; }));
-  }
-  TLobbyPlayersChanged TwoPlayers() {
-    TLobbyPlayersChanged players;
-    players.MaxPlayersCount = 3;
-    players.Data = {{0, 1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
-                    {42, -1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Remote name"}};
-    return players;
-  }
-
-  std::unique_ptr<TFakePeer> FHost;
-  std::atomic<int> FInits{0};
-  std::atomic<int> FClosings{0};
-};
+class ClientLobbyTest : public ClientLobbyFixture {};
 
 TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
   const struct {

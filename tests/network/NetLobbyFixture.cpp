@@ -7,12 +7,14 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Threads.h"
+#include "network/NetworkEvents.h"
 
 void NetLobbyFixture::SetUp() {
   LobbyFixture::SetUp();
   GetEventFactory().RegisterBase<TTestAction>();
   GetEventFactory().RegisterBase<TRefusedAction>();
   GetEventFactory().RegisterBase<TTestWorldEvent>();
+  NetworkInitialize();
   SetHandshakeTimeout(std::chrono::seconds(10));
 }
 

@@ -11,6 +11,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/UserActionEvents.h"
+#include "network/NetworkEvents.h"
 #include "program/ProgramModules.h"
 #include "tests/UnitsGameLogic/WorldHooks.h"
 
@@ -82,7 +83,7 @@ TEST(ProgramModules, TheHeadlessListKeepsTheOrderAndLeavesOutScreensSoundAndTheW
 }
 
 TEST(ProgramModules, TheLogicsRowsRegisterEveryEventAGameWithoutScreensMakes) {
-  const std::set<std::string> registering = {"uUserActionEvents", "lAI", "lAchiv", "lEndRound", "uGameEvents"};
+  const std::set<std::string> registering = {"uUserActionEvents", "lAI", "uNetwork", "lAchiv", "lEndRound", "uGameEvents"};
   std::vector<TModule> logic;
   for (TModule& module : HeadlessProgramModules())
     if (registering.contains(module.Name)) logic.push_back(std::move(module));
@@ -94,7 +95,8 @@ TEST(ProgramModules, TheLogicsRowsRegisterEveryEventAGameWithoutScreensMakes) {
         &TFractionStartDayBase::ClassType(), &TGameEndEventBase::ClassType(), &TAchivementEventBase::ClassType(),
         &TConnectWithTraderBase::ClassType(), &TFractionEndRoundEventBase::ClassType(),
         &TResourceProcessEventBase::ClassType(), &TEndRoundEventBase::ClassType(),
-        &TMutantsInZoneBase::ClassType(), &TAICheatMoneyEvent::ClassType()})
+        &TMutantsInZoneBase::ClassType(), &TAICheatMoneyEvent::ClassType(), &TClientGameEnd::ClassType(),
+        &TPlayerDisconnectEvent::ClassType()})
     EXPECT_NO_THROW(GetEventFactory().CreateEvent(*base)) << base->ClassName();
   // Finalised in reverse: the factory goes with its own module.
   for (auto module = logic.rbegin(); module != logic.rend(); ++module)

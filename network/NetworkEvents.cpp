@@ -1,0 +1,78 @@
+#include "network/NetworkEvents.h"
+
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "core/Threads.h"
+#include "network/LobbyIPClient.h"
+#include "network/NetworkLobby.h"
+#include "services/Global.h"
+
+namespace NetworkEventsCpp {
+
+// The start of a day of AFraction's slot while its player is away: the computer plays it.
+void MarkComputerPlayed(const TFractionData* AFraction) {
+  auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
+  if (!lobby || !AFraction) return;
+  const std::int32_t slot = lobby->GetPlayerByFraction(AFraction->FractionIndex());
+  if (slot >= 0 && slot < lobby->ClientInfoCount() && !lobby->PlayerIsActive(slot))
+    lobby->ClientStateInfo(slot).FAIIsPlayed = true;
+}
+
+// This machine's player has the turn now.
+void ActivateOwnTurn(const TFractionData* AFraction) {
+  TLobbyBase& lobby = RunningLobby();
+  if (AFraction && lobby.GetActivePlayer() == AFraction) TThread::Queue(&lobby, [] { TGlobal::PlayerActivation(); });
+}
+
+}  // namespace NetworkEventsCpp
+
+using namespace NetworkEventsCpp;
+
+void TFractionStartDayIPHost::DoProcess() {
+  MarkComputerPlayed(FFraction);
+  TFractionStartDayHost::DoProcess();
+  ActivateOwnTurn(FFraction);
+}
+
+void TFractionStartDayClient::DoProcess() {
+  MarkComputerPlayed(FFraction);
+  TFractionStartDayBase::DoProcess();
+  if (FFraction && !FFraction->KnownData()) FFraction->SetKnownData(std::make_unique<TFractionKnownData>(FFraction));
+  ActivateOwnTurn(FFraction);
+}
+
+void TEndRoundEventClient::DoProcess() {
+  TEndRoundEventBase::DoProcess();
+  if (auto* client = dynamic_cast<TLobbyIPClient*>(&RunningLobby())) client->RoundStepsDue();
+}
+
+void TClientGameEnd::DoProcess() {
+  auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
+  if (!lobby) return;
+  const TFractionData* own = lobby->GetActivePlayer();
+  if (own && own->FractionIndex() == TGameEngine::RunningGame().CurrentFraction()) return;
+  TThread::Queue(lobby, [lobby] { lobby->InternalGameEnd(); });
+}
+
+void TClientGameEnd::AutoPlay() {
+  TGameEvent::AutoPlay();
+  if (auto* lobby = dynamic_cast<TNetworkLobby*>(TGameEngine::Lobby())) lobby->InternalGameEnd();
+}
+
+void TPlayerDisconnectEvent::DoProcess() {
+  TLobbyBase& lobby = RunningLobby();
+  const TGameData& game = TGameEngine::RunningGame();
+  if (FFractionIndex < 0 || game.CurrentFraction() != FFractionIndex) return;
+  auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+  end->SetEventCreator(game.GetFractionData(FFractionIndex));
+  lobby.AddAndProcessEvent(std::move(end), false);
+}
+
+void NetworkInitialize() {
+  TEventFactory& factory = GetEventFactory();
+  factory.RegisterBase<TClientGameEnd>();
+  factory.RegisterBase<TPlayerDisconnectEvent>();
+}

@@ -1,0 +1,44 @@
+#include "tests/network/ClientLobbyFixture.h"
+
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+
+std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory,
+                                                        std::int32_t* ACurrent) {
+  std::vector<std::uint8_t> save;
+  {
+    MakeLobby(static_cast<std::int32_t>(AFractions.size()), AFractions);
+    BeginNewGame();
+    TLobbyReadLock lock(Lobby());
+    TLobbySaveGame head;
+    head.RandomSeed = 12345;
+    head.ActiveFraction = Game().CurrentFraction();
+    if (ACurrent) *ACurrent = head.ActiveFraction;
+    const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
+    Game().Save(*writer);
+    History().SaveEvents(*writer, Game().CurrentStep() - 1);
+    save = writer->GetMemory().Bytes();
+    if (AHistory) *AHistory = History().GetCount();
+  }
+  TGameEngine::SetLobby(nullptr);
+  TGameEngine::SetCampaign(FCampaign, FScenarioName);
+  return save;
+}
+
+TLobbyIPClient& ClientLobbyFixture::LoadedClient(const TLobbyPlayersChanged& APlayers, const std::vector<std::uint8_t>& AState,
+                                                 std::int32_t ACurrent) {
+  TLobbyIPClient& client = MakeClient();
+  Introduce();
+  FHost->SendRecord(LOBBY_PlayersChanged, APlayers);
+  FHost->Send(LOBBY_GameBegin);
+  FHost->Send(LOBBY_SaveData, AState);
+  EXPECT_TRUE(NetPumpUntil([&] {
+    if (TGameEngine::GameLoading() || !client.IsGameStarted()) return false;
+    TLobbyReadLock lock(client);
+    return TGameEngine::Game() && Game().CurrentFraction() == ACurrent;
+  })) << "the client's game did not load";
+  NetSettle();
+  return client;
+}
+

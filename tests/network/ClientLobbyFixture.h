@@ -1,0 +1,99 @@
+#pragma once
+// A client lobby against a scripted host (FHost) over loopback, on a copy of the bundled
+// scenario; the test plays the host's side frame by frame.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "SharedGame/GameEngine.h"
+#include "network/LobbyIPClient.h"
+#include "tests/network/NetLobbyFixture.h"
+
+class ClientLobbyFixture : public NetLobbyFixture {
+protected:
+  void SetUp() override {
+    NetLobbyFixture::SetUp();
+    SetSetting("Stats", "Nickname-Player-1", "Local");
+  }
+
+  // A client lobby connecting to FHost; returns once the host has its introduction.
+  TLobbyIPClient& MakeClient() {
+    // Choosing a scenario reloads the settings.
+    SetSetting("Stats", "Nickname-Player-1", "Local");
+    FHost = std::make_unique<TFakePeer>();
+    FHost->Listen();
+    auto list = std::make_unique<TConnectionList>();
+    TAddressInfo address;
+    address.AddressType = TAddressInfo::TAddressType::atIPv4_VPN;
+    address.Addr = Loopback4(FHost->ListenPort());
+    list->AddNetworkInterface(address);
+    auto* client = new TLobbyIPClient(nullptr, nullptr, std::move(list));
+    TGameEngine::SetLobby(TLobbyPtr(client));
+    client->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
+    client->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
+    client->BeginLobbyInit(nullptr);
+    EXPECT_TRUE(FHost->Accept());
+    const auto hello = FHost->Next();
+    EXPECT_TRUE(hello && hello->Type == LOBBY_Connected);
+    if (hello) {
+      EXPECT_EQ(TLobbyConnected::Read(hello->Payload).Name, "Local");
+    }
+    return *client;
+  }
+  TLobbyIPClient& Client() { return static_cast<TLobbyIPClient&>(RunningLobby()); }
+
+  TLobbyInfo GoodInfo() {
+    TLobbyInfo info;
+    info.YourId = 42;
+    info.SHA1 = TNetworkLobby::GetScenarioHash();
+    info.SetProgramVersion();
+    info.IsNewGame = true;
+    info.Campaign = FCampaign;
+    info.Scenario = FScenarioName;
+    return info;
+  }
+  // Sends a ping and waits for the answer: everything sent before has been handled.
+  void Sync() {
+    FHost->Send(LOBBY_Ping);
+    ASSERT_TRUE(FHost->WaitFor(LOBBY_Pong));
+  }
+  // The client has taken GoodInfo and opened its lobby.
+  void Introduce() {
+    FHost->SendRecord(LOBBY_Info, GoodInfo());
+    ASSERT_TRUE(NetPumpUntil([this] { return FInits.load() == 1; }));
+  }
+  TLobbyPlayersChanged TwoPlayers() {
+    TLobbyPlayersChanged players;
+    players.MaxPlayersCount = 3;
+    players.Data = {{0, 1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                    {42, -1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Remote name"}};
+    return players;
+  }
+
+  // A game state as a host sends it, made from a local game of ASlots slots (fractions
+  // AFractions); AHistory gets the number of events it carries, ACurrent the fraction with
+  // the turn. The local lobby is gone again afterwards.
+  std::vector<std::uint8_t> HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory = nullptr,
+                                      std::int32_t* ACurrent = nullptr);
+  // A client whose game APlayers and AState (from HostState) have loaded.
+  TLobbyIPClient& LoadedClient(const TLobbyPlayersChanged& APlayers, const std::vector<std::uint8_t>& AState,
+                               std::int32_t ACurrent);
+  // The frame of a game event T (made by the factory's way, then AFill) stamped with the
+  // client's seed and its next identifier, as the host would send it.
+  template <class T>
+  std::vector<std::uint8_t> NextEventPayload(const std::function<void(T&)>& AFill = nullptr) {
+    TLobbyReadLock lock(Client());
+    TStamped<T> event;
+    event.Create();
+    if (AFill) AFill(event);
+    event.Stamp(Client().RandomSeed(), Client().EventIdGenerator() + 1, event.EventStep());
+    return WriteGameEventPayload(event);
+  }
+
+  std::unique_ptr<TFakePeer> FHost;
+  std::atomic<int> FInits{0};
+  std::atomic<int> FClosings{0};
+};

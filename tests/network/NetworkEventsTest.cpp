@@ -1,0 +1,235 @@
+// The turn events of network games: the host runs days with the computer taking absent
+// players' fractions and ends the game for everyone; a client follows the host's turns without
+// deciding or playing the computer, grows ideologies where the host did, and shows the end.
+
+#include <algorithm>
+
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/AIData.h"
+#include "UnitsGameLogic/DiplomacyEvents.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/UserActionEvents.h"
+#include "UnitsGameLogic/WorldEvents.h"
+#include "network/NetworkEvents.h"
+#include "tests/network/ClientLobbyFixture.h"
+
+namespace {
+
+// A host with two remote players (Wardens, Drifters) and a spectator of its own; Ashen is the
+// computer's. FEndStep, when set, is the scenario's last day.
+class HostTurnsTest : public NetLobbyFixture {
+protected:
+  void SetUp() override {
+    NetLobbyFixture::SetUp();
+    // The computer plays, so every event it makes is registered as the module list does it.
+    UserActionEventsInitialize();
+    TwoUserActionEventsInitialize();
+    WorldEventsInitialize();
+    EndRoundInitialize();
+    AIInitialize();
+  }
+  void TearDown() override {
+    NetLobbyFixture::TearDown();
+    SetEndRoundHooks({});
+  }
+  void PrepareScenario() override {
+    if (!FEndStep.empty()) SetKey(Scenario("settings.ini"), "Main", "EndStep", FEndStep);
+  }
+
+  void BeginWithTwoPeers() {
+    MakeHost();
+    ASSERT_TRUE(Join(FWardens, "Wardens"));
+    ASSERT_TRUE(Join(FDrifters, "Drifters"));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(0, -2));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+    BeginHostGame();
+    ASSERT_EQ(Current(), kWardens);
+  }
+  std::int32_t Current() {
+    return UnderReadLock([this] { return Game().CurrentFraction(); });
+  }
+  std::int32_t Day() {
+    return UnderReadLock([this] { return Game().CurrentStep(); });
+  }
+  // The Wardens' player ends its turn, as its machine sends it.
+  void WardensEndTurn() {
+    const std::int32_t seed = Host().RandomSeed();
+    const std::int64_t id = Host().EventIdGenerator() + 1;
+    FWardens.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kWardens, seed, id, Day()));
+  }
+  // The classes of the events a peer was sent, read as the host reads them, up to AClass.
+  bool PeerGets(TFakePeer& APeer, const std::string& AClass) {
+    while (const auto frame = APeer.WaitFor(LOBBY_GameEvent)) {
+      TLobbyReadLock lock(Host());
+      const std::unique_ptr<TBaseEvent> event = ReadGameEventPayload(frame->Payload);
+      if (event && event->ClassName() == AClass) return true;
+    }
+    return false;
+  }
+
+  std::string FEndStep;
+  TFakePeer FWardens;
+  TFakePeer FDrifters;
+};
+
+TEST_F(HostTurnsTest, AnAbsentPlayersFractionIsMarkedAndPlayedByTheComputerDayAfterDay) {
+  BeginWithTwoPeers();
+  // The Drifters' player was removed: its fraction's turns go to the computer.
+  Host().SetClientState(2, TClientState::psOffline);
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; })) << "no second day began";
+  NetSettle();
+  EXPECT_TRUE(Host().ClientStateInfo(2).FAIIsPlayed.load());
+  EXPECT_FALSE(Host().ClientStateInfo(1).FAIIsPlayed.load());
+  const std::vector<std::string> classes = HistoryClasses();
+  EXPECT_EQ(std::count(classes.begin(), classes.end(), "TFractionStartDayIPHost"), 4)
+      << "Wardens, Drifters and Ashen on day 1, Wardens on day 2";
+  EXPECT_EQ(std::count(classes.begin(), classes.end(), "TEndRoundEventMain"), 1);
+  // The player still in the game was sent the new day.
+  EXPECT_TRUE(PeerGets(FWardens, "TNewDayStarted"));
+  EXPECT_FALSE(Host().GameEnd().has_value());
+}
+
+TEST_F(HostTurnsTest, APlayerWhoLeftEndsTheTurnOnlyWhenItIsHis) {
+  BeginWithTwoPeers();
+  const struct {
+    const char* Name;
+    std::int32_t Fraction;
+    std::int32_t CurrentAfter;
+    bool Ends;
+  } rows[] = {
+      {"another fraction has the turn", kDrifters, kWardens, false},
+      {"his fraction has the turn", kWardens, kDrifters, true},
+  };
+  for (const auto& row : rows) {
+    const std::int32_t history = History().GetCount();
+    auto event = std::make_unique<TPlayerDisconnectEvent>();
+    event->Create();
+    event->SetFractionIndex(row.Fraction);
+    Host().AddAndProcessEvent(std::move(event), true);
+    NetSettle();
+    EXPECT_EQ(Current(), row.CurrentAfter) << row.Name;
+    // The leaving is never sent; the end of turn it makes is.
+    const std::vector<std::string> classes = HistoryClasses();
+    const auto added = std::count_if(classes.begin() + history, classes.end(), [](const std::string& AClass) {
+      return AClass == "TFractionEndRoundEventMain";
+    });
+    EXPECT_EQ(added, row.Ends ? 1 : 0) << row.Name;
+  }
+}
+
+class HostGameEndTest : public HostTurnsTest {
+protected:
+  HostGameEndTest() { FEndStep = "2"; }
+};
+
+TEST_F(HostGameEndTest, TheEndIsAppliedAnnouncedAndShownWithoutAnError) {
+  BeginWithTwoPeers();
+  WardensEndTurn();
+  // The Drifters' player ends its turn when it comes.
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  FDrifters.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(),
+                                                                          Host().EventIdGenerator() + 1, Day()));
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GameEnded() && Host().GameEnd().has_value(); }));
+  NetSettle();
+  for (TFakePeer* peer : {&FWardens, &FDrifters}) {
+    EXPECT_TRUE(peer->WaitFor(LOBBY_GameEnd));
+    EXPECT_TRUE(PeerGets(*peer, "TClientGameEnd"));
+  }
+  const std::vector<std::string> classes = HistoryClasses();
+  ASSERT_GE(classes.size(), 2u);
+  EXPECT_EQ(classes[classes.size() - 2], "TGameEndEventBase");
+  EXPECT_EQ(classes.back(), "TClientGameEnd");
+  // The spectating host shows the end; nothing is raised.
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// A client in a game of three: the host's player (Wardens), this one (Drifters) and an absent
+// one (Ashen).
+class ClientTurnsTest : public ClientLobbyFixture {
+protected:
+  void LoadGame() {
+    std::int32_t current = -1;
+    const std::vector<std::uint8_t> state = HostState({kWardens, kDrifters}, nullptr, &current);
+    ASSERT_EQ(current, kWardens);
+    TLobbyPlayersChanged players;
+    players.MaxPlayersCount = 3;
+    players.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                    {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
+                    {7, kAshen, TClientState::psOffline, TVoteState::vsNone, 0, 0, "Away"}};
+    LoadedClient(players, state, kWardens);
+  }
+  std::int32_t Current() {
+    return UnderReadLock([this] { return Game().CurrentFraction(); });
+  }
+  // The host sends AEvent's frame; the client has applied it on return.
+  void HostSends(const std::vector<std::uint8_t>& APayload) {
+    FHost->Send(LOBBY_GameEvent, APayload);
+    // Frames are handled in order: after the answer to a ping the event is queued.
+    Sync();
+    NetSettle();
+  }
+  template <class T>
+  std::vector<std::uint8_t> StartOf(std::int32_t AFraction) {
+    return NextEventPayload<T>([this, AFraction](T& AEvent) { AEvent.SetFraction(Game().GetFractionData(AFraction)); });
+  }
+  // Every fraction's ideology shares, in order.
+  std::vector<std::int32_t> Ideologies() {
+    return UnderReadLock([this] {
+      std::vector<std::int32_t> shares;
+      for (std::int32_t i = 0; i < Game().GetFractionsCount(); ++i)
+        for (const auto& entry : Game().GetFractionData(i)->IdeologyPercents()) shares.push_back(entry.second);
+      return shares;
+    });
+  }
+};
+
+TEST_F(ClientTurnsTest, TheClientFollowsTheHostsTurnsWithoutDecidingOrPlayingTheComputer) {
+  LoadGame();
+  const std::int32_t before = History().GetCount();
+  // The host's end of turn: here it only refreshes the alive statuses; nobody is chosen.
+  HostSends(NextEventPayload<TFractionEndRoundEventBase>());
+  EXPECT_EQ(HistoryClasses().back(), "TFractionEndRoundEventClient");
+  EXPECT_EQ(Current(), kWardens);
+  // The host gives the absent player's fraction to its computer: marked here, no AI runs.
+  HostSends(StartOf<TFractionStartDayBase>(kAshen));
+  EXPECT_EQ(HistoryClasses().back(), "TFractionStartDayClient");
+  EXPECT_EQ(Current(), kAshen);
+  EXPECT_TRUE(Client().ClientStateInfo(2).FAIIsPlayed.load());
+  EXPECT_FALSE(Client().ClientStateInfo(0).FAIIsPlayed.load());
+  EXPECT_NE(UnderReadLock([this] { return Game().GetFractionData(kAshen)->KnownData(); }), nullptr);
+  EXPECT_EQ(History().GetCount(), before + 2) << "only the host's events";
+
+  // The round ends; the ideologies grow after the host's world events, before its next day.
+  const std::vector<std::int32_t> shares = Ideologies();
+  HostSends(NextEventPayload<TEndRoundEventBase>());
+  EXPECT_EQ(HistoryClasses().back(), "TEndRoundEventClient");
+  EXPECT_EQ(Ideologies(), shares);
+  HostSends(NextEventPayload<TNewDayStarted>());
+  EXPECT_NE(Ideologies(), shares);
+  const std::vector<std::int32_t> grown = Ideologies();
+  // Once per round.
+  HostSends(StartOf<TFractionStartDayBase>(kWardens));
+  EXPECT_EQ(Ideologies(), grown);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{}) << "every event matched the client's seed and counter";
+}
+
+TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComputedRaises) {
+  LoadGame();
+  // Another fraction has the turn and the host announced nothing: the end computes to none.
+  HostSends(NextEventPayload<TClientGameEnd>());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+  // The host announced an end this machine cannot find.
+  FHost->Send(LOBBY_GameEnd);
+  HostSends(NextEventPayload<TClientGameEnd>());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{"Сервер сообщил о завершении игры, но не удалось вычислить результат игры!"});
+  // With this machine's player on the turn nothing is queued: its own end of turn shows it.
+  HostSends(StartOf<TFractionStartDayBase>(kDrifters));
+  HostSends(NextEventPayload<TClientGameEnd>());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+}  // namespace
