@@ -183,22 +183,27 @@ public:
 
   // Main thread, at each round of the play.
   void Pump() {
-    if (!FFractionAsked && LobbyInitialized()) AskFraction();
+    if (!IsGameStarted() && LobbyInitialized()) AskFraction();
     if (ServerLeave() && IsGameStarted() && !FSettling.exchange(true)) QueueTask([this] { Settle(1); });
   }
 
 private:
-  // The fraction is asked for once the host's player list has arrived (it lists the host too).
+  // The fraction is asked for once the host's player list has arrived (it lists the host too),
+  // and again whenever a list from the host shows the slot without it: a list the host sent
+  // before it took the request overwrites the request here.
   void AskFraction() {
+    const std::int32_t fraction = FRun.FOptions.Fraction;
+    std::int32_t index = -1;
     {
       TLobbyReadLock lock(*this);
       if (PlayersCount() < 2) return;
+      index = FindIndex(ID());
+      if (index < 0 || index >= PlayersCount() || PlayerFraction(index) == fraction) return;
     }
-    FFractionAsked = true;
-    const std::int32_t index = GetMyIndex();
-    if (FRun.FOptions.Fraction >= FractionsLimit() || !TrySetPlayerFraction(index, FRun.FOptions.Fraction))
-      throw ESimRefused(fmt::format("the fraction {} cannot be taken", FRun.FOptions.Fraction));
-    FRun.Note(fmt::format("joined as player {}", index));
+    if (fraction >= FractionsLimit() || !TrySetPlayerFraction(index, fraction))
+      throw ESimRefused(fmt::format("the fraction {} cannot be taken", fraction));
+    if (!FJoined) FRun.Note(fmt::format("joined as player {}", index));
+    FJoined = true;
   }
 
   // Task thread: waits twice for every queue, as an event may queue a task and a task an event,
@@ -224,7 +229,7 @@ private:
   TSimGame::TRun& FRun;
   std::atomic<std::int32_t> FLastTurnDay{0};
   std::int32_t FLoads = 0;  // task thread
-  bool FFractionAsked = false;  // main thread
+  bool FJoined = false;  // main thread
   std::atomic<bool> FSettling{false};
 };
 

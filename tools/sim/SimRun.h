@@ -46,13 +46,18 @@ public:
   // Task thread, at the end of the round of day ADay (every event of it applied), before the
   // next day: its line, the save asked for, and the stop. False to stop here.
   bool DayEnded(TLobbyBase& ALobby, std::int32_t ADay) {
-    const std::int32_t count = TGameEngine::Events()->GetCount();
+    TGameHistoryLog& history = *TGameEngine::Events();
+    const std::int32_t count = history.GetCount();
+    // A network game counts the day's events in the history, which every machine holds alike
+    // however late it joined or rejoined.
+    const std::int32_t dayStart =
+        ALobby.IsLocalGame() || ADay < history.FirstDay() ? -1 : history.GetFirstEventOfDay(ADay);
     {
       std::lock_guard lock(FLock);
       if (ADay > FLastDay) {
         const auto now = GamePlay::TSimClock::now();
-        FDays.push_back(
-            {ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(), count - FEventsAtStart});
+        FDays.push_back({ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(),
+                         count - (dayStart >= 0 ? dayStart : FEventsAtStart)});
         FLastDay = ADay;
         FDayStart = now;
         FEventsAtStart = count;
