@@ -9,6 +9,9 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
+#include "SharedGame/FractionData.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -74,6 +77,11 @@ public:
     Bind(LOBBY_SaveData, &TLobbyIPClient::LobbySaveData);
     Bind(LOBBY_Leave, &TLobbyIPClient::LobbyLeave);
     Bind(LOBBY_Banned, &TLobbyIPClient::LobbyBanned);
+    Bind(LOBBY_MemberDisconnected, &TLobbyIPClient::LobbyPlayerDisconnected);
+    Bind(LOBBY_KickPlayer, &TLobbyIPClient::LobbyKick);
+    Bind(LOBBY_KickVoteBegin, &TLobbyIPClient::LobbyKickVoteBegin);
+    Bind(LOBBY_KickVote, &TLobbyIPClient::LobbyKickVote);
+    Bind(LOBBY_ChatMessage, &TLobbyIPClient::LobbyChatMessage);
   }
 
 protected:
@@ -89,6 +97,42 @@ private:
 
   TLobbyIPClient& FOwner;
 };
+
+// --- slot states ------------------------------------------------------------------------------
+
+TLobbyIPClient::TClientClientStateInfo::TClientClientStateInfo(std::int32_t AIndex, const TNetworkLobby& AOwner)
+    : TClientStateInfo(AIndex), FOwner(AOwner) {
+  Reset();
+}
+
+void TLobbyIPClient::TClientClientStateInfo::Reset() {
+  FVote = false;
+  // The last vote ended half a minute ago.
+  FEndOfVote = FOwner.Clock().NowMs() - DefaultKickVoteTimer * 1000;
+  FEndOfReconnection = FOwner.Clock().NowMs();
+}
+
+std::int32_t TLobbyIPClient::TClientClientStateInfo::GetTimeToVote() const {
+  return WholeSeconds(FEndOfVote.load() - FOwner.Clock().NowMs());
+}
+
+std::int32_t TLobbyIPClient::TClientClientStateInfo::GetTimeToReconnection() const {
+  return WholeSeconds(FEndOfReconnection.load() - FOwner.Clock().NowMs());
+}
+
+std::int32_t TLobbyIPClient::TClientClientStateInfo::GetActualTime() const {
+  if (FClientState.load() == TClientState::psReconecting && FVoteState.load() == TVoteState::vsNone)
+    return GetTimeToReconnection();
+  return GetTimeToVote();
+}
+
+void TLobbyIPClient::TClientClientStateInfo::SetEndOfVote(std::int32_t ASeconds) {
+  FEndOfVote = FOwner.Clock().NowMs() + std::int64_t{ASeconds} * 1000;
+}
+
+void TLobbyIPClient::TClientClientStateInfo::SetEndOfReconnection(std::int32_t ASeconds) {
+  FEndOfReconnection = FOwner.Clock().NowMs() + std::int64_t{ASeconds} * 1000;
+}
 
 TLobbyIPClient::TLobbyIPClient(TDiscordWrapper* ADiscord, const TConnectionList* AActualNetworks,
                                std::unique_ptr<TConnectionList> AConnectList)
@@ -128,6 +172,7 @@ void TLobbyIPClient::BeginLobbyInit(const TGameSaveData* AGameSave) {
     InitClientInfo();
   }
   TNetworkLobby::BeginLobbyInit(nullptr);
+  ResizeChat();
   std::unique_ptr<TConnectionList> list = FConnectList ? FConnectList->Clone() : std::make_unique<TConnectionList>();
   FAutoConnector->DoClientConnection(std::move(list), [this](TClientThread*, TConnectionData*) { OnDisconnected(); }, *this);
   LogWithStack(this, "BeginLobbyInit", "BeginLobbyInit");
@@ -179,7 +224,9 @@ void TLobbyIPClient::OnDisconnected() {
   WakeLoader();
   // Our own refusal of the host says why already.
   if (FHostRefused) return;
-  if (IsGameStarted() || TGameEngine::GameLoading()) {
+  // A game being loaded ends its wait for the state by itself, quietly.
+  if (TGameEngine::GameLoading()) return;
+  if (IsGameStarted()) {
     OnDisconnectedInGame();
     return;
   }
@@ -188,10 +235,43 @@ void TLobbyIPClient::OnDisconnected() {
 }
 
 void TLobbyIPClient::OnDisconnectedInGame() {
-  // Past the end of the game the host's leaving is no loss.
-  if (GameEnded()) return;
-  LogWithStack(this, "OnDisconnectedInGame", "Disconnected in game");
-  UIDisconnectedInGame();
+  // Past the end of the game, or once removed, the host's leaving is no loss.
+  if (GameEnded() || FKicked) return;
+  LogWithStack(this, "OnDisconnectedInGame", "Disconnected");
+  DoAllOffline();
+  TThread::Queue(this, [this] { UIDisconnectedInGame(); });
+  if (FServerLeave) return;
+  ClearQueues();
+  FRejoining = true;
+  PrepareToReconnect();
+  TThread::Queue(this, [this] { UIReconnect(); });
+}
+
+void TLobbyIPClient::DoAllOffline() {
+  const std::int32_t mine = FindIndex(ID());
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    if (i != mine) SetClientState(i, TClientState::psOffline);
+}
+
+void TLobbyIPClient::UIReconnect() {
+  QueueTask([this] { Reconnect(); });
+}
+
+void TLobbyIPClient::Reconnect() {
+  std::unique_ptr<TClientThread> thread;
+  {
+    std::lock_guard lock(FThreadLock);
+    thread = std::move(FClientThread);
+  }
+  if (thread) {
+    thread->SetOnDisconnected(nullptr);
+    thread->Disconnect();
+    thread.reset();
+  }
+  if (Destroing() || !FAutoConnector) return;
+  LogWithStack(this, "Reconnect", "Reconnect");
+  std::unique_ptr<TConnectionList> list = FConnectList ? FConnectList->Clone() : std::make_unique<TConnectionList>();
+  FAutoConnector->DoClientConnection(std::move(list), [this](TClientThread*, TConnectionData*) { OnDisconnected(); }, *this);
 }
 
 bool TLobbyIPClient::SendToHost(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload) {
@@ -227,6 +307,22 @@ void TLobbyIPClient::LobbyInfo(const TFrame& AFrame) {
   own.SetProgramVersion();
   if (info.VersionMS != own.VersionMS || info.VersionLS != own.VersionLS) {
     RefuseHost("[Other].Exception_21");
+    return;
+  }
+  if (IsGameStarted()) {
+    // A rejoin: the host must still play this game's scenario; nothing opens again.
+    bool same = false;
+    try {
+      same = TGameEngine::GetCampaign() == info.Campaign + std::string(1, '\0') + info.Scenario && GetScenarioHash() == info.SHA1 &&
+             info.YourId == ID();
+    } catch (const Exception& e) {
+      LogWithStack(this, "LobbyInfo", e.Message());
+    }
+    if (!same) {
+      RefuseHost("[Other].Exception_22");
+      return;
+    }
+    FLobbyInitialized = true;
     return;
   }
   // The host names a scenario of this machine, each name one folder.
@@ -327,9 +423,12 @@ void TLobbyIPClient::LobbyPlayersChanged(const TFrame& AFrame) {
         fractions.push_back(player.Fraction);
         if (player.ID >= 0) FPlayerIndexes[player.ID] = i;
         ClientStateInfo(i).FUserID = player.ID;
+        ClientInfo(i).SetEndOfVote(player.VoteTimer);
+        ClientInfo(i).SetEndOfReconnection(player.ReconnectionTimer);
       }
       InitPlayerList(names, fractions);
     }
+    ResizeChat();
     SetActivePlayer(GetMyIndex());
   } catch (...) {
     --FUpdatePlayer;
@@ -453,12 +552,18 @@ void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
   const TLobbySaveGame save = TChunkMessage<TLobbySaveGame>(AFrame).Value;
   // Only a game being loaded takes a state (its beginning may have marked it started
   // already); a rejoin's reload comes with reconnection.
-  if (!TGameEngine::GameLoading()) {
+  const bool rejoin = FRejoining && IsGameStarted() && !TGameEngine::GameLoading();
+  if (!TGameEngine::GameLoading() && !rejoin) {
     LogWithStack(this, "LobbySaveData", "A game state nobody waits for dropped");
     return;
   }
   if (save.State.empty() || UnpackedSize(save.State, MaxUnpackedSaveSize) > MaxUnpackedSaveSize) throw EBrokenMessage();
   auto memory = std::make_unique<TMemoryStream>(std::string_view(reinterpret_cast<const char*>(save.State.data()), save.State.size()));
+  if (rejoin) {
+    SetRandomSeed(save.RandomSeed);
+    ReloadGame(std::make_unique<TMemoryResourceReader>(std::move(memory)), save.ActiveFraction);
+    return;
+  }
   auto* reader = new TMemoryResourceReader(std::move(memory));
   SetRandomSeed(save.RandomSeed);
   FStartFraction = save.ActiveFraction;
@@ -482,6 +587,213 @@ void TLobbyIPClient::LobbyGameEvent(const TFrame& AFrame) {
   LogWithStack(this, "LobbyGameEvent", Format("Event id: %d, type: %s", event->Id(), event->ClassName()));
   read.release();
   NetworkQueue().Add(std::unique_ptr<TGameEvent>(event));
+}
+
+void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, std::int32_t AActiveFraction) {
+  TThread::Queue(this, [] {
+    if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
+  });
+  SetIsFirstLoad(true);
+  try {
+    TLobbyWriteLock lock(*this, "LobbySaveData");
+    const TScenarioInfo* scenario = TGameEngine::Scenario();
+    const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
+    TV_ASSERT(scenario && constants, "No scenario to reload the game of");
+    TGameDataPtr previous = TGameEngine::ReplaceGame(TGameDataPtr(new TGameData(*scenario, *constants)));
+    try {
+      LoadGameSave(false, *AReader);
+      TGameEngine::RunningGame().SetActiveFraction(AActiveFraction);
+    } catch (...) {
+      TGameEngine::ReplaceGame(std::move(previous));
+      if (TGameHistoryLog* events = TGameEngine::Events()) TThread::Queue(this, [events] { events->Clear(); });
+      throw;
+    }
+    AttachToFractionEvents();
+  } catch (...) {
+    TThread::Queue(this, [] {
+      if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
+    });
+    throw;
+  }
+  FRejoining = false;
+  if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
+  LockPlayer();
+  SetActivePlayer(GetMyIndex());
+  UnlockPlayer();
+  TThread::Queue(this, [this] {
+    if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
+    UIStartTimers();
+  });
+  LogWithStack(this, "LobbySaveData", "The game is loaded again");
+}
+
+// --- kick votes ------------------------------------------------------------------------------
+
+TLobbyIPClient::TClientClientStateInfo& TLobbyIPClient::ClientInfo(std::int32_t AIndex) const {
+  return static_cast<TClientClientStateInfo&>(ClientStateInfo(AIndex));
+}
+
+void TLobbyIPClient::TryKickPlayer(std::int32_t AIndex, bool AKick) {
+  LogOutputDebug(this, "TryKickPlayer", Format("Index: %d; Kick: %d", AIndex, static_cast<int>(AKick)));
+  if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
+  TClientClientStateInfo& info = ClientInfo(AIndex);
+  SendToHost(LOBBY_KickVote, TLobbyKickVote{0, info.FUserID.load(), AKick}.Encode());
+  info.FVote = AKick;
+}
+
+void TLobbyIPClient::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) {
+  TNetworkLobby::AddChatMessage(AFrom, ATo, AMessage);
+  if (AFrom == FindIndex(ID())) SendToHost(LOBBY_ChatMessage, TLobbyChatMessage{ID(), ATo, AMessage}.Encode());
+}
+
+void TLobbyIPClient::LobbyChatMessage(const TFrame& AFrame) {
+  const TLobbyChatMessage message = TChunkMessage<TLobbyChatMessage>(AFrame).Value;
+  // Our own identifier from outside is a forgery: dropped here, on the connection's thread.
+  if (message.PlayerID == ID()) {
+    LogWithStack(this, "LobbyChatMessage", "Кто-то отправил сообщение от нашего лица!");
+    return;
+  }
+  const std::int32_t from = FindIndex(message.PlayerID);
+  if (from < 0 || !IsChatChannel(message.ChatID)) {
+    LogWithStack(this, "LobbyChatMessage", Format("Message of user %d to %d dropped", message.PlayerID, message.ChatID));
+    return;
+  }
+  try {
+    AddChatMessage(from, message.ChatID, CutChatMessage(message.ChatMessage));
+  } catch (const Exception& e) {
+    LogWithStack(this, "LobbyChatMessage", e.Message());
+  }
+}
+
+bool TLobbyIPClient::GetMyVote(std::int32_t AIndex) {
+  return AIndex >= 0 && AIndex < ClientInfoCount() && ClientInfo(AIndex).FVote.load();
+}
+
+bool TLobbyIPClient::ProcessKick() {
+  LogKickStates("ProcessKick");
+  TLobbyReadLock lock(*this);
+  for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+    const TClientClientStateInfo& info = ClientInfo(i);
+    if (info.FVoteState.load() != TVoteState::vsNone && info.GetTimeToVote() > 0) return true;
+    if (info.FClientState.load() == TClientState::psReconecting && info.GetTimeToReconnection() >= 0) return true;
+  }
+  return false;
+}
+
+namespace LobbyIPClientCpp {
+
+// The name and the fraction's name of player AIndex, under the lobby's read lock.
+std::pair<std::string, std::string> NameAndFraction(TLobbyBase& ALobby, std::int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= ALobby.PlayersCount()) return {};
+  const std::int32_t fraction = ALobby.PlayerFraction(AIndex);
+  const TGameData* game = TGameEngine::Game();
+  std::string fractionName;
+  if (game && fraction >= 0 && fraction < game->GetFractionsCount()) fractionName = game->GetFractionData(fraction)->Info().Name();
+  return {ALobby.PlayerName(AIndex), fractionName};
+}
+
+std::string KeyTextWith(const char* AKey, const std::string& A, const std::string& B = {}) {
+  const TFormatArg args[] = {TFormatArg(A), TFormatArg(B)};
+  return KeyText(AKey, args);
+}
+
+}  // namespace LobbyIPClientCpp
+
+void TLobbyIPClient::LobbyPlayerDisconnected(const TFrame& AFrame) {
+  const TLobbyMemberConnected message = TChunkMessage<TLobbyMemberConnected>(AFrame).Value;
+  std::int32_t index = -1;
+  std::pair<std::string, std::string> names;
+  {
+    TLobbyWriteLock lock(*this, "LobbyPlayerDisconnected");
+    index = FindIndex(message.UserID);
+    if (index < 0 || index >= PlayersCount() || index >= ClientInfoCount() || PlayerFraction(index) < 0) {
+      LogWithStack(this, "LobbyPlayerDisconnected", Format("Unknown user %d ignored", message.UserID));
+      return;
+    }
+    ClientInfo(index).SetEndOfReconnection(message.Timer);
+    ClientInfo(index).FClientState = TClientState::psReconecting;
+    names = LobbyIPClientCpp::NameAndFraction(*this, index);
+  }
+  OnClientStateChanged().Notify(index);
+  UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
+  TGlobal::ShowErrorMessageAsync(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerLeave", names.first, names.second),
+                                 nullptr);
+}
+
+void TLobbyIPClient::LobbyKickVoteBegin(const TFrame& AFrame) {
+  const TLobbyKickVoteBegin message = TChunkMessage<TLobbyKickVoteBegin>(AFrame).Value;
+  std::string text;
+  {
+    TLobbyReadLock lock(*this);
+    const std::int32_t index = FindIndex(message.PlayerID);
+    if (index < 0 || index >= ClientInfoCount() || index >= PlayersCount()) {
+      LogWithStack(this, "LobbyKickVoteBegin", Format("Unknown user %d ignored", message.PlayerID));
+      return;
+    }
+    TClientClientStateInfo& info = ClientInfo(index);
+    info.SetEndOfVote(static_cast<std::int32_t>(std::min<std::uint32_t>(message.Timer, DefaultKickVoteTimer)));
+    if (message.AlreadyVoted) {
+      info.FVote = true;
+      SetVoteState(index, TVoteState::vsVoted);
+    } else {
+      info.FVote = false;
+      SetVoteState(index, TVoteState::vsActive);
+      text = message.PlayerID == ID() ? GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_StartKickYouPoll")
+                                      : LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_StartKickPoll", PlayerName(index));
+    }
+  }
+  if (!text.empty()) OnSystemMessage().Notify(text);
+}
+
+void TLobbyIPClient::LobbyKickVote(const TFrame& AFrame) {
+  const TLobbyKickVote message = TChunkMessage<TLobbyKickVote>(AFrame).Value;
+  TLobbyReadLock lock(*this);
+  const std::int32_t index = FindIndex(message.PlayerID);
+  if (index < 0 || index >= ClientInfoCount()) {
+    LogWithStack(this, "LobbyKickVote", Format("Unknown user %d ignored", message.PlayerID));
+    return;
+  }
+  ClientInfo(index).FVote = message.Vote;
+  SetVoteState(index, TVoteState::vsVoted);
+}
+
+void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
+  const TLobbyKickPlayerResult message = TChunkMessage<TLobbyKickPlayerResult>(AFrame).Value;
+  std::int32_t index = -1;
+  std::pair<std::string, std::string> names;
+  {
+    TLobbyReadLock lock(*this);
+    index = FindIndex(message.PlayerID);
+    if (index < 0 || index >= ClientInfoCount()) {
+      LogWithStack(this, "LobbyKick", Format("Unknown user %d ignored", message.PlayerID));
+      return;
+    }
+    names = LobbyIPClientCpp::NameAndFraction(*this, index);
+  }
+  SetVoteState(index, TVoteState::vsNone);
+  if (message.PlayerID == ID()) {
+    if (!message.IsKicked) {
+      OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouNotKick"));
+      return;
+    }
+    FKicked = true;
+    if (message.IsSelfLeave) return;
+    OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouKick"));
+    TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_23"), nullptr);
+    TThread::Queue(this, [this] { Close(); });
+    return;
+  }
+  if (!message.IsKicked) {
+    OnSystemMessage().Notify(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerNotKick", names.first));
+    return;
+  }
+  if (!message.IsSelfLeave)
+    OnSystemMessage().Notify(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerKick", names.first));
+  else if (IsGameStarted())
+    TGlobal::ShowErrorMessageAsync(
+        LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerLeave", names.first, names.second), nullptr);
+  SetClientState(index, TClientState::psOffline);
+  UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
 }
 
 // --- the game --------------------------------------------------------------------------------
@@ -555,7 +867,15 @@ void TLobbyIPClient::SetCampaign(const std::string& ACampaignName, const std::st
 }
 
 std::unique_ptr<TClientStateInfo> TLobbyIPClient::GenerateClientInfo(std::int32_t AIndex) {
-  return std::make_unique<TClientStateInfo>(AIndex);
+  return std::make_unique<TClientClientStateInfo>(AIndex, *this);
+}
+
+std::int32_t TLobbyIPClient::OnlinePlayersCount() {
+  TLobbyReadLock lock(*this);
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    if (GetClientState(i) != TClientState::psOffline) ++count;
+  return count;
 }
 
 void TLobbyIPClient::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {

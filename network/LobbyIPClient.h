@@ -31,6 +31,27 @@ constexpr std::int64_t MaxUnpackedSaveSize = 16 << 20;
 
 class TLobbyIPClient : public TNetworkLobby, public IAutoConnectorClient {
 public:
+  // A client's mirror of one slot: its vote and the ends of the windows the host announced.
+  class TClientClientStateInfo : public TClientStateInfo {
+  public:
+    TClientClientStateInfo(std::int32_t AIndex, const TNetworkLobby& AOwner);
+    void Reset() override;
+    // Whole seconds until the vote's end, or the reconnection window's; negative once past.
+    std::int32_t GetTimeToVote() const;
+    std::int32_t GetTimeToReconnection() const;
+    std::int32_t GetActualTime() const override;
+    void SetEndOfVote(std::int32_t ASeconds);
+    void SetEndOfReconnection(std::int32_t ASeconds);
+
+    // The local player's vote about this player.
+    std::atomic<bool> FVote{false};
+
+  private:
+    const TNetworkLobby& FOwner;
+    std::atomic<std::int64_t> FEndOfVote{0};          // ms
+    std::atomic<std::int64_t> FEndOfReconnection{0};  // ms
+  };
+
   // AActualNetworks: this machine's addresses (not owned, may be null); AConnectList: the
   // host's addresses, taken over.
   TLobbyIPClient(TDiscordWrapper* ADiscord, const TConnectionList* AActualNetworks,
@@ -43,6 +64,23 @@ public:
   // The game has been loaded again after a reconnection.
   virtual void UIStartTimers() {}
   virtual void PrepareToReconnect() {}
+  // Queues Reconnect on the task thread; the interface asks the player first.
+  virtual void UIReconnect();
+  // Task thread: drops the lost connection and connects again with the kept identifier.
+  virtual void Reconnect();
+
+  // --- kick votes ---
+  // Sends the local player's vote about player AIndex to the host.
+  void TryKickPlayer(std::int32_t AIndex, bool AKick) override;
+  bool GetMyVote(std::int32_t AIndex) override;
+  // Files the message; the local player's own goes to the host.
+  void AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) override;
+  // True while a vote or a reconnection window runs; the host decides.
+  bool ProcessKick() override;
+  bool Kicked() const { return FKicked.load(); }
+  // Under the read lock: the slots that are not offline.
+  std::int32_t OnlinePlayersCount();
+  TClientClientStateInfo& ClientInfo(std::int32_t AIndex) const;
 
   // --- overrides ---
   void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) override;
@@ -111,6 +149,15 @@ private:
   void LobbySaveData(const TFrame& AFrame);
   void LobbyLeave(const TFrame& AFrame);
   void LobbyBanned(const TFrame& AFrame);
+  void LobbyPlayerDisconnected(const TFrame& AFrame);
+  void LobbyKickVoteBegin(const TFrame& AFrame);
+  void LobbyKickVote(const TFrame& AFrame);
+  void LobbyKick(const TFrame& AFrame);
+  void LobbyChatMessage(const TFrame& AFrame);
+  // A game state sent after a rejoin replaces the running game.
+  void ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, std::int32_t AActiveFraction);
+  // Every slot but the local player's becomes offline.
+  void DoAllOffline();
 
   void ClientOnPlayerNameChanged(TScenarioSettings* Sender);
   void ClientOnPlayerFractionChanged(TScenarioSettings* Sender);
@@ -130,6 +177,7 @@ private:
   std::atomic<bool> FHostRefused{false};
   std::atomic<bool> FGameBeginTaken{false};
   std::atomic<bool> FRoundStepsDue{false};
+  std::atomic<bool> FRejoining{false};  // the game runs on and waits for the host's state
   std::atomic<TMemoryResourceReader*> FLoader{nullptr};
   std::atomic<std::int32_t> FStartFraction{-1};
   std::mutex FLoaderLock;  // the loader's wait

@@ -11,10 +11,12 @@
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Format.h"
 #include "core/MemoryResource.h"
 #include "core/StrUtils.h"
@@ -86,10 +88,77 @@ void TLobbyIPHost::TServerClientStateInfo::SetPeer(std::string AValue) {
   FPeer = std::move(AValue);
 }
 
+TLobbyIPHost::TServerClientStateInfo::TServerClientStateInfo(std::int32_t AIndex, const TNetworkLobby& AOwner)
+    : TClientStateInfo(AIndex), FOwner(AOwner) {
+  Reset();
+}
+
 void TLobbyIPHost::TServerClientStateInfo::Reset() {
+  const std::int64_t now = FOwner.Clock().NowMs();
   std::lock_guard lock(FLock);
   FConnection.reset();
   FPeer.clear();
+  // As if the last vote began a minute ago and the last window half a minute ago: both over.
+  FLastKickTime = now - 2 * DefaultKickVoteTimer * 1000;
+  FLastDisconnectTime = now - DefaultReconnectTimer * 1000;
+  FClientKickVotes.assign(8, false);
+}
+
+std::int32_t TLobbyIPHost::TServerClientStateInfo::GetKickVoteTime() const {
+  const std::int64_t now = FOwner.Clock().NowMs();
+  std::lock_guard lock(FLock);
+  return DefaultKickVoteTimer - WholeSeconds(now - FLastKickTime);
+}
+
+std::int32_t TLobbyIPHost::TServerClientStateInfo::GetReconnectionTime() const {
+  const std::int64_t now = FOwner.Clock().NowMs();
+  std::lock_guard lock(FLock);
+  return DefaultReconnectTimer - WholeSeconds(now - FLastDisconnectTime);
+}
+
+std::int32_t TLobbyIPHost::TServerClientStateInfo::GetActualTime() const {
+  if (FClientState.load() == TClientState::psReconecting && FVoteState.load() == TVoteState::vsNone)
+    return GetReconnectionTime();
+  return GetKickVoteTime();
+}
+
+void TLobbyIPHost::TServerClientStateInfo::BeginVote(std::int32_t AIndex) {
+  const std::int64_t now = FOwner.Clock().NowMs();
+  std::lock_guard lock(FLock);
+  FClientKickVotes.assign(8, false);
+  if (AIndex >= 0 && AIndex < 8) FClientKickVotes[AIndex] = true;
+  FLastKickTime = now;
+}
+
+void TLobbyIPHost::TServerClientStateInfo::SetVote(bool AKick, std::int32_t AIndex) {
+  std::lock_guard lock(FLock);
+  if (AIndex >= 0 && AIndex < 8) FClientKickVotes[AIndex] = AKick;
+}
+
+bool TLobbyIPHost::TServerClientStateInfo::Vote(std::int32_t AIndex) const {
+  std::lock_guard lock(FLock);
+  return AIndex >= 0 && AIndex < 8 && FClientKickVotes[AIndex];
+}
+
+std::int32_t TLobbyIPHost::TServerClientStateInfo::YesVotes(std::int32_t APlayers) const {
+  std::lock_guard lock(FLock);
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < APlayers && i < 8; ++i)
+    if (FClientKickVotes[i]) ++count;
+  return count;
+}
+
+std::int32_t TLobbyIPHost::TServerClientStateInfo::BeginDisconnect() {
+  const std::int64_t now = FOwner.Clock().NowMs();
+  std::lock_guard lock(FLock);
+  // Counted in 64 bits: however long ago the last window was, only one under 30 s runs on.
+  const std::int64_t passed = WholeSeconds(now - FLastDisconnectTime);
+  if (passed >= 0 && passed < DefaultReconnectTimer) {
+    FLastDisconnectTime = now - passed * 1000;
+    return DefaultReconnectTimer - static_cast<std::int32_t>(passed);
+  }
+  FLastDisconnectTime = now;
+  return DefaultReconnectTimer;
 }
 
 std::string TLobbyIPHost::TServerClientStateInfo::Peer() const {
@@ -110,6 +179,8 @@ TLobbyIPHost::TClientData::TClientData(TLobbyIPHost& AOwner, std::string AIdenti
   Guard(LOBBY_GameEvent, &TClientData::LobbyGameEvent);
   Guard(LOBBY_ClientRegisterError, &TClientData::LobbyClientRegisterError);
   Guard(LOBBY_Leave, &TClientData::LobbyLeave);
+  Guard(LOBBY_KickVote, &TClientData::LobbyKickVote);
+  Guard(LOBBY_ChatMessage, &TClientData::LobbyChatMessage);
 }
 
 void TLobbyIPHost::TClientData::Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&)) {
@@ -241,9 +312,54 @@ void TLobbyIPHost::TClientData::LobbyResposeToServerRegisterError(const TFrame& 
 }
 
 void TLobbyIPHost::TClientData::LobbyLeave(const TFrame&) {
-  LogWithStack(&FOwner, "LobbyLeave", Format("LobbyLeave: (%d) %p", PlayerIndex(), static_cast<const void*>(this)));
-  // The slot is freed when the transport has closed the connection.
+  const std::int32_t index = PlayerIndex();
+  LogWithStack(&FOwner, "LobbyLeave", Format("LobbyLeave: (%d) %p", index, static_cast<const void*>(this)));
+  if (FOwner.IsGameStarted() && index >= 0 && FOwner.GetClientState(index) != TClientState::psOffline) {
+    std::string name, fraction;
+    {
+      TLobbyReadLock lock(FOwner);
+      if (index < FOwner.PlayersCount()) {
+        name = FOwner.PlayerName(index);
+        const TGameData* game = TGameEngine::Game();
+        const std::int32_t own = FOwner.PlayerFraction(index);
+        if (game && own >= 0 && own < game->GetFractionsCount()) fraction = game->GetFractionData(own)->Info().Name();
+      }
+    }
+    // Out as one who left by himself; his turn ends when it is his.
+    FOwner.DoKickPlayer(index, true);
+    const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
+    TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerLeave", args), nullptr);
+  }
+  // The slot is freed (before the game) when the transport has closed the connection.
   Refuse("");
+}
+
+void TLobbyIPHost::TClientData::LobbyChatMessage(const TFrame& AFrame) {
+  const TLobbyChatMessage message = TChunkMessage<TLobbyChatMessage>(AFrame).Value;
+  const std::int32_t index = PlayerIndex();
+  // The sender is the connection's player, whatever identifier the message names.
+  std::string refusal;
+  if (FOwner.GetClientState(index) != TClientState::psOnline)
+    refusal = "the slot is not online";
+  else if (!FOwner.IsChatChannel(message.ChatID))
+    refusal = Format("no channel %d", message.ChatID);
+  else if (!FOwner.TakeChatTurn(index))
+    refusal = "too soon after the last one";
+  if (!refusal.empty()) {
+    LogWithStack(&FOwner, "LobbyChatMessage", Format("Message of slot %d dropped: %s", index, refusal));
+    return;
+  }
+  FOwner.AddChatMessage(index, message.ChatID, CutChatMessage(message.ChatMessage));
+}
+
+void TLobbyIPHost::TClientData::LobbyKickVote(const TFrame& AFrame) {
+  const TLobbyKickVote message = TChunkMessage<TLobbyKickVote>(AFrame).Value;
+  const std::int32_t about = FOwner.FindIndex(message.PlayerID);
+  if (about >= 0 && FOwner.TryKickPlayerByPlayer(about, PlayerIndex(), message.Vote)) {
+    Send(LOBBY_KickVote, TLobbyKickVote{0, message.PlayerID, message.Vote});
+    return;
+  }
+  LogWithStack(&FOwner, "LobbyKickVote", "Клиенту не удалось проголосовать.");
 }
 
 // --- the lobby -------------------------------------------------------------------------------
@@ -276,6 +392,7 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   connection->Send(LOBBY_SaveData, save.data(), save.size());
   SetClientState(index, TClientState::psOnline);
   UpdateAllPlayers();
+  EnsureNotPaused();
 }
 
 void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
@@ -302,6 +419,7 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
       InitPlayerList(names, {});
     }
   }
+  ResizeChat();
   SubscribeBroadcasts();
   UpdateDiscordStatus(PlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
   FListeners = CreateHostListeners(FPort);
@@ -472,18 +590,47 @@ void TLobbyIPHost::ServerAfterClientDisconnected(TConnectionData& AConnection) {
 }
 
 void TLobbyIPHost::ServerAfterClientDisconnectedInGame(TClientData& AData) {
-  TLobbyWriteLock lock(*this, "ServerAfterClientDisconnectedInGame");
-  const std::int32_t index = AData.PlayerIndex();
-  TServerClientStateInfo& info = GetConnectionInfo(index);
-  if (info.Connection().get() != &AData) return;
-  info.SetConnection(nullptr);
-  AData.SetPlayerIndex(-1);
-  const bool removed = AData.Refused();
-  AfterUnlockWrite([this, index, removed] {
-    // A removed player's slot is free for good; anyone else may come back.
-    SetClientState(index, removed ? TClientState::psOffline : TClientState::psReconecting);
-    if (!removed) DisconnectPlayer(index, 0);
-  });
+  std::int32_t index = -1;
+  bool waited = false;
+  std::int32_t remaining = 0;
+  std::int64_t id = -1;
+  std::string name, fraction;
+  {
+    TLobbyWriteLock lock(*this, "ServerAfterClientDisconnectedInGame");
+    index = AData.PlayerIndex();
+    if (index < 0 || index >= ClientInfoCount()) {
+      LogWithStack(this, "ClientDisconnected", "не инициализированный игрок");
+      return;
+    }
+    TServerClientStateInfo& info = GetConnectionInfo(index);
+    if (info.Connection().get() != &AData) return;
+    info.SetConnection(nullptr);
+    AData.SetPlayerIndex(-1);
+    // A removed player's slot is free for good; anyone else is waited for until the end.
+    waited = !GameEnded() && info.FClientState.load() != TClientState::psOffline && !AData.Refused();
+    info.FClientState = waited ? TClientState::psReconecting : TClientState::psOffline;
+    if (waited) {
+      remaining = info.BeginDisconnect();
+      id = info.FUserID.load();
+      if (index < PlayersCount()) {
+        name = PlayerName(index);
+        const TGameData* game = TGameEngine::Game();
+        const std::int32_t own = PlayerFraction(index);
+        if (game && own >= 0 && own < game->GetFractionsCount()) fraction = game->GetFractionData(own)->Info().Name();
+      }
+    }
+  }
+  OnClientStateChanged().Notify(index);
+  if (!waited) return;
+  // Paused only now: the event being applied needs the write lock let go.
+  NetworkQueue().SetPaused(true);
+  QueueTask([this] { StopEventsQueue(); });
+  TGlobal::ShowErrorMessageAsync(Format("Игрок %s (%s) отключился от игры", name, fraction), nullptr);
+  TLobbyMemberConnected message;
+  message.UserID = id;
+  message.Timer = static_cast<std::uint16_t>(std::clamp(remaining, 0, 0xFFFF));
+  SendNetworkMessage(LOBBY_MemberDisconnected, message.Encode(), -1);
+  DisconnectPlayer(index, remaining);
 }
 
 void TLobbyIPHost::RemoveLobbyPlayer(TClientData& AData) {
@@ -601,18 +748,24 @@ TLobbyPlayersChanged TLobbyIPHost::GetPlayersChangedMessage() {
     player.ID = info.FUserID.load();
     player.Fraction = static_cast<std::int8_t>(PlayerFraction(i));
     player.State = info.FClientState.load();
-    player.ReconnectionTimer = info.GetActualTime();
-    player.VoteTimer = info.GetActualTime();
+    player.ReconnectionTimer = info.GetReconnectionTime();
+    player.VoteTimer = info.GetKickVoteTime();
     player.Name = PlayerName(i);
     message.Data.push_back(player);
   }
   return message;
 }
 
-std::vector<std::uint8_t> TLobbyIPHost::PlayersChangedFor(const TLobbyPlayersChanged& ABase, std::int32_t) {
-  // Kick votes fill each recipient's view here; without a vote nobody is being voted on.
+std::vector<std::uint8_t> TLobbyIPHost::PlayersChangedFor(const TLobbyPlayersChanged& ABase, std::int32_t ARecipient) {
+  // A vote runs about a player while the host's own view shows one; the recipient has voted
+  // or not.
   TLobbyPlayersChanged message = ABase;
-  for (TPlayerFullInfo& player : message.Data) player.VoteState = TVoteState::vsNone;
+  for (std::size_t i = 0; i < message.Data.size(); ++i) {
+    const TServerClientStateInfo& info = GetConnectionInfo(static_cast<std::int32_t>(i));
+    message.Data[i].VoteState = info.FVoteState.load() == TVoteState::vsNone ? TVoteState::vsNone
+                                : info.Vote(ARecipient)                      ? TVoteState::vsVoted
+                                                                             : TVoteState::vsActive;
+  }
   return message.Encode();
 }
 
@@ -777,10 +930,11 @@ void TLobbyIPHost::InternalGameEnd() {
     const TGameData* game = TGameEngine::Game();
     const std::int32_t host = FindIndex(0);
     if (!game || !events || (host >= 0 && host < PlayersCount() && PlayerFraction(host) == game->CurrentFraction())) return;
-    // The end of the game comes just before the end that every machine shows.
-    const std::int32_t count = events->GetCount();
-    if (count >= 2 && dynamic_cast<TClientGameEnd*>(events->GetEvent(count - 1)))
-      end = dynamic_cast<TGameEndEventBase*>(events->GetEvent(count - 2));
+    // The end of the game comes just before the end that every machine shows, which may not
+    // be in the history yet: this runs as soon as that one is applied.
+    std::int32_t at = events->GetCount() - 1;
+    if (at >= 0 && dynamic_cast<TClientGameEnd*>(events->GetEvent(at))) --at;
+    if (at >= 0) end = dynamic_cast<TGameEndEventBase*>(events->GetEvent(at));
   }
   if (!end) throw Exception("Ожидалось событие окончания игры");
   TThread::Queue(this, [end] { end->AutoPlay(); });
@@ -792,7 +946,220 @@ void TLobbyIPHost::SetMessageTimer(std::uint32_t Value) {
 }
 
 std::unique_ptr<TClientStateInfo> TLobbyIPHost::GenerateClientInfo(std::int32_t AIndex) {
-  return std::make_unique<TServerClientStateInfo>(AIndex);
+  return std::make_unique<TServerClientStateInfo>(AIndex, *this);
+}
+
+// --- kick votes and reconnection -------------------------------------------------------------
+
+bool TLobbyIPHost::TryKickPlayerByPlayer(std::int32_t AIndex, std::int32_t AFrom, bool AKick) {
+  LogOutputDebug(this, "TryKickPlayerByPlayer", Format("Index: %d; From: %d; Kick: %d", AIndex, AFrom, static_cast<int>(AKick)));
+  TLobbyReadLock lock(*this);
+  std::lock_guard kick(FKickLock);
+  if (!IsGameStarted()) return false;
+  const std::int32_t players = std::min(PlayersCount(), ClientInfoCount());
+  if (AIndex < 0 || AIndex >= players || AFrom < 0 || AFrom >= players) return false;
+  // Nobody votes about the host's player or about himself, nor from a slot that is not in the
+  // game, nor about a player who is gone already.
+  if (AIndex == FindIndex(0) || AIndex == AFrom) return false;
+  if (GetClientState(AFrom) != TClientState::psOnline) return false;
+  TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+  const TClientState state = info.FClientState.load();
+  if (state == TClientState::psOffline) return false;
+  // A player whose window runs may still come back.
+  if (!info.Connection() && state == TClientState::psReconecting && info.GetReconnectionTime() >= 0) return false;
+  const std::int32_t time = info.GetKickVoteTime();
+  if (time >= -1) {
+    KickVote(AKick, AIndex, AFrom);
+    return true;
+  }
+  if ((time >= -KickVoteDelay && state != TClientState::psReconecting) || !AKick) return false;
+  BeginKickVote(AIndex, AFrom);
+  return true;
+}
+
+void TLobbyIPHost::BeginKickVote(std::int32_t AIndex, std::int32_t AFrom) {
+  TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+  info.BeginVote(AFrom);
+  TLobbyKickVoteBegin message;
+  message.PlayerID = info.FUserID.load();
+  message.Timer = DefaultKickVoteTimer;
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    if (const std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection()) {
+      message.AlreadyVoted = i == AFrom;
+      connection->Send(LOBBY_KickVoteBegin, message);
+    }
+  if (AFrom == FindIndex(0)) {
+    SetVoteState(AIndex, TVoteState::vsVoted);
+    return;
+  }
+  SetVoteState(AIndex, TVoteState::vsActive);
+  const TFormatArg args[] = {TFormatArg(PlayerName(AIndex))};
+  OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_StartKickPoll", args));
+}
+
+void TLobbyIPHost::KickVote(bool AVote, std::int32_t AIndex, std::int32_t AFrom) {
+  GetConnectionInfo(AIndex).SetVote(AVote, AFrom);
+  SetVoteState(AIndex, TVoteState::vsVoted);
+}
+
+void TLobbyIPHost::TryKickPlayer(std::int32_t AIndex, bool AKick) {
+  if (IsGameStarted()) {
+    TryKickPlayerByPlayer(AIndex, FindIndex(0), AKick);
+    return;
+  }
+  if (AKick && AIndex >= 0 && AIndex < ClientInfoCount() && GetActiveConnection(AIndex)) KickPlayer(AIndex, true, false);
+}
+
+bool TLobbyIPHost::TakeChatTurn(std::int32_t AIndex) {
+  if (AIndex < 0 || AIndex >= static_cast<std::int32_t>(FChatTimes.size())) return false;
+  const std::int64_t now = Clock().NowMs();
+  std::lock_guard lock(FChatTimesLock);
+  std::optional<std::int64_t>& last = FChatTimes[static_cast<std::size_t>(AIndex)];
+  if (last && now < *last + std::int64_t{MessageTimer()}) return false;
+  last = now;
+  return true;
+}
+
+void TLobbyIPHost::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) {
+  const std::int32_t to = IsGameStarted() ? ATo : ChatAllPlayers;
+  TNetworkLobby::AddChatMessage(AFrom, to, AMessage);
+  TLobbyReadLock lock(*this);
+  if (AFrom < 0 || AFrom >= PlayersCount() || AFrom >= ClientInfoCount()) return;
+  TLobbyChatMessage message;
+  message.PlayerID = GetConnectionInfo(AFrom).FUserID.load();
+  message.ChatID = to;
+  message.ChatMessage = AMessage;
+  const std::vector<std::uint8_t> payload = message.Encode();
+  const TGameData* game = TGameEngine::Game();
+  const std::int32_t from = PlayerFraction(AFrom);
+  const auto allied = [&](std::int32_t AIndex) {
+    const std::int32_t other = AIndex < PlayersCount() ? PlayerFraction(AIndex) : -1;
+    return game && from >= 0 && other >= 0 && from < game->GetFractionsCount() && other < game->GetFractionsCount() &&
+           IsDiplomacyStatusEquals(game->GetFractionData(other)->GetDiplomaticStatus(*game->GetFractionData(from)),
+                                   TDiplomacyStatus::dsAlly);
+  };
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+    if (i == AFrom) continue;
+    const bool concerned = to == ChatAllPlayers || (to == ChatAlliesPlayers && allied(i)) || to == i;
+    if (!concerned) continue;
+    if (const std::shared_ptr<TClientData> connection = GetConnectionInfo(i).Connection())
+      connection->Send(LOBBY_ChatMessage, payload.data(), payload.size());
+  }
+}
+
+bool TLobbyIPHost::GetMyVote(std::int32_t AIndex) {
+  const std::int32_t host = FindIndex(0);
+  return AIndex >= 0 && AIndex < ClientInfoCount() && GetConnectionInfo(AIndex).Vote(host);
+}
+
+bool TLobbyIPHost::ProcessKick() {
+  LogKickStates("ProcessKick");
+  bool pending = false;
+  std::vector<std::pair<std::int32_t, bool>> decided;
+  {
+    TLobbyReadLock lock(*this);
+    std::lock_guard kick(FKickLock);
+    const std::int32_t players = std::min(PlayersCount(), ClientInfoCount());
+    std::int32_t away = 0;
+    for (std::int32_t i = 0; i < players; ++i)
+      if (GetClientState(i) != TClientState::psOnline) ++away;
+    for (std::int32_t i = 0; i < players; ++i) {
+      TServerClientStateInfo& info = GetConnectionInfo(i);
+      if (info.FVoteState.load() == TVoteState::vsNone) continue;
+      if (info.GetKickVoteTime() > -ServerKickVoteDelay) {
+        pending = true;
+        continue;
+      }
+      const std::int32_t yes = info.YesVotes(players);
+      std::string votes = "KickVotes:";
+      for (std::int32_t j = 0; j < players; ++j)
+        votes += Format("\rPlayer %d Vote: %s", j, info.Vote(j) ? "True" : "False");
+      LogOutputDebug(this, "ProcessKick", Format("%s\rNoVoice: %d", votes, away));
+      // Decided here, under the lock, so a vote is counted once.
+      info.FVoteState = TVoteState::vsNone;
+      decided.emplace_back(i, yes > (players - away - 1) / 2);
+    }
+  }
+  for (const auto& [index, out] : decided) {
+    if (out)
+      DoKickPlayer(index, false);
+    else
+      KickPlayer(index, false, false);
+  }
+  return EnsureNotPaused() || pending;
+}
+
+void TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave) {
+  TLobbyKickPlayerResult message;
+  std::string name;
+  std::shared_ptr<TClientData> connection;
+  {
+    TLobbyReadLock lock(*this);
+    if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
+    const TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+    message.PlayerID = info.FUserID.load();
+    connection = info.Connection();
+    if (AIndex < PlayersCount()) name = PlayerName(AIndex);
+  }
+  message.IsKicked = AIsKicked;
+  message.IsSelfLeave = AIsSelfLeave;
+  // The state changed under the kick lock already; this only tells.
+  GetConnectionInfo(AIndex).FVoteState = TVoteState::vsNone;
+  OnClientStateChanged().Notify(AIndex);
+  if (AIsKicked) {
+    if (!AIsSelfLeave) {
+      const TFormatArg args[] = {TFormatArg(name)};
+      OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_PlayerKick", args));
+    }
+    SetClientState(AIndex, TClientState::psOffline);
+  }
+  SendNetworkMessage(LOBBY_KickPlayer, message.Encode(), -1);
+  // Out of the game: its connection goes once it has been told.
+  if (AIsKicked && connection) connection->Refuse("");
+}
+
+void TLobbyIPHost::DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave) {
+  KickPlayer(AIndex, true, AIsSelfLeave);
+  if (IsGameStarted() && !GameEnded()) {
+    std::int32_t fraction = -1;
+    {
+      TLobbyReadLock lock(*this);
+      if (AIndex >= 0 && AIndex < PlayersCount()) fraction = PlayerFraction(AIndex);
+    }
+    // Handed on by the task thread: the main thread would wait for it to be applied.
+    if (fraction >= 0)
+      QueueTask([this, fraction] {
+        auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
+        event->SetFractionIndex(fraction);
+        AddAndProcessEvent(std::move(event), false);
+      });
+  }
+  EnsureNotPaused();
+}
+
+bool TLobbyIPHost::EnsureNotPaused() {
+  bool reconnecting = false;
+  bool waiting = false;
+  {
+    TLobbyReadLock lock(*this);
+    for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+      const TServerClientStateInfo& info = GetConnectionInfo(i);
+      if (info.FClientState.load() != TClientState::psReconecting) continue;
+      reconnecting = true;
+      waiting = waiting || info.GetReconnectionTime() >= 0;
+    }
+  }
+  // While anyone is awaited, even past his window, the game stays paused.
+  if (!reconnecting && IsGameStarted()) {
+    EventQueue().SetPaused(false);
+    NetworkQueue().SetPaused(false);
+  }
+  return waiting;
+}
+
+void TLobbyIPHost::StopEventsQueue() {
+  EventQueue().SetPaused(true);
+  EnsureNotPaused();
 }
 
 void TLobbyIPHost::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {

@@ -14,11 +14,13 @@
 // newcomer must get first are built under it and queued at once, while nothing else can send.
 // The lobby's write lock comes before a connection's lock; a state's own lock is a leaf.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,18 +65,40 @@ public:
   // under a lock of the lobby or the state's own).
   class TServerClientStateInfo : public TClientStateInfo {
   public:
-    using TClientStateInfo::TClientStateInfo;
+    TServerClientStateInfo(std::int32_t AIndex, const TNetworkLobby& AOwner);
     std::shared_ptr<TClientData> Connection() const;
     void SetConnection(std::shared_ptr<TClientData> AValue);
     // The identity of the peer the slot was given to; a rejoin must come from it.
     std::string Peer() const;
     void SetPeer(std::string AValue);
+    // The window's times, reset too.
     void Reset() override;
 
+    // 30 minus the whole seconds since the last vote about the player began: positive while
+    // it runs, negative after.
+    std::int32_t GetKickVoteTime() const;
+    // 30 minus the whole seconds since the reconnection window began.
+    std::int32_t GetReconnectionTime() const;
+    // The reconnection time while reconnecting without a vote; the vote's time otherwise.
+    std::int32_t GetActualTime() const override;
+    // A vote begins now: AIndex (its starter) votes to remove, nobody else has voted.
+    void BeginVote(std::int32_t AIndex);
+    void SetVote(bool AKick, std::int32_t AIndex);
+    bool Vote(std::int32_t AIndex) const;
+    // The votes to remove among players 0 to APlayers - 1.
+    std::int32_t YesVotes(std::int32_t APlayers) const;
+    // The connection broke: a window of 30 s begins, or one begun less than 30 s ago runs on.
+    // The seconds left.
+    std::int32_t BeginDisconnect();
+
   private:
+    const TNetworkLobby& FOwner;
     mutable std::mutex FLock;  // leaf
     std::shared_ptr<TClientData> FConnection;
     std::string FPeer;
+    std::int64_t FLastKickTime = 0;        // ms; a vote about the player began
+    std::int64_t FLastDisconnectTime = 0;  // ms; the reconnection window began
+    std::vector<bool> FClientKickVotes;    // per player index: votes to remove
   };
 
   // One accepted connection; it receives that client's frames.
@@ -108,6 +132,8 @@ public:
     void LobbyPing(const TFrame& AFrame);
     void LobbyConnected(const TFrame& AFrame);
     void LobbyLeave(const TFrame& AFrame);
+    void LobbyKickVote(const TFrame& AFrame);
+    void LobbyChatMessage(const TFrame& AFrame);
     // Runs AHandler once admitted; otherwise logs and drops.
     void Guard(std::uint16_t AEvent, void (TClientData::*AHandler)(const TFrame&));
 
@@ -129,6 +155,31 @@ public:
   virtual void DisconnectPlayer(std::int32_t AIndex, std::int32_t ATime) {}
   // A known player came back during the game: it gets the game, then its slot is online.
   virtual void Reconnection(std::int64_t AUserID);
+
+  // --- kick votes and reconnection ---
+  // Player AFrom's vote (AKick: remove) about player AIndex; false when refused: before the
+  // game, about the host's player, oneself or an offline player, from a slot not online, while
+  // the player may still come back, or too soon after the last vote.
+  bool TryKickPlayerByPlayer(std::int32_t AIndex, std::int32_t AFrom, bool AKick);
+  // The host player's request: during the game a vote, before it a removal.
+  void TryKickPlayer(std::int32_t AIndex, bool AKick) override;
+  bool GetMyVote(std::int32_t AIndex) override;
+  // Files the message, then sends it on to whom it concerns: everyone but the sender, the
+  // sender's allies, or the one addressee. Before the game every message is to all.
+  void AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) override;
+  // Player AIndex may write now (MessageTimer since its last message); it has written.
+  bool TakeChatTurn(std::int32_t AIndex);
+  // Counts the votes that ended 2 s ago and more; resumes the game when nobody is awaited.
+  bool ProcessKick() override;
+  // The vote's end: the player is out (AIsKicked) or stays; everyone is told.
+  void KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave);
+  // The player is out; during the game its turn ends when it has the turn.
+  void DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave);
+  // True while a reconnecting player's window runs; with nobody reconnecting both queues
+  // resume.
+  bool EnsureNotPaused();
+  // Task thread: pauses the lobby's event queue, then EnsureNotPaused.
+  void StopEventsQueue();
 
   // --- overrides ---
   void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) override;
@@ -203,6 +254,9 @@ private:
 
   // The player left in the lobby phase: its slot goes (a new game) or empties (a loaded one).
   void RemoveLobbyPlayer(TClientData& AData);
+  // Under the read lock and FKickLock.
+  void BeginKickVote(std::int32_t AIndex, std::int32_t AFrom);
+  void KickVote(bool AVote, std::int32_t AIndex, std::int32_t AFrom);
   void HostOnPlayerNameChange(TScenarioSettings* Sender);
   void HostOnPlayerFractionChange(TScenarioSettings* Sender);
   void HostOnScenarioSettingsChanged(TScenarioSettings* Sender);
@@ -231,6 +285,10 @@ private:
   TConnectionList FFullConnectionsList;
   std::uint16_t FPort;
   TSyncArbiter FArbiter{*this};
+  // Vote decisions, taken after the lobby's read lock and before a connection's lock.
+  std::mutex FKickLock;
+  std::mutex FChatTimesLock;  // a leaf
+  std::array<std::optional<std::int64_t>, 8> FChatTimes;  // ms; each player's last message
   std::mutex FPendingLock;  // the connections not yet admitted
   std::vector<std::weak_ptr<TClientData>> FPending;
 };

@@ -432,3 +432,9 @@ std::unique_ptr<TBaseEvent> ReadGameEventPayload(std::span<const std::uint8_t> A
   TMemoryResourceReader reader(APayload.data(), static_cast<std::int64_t>(APayload.size()));
   return GetEventFactory().ReadEvent(reader);
 }
+
+std::string CutChatMessage(std::string_view AText) {
+  std::size_t pos = 0;
+  for (std::size_t count = 0; pos < AText.size() && count < MaxChatMessageSize; ++count) DecodeUTF8(AText, pos);
+  return std::string(AText.substr(0, pos));
+}

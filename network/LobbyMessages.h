@@ -56,6 +56,11 @@ constexpr std::size_t SecretKeyFieldSize = 16;
 // Chat channels besides a player index.
 constexpr std::int32_t ChatAllPlayers = -1;
 constexpr std::int32_t ChatAlliesPlayers = -2;
+// The shared channels, before the private ones; the characters of a message.
+constexpr std::int32_t GlobalChatCount = 2;
+constexpr std::size_t MaxChatMessageSize = 200;
+// AText cut to its first MaxChatMessageSize characters (code points), never inside one.
+std::string CutChatMessage(std::string_view AText);
 
 // Verdicts of a discrepancy besides a player index.
 constexpr std::int32_t E_CHEAT_ERROR_MORE_THAN_ONE_CHEATERS = -1;

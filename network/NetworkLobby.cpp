@@ -1,10 +1,14 @@
 #include "network/NetworkLobby.h"
 
+#include <chrono>
+
 #include "FileManagerUtils/FileManager.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
@@ -14,6 +18,7 @@
 #include "core/StrUtils.h"
 #include "core/Streams.h"
 #include "services/DebugUtils.h"
+#include "services/Global.h"
 
 namespace NetworkLobbyCpp {
 
@@ -31,6 +36,17 @@ ECheaterError::ECheaterError(const std::string& AReason, std::string ADebugInfo)
 
 EFinalCheaterError::EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess)
     : Exception(""), FPlayerIndex(APlayerIndex), FSuccessProcess(ASuccessProcess) {}
+
+const TLobbyClock& SteadyLobbyClock() {
+  class TSteady final : public TLobbyClock {
+  public:
+    std::int64_t NowMs() const override {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+  };
+  static const TSteady clock;
+  return clock;
+}
 
 const char* ClientStateName(TClientState AState) {
   switch (AState) {
@@ -255,4 +271,137 @@ void TNetworkLobby::DebugGameBegin() {
   std::string players;
   for (std::int32_t i = 0; i < PlayersCount(); ++i) players += " " + IntToStr(PlayerFraction(i));
   LogWithStack(this, "BeginGame", Format("Players:%s", players));
+}
+
+std::int32_t TNetworkLobby::GetActualTimer(std::int32_t AIndex) const { return ClientStateInfo(AIndex).GetActualTime(); }
+
+bool TNetworkLobby::CanVoteFor(std::int32_t AIndex) {
+  TLobbyReadLock lock(*this);
+  if (AIndex < 0 || AIndex >= PlayersCount() || AIndex >= ClientInfoCount()) return false;
+  if (AIndex == FindIndex(ID()) || AIndex == FindIndex(0)) return false;
+  const TClientStateInfo& info = ClientStateInfo(AIndex);
+  const TClientState state = info.FClientState.load();
+  if (state == TClientState::psOffline) return false;
+  const std::int32_t time = info.GetActualTime();
+  const bool voting = info.FVoteState.load() != TVoteState::vsNone;
+  if (state == TClientState::psReconecting && !voting && time < 1) return true;
+  if (voting && time > 0) return true;
+  return time < -KickVoteDelay;
+}
+
+void TNetworkLobby::LogKickStates(const char* AFunction) {
+  TLobbyReadLock lock(*this);
+  std::string lines = "ProcessKick";
+  for (std::int32_t i = 0; i < PlayersCount() && i < ClientInfoCount(); ++i) {
+    const TClientStateInfo& info = ClientStateInfo(i);
+    lines += Format("\r%s\rState: %s; VoteState: %d Time: %d", PlayerName(i), ClientStateName(info.FClientState.load()),
+                    static_cast<int>(info.FVoteState.load()), info.GetActualTime());
+  }
+  LogOutputDebug(this, AFunction, lines);
+}
+
+// --- chat ------------------------------------------------------------------------------------
+
+std::optional<TChatFiling> FileChatMessage(bool AInGame, std::int32_t AFrom, std::int32_t ATo, std::int32_t ALocal,
+                                           std::int32_t ALocalFraction, TDiplomacyStatus ADiplomacy, bool AMuted) {
+  const bool own = AFrom == ALocal;
+  // Before the game there is one conversation.
+  if (!AInGame) return TChatFiling{ChatAllPlayers, !own};
+  if (AMuted && !own) return std::nullopt;
+  if (own) return TChatFiling{ATo, false};
+  if (ATo == ALocal) return TChatFiling{AFrom, true};
+  if (ATo == ChatAllPlayers) return TChatFiling{ChatAllPlayers, true};
+  // A spectator has no allies.
+  if (ATo == ChatAlliesPlayers && ALocalFraction >= 0 && IsDiplomacyStatusEquals(ADiplomacy, TDiplomacyStatus::dsAlly)) return TChatFiling{ChatAlliesPlayers, true};
+  return std::nullopt;
+}
+
+void TNetworkLobby::BeginLobbyInit(const TGameSaveData* AGameSave) {
+  {
+    std::lock_guard lock(FChatLock);
+    FChat.clear();
+  }
+  TLobbyBase::BeginLobbyInit(AGameSave);
+}
+
+void TNetworkLobby::PrepareToClose() {
+  TLobbyBase::PrepareToClose();
+  FOnChatMessage.Clear();
+}
+
+void TNetworkLobby::ResizeChat() {
+  const auto count = static_cast<std::size_t>(std::max(MaxPlayersCount(), 0)) + GlobalChatCount;
+  std::lock_guard lock(FChatLock);
+  FChat.resize(count);
+}
+
+bool TNetworkLobby::IsChatChannel(std::int32_t AChannel) {
+  std::lock_guard lock(FChatLock);
+  return AChannel >= -GlobalChatCount && AChannel + GlobalChatCount < static_cast<std::int32_t>(FChat.size());
+}
+
+std::vector<TPlayerMessage> TNetworkLobby::GetMessageLogFor(std::int32_t APlayerIndex) const {
+  std::lock_guard lock(FChatLock);
+  const std::int64_t entry = std::int64_t{APlayerIndex} + GlobalChatCount;
+  if (entry < 0 || entry >= static_cast<std::int64_t>(FChat.size())) throw ERangeError();
+  return FChat[static_cast<std::size_t>(entry)];
+}
+
+std::string TNetworkLobby::GetChatMessageOwnerInfo(std::int32_t AFrom) {
+  TLobbyReadLock lock(*this);
+  if (AFrom < 0 || AFrom >= PlayersCount()) return {};
+  const std::int32_t fraction = PlayerFraction(AFrom);
+  if (fraction == -2) return GameTextOrEmpty("[Form_ScenarioSettings].Spectator_Name");
+  const TGameData* game = TGameEngine::Game();
+  const std::string fractionName =
+      game && fraction >= 0 && fraction < game->GetFractionsCount() ? game->GetFractionData(fraction)->Info().Name() : std::string();
+  const TFormatArg args[] = {TFormatArg(PlayerName(AFrom)), TFormatArg(fractionName)};
+  return KeyText("[Common_Strings].Enumeration", args);
+}
+
+void TNetworkLobby::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) {
+  std::optional<TChatFiling> filing;
+  TPlayerMessage message;
+  {
+    TLobbyReadLock lock(*this);
+    if (AFrom < 0 || AFrom >= PlayersCount()) return;
+    const std::int32_t local = FindIndex(ID());
+    const bool inGame = IsGameStarted();
+    if (inGame && PlayerFraction(AFrom) == -2 && ATo != ChatAllPlayers)
+      throw Exception("Зритель может писать только в общий чат");
+    const std::int32_t localFraction = local >= 0 && local < PlayersCount() ? PlayerFraction(local) : -1;
+    const std::int32_t fromFraction = PlayerFraction(AFrom);
+    TDiplomacyStatus diplomacy = TDiplomacyStatus::dsWar;
+    if (const TGameData* game = TGameEngine::Game(); inGame && game && localFraction >= 0 && fromFraction >= 0 &&
+                                                      localFraction < game->GetFractionsCount() &&
+                                                      fromFraction < game->GetFractionsCount())
+      diplomacy = game->GetFractionData(localFraction)->GetDiplomaticStatus(*game->GetFractionData(fromFraction));
+    const bool muted = AFrom < ClientInfoCount() && ClientStateInfo(AFrom).FMuted.load();
+    filing = FileChatMessage(inGame, AFrom, ATo, local, localFraction, diplomacy, muted);
+    if (!filing) return;
+    message.Player = inGame ? GetChatMessageOwnerInfo(AFrom) : PlayerName(AFrom);
+    message.Text = AMessage;
+    message.Flags = AFrom == local ? 1 : 0;
+  }
+  {
+    std::lock_guard lock(FChatLock);
+    const std::int64_t entry = std::int64_t{filing->Channel} + GlobalChatCount;
+    if (entry < 0 || entry >= static_cast<std::int64_t>(FChat.size())) return;
+    std::vector<TPlayerMessage>& log = FChat[static_cast<std::size_t>(entry)];
+    log.push_back(message);
+    if (log.size() > MaxChatLogLines) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - MaxChatLogLines));
+  }
+  if (filing->Notified) FOnChatMessage.Notify(filing->Channel, message);
+}
+
+bool TNetworkLobby::SendMessageTo(std::int32_t APlayerIndex, const std::string& AMessage) {
+  const std::int64_t now = Clock().NowMs();
+  if (FLastMessageTime && now < *FLastMessageTime + std::int64_t{MessageTimer()}) {
+    TGlobal::ShowErrorMessage(GameTextOrEmpty("[Other].Exception_49"));
+    return false;
+  }
+  if (!IsChatChannel(APlayerIndex)) return false;
+  AddChatMessage(FindIndex(ID()), APlayerIndex, CutChatMessage(SanitizeUTF8(AMessage)));
+  FLastMessageTime = now;
+  return true;
 }

@@ -6,14 +6,16 @@
 //
 // Threads: connection threads read received events under the read lock and queue them; the
 // network event thread applies them one at a time. Slot states are atomics: several threads
-// read them without the lobby's lock. Kick votes, reconnection windows, chat and the
-// network-only turn events come later; their seams are the slot states (GetActualTime,
-// FAIIsPlayed), the queue's pause (NetworkQueue().SetPaused) and the virtual slots below.
+// read them without the lobby's lock. Kick votes and reconnection windows run on the lobby's
+// clock (64-bit milliseconds), which tests replace.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,27 @@
 
 class TGameEvent;
 class TNetworkLobby;
+
+// Seconds of a reconnection window, of a kick vote, of the pause before another vote about the
+// same player, and after a vote's end before the host counts it.
+constexpr std::int32_t DefaultReconnectTimer = 30;
+constexpr std::int32_t DefaultKickVoteTimer = 30;
+constexpr std::int32_t KickVoteDelay = 30;
+constexpr std::int32_t ServerKickVoteDelay = 2;
+
+// The time of the lobby's windows: milliseconds of a steady clock in 64 bits, so nothing wraps.
+class TLobbyClock {
+public:
+  virtual ~TLobbyClock() = default;
+  virtual std::int64_t NowMs() const = 0;
+};
+// The process's steady clock.
+const TLobbyClock& SteadyLobbyClock();
+// Whole seconds of AMs milliseconds, toward zero.
+inline std::int32_t WholeSeconds(std::int64_t AMs) {
+  const std::int64_t seconds = AMs / 1000;
+  return seconds > INT32_MAX ? INT32_MAX : seconds < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(seconds);
+}
 
 // A received event failed a check: "Кто-то читерит!", a line break and the reason; the dump
 // of the event (and the one before it) is its debug information, which only the log shows.
@@ -49,6 +72,26 @@ private:
   std::int32_t FPlayerIndex;
   bool FSuccessProcess;
 };
+
+// One line of a chat log.
+struct TPlayerMessage {
+  std::string Player;  // the sender's label as shown
+  std::string Text;
+  std::int32_t Flags = 0;  // 1 for the local player's own message
+};
+
+// Where a chat message is filed on a machine: its channel (-2 allies, -1 all, or the player
+// index of a private conversation) and whether the screens are told.
+struct TChatFiling {
+  std::int32_t Channel = ChatAllPlayers;
+  bool Notified = false;
+  bool operator==(const TChatFiling&) const = default;
+};
+// What a machine whose player is ALocal (of fraction ALocalFraction: -2 a spectator, -1 none)
+// does with player AFrom's message to channel ATo: none drops it. ADiplomacy: the local
+// fraction's status towards the sender's; AMuted: the local player muted the sender.
+std::optional<TChatFiling> FileChatMessage(bool AInGame, std::int32_t AFrom, std::int32_t ATo, std::int32_t ALocal,
+                                           std::int32_t ALocalFraction, TDiplomacyStatus ADiplomacy, bool AMuted);
 
 // The state of one player slot. Host and client keep their own variants.
 class TClientStateInfo {
@@ -108,6 +151,15 @@ public:
   virtual void RetranslateNetworkEvent(TGameEvent& AEvent) = 0;
   // Shows the end of the game; nothing here.
   virtual void InternalGameEnd() {}
+  // Files player AFrom's message AMessage to channel ATo by the rules of FileChatMessage; a
+  // spectator may write only to all during the game. Host and client also send it on.
+  virtual void AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage);
+  // The local player's vote about player AIndex.
+  virtual bool GetMyVote(std::int32_t AIndex) = 0;
+  // Decides what is due of votes and reconnection windows; true while one still runs.
+  virtual bool ProcessKick() = 0;
+  // The local player's request (AKick) or vote about player AIndex.
+  virtual void TryKickPlayer(std::int32_t AIndex, bool AKick) = 0;
   // The host player's index.
   virtual std::int32_t GetServerIndex();
   // Pings the other side; nothing here.
@@ -120,6 +172,10 @@ public:
   void ClearQueues() override;
   void AfterGameBegin() override;
   void SavePlayersInfo(TGameStream& AStream) override;
+  // Empties the chat logs, then the base.
+  void BeginLobbyInit(const TGameSaveData* AGameSave) override;
+  // The base, then the chat observers go.
+  void PrepareToClose() override;
   bool IsLocalGame() const override { return false; }
   bool PlayerIsActive(std::int32_t AIndex) const override;
 
@@ -158,6 +214,35 @@ public:
   // Logs the scenario and the players' fractions.
   void DebugGameBegin();
 
+  // --- chat ---
+  using TChatList = TObserversListWithParamsSync<std::int32_t, TPlayerMessage>;
+  // The most lines a channel keeps; older ones go.
+  static constexpr std::size_t MaxChatLogLines = 500;
+  // The local player writes AMessage (its first 200 characters) to channel APlayerIndex. False,
+  // with "[Other].Exception_49" shown, within MessageTimer of the last one; false for a channel
+  // that does not exist.
+  bool SendMessageTo(std::int32_t APlayerIndex, const std::string& AMessage);
+  // A copy of channel APlayerIndex's log; ERangeError outside the channels.
+  std::vector<TPlayerMessage> GetMessageLogFor(std::int32_t APlayerIndex) const;
+  // The sender label of player AFrom: name and fraction, or the spectator's label.
+  std::string GetChatMessageOwnerInfo(std::int32_t AFrom);
+  // MaxPlayersCount + 2 logs; those kept so far stay.
+  void ResizeChat();
+  // A channel of this lobby: -2, -1 or a player index.
+  bool IsChatChannel(std::int32_t AChannel);
+  TChatList& OnChatMessage() { return FOnChatMessage; }
+
+  // --- votes and windows ---
+  // Seconds left in slot AIndex's current window.
+  std::int32_t GetActualTimer(std::int32_t AIndex) const;
+  // Whether the local player may vote about player AIndex now.
+  bool CanVoteFor(std::int32_t AIndex);
+  const TLobbyClock& Clock() const { return *FClock.load(); }
+  // Set before the lobby opens; AClock outlives the lobby.
+  void SetClock(const TLobbyClock& AClock) { FClock = &AClock; }
+  // Debug lines of every player's state, vote state and window, as ProcessKick logs them.
+  void LogKickStates(const char* AFunction);
+
   TClientStateList& OnClientStateChanged() { return FOnClientStateChanged; }
   TNetworkEventQueue& NetworkQueue() { return *FQueue; }
   bool GameEnded() const { return FGameEnd.load(); }
@@ -177,6 +262,11 @@ protected:
 private:
   std::unique_ptr<TNetworkEventQueue> FQueue;
   TClientStateList FOnClientStateChanged;
+  std::atomic<const TLobbyClock*> FClock{&SteadyLobbyClock()};
+  TChatList FOnChatMessage;
+  mutable std::mutex FChatLock;  // the logs; a leaf
+  std::vector<std::vector<TPlayerMessage>> FChat;
+  std::optional<std::int64_t> FLastMessageTime;  // ms; main thread only
 };
 
 // The name of a slot state, as logs show it.

@@ -101,6 +101,7 @@ void FuzzHost(bool AAdmitted, const std::uint8_t* AData, std::size_t ASize) {
   host.InitClientInfo();
   const std::string names[] = {"Host"};
   host.InitPlayerList(names, {});
+  host.ResizeChat();
   host.SetEventIdGenerator(1000);
   TNullConnection connection;
   auto data = std::make_shared<TLobbyIPHost::TClientData>(host, "127.0.0.1:40000", connection);

@@ -31,6 +31,7 @@ protected:
     address.Addr = Loopback4(FHost->ListenPort());
     list->AddNetworkInterface(address);
     auto* client = new TLobbyIPClient(nullptr, nullptr, std::move(list));
+    client->SetClock(FClock);
     TGameEngine::SetLobby(TLobbyPtr(client));
     client->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
     client->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });

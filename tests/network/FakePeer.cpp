@@ -44,6 +44,9 @@ bool TFakePeer::Accept() {
   if (SocketPoll(std::span(&entry, 1), kTestWaitMs) <= 0) return false;
   TNetAddress peer;
   FSocket = SocketAccept(FListener, peer);
+  // A new connection starts clean.
+  FBuffer.clear();
+  FClosed = false;
   return FSocket != INVALID_SOCKET_HANDLE;
 }
 

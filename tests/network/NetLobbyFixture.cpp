@@ -26,6 +26,7 @@ void NetLobbyFixture::TearDown() {
 
 TLobbyIPHost& NetLobbyFixture::MakeHost(const TGameSaveData* ASave) {
   auto* host = new TLobbyIPHost(nullptr, nullptr, 0);
+  host->SetClock(FClock);
   TGameEngine::SetLobby(TLobbyPtr(host));
   host->SetCampaign(FCampaign, FScenarioName);
   host->InitCustomEvents();

@@ -4,6 +4,7 @@
 // main thread's calls. Errors the lobby raises on the main thread (discrepancies, verdicts)
 // are collected, not failures.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,16 @@ public:
     this->FEventStep = AStep;
     this->FProcessedEvent = AProcessed;
   }
+};
+
+// A clock the test moves; it starts far from zero, as a steady clock does.
+class TFakeLobbyClock final : public TLobbyClock {
+public:
+  std::int64_t NowMs() const override { return FNow.load(); }
+  void Advance(std::int64_t AMs) { FNow += AMs; }
+
+private:
+  std::atomic<std::int64_t> FNow{5'000'000'000};
 };
 
 class NetLobbyFixture : public LobbyFixture {
@@ -84,4 +95,6 @@ protected:
   std::vector<std::string> TakeRaised();
 
   std::vector<std::string> FRaised;
+  // Every lobby the fixture makes runs its windows on this clock.
+  TFakeLobbyClock FClock;
 };

@@ -1,0 +1,354 @@
+// Kick votes and reconnection windows on the host, on a clock the test moves: who may vote,
+// how many votes remove a player, when a vote is counted and another may begin, how long a
+// player who broke off may come back, and what the peers see of it over loopback.
+
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
+#include "network/NetworkEvents.h"
+#include "tests/network/ClientLobbyFixture.h"
+
+namespace {
+
+// The host's spectator in slot 0 and a peer per slot after it, playing Wardens, Drifters and
+// Ashen in that order; the game has begun with the first peer's turn.
+class KickVoteTest : public NetLobbyFixture {
+protected:
+  void Begin(std::int32_t APeers) {
+    MakeHost();
+    for (std::int32_t i = 0; i < APeers; ++i) {
+      FPeers.push_back(std::make_unique<TFakePeer>());
+      const auto info = Join(*FPeers.back(), "Peer " + std::to_string(i));
+      ASSERT_TRUE(info);
+      FIds.push_back(info->YourId);
+    }
+    ASSERT_TRUE(Host().TrySetPlayerFraction(0, -2));
+    for (std::int32_t i = 0; i < APeers; ++i) ASSERT_TRUE(Host().TrySetPlayerFraction(i + 1, i));
+    BeginHostGame();
+    // The slots were made a moment before the game began.
+    Seconds(1);
+  }
+  void Seconds(std::int64_t ASeconds) { FClock.Advance(ASeconds * 1000); }
+  TClientState State(std::int32_t AIndex) { return Host().GetClientState(AIndex); }
+  std::int32_t Current() {
+    return UnderReadLock([this] { return Game().CurrentFraction(); });
+  }
+  // The peer of slot AIndex.
+  TFakePeer& Peer(std::int32_t AIndex) { return *FPeers.at(AIndex - 1); }
+  // The last LOBBY_MemberDisconnected a peer was sent.
+  std::optional<TLobbyMemberConnected> Disconnected(TFakePeer& APeer) {
+    const auto frame = APeer.WaitFor(LOBBY_MemberDisconnected);
+    if (!frame) return std::nullopt;
+    return TLobbyMemberConnected::Read(frame->Payload);
+  }
+  // The slot's player comes back with its identifier; the frames it was sent up to its game.
+  bool Rejoin(std::int32_t AIndex) {
+    FPeers.at(AIndex - 1) = std::make_unique<TFakePeer>();
+    const auto info = Join(Peer(AIndex), "Back", FIds.at(AIndex - 1));
+    return info && info->YourId == FIds.at(AIndex - 1) && Peer(AIndex).WaitFor(LOBBY_SaveData).has_value();
+  }
+  // The players' actions the history holds.
+  std::int32_t Actions() {
+    const std::vector<std::string> classes = HistoryClasses();
+    return static_cast<std::int32_t>(std::count(classes.begin(), classes.end(), "TTestAction"));
+  }
+  // Slot AIndex's connection breaks; the host has taken note when this returns.
+  void Break(std::int32_t AIndex) {
+    Peer(AIndex).Close();
+    ASSERT_TRUE(NetPumpUntil([&] { return State(AIndex) == TClientState::psReconecting; }));
+  }
+
+  std::vector<std::unique_ptr<TFakePeer>> FPeers;
+  std::vector<std::int64_t> FIds;
+};
+
+TEST_F(KickVoteTest, VotesNeededToRemoveByPlayersInTheGame) {
+  const struct {
+    const char* Name;
+    std::int32_t Peers;        // with the host's player, the players in the game
+    std::int32_t About;        // the slot voted about
+    std::vector<std::int32_t> Yes;  // the slots voting to remove, the starter first
+    bool Removed;
+  } rows[] = {
+      {"four players, the starter alone", 3, 3, {1}, false},
+      {"four players, two votes", 3, 3, {1, 2}, true},
+      {"four players, the host's and a peer's", 3, 3, {0, 2}, true},
+      {"three players, the starter alone", 2, 2, {1}, false},
+      {"three players, two votes", 2, 2, {1, 0}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Begin(row.Peers);
+    for (std::int32_t voter : row.Yes) EXPECT_TRUE(Host().TryKickPlayerByPlayer(row.About, voter, true));
+    EXPECT_NE(Host().GetVoteState(row.About), TVoteState::vsNone);
+    Seconds(32);
+    EXPECT_FALSE(Host().ProcessKick()) << "nothing runs once counted";
+    EXPECT_EQ(Host().GetVoteState(row.About), TVoteState::vsNone);
+    EXPECT_EQ(State(row.About), row.Removed ? TClientState::psOffline : TClientState::psOnline);
+    // Everyone is told the outcome, the player voted about too.
+    for (std::int32_t slot = 1; slot <= row.Peers; ++slot) {
+      const auto frame = Peer(slot).WaitFor(LOBBY_KickPlayer);
+      ASSERT_TRUE(frame);
+      const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(frame->Payload);
+      EXPECT_EQ(result.PlayerID, FIds[row.About - 1]);
+      EXPECT_EQ(result.IsKicked, row.Removed);
+      EXPECT_FALSE(result.IsSelfLeave);
+    }
+    if (row.Removed) {
+      EXPECT_TRUE(Peer(row.About).WaitClosed()) << "a removed player's connection goes";
+    }
+    TGameEngine::SetLobby(nullptr);
+    FPeers.clear();
+    FIds.clear();
+    TakeRaised();
+  }
+}
+
+TEST_F(KickVoteTest, TheTimeLineOfAVoteAndWhoMayVote) {
+  Begin(3);
+  // Refused: about the host's player, about oneself, from the host's own slot about itself.
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(0, 1, true)) << "about the host";
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(2, 2, true)) << "about oneself";
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(2, 1, false)) << "a vote to keep starts none";
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(9, 1, true)) << "no such player";
+  EXPECT_EQ(Host().GetVoteState(2), TVoteState::vsNone);
+
+  // A vote about slot 3 begins; the others are asked, the starter has voted.
+  ASSERT_TRUE(Host().TryKickPlayerByPlayer(3, 1, true));
+  for (std::int32_t slot = 1; slot <= 3; ++slot) {
+    const auto frame = Peer(slot).WaitFor(LOBBY_KickVoteBegin);
+    ASSERT_TRUE(frame);
+    const TLobbyKickVoteBegin begin = TLobbyKickVoteBegin::Read(frame->Payload);
+    EXPECT_EQ(begin.PlayerID, FIds[2]);
+    EXPECT_EQ(begin.Timer, 30u);
+    EXPECT_EQ(begin.AlreadyVoted, slot == 1) << slot;
+  }
+  EXPECT_EQ(Host().GetVoteState(3), TVoteState::vsActive) << "the host has not voted";
+  EXPECT_TRUE(Host().CanVoteFor(3));
+  // Second 31 still takes votes and counts nothing.
+  Seconds(31);
+  EXPECT_TRUE(Host().ProcessKick());
+  EXPECT_TRUE(Host().TryKickPlayerByPlayer(3, 0, false));
+  EXPECT_FALSE(Host().GetMyVote(3));
+  EXPECT_EQ(Host().GetVoteState(3), TVoteState::vsVoted);
+  // From second 32 it is counted: one vote of four players keeps the player.
+  Seconds(1);
+  EXPECT_FALSE(Host().ProcessKick());
+  EXPECT_EQ(State(3), TClientState::psOnline);
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(3, 2, true)) << "too late for this vote";
+  // Another vote about the same player waits until 60 s after the first began.
+  Seconds(28);
+  EXPECT_FALSE(Host().CanVoteFor(3));
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(3, 2, true)) << "second 60";
+  Seconds(1);
+  EXPECT_TRUE(Host().CanVoteFor(3));
+  EXPECT_TRUE(Host().TryKickPlayerByPlayer(3, 2, true)) << "second 61";
+  // The voters' slots must be in the game, and so must the player voted about.
+  Host().SetClientState(1, TClientState::psOffline);
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(3, 1, true)) << "from an offline slot";
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(1, 2, true)) << "about an offline player";
+  EXPECT_FALSE(Host().CanVoteFor(1));
+  EXPECT_FALSE(Host().CanVoteFor(0)) << "never about the host";
+}
+
+TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak) {
+  Begin(3);
+  Break(3);
+  const auto first = Disconnected(Peer(1));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->UserID, FIds[2]);
+  EXPECT_EQ(first->Timer, 30);
+  std::vector<std::string> errors;
+  ASSERT_TRUE(NetPumpUntil([&] {
+    for (std::string& error : TakeErrors()) errors.push_back(std::move(error));
+    return !errors.empty();
+  })) << "the host player is told";
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Игрок Peer 2 (")) << errors[0];
+  // The game waits: an action of the player on turn is held back.
+  Peer(1).Send(LOBBY_GameEvent, EventPayload<TTestAction>(kWardens, Host().RandomSeed(), Host().EventIdGenerator() + 1,
+                                                          UnderReadLock([this] { return Game().CurrentStep(); })));
+  Peer(1).Send(LOBBY_Ping);
+  ASSERT_TRUE(Peer(1).WaitFor(LOBBY_Pong));
+  PumpAll();
+  EXPECT_EQ(Actions(), 0);
+  // No vote while the window runs.
+  Seconds(5);
+  EXPECT_FALSE(Host().CanVoteFor(3));
+  EXPECT_FALSE(Host().TryKickPlayerByPlayer(3, 1, true));
+  EXPECT_TRUE(Host().ProcessKick()) << "the window runs";
+  // Back after 5 s: its game is sent, it is online and the held action is applied.
+  ASSERT_TRUE(Rejoin(3));
+  EXPECT_EQ(State(3), TClientState::psOnline);
+  ASSERT_TRUE(NetPumpUntil([&] { return Actions() == 1; })) << "the game went on";
+  // Broken again 10 s after the first break: about 20 s are left.
+  Seconds(5);
+  Break(3);
+  const auto second = Disconnected(Peer(1));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Timer, 20);
+  EXPECT_EQ(Host().GetActualTimer(3), 20);
+  // Past the window the game stays paused, and a vote may begin although one ran not long ago.
+  Seconds(21);
+  EXPECT_FALSE(Host().ProcessKick());
+  EXPECT_TRUE(Host().CanVoteFor(3));
+  ASSERT_TRUE(Host().TryKickPlayerByPlayer(3, 1, true));
+  ASSERT_TRUE(Host().TryKickPlayerByPlayer(3, 2, true));
+  Seconds(32);
+  EXPECT_FALSE(Host().ProcessKick());
+  EXPECT_EQ(State(3), TClientState::psOffline);
+  // Removed, its slot refuses it.
+  TFakePeer again;
+  again.Connect(Port());
+  again.SendRecord(LOBBY_Connected, TLobbyConnected{"Back", FIds[2]});
+  const auto refusal = again.WaitFor(LOBBY_Error);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(TLobbyRawData::Read(refusal->Payload).Text, "Вас исключили из игры.");
+  // The game goes on without it.
+  Peer(1).Send(LOBBY_GameEvent, EventPayload<TTestAction>(kWardens, Host().RandomSeed(), Host().EventIdGenerator() + 1,
+                                                          UnderReadLock([this] { return Game().CurrentStep(); })));
+  EXPECT_TRUE(NetPumpUntil([&] { return Actions() == 2; }));
+}
+
+TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
+  Begin(3);
+  // Slot 1 starts a vote about slot 3 by message; the host confirms it to the voter.
+  Peer(1).SendRecord(LOBBY_KickVote, TLobbyKickVote{77, FIds[2], true});
+  const auto confirmed = Peer(1).WaitFor(LOBBY_KickVote);
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(TLobbyKickVote::Read(confirmed->Payload).PlayerID, FIds[2]);
+  ASSERT_TRUE(Peer(2).WaitFor(LOBBY_KickVoteBegin));
+  // A vote about an unknown player and one about the host are refused without an answer.
+  Peer(2).SendRecord(LOBBY_KickVote, TLobbyKickVote{0, 123456789, true});
+  Peer(2).SendRecord(LOBBY_KickVote, TLobbyKickVote{0, 0, true});
+  Peer(2).SendRecord(LOBBY_KickVote, TLobbyKickVote{0, FIds[2], true});
+  const auto second = Peer(2).WaitFor(LOBBY_KickVote);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(TLobbyKickVote::Read(second->Payload).PlayerID, FIds[2]) << "only the valid vote is answered";
+  Seconds(32);
+  EXPECT_FALSE(Host().ProcessKick());
+  EXPECT_EQ(State(3), TClientState::psOffline);
+  EXPECT_TRUE(Peer(3).WaitClosed());
+
+  // The player on turn leaves: he is out and his turn ends, the next player's begins.
+  ASSERT_EQ(Current(), kWardens);
+  Peer(1).Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  EXPECT_EQ(State(1), TClientState::psOffline);
+  // After the outcome of the vote, the leaving.
+  const auto voted = Peer(2).WaitFor(LOBBY_KickPlayer);
+  ASSERT_TRUE(voted);
+  EXPECT_EQ(TLobbyKickPlayerResult::Read(voted->Payload).PlayerID, FIds[2]);
+  const auto left = Peer(2).WaitFor(LOBBY_KickPlayer);
+  ASSERT_TRUE(left);
+  const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(left->Payload);
+  EXPECT_EQ(result.PlayerID, FIds[0]);
+  EXPECT_TRUE(result.IsKicked);
+  EXPECT_TRUE(result.IsSelfLeave);
+  const std::vector<std::string> classes = HistoryClasses();
+  EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
+}
+
+// A client playing Drifters with the host's Wardens and an Ashen player.
+class ClientKickTest : public ClientLobbyFixture {
+protected:
+  void SetUp() override {
+    ClientLobbyFixture::SetUp();
+    FState = HostState({kWardens, kDrifters}, &FHistory, &FCurrent);
+    FPlayers.MaxPlayersCount = 3;
+    FPlayers.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                     {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
+                     {7, kAshen, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Ash"}};
+    LoadedClient(FPlayers, FState, FCurrent);
+  }
+  void Seconds(std::int64_t ASeconds) { FClock.Advance(ASeconds * 1000); }
+  template <class T>
+  void HostSends(std::uint16_t AType, const T& ARecord) {
+    FHost->SendRecord(AType, ARecord);
+    Sync();
+    PumpAll();
+  }
+
+  std::vector<std::uint8_t> FState;
+  std::int32_t FHistory = 0;
+  std::int32_t FCurrent = -1;
+  TLobbyPlayersChanged FPlayers;
+};
+
+TEST_F(ClientKickTest, TheClientMirrorsTheHostsWindowsAndVotesAndDecidesNothing) {
+  // The Ashen player broke off: 30 s to come back, no vote meanwhile.
+  HostSends(LOBBY_MemberDisconnected, TLobbyMemberConnected{7, 30});
+  EXPECT_EQ(Client().GetClientState(2), TClientState::psReconecting);
+  EXPECT_EQ(TakeErrors().size(), 1u) << "the player is told";
+  Seconds(10);
+  EXPECT_EQ(Client().GetActualTimer(2), 20);
+  EXPECT_FALSE(Client().CanVoteFor(2));
+  EXPECT_TRUE(Client().ProcessKick());
+  Seconds(21);
+  EXPECT_TRUE(Client().CanVoteFor(2));
+  EXPECT_FALSE(Client().ProcessKick());
+  // Never about oneself or the host's player.
+  EXPECT_FALSE(Client().CanVoteFor(1));
+  EXPECT_FALSE(Client().CanVoteFor(0));
+
+  // A vote begins; the local vote goes to the host, which confirms it.
+  HostSends(LOBBY_KickVoteBegin, TLobbyKickVoteBegin{7, 30, false});
+  EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsActive);
+  EXPECT_EQ(Client().GetActualTimer(2), 30);
+  EXPECT_TRUE(Client().ProcessKick());
+  Client().TryKickPlayer(2, true);
+  const auto vote = FHost->WaitFor(LOBBY_KickVote);
+  ASSERT_TRUE(vote);
+  EXPECT_EQ(TLobbyKickVote::Read(vote->Payload).PlayerID, 7);
+  EXPECT_TRUE(TLobbyKickVote::Read(vote->Payload).Vote);
+  EXPECT_TRUE(Client().GetMyVote(2));
+  HostSends(LOBBY_KickVote, TLobbyKickVote{0, 7, true});
+  EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsVoted);
+  // Unknown players are ignored, the connection kept.
+  HostSends(LOBBY_KickVoteBegin, TLobbyKickVoteBegin{555, 30, false});
+  HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{555, true, false});
+  // The host's outcome: out.
+  HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{7, true, false});
+  EXPECT_EQ(Client().GetClientState(2), TClientState::psOffline);
+  EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsNone);
+  EXPECT_FALSE(Client().Kicked());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloaded) {
+  // The game moves on here before the break.
+  FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionStartDayBase>([this](TFractionStartDayBase& AEvent) {
+    AEvent.SetFraction(Game().GetFractionData(kAshen));
+  }));
+  Sync();
+  NetSettle();
+  ASSERT_EQ(UnderReadLock([this] { return Game().CurrentFraction(); }), kAshen);
+  FHost->Close();
+  // The client connects again by itself and introduces itself with its identifier.
+  ASSERT_TRUE(NetPumpUntil([this] { return Client().GetClientState(0) == TClientState::psOffline; }));
+  PumpAll();
+  ASSERT_TRUE(FHost->Accept());
+  const auto hello = FHost->Next();
+  ASSERT_TRUE(hello && hello->Type == LOBBY_Connected);
+  EXPECT_EQ(TLobbyConnected::Read(hello->Payload).UserID, 42);
+  // The host answers as to a returning player, then sends the game.
+  FHost->SendRecord(LOBBY_Info, GoodInfo());
+  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+  FHost->Send(LOBBY_SaveData, FState);
+  ASSERT_TRUE(NetPumpUntil([this] { return UnderReadLock([this] { return Game().CurrentFraction(); }) == FCurrent; }))
+      << "the game was not reloaded";
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), FHistory);
+  EXPECT_EQ(Client().GetClientState(0), TClientState::psOnline);
+  EXPECT_EQ(Client().ActivePlayerIndex(), 1);
+  EXPECT_EQ(FInits.load(), 1) << "the lobby screen does not open again";
+  // It plays on: the host's next event is applied.
+  FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionEndRoundEventBase>());
+  Sync();
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), FHistory + 1);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+}  // namespace
