@@ -160,13 +160,21 @@ public:
       TLobbyReadLock lock(*this);
       day = TGameEngine::RunningGame().CurrentStep();
     }
-    FLastTurnDay = 0;
-    if (FLoads++ == 0) {
-      // The game arrives before its first day; a day begun elsewhere counts from here.
-      FRun.Begun(day > 0 ? day - 1 : 0);
-    } else {
-      FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
+    // The game arrives before its first day; a day begun elsewhere counts from here.
+    FRun.Begun(day > 0 ? day - 1 : 0);
+  }
+
+  // Main thread: the game came again after a rejoin; the player looks whether it is his turn.
+  void UIStartTimers() override {
+    TLobbyIPClient::UIStartTimers();
+    std::int32_t day = 0;
+    {
+      TLobbyReadLock lock(*this);
+      day = TGameEngine::RunningGame().CurrentStep();
     }
+    FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
+    FLastTurnDay = 0;
+    TGlobal::PlayerActivation();
   }
 
   bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override {
@@ -228,7 +236,6 @@ private:
 
   TSimGame::TRun& FRun;
   std::atomic<std::int32_t> FLastTurnDay{0};
-  std::int32_t FLoads = 0;  // task thread
   bool FJoined = false;  // main thread
   std::atomic<bool> FSettling{false};
 };
@@ -263,7 +270,7 @@ bool IsNetworkNotice(const std::string& AText) {
     std::vector<std::string> texts = {"Игрок %s (%s) отключился от игры"};
     for (const char* key : {"[Window_ErrorMsg].Multiplayer_ServerLeave", "[Window_ErrorMsg].Multiplayer_PlayerLeave",
                             "[Window_ErrorMsg].Multiplayer_PlayerKick"})
-      if (std::string text = GameTextOrEmpty(key); !text.empty()) texts.push_back(std::move(text));
+      texts.push_back(GameText(key));
     return texts;
   }();
   for (const std::string& format : templates) {
@@ -280,7 +287,8 @@ bool IsNetworkNotice(const std::string& AText) {
         pattern += format[i];
       }
     }
-    if (std::regex_match(AText, std::regex(pattern))) return true;
+    // A text that does not fit its arguments comes with them after it.
+    if (std::regex_match(AText, std::regex(pattern + ".*"))) return true;
   }
   return false;
 }
