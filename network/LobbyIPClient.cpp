@@ -835,11 +835,13 @@ void TLobbyIPClient::InternalBeginGame() {
 }
 
 void TLobbyIPClient::AfterGameBegin() {
-  TNetworkLobby::AfterGameBegin();
+  // The state's fraction is set before the host's events may run (the base resumes their
+  // queue), so a turn they start is never set back.
   {
     TLobbyWriteLock lock(*this, "AfterGameBegin");
     TGameEngine::RunningGame().SetActiveFraction(FStartFraction.load());
   }
+  TNetworkLobby::AfterGameBegin();
   if (GetActivePlayerFraction() == FStartFraction.load()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 

@@ -164,6 +164,25 @@ class CommandLine(unittest.TestCase):
             (base + ["--days", "3", "--load", str(DATA)], "--campaign comes from the save given with --load"),
             (["--data", str(DATA), "--days", "3", "--load", str(DATA / "nothing.qors")],
              "no save " + str(DATA / "nothing.qors")),
+            # The network forms.
+            (base + ["--seed", "1", "--days", "3", "--host", "0"], "--players is missing"),
+            (base + ["--seed", "1", "--days", "3", "--host", "65536", "--players", "2"],
+             "--host needs a whole number from 0 to 65535, not \"65536\""),
+            (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "9"],
+             "--players needs a whole number from 2 to 8, not \"9\""),
+            (base + ["--seed", "1", "--days", "3", "--players", "2"], "--players is for a network game, with --host or --join"),
+            (base + ["--check", "--host", "0", "--players", "2"], "--host is for a game played with --days, not --check"),
+            (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--ban-on", "2"],
+             "--ban-on needs DAY:PLAYER, not \"2\""),
+            (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--ban-on", "2:3"],
+             "--ban-on's player needs a whole number from 1 to 2, not \"3\""),
+            (["--data", str(DATA), "--join", "127.0.0.1:5000"], "--fraction is missing"),
+            (["--data", str(DATA), "--join", "127.0.0.1:5000", "--fraction", "1", "--days", "3"],
+             "--days is not for --join: the host decides the game"),
+            (["--data", str(DATA), "--join", "127.0.0.1", "--fraction", "1"], "--join needs the host's port: 127.0.0.1"),
+            (["--data", str(DATA), "--join", "host name", "--fraction", "1"],
+             "--join needs a.b.c.d:port, [v6]:port or a connection code, not \"host name\""),
+            (base + ["--seed", "1", "--days", "3", "--leave-on", "2"], "--leave-on is for a game joined with --join"),
         ]
         for args, reason in cases:
             with self.subTest(args=args):
