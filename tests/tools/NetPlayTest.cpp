@@ -176,7 +176,8 @@ private:
 
 // A TCP proxy on loopback between clients and the host, reaching the host from ASource. Cut
 // closes every link it carries and, for the time given, takes new connections without
-// forwarding them; then they go through. Hold keeps what the host sends until Release.
+// forwarding them; then they go through. HoldFromHost and HoldFromClient keep what that side
+// sends in the proxy's socket until Release.
 class TCutProxy {
 public:
   explicit TCutProxy(std::uint16_t AHostPort, const char* ASource = "127.0.0.1") : FHostPort(AHostPort) {
@@ -218,8 +219,12 @@ public:
     }
     Wake();
   }
-  void Hold() { SetHeld(true); }
-  void Release() { SetHeld(false); }
+  void HoldFromHost() { SetHeld(true, FHoldFromHost); }
+  void HoldFromClient() { SetHeld(true, FHoldFromClient); }
+  void Release() {
+    SetHeld(false, FHoldFromHost);
+    SetHeld(false, FHoldFromClient);
+  }
   // The connections forwarded to the host so far.
   int Forwarded() {
     std::lock_guard lock(FLock);
@@ -234,10 +239,10 @@ private:
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
   }
-  void SetHeld(bool AValue) {
+  void SetHeld(bool AValue, bool& AFlag) {
     {
       std::lock_guard lock(FLock);
-      FHold = AValue;
+      AFlag = AValue;
     }
     Wake();
   }
@@ -275,11 +280,12 @@ private:
     std::optional<TClock::time_point> heldUntil;
     while (true) {
       std::optional<std::chrono::milliseconds> cut;
-      bool hold = false;
+      bool fromHost = false, fromClient = false;
       {
         std::lock_guard lock(FLock);
         if (FStop) return;
-        hold = FHold;
+        fromHost = FHoldFromHost;
+        fromClient = FHoldFromClient;
         if (FCutFor) cut = std::exchange(FCutFor, std::nullopt);
       }
       if (cut) {
@@ -296,9 +302,9 @@ private:
       }
       std::vector<pollfd> fds = {{FWake[0], POLLIN, 0}, {FListen, POLLIN, 0}};
       for (const auto& [client, host] : FLinks) {
-        fds.push_back({client, POLLIN, 0});
-        // What the host sends stays in this socket while held.
-        fds.push_back({host, static_cast<short>(hold ? 0 : POLLIN), 0});
+        // What a held side sends stays in its socket.
+        fds.push_back({client, static_cast<short>(fromClient ? 0 : POLLIN), 0});
+        fds.push_back({host, static_cast<short>(fromHost ? 0 : POLLIN), 0});
       }
       const int timeout =
           heldUntil ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*heldUntil - TClock::now()).count()) + 1
@@ -324,6 +330,11 @@ private:
         if (ok) {
           kept.emplace_back(client, host);
         } else {
+          // What a held client sent is dropped first: closing over unread data would reset
+          // the link, and the client would lose the host's last frames.
+          char drain[4096];
+          while (recv(client, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+          }
           close(client);
           close(host);
         }
@@ -344,7 +355,8 @@ private:
   std::thread FThread;
   std::mutex FLock;  // the fields below
   bool FStop = false;
-  bool FHold = false;
+  bool FHoldFromHost = false;
+  bool FHoldFromClient = false;
   std::optional<std::chrono::milliseconds> FCutFor;
   int FForwarded = 0;
 };
@@ -479,7 +491,7 @@ TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
   // The banned client reaches the host from an address of its own: a ban holds an address.
   TCutProxy own(FHostPort, "127.0.0.2");
   TSimProcess& staying = Join(1, gate.Port());
-  gate.Hold();
+  gate.HoldFromHost();
   TSimProcess& banned = Join(2, own.Port());
   EXPECT_EQ(banned.Finish(), 1) << banned.Transcript();
   EXPECT_NE(banned.Errors().find("The host has banned you."), std::string::npos) << banned.Transcript();
@@ -496,6 +508,39 @@ TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
   // The computer played the banned player's fraction to the last day.
   EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
   EXPECT_EQ(DayNumbers(DayLines(staying)), FirstDays(10));
+}
+
+TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
+  TSimProcess& host = StartHost(10, 7, {"--kick-on", "2:1"});
+  TCutProxy kickedLink(FHostPort);
+  TCutProxy voterLink(FHostPort);
+  TSimProcess& kicked = Join(1, kickedLink.Port());
+  TSimProcess& voter = Join(2, voterLink.Port(), {"--vote-kick"});
+  // From day 2 on the game waits in a turn of the player to remove: its end of turn stays in
+  // the proxy, while the vote reaches it.
+  ASSERT_TRUE(kicked.WaitLine("day 1  .*")) << kicked.Transcript();
+  kickedLink.HoldFromClient();
+  ASSERT_TRUE(host.WaitLine("asked to remove player 1")) << host.Transcript();
+  ASSERT_TRUE(voter.WaitLine("voted to remove player 1")) << voter.Transcript();
+  // Once it has voted, the voter gets nothing more, so the game waits in its turn after the
+  // removal while the removed player tries again.
+  voterLink.HoldFromHost();
+  ASSERT_TRUE(host.WaitLine("removed player 1")) << host.Transcript();
+  EXPECT_EQ(kicked.Finish(), 1) << kicked.Transcript();
+  EXPECT_NE(kicked.Errors().find("refused: the game was closed"), std::string::npos) << kicked.Transcript();
+  {
+    TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(FHostPort), "--fraction", "1",
+                       "--user-dir", UserDir("again")});
+    EXPECT_EQ(again.Finish(), 1) << again.Transcript();
+    EXPECT_NE(again.Errors().find("Игра уже запущена, присоединение невозможно!"), std::string::npos)
+        << again.Transcript();
+  }
+  voterLink.Release();
+  EXPECT_EQ(host.Finish(), 0) << host.Transcript();
+  EXPECT_EQ(voter.Finish(), 0) << voter.Transcript();
+  // The removed player's turn ended and the computer played its fraction to the last day.
+  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+  EXPECT_EQ(DayNumbers(DayLines(voter)), FirstDays(10));
 }
 
 }  // namespace

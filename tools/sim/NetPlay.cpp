@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <regex>
 #include <set>
@@ -101,6 +102,7 @@ public:
   void HostNewDayProcess() override {
     if (!EndSimDay(*this, FRun)) return;
     BanWhenDue();
+    if (FRun.FOptions.KickOn != 0 && FRun.FOptions.KickOn == NextDay()) FKickDue = true;
     TLobbyIPHost::HostNewDayProcess();
     if (GameEnd()) FRun.GameEnded();
   }
@@ -117,16 +119,38 @@ public:
     return static_cast<std::int32_t>(fractions.size()) == PlayersCount();
   }
 
+  // Main thread, at each round of the play: once a second, as the players' window does, the
+  // votes are counted and the removal of --kick-on is asked for until its vote has begun.
+  void Pump() {
+    if (FRun.FOptions.KickOn == 0 || GamePlay::TSimClock::now() < FNextKickPoll) return;
+    FNextKickPoll = GamePlay::TSimClock::now() + std::chrono::seconds(1);
+    ProcessKick();
+    const std::int32_t player = FRun.FOptions.KickPlayer;
+    if (FKickDue && !FKickAsked) {
+      TryKickPlayer(player, true);
+      if (GetVoteState(player) != TVoteState::vsNone) {
+        FKickAsked = true;
+        FRun.Note(fmt::format("asked to remove player {}", player));
+      }
+    }
+    if (FKickAsked && !FKickDone && GetClientState(player) == TClientState::psOffline) {
+      FKickDone = true;
+      FRun.Note(fmt::format("removed player {}", player));
+    }
+  }
+
 private:
+  // Task thread: the day about to begin.
+  std::int32_t NextDay() {
+    TLobbyReadLock lock(*this);
+    return TGameEngine::RunningGame().CurrentStep() + 1;
+  }
+
   // Task thread, before a new day: bans the player of --ban-on and waits until its slot is
   // offline, so the computer takes its fraction from that day on, in every run alike.
   void BanWhenDue() {
     const TSimOptions& options = FRun.FOptions;
-    std::int32_t next = 0;
-    {
-      TLobbyReadLock lock(*this);
-      next = TGameEngine::RunningGame().CurrentStep() + 1;
-    }
+    const std::int32_t next = NextDay();
     if (options.BanOn != next) return;
     DoBanPlayer(options.BanPlayer);
     while (GetClientState(options.BanPlayer) != TClientState::psOffline && !Destroing() && !TGameEngine::GameClosing())
@@ -136,6 +160,11 @@ private:
 
   TSimGame::TRun& FRun;
   std::atomic<std::int32_t> FLastTurnDay{0};
+  std::atomic<bool> FKickDue{false};
+  // Main thread.
+  GamePlay::TSimClock::time_point FNextKickPoll;
+  bool FKickAsked = false;
+  bool FKickDone = false;
 };
 
 // A client: it counts a day where the host's next day arrives, and ends when the host leaves,
@@ -192,6 +221,7 @@ public:
   // Main thread, at each round of the play.
   void Pump() {
     if (!IsGameStarted() && LobbyInitialized()) AskFraction();
+    if (FRun.FOptions.VoteKick && IsGameStarted()) VoteAsAsked();
     if (ServerLeave() && IsGameStarted() && !FSettling.exchange(true)) QueueTask([this] { Settle(1); });
   }
 
@@ -212,6 +242,19 @@ private:
       throw ESimRefused(fmt::format("the fraction {} cannot be taken", fraction));
     if (!FJoined) FRun.Note(fmt::format("joined as player {}", index));
     FJoined = true;
+  }
+
+  // Votes to remove the player of each vote that began, once per vote.
+  void VoteAsAsked() {
+    const std::int32_t mine = GetMyIndex();
+    for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+      const bool running = i != mine && GetVoteState(i) == TVoteState::vsActive;
+      if (running && !FVoted[i]) {
+        TryKickPlayer(i, true);
+        FRun.Note(fmt::format("voted to remove player {}", i));
+      }
+      FVoted[i] = running;
+    }
   }
 
   // Task thread: waits twice for every queue, as an event may queue a task and a task an event,
@@ -237,6 +280,7 @@ private:
   TSimGame::TRun& FRun;
   std::atomic<std::int32_t> FLastTurnDay{0};
   bool FJoined = false;  // main thread
+  std::array<bool, 8> FVoted{};  // main thread: a vote about the slot is running and was answered
   std::atomic<bool> FSettling{false};
 };
 
@@ -309,6 +353,7 @@ TLobbyBase& GamePlay::PrepareHostGame(TSimGame::TRun& ARun) {
   if (ports.empty()) throw ESimRefused("the host listens on no port");
   ARun.Note(fmt::format("listening on port {}", ports.front()));
   ARun.FMayBegin = [lobby] { return lobby->AllPlayersReady(); };
+  ARun.FPump = [lobby] { lobby->Pump(); };
   return *lobby;
 }
 

@@ -23,11 +23,12 @@ const char* const kUsage =
     "       tessvar-sim --data DIR --load SAVE --days D [--save-at K] [--digest]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
-    "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--save-at K]\n"
-    "                   [--digest]\n"
+    "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--kick-on K:P]\n"
+    "                   [--save-at K] [--digest]\n"
     "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
     "                   [--local LOCALE]\n"
-    "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--digest]\n"
+    "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--vote-kick]\n"
+    "                   [--digest]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "\n"
     "The check:\n"
@@ -99,6 +100,10 @@ const char* const kUsage =
     "  --leave-on K       leave the game in the own turn of day K, without ending it\n"
     "  --ban-on K:P       the host bans player P (from 1, in the order they joined) as day K\n"
     "                     begins: its peer address may not join again; the computer plays on\n"
+    "  --kick-on K:P      the host asks to remove player P as day K begins (asking again each\n"
+    "                     second until the vote begins) and counts the votes each second; a\n"
+    "                     vote lasts 30 s\n"
+    "  --vote-kick        a client votes to remove the player of every vote it sees begin\n"
     "  -h, --help         this text\n";
 
 std::string Absolute(const std::string& APath) {
@@ -135,12 +140,21 @@ void CheckFolderName(const char* AWhat, const std::string& AName) {
 // The most players of a network game, and so the most fractions they take.
 constexpr std::int32_t MaxSimPlayers = 8;
 
+// A host's "DAY:PLAYER" of AOption: a day from 1 and a client's player index.
+void DayAndPlayer(const std::string& AOption, const std::string& AText, std::int32_t APlayers, std::int32_t& ADay,
+                  std::int32_t& APlayer) {
+  const std::size_t colon = AText.find(':');
+  if (colon == std::string::npos) throw ESimUsage(AOption + " needs DAY:PLAYER, not \"" + SanitizeUTF8(AText) + "\"");
+  ADay = SimNumber((AOption + "'s day").c_str(), AText.substr(0, colon), 1, kSimMaxDays);
+  APlayer = SimNumber((AOption + "'s player").c_str(), AText.substr(colon + 1), 1, APlayers - 1);
+}
+
 // The join form takes everything else from the host.
 void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven, const std::string& AFraction,
                       const std::string& ALeaveOn) {
   for (const char* fromHost : {"--campaign", "--scenario", "--seed", "--days", "--save-at", "--load", "--difficulty",
                                "--no-story", "--no-random", "--check", "--dump-state", "--host", "--players",
-                               "--ban-on"})
+                               "--ban-on", "--kick-on"})
     if (AGiven[fromHost]) throw ESimUsage(std::string(fromHost) + " is not for --join: the host decides the game");
   if (!AGiven["--fraction"]) throw ESimUsage("--fraction is missing");
   AOptions.Fraction = SimNumber("--fraction", AFraction, 0, MaxSimPlayers - 1);
@@ -152,18 +166,19 @@ void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   TSimOptions options;
-  std::string seed, days, saveAt, host, players, fraction, leaveOn, banOn;
+  std::string seed, days, saveAt, host, players, fraction, leaveOn, banOn, kickOn;
   std::map<std::string, std::string*> values = {
       {"--data", &options.DataFolder},      {"--campaign", &options.Campaign},     {"--scenario", &options.Scenario},
       {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder},   {"--local", &options.Locale},
       {"--seed", &seed},                    {"--days", &days},                     {"--save-at", &saveAt},
       {"--load", &options.Load},            {"--difficulty", &options.Difficulty}, {"--host", &host},
       {"--players", &players},              {"--join", &options.Join},             {"--fraction", &fraction},
-      {"--leave-on", &leaveOn},             {"--ban-on", &banOn},
+      {"--leave-on", &leaveOn},             {"--ban-on", &banOn},                  {"--kick-on", &kickOn},
   };
   std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
                                            {"-h", &options.Help},           {"--digest", &options.Digest},
-                                           {"--no-story", &options.NoStory}, {"--no-random", &options.NoRandom}};
+                                           {"--no-story", &options.NoStory}, {"--no-random", &options.NoRandom},
+                                           {"--vote-kick", &options.VoteKick}};
   std::map<std::string, bool> given;
   for (std::size_t i = 0; i < AArgs.size(); ++i) {
     const std::string& arg = AArgs[i];
@@ -185,21 +200,18 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   if (join) {
     CheckJoinOptions(options, given, fraction, leaveOn);
   } else {
-    if (given["--leave-on"]) throw ESimUsage("--leave-on is for a game joined with --join");
+    for (const char* clientOnly : {"--leave-on", "--vote-kick"})
+      if (given[clientOnly]) throw ESimUsage(std::string(clientOnly) + " is for a game joined with --join");
     if (given["--host"]) {
       if (load) throw ESimUsage("--load is for the local play, not --host");
       if (!given["--players"]) throw ESimUsage("--players is missing");
       options.HostPort = SimNumber("--host", host, 0, 65535);
       options.Players = SimNumber("--players", players, 2, MaxSimPlayers);
       options.Fraction = fraction.empty() ? 0 : SimNumber("--fraction", fraction, 0, MaxSimPlayers - 1);
-      if (!banOn.empty()) {
-        const std::size_t colon = banOn.find(':');
-        if (colon == std::string::npos) throw ESimUsage("--ban-on needs DAY:PLAYER, not \"" + SanitizeUTF8(banOn) + "\"");
-        options.BanOn = SimNumber("--ban-on's day", banOn.substr(0, colon), 1, kSimMaxDays);
-        options.BanPlayer = SimNumber("--ban-on's player", banOn.substr(colon + 1), 1, options.Players - 1);
-      }
+      if (!banOn.empty()) DayAndPlayer("--ban-on", banOn, options.Players, options.BanOn, options.BanPlayer);
+      if (!kickOn.empty()) DayAndPlayer("--kick-on", kickOn, options.Players, options.KickOn, options.KickPlayer);
     } else {
-      for (const char* network : {"--players", "--fraction", "--ban-on"})
+      for (const char* network : {"--players", "--fraction", "--ban-on", "--kick-on"})
         if (given[network]) throw ESimUsage(std::string(network) + " is for a network game, with --host or --join");
     }
     const bool play = given["--days"];

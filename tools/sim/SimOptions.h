@@ -39,6 +39,9 @@ struct TSimOptions {
   std::int32_t LeaveOn = 0;    // a client leaves the game in its turn of this day; 0 for never
   std::int32_t BanOn = 0;      // the host bans player BanPlayer as this day begins; 0 for never
   std::int32_t BanPlayer = 0;
+  std::int32_t KickOn = 0;     // the host asks to remove player KickPlayer as this day begins
+  std::int32_t KickPlayer = 0;
+  bool VoteKick = false;       // a client votes to remove whoever a vote is about
 
   bool IsHost() const { return HostPort >= 0; }
   bool IsJoin() const { return !Join.empty(); }
