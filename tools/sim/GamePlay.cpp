@@ -244,6 +244,9 @@ TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AO
 
 TSimGame::~TSimGame() {
   if (FRun->FLobby) FRun->FLobby->SetOnClosingLobby(nullptr);
+  // What the lobby's threads raised on this thread is dropped here, not while the lobby goes
+  // (its close runs queued calls, and an error raised in a destructor ends the process).
+  PumpSimCalls();
   TGameEngine::SetLobby(nullptr);
   PumpSimCalls();
   TGameEngine::SetCampaign("", "");
