@@ -917,9 +917,10 @@ void TLobbyIPHost::GenerateGameEnd() {
   std::unique_ptr<TGameEndEventBase> end = CalculateGameEnd();
   if (!end) return;
   FGameEnd = true;
+  // Told before the end every machine shows is on its way, so a client knows when it comes.
+  SendEmptyNetworkMessage(LOBBY_GameEnd);
   AddAndProcessEvent(std::move(end), false);
   AddAndProcessEvent(GetEventFactory().CreateEvent<TClientGameEnd>(), false);
-  SendEmptyNetworkMessage(LOBBY_GameEnd);
 }
 
 void TLobbyIPHost::InternalGameEnd() {

@@ -179,7 +179,7 @@ protected:
     TLobbyPlayersChanged players;
     players.MaxPlayersCount = 3;
     players.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
-                    {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
+                    {42, static_cast<std::int8_t>(FLocalFraction), TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
                     {7, kAshen, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Ash"}};
     LoadedClient(players, state, current);
   }
@@ -189,6 +189,8 @@ protected:
     Sync();
   }
   std::size_t Lines(std::int32_t AChannel) { return Client().GetMessageLogFor(AChannel).size(); }
+
+  std::int32_t FLocalFraction = kDrifters;
 };
 
 TEST_F(ClientChatTest, ReceivedMessagesAreCutCheckedAndFiledAndForgeriesDropped) {
@@ -221,6 +223,33 @@ TEST_F(ClientChatTest, ReceivedMessagesAreCutCheckedAndFiledAndForgeriesDropped)
   EXPECT_EQ(message.PlayerID, 42);
   EXPECT_EQ(message.ChatID, 0);
   EXPECT_EQ(message.ChatMessage, std::string(200, 'y'));
+}
+
+class SpectatorChatTest : public ClientChatTest {
+protected:
+  SpectatorChatTest() { FLocalFraction = -2; }
+};
+
+TEST_F(SpectatorChatTest, ASpectatorWritesOnlyToAllAndDropsAlliesMessagesQuietly) {
+  const auto refusal = [this](std::int32_t AChannel) {
+    try {
+      Client().SendMessageTo(AChannel, "not to all");
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(refusal(-2), "Зритель может писать только в общий чат");
+  EXPECT_EQ(refusal(0), "Зритель может писать только в общий чат");
+  EXPECT_TRUE(Client().SendMessageTo(-1, "to all"));
+  const auto sent = FHost->WaitFor(LOBBY_ChatMessage);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(TLobbyChatMessage::Read(sent->Payload).ChatMessage, "to all") << "the refused ones were never sent";
+  EXPECT_EQ(Lines(-2), 0u);
+  // An allies message that reaches a spectator has no place here.
+  HostSends(0, -2, "allies only");
+  EXPECT_EQ(Lines(-2), 0u);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
 }  // namespace

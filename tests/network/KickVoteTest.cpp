@@ -2,6 +2,9 @@
 // how many votes remove a player, when a vote is counted and another may begin, how long a
 // player who broke off may come back, and what the peers see of it over loopback.
 
+#include <atomic>
+#include <thread>
+
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
@@ -326,9 +329,17 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
   ASSERT_EQ(UnderReadLock([this] { return Game().CurrentFraction(); }), kAshen);
   FHost->Close();
   // The client connects again by itself and introduces itself with its identifier.
-  ASSERT_TRUE(NetPumpUntil([this] { return Client().GetClientState(0) == TClientState::psOffline; }));
-  PumpAll();
-  ASSERT_TRUE(FHost->Accept());
+  // The main thread is pumped meanwhile: the reconnection goes through it.
+  std::atomic<bool> done{false};
+  bool accepted = false;
+  std::thread host([&] {
+    accepted = FHost->Accept();
+    done = true;
+  });
+  const bool pumped = NetPumpUntil([&] { return done.load(); });
+  host.join();
+  ASSERT_TRUE(pumped && accepted);
+  EXPECT_EQ(Client().GetClientState(0), TClientState::psOffline) << "the others are offline while the host is away";
   const auto hello = FHost->Next();
   ASSERT_TRUE(hello && hello->Type == LOBBY_Connected);
   EXPECT_EQ(TLobbyConnected::Read(hello->Payload).UserID, 42);
