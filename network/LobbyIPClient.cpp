@@ -541,6 +541,11 @@ void TLobbyIPClient::LobbyGameBegin(const TFrame&) {
   // frame (the host's state) is read.
   TThread::Synchronize([] {});
   BeginGame();
+  // The host's events follow its state at once; they are read only once the task thread has
+  // taken the lobby for the beginning, so their reading waits until the game is there.
+  std::unique_lock lock(FLoaderLock);
+  while (!IsGameStarted() && !TGameEngine::GameClosing() && !Destroing() && IsConnected())
+    FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
@@ -814,6 +819,8 @@ std::unique_ptr<TGameStream> TLobbyIPClient::GetGameLoader() {
 }
 
 void TLobbyIPClient::InternalBeginGame() {
+  // The beginning holds the lobby: the connection thread may read the host's frames on.
+  WakeLoader();
   OnPlayerFractionChanged().Unsubscribe(this, &TLobbyIPClient::ClientOnPlayerFractionChanged);
   try {
     TNetworkLobby::InternalBeginGame();
@@ -828,11 +835,13 @@ void TLobbyIPClient::InternalBeginGame() {
 }
 
 void TLobbyIPClient::AfterGameBegin() {
-  TNetworkLobby::AfterGameBegin();
+  // The state's fraction is set before the host's events may run (the base resumes their
+  // queue), so a turn they start is never set back.
   {
     TLobbyWriteLock lock(*this, "AfterGameBegin");
     TGameEngine::RunningGame().SetActiveFraction(FStartFraction.load());
   }
+  TNetworkLobby::AfterGameBegin();
   if (GetActivePlayerFraction() == FStartFraction.load()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 

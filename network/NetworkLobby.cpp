@@ -12,6 +12,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Format.h"
 #include "core/GameStream.h"
 #include "core/StrUtils.h"
@@ -84,7 +85,32 @@ void TNetworkLobby::StopNetworkWorker() {
   FQueue.reset();
 }
 
+namespace {
+
+// Pauses a lobby's event queue for its life unless it was paused already.
+class TOwnEventsHeld {
+public:
+  explicit TOwnEventsHeld(TEventQueue& AQueue) : FQueue(AQueue), FHeld(!AQueue.Paused()) {
+    if (FHeld) FQueue.SetPaused(true);
+  }
+  ~TOwnEventsHeld() {
+    if (FHeld) FQueue.SetPaused(false);
+  }
+  TOwnEventsHeld(const TOwnEventsHeld&) = delete;
+  TOwnEventsHeld& operator=(const TOwnEventsHeld&) = delete;
+
+private:
+  TEventQueue& FQueue;
+  bool FHeld;
+};
+
+}  // namespace
+
 bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
+  // The lobby's own events wait while a received one is checked and applied: what applying it
+  // queues (the next turn's start, say) follows it in the identifiers and the history, as on
+  // the machine that made it. A queue paused already (a player is being waited for) stays so.
+  const TOwnEventsHeld held(EventQueue());
   const std::int64_t counter = GenerateEventId();
   TGameEvent& event = *AEvent;
   {

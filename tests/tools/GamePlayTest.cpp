@@ -183,7 +183,7 @@ TEST_F(GamePlayTest, TheWatchdogGivesUpOnAGameThatAppliesNoEventAndSaysWhereItSt
     });
     ASSERT_EQ(holding.WaitFor(), TWaitResult::wrSignaled);
     try {
-      AGame.Play(3, FOnDay, nullptr, 1);
+      AGame.Play(3, FOnDay, nullptr, nullptr, 1);
       ADD_FAILURE() << "the watchdog did not give up";
     } catch (const ESimFailed& e) {
       EXPECT_TRUE(e.Message().starts_with("gave up: no event was applied for 1 s; the game stood in day 2 "

@@ -33,13 +33,14 @@
 #include "core/Threads.h"
 #include "program/Program.h"
 #include "services/Global.h"
+#include "tools/sim/NetPlay.h"
 #include "tools/sim/SimFiles.h"
 #include "tools/sim/SimOptions.h"
+#include "tools/sim/SimRun.h"
 
 namespace GamePlay {
 
 namespace fs = std::filesystem;
-using TSimClock = std::chrono::steady_clock;
 
 constexpr int kExitSaveMismatch = 2;
 // Where the save of the digest and the history's dump are written, then removed.
@@ -67,10 +68,21 @@ std::int32_t SavedDay() {
   return reader.ReadInt("Step", 1);
 }
 
-// Runs the main thread's queued calls; an error one raises goes on.
+// Runs the main thread's queued calls; an error one raises is dropped and the next runs (the
+// run has failed or ended already: a network game's verdicts and notices may still be queued).
 void PumpSimCalls() {
-  while (TThread::CheckSynchronize(0)) {
+  while (true) {
+    try {
+      if (!TThread::CheckSynchronize(0)) return;
+    } catch (...) {
+    }
   }
+}
+
+// Removes the line of AKey from the ini text AText.
+void EraseIniKey(std::string& AText, std::string_view AKey) {
+  const std::string line = "\r\n" + std::string(AKey) + "=";
+  if (const std::size_t at = AText.find(line); at != std::string::npos) AText.erase(at, AText.find("\r\n", at + 2) - at);
 }
 
 // The watchdog gave up; the lobby's threads may hold each other, so nothing may be released.
@@ -79,107 +91,6 @@ TV_DECLARE_EXCEPTION(ESimHung, ESimFailed);
 }  // namespace GamePlay
 
 using namespace GamePlay;
-
-// What the lobby's task thread records at the ends of days and the main thread reads. The task
-// thread decides only from the game and the options, never from a clock.
-class TSimGame::TRun {
-public:
-  explicit TRun(const TSimOptions& AOptions) : FOptions(AOptions) {}
-  ~TRun() { TThread::RemoveQueuedEvents(this); }
-  TRun(const TRun&) = delete;
-  TRun& operator=(const TRun&) = delete;
-
-  // Task thread, once the game has begun; ALastDay is the last day already played.
-  void Begun(std::int32_t ALastDay) {
-    std::lock_guard lock(FLock);
-    FLastDay = ALastDay;
-    FFirstDay = ALastDay + 1;
-    FDayStart = TSimClock::now();
-    FEventsAtStart = TGameEngine::Events()->GetCount();
-    FBegun = true;
-  }
-
-  // Task thread, at the end of the round of day ADay (every event of it applied), before the
-  // next day: its line, the save asked for, and the stop. False to stop here.
-  bool DayEnded(TLobbyBase& ALobby, std::int32_t ADay) {
-    const std::int32_t count = TGameEngine::Events()->GetCount();
-    {
-      std::lock_guard lock(FLock);
-      if (ADay > FLastDay) {
-        const auto now = TSimClock::now();
-        FDays.push_back(
-            {ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(), count - FEventsAtStart});
-        FLastDay = ADay;
-        FDayStart = now;
-        FEventsAtStart = count;
-      }
-    }
-    if (FOptions.SaveAt != 0 && ADay == FOptions.SaveAt) {
-      const std::string name = fmt::format("{}-day{}.qors", FScenario, ADay);
-      ALobby.DoSave("\\:userData\\saves\\" + name);
-      std::lock_guard lock(FLock);
-      FSaved.push_back(TFU::UserGameDirectory() + "saves/" + name);
-    }
-    if (ADay < FStopDay.load()) {
-      // The next day's time counts from here, after the save.
-      std::lock_guard lock(FLock);
-      FDayStart = TSimClock::now();
-      return true;
-    }
-    Stop();
-    return false;
-  }
-
-  // Task thread: the game ended as the new day began.
-  void GameEnded() { Stop(); }
-
-  void TakeNews(std::vector<TSimDay>& ADays, std::vector<std::string>& ASaved) {
-    std::lock_guard lock(FLock);
-    ADays.insert(ADays.end(), FDays.begin(), FDays.end());
-    FDays.clear();
-    ASaved.insert(ASaved.end(), FSaved.begin(), FSaved.end());
-    FSaved.clear();
-  }
-  std::string Where() {
-    std::lock_guard lock(FLock);
-    return fmt::format("in day {} (the last day ended: {})", FLastDay + 1, FLastDay);
-  }
-  std::int32_t FirstDay() const {
-    std::lock_guard lock(FLock);
-    return FFirstDay;
-  }
-  std::int32_t LastDay() const {
-    std::lock_guard lock(FLock);
-    return FLastDay;
-  }
-  bool BegunOnce() const {
-    std::lock_guard lock(FLock);
-    return FBegun;
-  }
-
-  const TSimOptions FOptions;
-  std::string FScenario;          // names the saves
-  TLobbyBase* FLobby = nullptr;   // owned by the engine holder
-  std::atomic<std::int32_t> FStopDay{0};
-  std::atomic<bool> FStopped{false};
-  std::atomic<bool> FClosed{false};  // the lobby closed
-
-private:
-  // The run stops; the main thread, waiting for calls, hears it at once.
-  void Stop() {
-    FStopped = true;
-    TThread::Queue(this, [] {});
-  }
-
-  mutable std::mutex FLock;  // the fields below
-  bool FBegun = false;
-  std::int32_t FFirstDay = 1;
-  std::int32_t FLastDay = 0;
-  TSimClock::time_point FDayStart;
-  std::int32_t FEventsAtStart = 0;
-  std::vector<TSimDay> FDays;
-  std::vector<std::string> FSaved;
-};
 
 namespace GamePlay {
 
@@ -234,16 +145,7 @@ public:
   }
 
   void HostNewDayProcess() override {
-    // The round's last events are applied before its day is counted; a round whose event
-    // failed never ended.
-    WaitEventsQueueIsEmpty();
-    if (EventQueue().Failed()) return;
-    std::int32_t day = 0;
-    {
-      TLobbyReadLock lock(*this);
-      day = TGameEngine::RunningGame().CurrentStep();
-    }
-    if (!FRun.DayEnded(*this, day)) return;
+    if (!EndSimDay(*this, FRun)) return;
     TLocalGameLobby::HostNewDayProcess();
     if (GameEnd()) FRun.GameEnded();
   }
@@ -252,19 +154,46 @@ private:
   TSimGame::TRun& FRun;
 };
 
-TSimLobby& PrepareNewGame(TSimGame::TRun& ARun) {
+}  // namespace GamePlay
+
+bool GamePlay::EndSimDay(TLobbyBase& ALobby, TSimGame::TRun& ARun) {
+  // The round's last events are applied before its day is counted; a round whose event failed
+  // never ended.
+  ALobby.WaitEventsQueueIsEmpty();
+  if (ALobby.EventQueue().Failed()) return false;
+  std::int32_t day = 0;
+  {
+    TLobbyReadLock lock(ALobby);
+    day = TGameEngine::RunningGame().CurrentStep();
+  }
+  return ARun.DayEnded(ALobby, day);
+}
+
+void GamePlay::ChooseNewGame(TSimGame::TRun& ARun) {
   const TSimOptions& options = ARun.FOptions;
   TGameEngine::SetCampaign(options.Campaign, options.Scenario);
   if (!TGameEngine::ScenarioSettings()) throw ESimRefused("the scenario cannot be chosen");
   ARun.FScenario = options.Scenario;
+}
+
+void GamePlay::SetNewGameOptions(TLobbyBase& ALobby, const TSimOptions& AOptions) {
+  if (!AOptions.Difficulty.empty())
+    ALobby.SetDifficulty(ConvertDifficulty(AOptions.Difficulty, TDifficulty::difSkilled));
+  ALobby.SetEnableStoryEvents(!AOptions.NoStory);
+  ALobby.SetEnableRandomEvents(!AOptions.NoRandom);
+  ALobby.SetRandomSeed(AOptions.Seed);
+}
+
+namespace GamePlay {
+
+TSimLobby& PrepareNewGame(TSimGame::TRun& ARun) {
+  ChooseNewGame(ARun);
+  const TSimOptions& options = ARun.FOptions;
   auto* lobby = new TSimLobby(ARun);
   TGameEngine::SetLobby(TLobbyPtr(lobby));
   lobby->SetCampaign(options.Campaign, options.Scenario);
   lobby->BeginLobbyInit(nullptr);
-  if (!options.Difficulty.empty()) lobby->SetDifficulty(ConvertDifficulty(options.Difficulty, TDifficulty::difSkilled));
-  lobby->SetEnableStoryEvents(!options.NoStory);
-  lobby->SetEnableRandomEvents(!options.NoRandom);
-  lobby->SetRandomSeed(options.Seed);
+  SetNewGameOptions(*lobby, options);
   return *lobby;
 }
 
@@ -297,7 +226,10 @@ TSimLobby& PrepareLoadedGame(TSimGame::TRun& ARun) {
 
 TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AOptions)) {
   try {
-    TSimLobby& lobby = AOptions.Load.empty() ? PrepareNewGame(*FRun) : PrepareLoadedGame(*FRun);
+    TLobbyBase& lobby = AOptions.IsHost()         ? PrepareHostGame(*FRun)
+                        : AOptions.IsJoin()       ? PrepareJoinGame(*FRun)
+                        : AOptions.Load.empty() ? static_cast<TLobbyBase&>(PrepareNewGame(*FRun))
+                                                  : PrepareLoadedGame(*FRun);
     lobby.SetOnClosingLobby([run = FRun.get()](TLobbyBase*) { run->FClosed = true; });
     FRun->FLobby = &lobby;
   } catch (const ESimSaveMismatch&) {
@@ -312,6 +244,9 @@ TSimGame::TSimGame(const TSimOptions& AOptions) : FRun(std::make_unique<TRun>(AO
 
 TSimGame::~TSimGame() {
   if (FRun->FLobby) FRun->FLobby->SetOnClosingLobby(nullptr);
+  // What the lobby's threads raised on this thread is dropped here, not while the lobby goes
+  // (its close runs queued calls, and an error raised in a destructor ends the process).
+  PumpSimCalls();
   TGameEngine::SetLobby(nullptr);
   PumpSimCalls();
   TGameEngine::SetCampaign("", "");
@@ -325,21 +260,24 @@ std::int32_t TSimGame::FirstDay() const { return FRun->FirstDay(); }
 
 std::int32_t TSimGame::LastDay() const { return FRun->LastDay(); }
 
+bool TSimGame::Left() const { return FRun->FLeft; }
+
 TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDay&)>& AOnDay,
-                        const std::function<void(const std::string&)>& ASaved, std::int32_t ATimeoutSeconds) {
+                        const std::function<void(const std::string&)>& ASaved,
+                        const std::function<void(const std::string&)>& ANote, std::int32_t ATimeoutSeconds) {
   TLobbyBase& lobby = *FRun->FLobby;
   const auto ended = [&lobby] { return lobby.IsGameStarted() && !TGameEngine::GameLoading() && lobby.GameEnd(); };
   if (FRun->BegunOnce() && ended()) return TSimStop::ssGameEnd;
-  FRun->FStopDay = ADay;
+  FRun->FStopDay = FRun->FOptions.IsJoin() ? INT32_MAX : ADay;
   FRun->FStopped = false;
-  if (!lobby.IsGameStarted())
-    lobby.BeginGame();
-  else
-    lobby.QueueTask([&lobby] { lobby.HostNewDayProcess(); });
+  bool begun = lobby.IsGameStarted();
+  if (begun) lobby.QueueTask([&lobby] { lobby.HostNewDayProcess(); });
   const auto deliver = [&] {
     std::vector<TSimDay> days;
-    std::vector<std::string> saved;
-    FRun->TakeNews(days, saved);
+    std::vector<std::string> saved, notes;
+    FRun->TakeNews(days, saved, notes);
+    for (const std::string& line : notes)
+      if (ANote) ANote(line);
     for (const TSimDay& day : days)
       if (AOnDay) AOnDay(day);
     for (const std::string& path : saved)
@@ -351,6 +289,11 @@ TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDa
   auto progressAt = TSimClock::now();
   while (!FRun->FStopped) {
     try {
+      if (!begun && (!FRun->FMayBegin || FRun->FMayBegin())) {
+        lobby.BeginGame();
+        begun = true;
+      }
+      if (FRun->FPump) FRun->FPump();
       TThread::CheckSynchronize(20);
     } catch (...) {
       deliver();
@@ -363,7 +306,7 @@ TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDa
     deliver();
     if (FRun->FClosed && !FRun->FStopped) {
       PumpSimCalls();
-      throw ESimRefused("the game was closed as it began");
+      throw ESimRefused(FRun->BegunOnce() ? "the game was closed" : "the game was closed as it began");
     }
     const std::int64_t now = lobby.EventIdGenerator();
     if (now != progress) {
@@ -382,6 +325,7 @@ TSimStop TSimGame::Play(std::int32_t ADay, const std::function<void(const TSimDa
 std::string TSimGame::EndText() {
   TLobbyBase& lobby = *FRun->FLobby;
   const std::optional<TGameEndResult> end = lobby.GameEnd();
+  if (std::string finished = FRun->EndText(); !end && !finished.empty()) return finished;
   if (!end) return "the last day to play was reached";
   TLobbyReadLock lock(lobby);
   return GameEndText(*end, TGameEngine::RunningGame().CurrentStep());
@@ -394,8 +338,13 @@ std::string TSimGame::Digest() {
   std::string text = SaveMainIni(kDigestSave);
   FM->DeleteFile(kDigestSave);
   // The moment of the save is no part of the game.
-  if (const std::size_t at = text.find("\r\nSaveDate="); at != std::string::npos)
-    text.erase(at, text.find("\r\n", at + 2) - at);
+  EraseIniKey(text, "SaveDate");
+  // Which slot plays on this machine differs between the machines of a network game; the save
+  // holds the history from yesterday on, all that a machine that rejoined has.
+  if (!lobby.IsLocalGame()) {
+    EraseIniKey(text, "ActivePlayerIndex");
+    return DigestToHex(SHA1(text));
+  }
   TLobbyReadLock lock(lobby);
   TGameHistoryLog& history = *TGameEngine::Events();
   text += IniText(kHistoryScratch, [&history](TGameStream& AWriter) {
@@ -410,12 +359,18 @@ std::string TSimGame::Digest() {
 
 namespace GamePlay {
 
-// Prints every error sent to the error box, and counts them.
+// Prints every error sent to the error box, and counts them. In a network game the box also
+// tells about the other players; those notices go to AOut and count for nothing.
 class TSimErrorPrinter {
 public:
-  explicit TSimErrorPrinter(std::FILE* AErr) {
-    TGlobal::SetErrorMessage([this, AErr](const std::string& AText) {
+  TSimErrorPrinter(std::FILE* AOut, std::FILE* AErr, bool ANetwork) {
+    TGlobal::SetErrorMessage([this, AOut, AErr, ANetwork](const std::string& AText) {
       std::lock_guard lock(FLock);
+      if (ANetwork && IsNetworkNotice(AText)) {
+        std::fprintf(AOut, "notice: %s\n", OneLine(AText).c_str());
+        std::fflush(AOut);
+        return;
+      }
       ++FCount;
       FLast = OneLine(AText);
       std::fprintf(AErr, "%s\n", FLast.c_str());
@@ -443,11 +398,12 @@ private:
 }  // namespace GamePlay
 
 int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder, std::FILE* AOut, std::FILE* AErr) {
-  TSimErrorPrinter errors(AErr);
+  TSimErrorPrinter errors(AOut, AErr, AOptions.IsHost() || AOptions.IsJoin());
   TProgramFiles files(AOptions.DataFolder, AUserFolder);
   fs::create_directories(TFU::UserGameDirectory() + "saves");
-  const std::string what =
-      AOptions.Load.empty() ? AOptions.Campaign + "/" + AOptions.Scenario : "the save " + AOptions.Load;
+  const std::string what = AOptions.IsJoin()       ? "the game at " + AOptions.Join
+                           : AOptions.Load.empty() ? AOptions.Campaign + "/" + AOptions.Scenario
+                                                   : "the save " + AOptions.Load;
   const auto refused = [&](const std::string& AWhy) {
     PumpSimCalls();
     // A failure while beginning was shown before the lobby closed; that is the reason.
@@ -467,6 +423,10 @@ int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder, std::F
           },
           [&](const std::string& APath) {
             if (!AOptions.Digest) std::fprintf(AOut, "saved: %s\n", APath.c_str());
+          },
+          [&](const std::string& ALine) {
+            std::fprintf(AOut, "%s\n", ALine.c_str());
+            std::fflush(AOut);
           });
     } catch (const ESimHung& e) {
       // The lobby's threads may hold each other: nothing is released, the process ends here.
@@ -475,16 +435,18 @@ int PlayGame(const TSimOptions& AOptions, const std::string& AUserFolder, std::F
       std::fflush(AErr);
       std::_Exit(kExitFailure);
     }
-    const std::string digest = game.Digest();
+    // A player who left has no say in how the game stands at its end.
+    const std::string digest = game.Left() ? std::string() : game.Digest();
     if (AOptions.Digest) {
-      std::fprintf(AOut, "%s\n", digest.c_str());
+      if (!digest.empty()) std::fprintf(AOut, "%s\n", digest.c_str());
     } else {
       const std::int32_t first = game.FirstDay(), last = game.LastDay();
       if (last >= first)
         std::fprintf(AOut, "days played: %d (day %d to day %d)\n", last - first + 1, first, last);
       else
         std::fprintf(AOut, "days played: 0\n");
-      std::fprintf(AOut, "end: %s\ndigest: %s\n", game.EndText().c_str(), digest.c_str());
+      std::fprintf(AOut, "end: %s\n", game.EndText().c_str());
+      if (!digest.empty()) std::fprintf(AOut, "digest: %s\n", digest.c_str());
     }
     std::fflush(AOut);
   } catch (const ESimSaveMismatch& e) {

@@ -35,7 +35,8 @@ enum class TSimStop : std::uint8_t {
 
 // One game in this process, on the main thread, between the initialisation and the finalisation
 // of the headless modules and while the file system of the user folder is up. The lobby is a
-// local lobby of one slot without fraction, so the computer plays every fraction.
+// local lobby of one slot without fraction, so the computer plays every fraction; with the
+// options of a network form, a host or client lobby on TCP whose slot plays one fraction.
 class TSimGame {
 public:
   // A new game of the options' campaign and scenario, or the save AOptions.Load, prepared and
@@ -52,18 +53,24 @@ public:
   // save of the day asked for with --save-at. ESimRefused when beginning failed, ESimFailed when
   // a lobby thread failed or no event was applied for ATimeoutSeconds (the watchdog). Call it
   // again with a later day to go on.
+  // ANote hears the lines of a network game's comings and goings. A network client plays until
+  // its host leaves whatever ADay is.
   TSimStop Play(std::int32_t ADay, const std::function<void(const TSimDay&)>& AOnDay = nullptr,
-                const std::function<void(const std::string&)>& ASaved = nullptr, std::int32_t ATimeoutSeconds = 300);
+                const std::function<void(const std::string&)>& ASaved = nullptr,
+                const std::function<void(const std::string&)>& ANote = nullptr, std::int32_t ATimeoutSeconds = 300);
   // After Play: how the game ended, or "the last day to play was reached".
   std::string EndText();
   // After Play: the SHA-1 of the final save's "main.ini" without "SaveDate" and of a text dump
-  // of the whole history, in lower-case hexadecimal. Saves the game into the user folder's
-  // scratch save and removes it again.
+  // of the whole history, in lower-case hexadecimal; for a network game, of that "main.ini"
+  // alone without "SaveDate" and "ActivePlayerIndex", which every machine of the game holds
+  // alike. Saves the game into the user folder's scratch save and removes it again.
   std::string Digest();
   // The first and the last day played by this process so far (the first after the last when
   // none was).
   std::int32_t FirstDay() const;
   std::int32_t LastDay() const;
+  // The player of this machine left the network game (--leave-on).
+  bool Left() const;
   TLobbyBase& Lobby();
 
   // The run's state, shared with the game's lobby (GamePlay.cpp only).

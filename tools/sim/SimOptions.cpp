@@ -8,6 +8,7 @@
 #include "FileManagerUtils/FilePaths.h"
 #include "SharedGame/GameConstants.h"
 #include "core/StrUtils.h"
+#include "tools/sim/NetPlay.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ const char* const kUsage =
     "                   [--save-at K] [--digest] [--difficulty L] [--no-story] [--no-random]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "       tessvar-sim --data DIR --load SAVE --days D [--save-at K] [--digest]\n"
+    "                   [--user-dir DIR] [--local LOCALE]\n"
+    "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
+    "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--kick-on K:P]\n"
+    "                   [--save-at K] [--digest]\n"
+    "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
+    "                   [--local LOCALE]\n"
+    "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--vote-kick]\n"
+    "                   [--digest]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "\n"
     "The check:\n"
@@ -44,6 +53,25 @@ const char* const kUsage =
     "load was refused or the game failed (its error on standard error), 2 for a bad command\n"
     "line.\n"
     "\n"
+    "The network play: one process hosts a game on TCP (--host), the others join it (--join),\n"
+    "all on one data folder. Each process plays its fraction F by ending each of its turns at\n"
+    "once; the computer plays the other fractions on the host. The host prints\n"
+    "  listening on port P\n"
+    "waits until N players (itself included) have joined and taken their fractions, begins the\n"
+    "game, plays until the end of day D or the end of the game and leaves it; a client prints\n"
+    "  joined as player I\n"
+    "once admitted and plays until the host leaves (or, with --leave-on, leaves itself). The\n"
+    "players are listed in the order they joined, which the digest holds. Then both print the\n"
+    "lines of the play: the days a process saw end (E counts the day's events in the history),\n"
+    "and the digest, the SHA-1 of the final save's main.ini without SaveDate and\n"
+    "ActivePlayerIndex (which slot plays on this machine): the game's state and its history\n"
+    "from yesterday on, alike on every machine of the game; the whole history is not hashed,\n"
+    "so it is not the local play's digest. A client that lost the host gets the game again\n"
+    "when it rejoins and prints\n"
+    "  rejoined as player I on day N\n"
+    "Notices about players (lost, left, the host left) print as \"notice: ...\" and are no\n"
+    "errors; the network lines print also with --digest.\n"
+    "\n"
     "  --data DIR         the game's data folder\n"
     "  --campaign NAME    a campaign folder of DIR/campanings\n"
     "  --scenario NAME    a scenario folder of that campaign\n"
@@ -63,6 +91,19 @@ const char* const kUsage =
     "  --difficulty L     Novice, Skilled, Veteran or Master (default: the scenario's)\n"
     "  --no-story         without story events\n"
     "  --no-random        without random events\n"
+    "  --host PORT        host a network game on TCP port PORT (0: one the system chooses)\n"
+    "  --players N        the players the host waits for, itself included (2 to 8)\n"
+    "  --join ADDRESS     join the game of the host at a.b.c.d:port, [v6]:port or a connection\n"
+    "                     code; campaign, scenario and options come from the host\n"
+    "  --fraction F       the fraction this process plays, from 0 in the scenario's order (the\n"
+    "                     host's default is 0)\n"
+    "  --leave-on K       leave the game in the own turn of day K, without ending it\n"
+    "  --ban-on K:P       the host bans player P (from 1, in the order they joined) as day K\n"
+    "                     begins: its peer address may not join again; the computer plays on\n"
+    "  --kick-on K:P      the host asks to remove player P as day K begins (asking again each\n"
+    "                     second until the vote begins) and counts the votes each second; a\n"
+    "                     vote lasts 30 s\n"
+    "  --vote-kick        a client votes to remove the player of every vote it sees begin\n"
     "  -h, --help         this text\n";
 
 std::string Absolute(const std::string& APath) {
@@ -96,20 +137,48 @@ void CheckFolderName(const char* AWhat, const std::string& AName) {
     throw ESimUsage(std::string(AWhat) + " \"" + SanitizeUTF8(AName) + "\" is not one folder name");
 }
 
+// The most players of a network game, and so the most fractions they take.
+constexpr std::int32_t MaxSimPlayers = 8;
+
+// A host's "DAY:PLAYER" of AOption: a day from 1 and a client's player index.
+void DayAndPlayer(const std::string& AOption, const std::string& AText, std::int32_t APlayers, std::int32_t& ADay,
+                  std::int32_t& APlayer) {
+  const std::size_t colon = AText.find(':');
+  if (colon == std::string::npos) throw ESimUsage(AOption + " needs DAY:PLAYER, not \"" + SanitizeUTF8(AText) + "\"");
+  ADay = SimNumber((AOption + "'s day").c_str(), AText.substr(0, colon), 1, kSimMaxDays);
+  APlayer = SimNumber((AOption + "'s player").c_str(), AText.substr(colon + 1), 1, APlayers - 1);
+}
+
+// The join form takes everything else from the host.
+void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven, const std::string& AFraction,
+                      const std::string& ALeaveOn) {
+  for (const char* fromHost : {"--campaign", "--scenario", "--seed", "--days", "--save-at", "--load", "--difficulty",
+                               "--no-story", "--no-random", "--check", "--dump-state", "--host", "--players",
+                               "--ban-on", "--kick-on"})
+    if (AGiven[fromHost]) throw ESimUsage(std::string(fromHost) + " is not for --join: the host decides the game");
+  if (!AGiven["--fraction"]) throw ESimUsage("--fraction is missing");
+  AOptions.Fraction = SimNumber("--fraction", AFraction, 0, MaxSimPlayers - 1);
+  if (!ALeaveOn.empty()) AOptions.LeaveOn = SimNumber("--leave-on", ALeaveOn, 1, kSimMaxDays);
+  SimJoinAddresses(AOptions.Join);
+}
+
 }  // namespace
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   TSimOptions options;
-  std::string seed, days, saveAt;
+  std::string seed, days, saveAt, host, players, fraction, leaveOn, banOn, kickOn;
   std::map<std::string, std::string*> values = {
       {"--data", &options.DataFolder},      {"--campaign", &options.Campaign},     {"--scenario", &options.Scenario},
       {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder},   {"--local", &options.Locale},
       {"--seed", &seed},                    {"--days", &days},                     {"--save-at", &saveAt},
-      {"--load", &options.Load},            {"--difficulty", &options.Difficulty},
+      {"--load", &options.Load},            {"--difficulty", &options.Difficulty}, {"--host", &host},
+      {"--players", &players},              {"--join", &options.Join},             {"--fraction", &fraction},
+      {"--leave-on", &leaveOn},             {"--ban-on", &banOn},                  {"--kick-on", &kickOn},
   };
   std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
                                            {"-h", &options.Help},           {"--digest", &options.Digest},
-                                           {"--no-story", &options.NoStory}, {"--no-random", &options.NoRandom}};
+                                           {"--no-story", &options.NoStory}, {"--no-random", &options.NoRandom},
+                                           {"--vote-kick", &options.VoteKick}};
   std::map<std::string, bool> given;
   for (std::size_t i = 0; i < AArgs.size(); ++i) {
     const std::string& arg = AArgs[i];
@@ -126,33 +195,53 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   }
   if (options.Help) return options;
   if (!given["--data"]) throw ESimUsage("--data is missing");
-  const bool play = given["--days"];
-  if (options.Check && play) throw ESimUsage("give either --check or --days");
-  if (!options.Check && !play) throw ESimUsage("nothing to do: give --check or --days");
+  const bool join = given["--join"];
   const bool load = given["--load"];
-  if (options.Check) {
-    for (const char* other : {"--seed", "--save-at", "--load", "--digest", "--difficulty", "--no-story", "--no-random"})
-      if (given[other]) throw ESimUsage(std::string(other) + " is for a game played with --days, not --check");
+  if (join) {
+    CheckJoinOptions(options, given, fraction, leaveOn);
   } else {
-    if (given["--dump-state"]) throw ESimUsage("--dump-state is for --check");
-    if (load) {
-      for (const char* fromSave : {"--campaign", "--scenario", "--seed", "--difficulty", "--no-story", "--no-random"})
-        if (given[fromSave]) throw ESimUsage(std::string(fromSave) + " comes from the save given with --load");
-    } else if (!given["--seed"]) {
-      throw ESimUsage("--seed is missing");
+    for (const char* clientOnly : {"--leave-on", "--vote-kick"})
+      if (given[clientOnly]) throw ESimUsage(std::string(clientOnly) + " is for a game joined with --join");
+    if (given["--host"]) {
+      if (load) throw ESimUsage("--load is for the local play, not --host");
+      if (!given["--players"]) throw ESimUsage("--players is missing");
+      options.HostPort = SimNumber("--host", host, 0, 65535);
+      options.Players = SimNumber("--players", players, 2, MaxSimPlayers);
+      options.Fraction = fraction.empty() ? 0 : SimNumber("--fraction", fraction, 0, MaxSimPlayers - 1);
+      if (!banOn.empty()) DayAndPlayer("--ban-on", banOn, options.Players, options.BanOn, options.BanPlayer);
+      if (!kickOn.empty()) DayAndPlayer("--kick-on", kickOn, options.Players, options.KickOn, options.KickPlayer);
+    } else {
+      for (const char* network : {"--players", "--fraction", "--ban-on", "--kick-on"})
+        if (given[network]) throw ESimUsage(std::string(network) + " is for a network game, with --host or --join");
     }
-    options.Days = SimNumber("--days", days, 1, kSimMaxDays);
-    if (!seed.empty()) options.Seed = SimNumber("--seed", seed, INT32_MIN, INT32_MAX);
-    if (!saveAt.empty()) options.SaveAt = SimNumber("--save-at", saveAt, 1, options.Days);
-    if (!options.Difficulty.empty() && !IsSimDifficulty(options.Difficulty))
-      throw ESimUsage("unknown difficulty \"" + SanitizeUTF8(options.Difficulty) +
-                      "\": give Novice, Skilled, Veteran or Master");
-  }
-  if (!load) {
-    for (const char* required : {"--campaign", "--scenario"})
-      if (!given[required]) throw ESimUsage(std::string(required) + " is missing");
-    CheckFolderName("the campaign", options.Campaign);
-    CheckFolderName("the scenario", options.Scenario);
+    const bool play = given["--days"];
+    if (options.Check && play) throw ESimUsage("give either --check or --days");
+    if (!options.Check && !play) throw ESimUsage("nothing to do: give --check or --days");
+    if (options.Check) {
+      for (const char* other :
+           {"--seed", "--save-at", "--load", "--digest", "--difficulty", "--no-story", "--no-random", "--host"})
+        if (given[other]) throw ESimUsage(std::string(other) + " is for a game played with --days, not --check");
+    } else {
+      if (given["--dump-state"]) throw ESimUsage("--dump-state is for --check");
+      if (load) {
+        for (const char* fromSave : {"--campaign", "--scenario", "--seed", "--difficulty", "--no-story", "--no-random"})
+          if (given[fromSave]) throw ESimUsage(std::string(fromSave) + " comes from the save given with --load");
+      } else if (!given["--seed"]) {
+        throw ESimUsage("--seed is missing");
+      }
+      options.Days = SimNumber("--days", days, 1, kSimMaxDays);
+      if (!seed.empty()) options.Seed = SimNumber("--seed", seed, INT32_MIN, INT32_MAX);
+      if (!saveAt.empty()) options.SaveAt = SimNumber("--save-at", saveAt, 1, options.Days);
+      if (!options.Difficulty.empty() && !IsSimDifficulty(options.Difficulty))
+        throw ESimUsage("unknown difficulty \"" + SanitizeUTF8(options.Difficulty) +
+                        "\": give Novice, Skilled, Veteran or Master");
+    }
+    if (!load) {
+      for (const char* required : {"--campaign", "--scenario"})
+        if (!given[required]) throw ESimUsage(std::string(required) + " is missing");
+      CheckFolderName("the campaign", options.Campaign);
+      CheckFolderName("the scenario", options.Scenario);
+    }
   }
   CheckFolderName("the locale", options.Locale);
   if (!fs::is_directory(options.DataFolder)) throw ESimUsage("no data folder " + SanitizeUTF8(options.DataFolder));

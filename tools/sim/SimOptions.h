@@ -29,6 +29,22 @@ struct TSimOptions {
   std::string Difficulty;      // a new game's difficulty name; empty for the scenario's
   bool NoStory = false;
   bool NoRandom = false;
+
+  // The network forms: a host (Players above 0) or a client (Join not empty) of a game on
+  // TCP; each process plays its own fraction by ending its turns at once.
+  std::int32_t HostPort = -1;  // the host's port; 0 lets the system choose; -1 for no host
+  std::int32_t Players = 0;    // the host waits for this many players, itself included
+  std::string Join;            // the host's address ("a.b.c.d:port", "[v6]:port") or connection code
+  std::int32_t Fraction = -1;  // the fraction this process plays (index in the scenario)
+  std::int32_t LeaveOn = 0;    // a client leaves the game in its turn of this day; 0 for never
+  std::int32_t BanOn = 0;      // the host bans player BanPlayer as this day begins; 0 for never
+  std::int32_t BanPlayer = 0;
+  std::int32_t KickOn = 0;     // the host asks to remove player KickPlayer as this day begins
+  std::int32_t KickPlayer = 0;
+  bool VoteKick = false;       // a client votes to remove whoever a vote is about
+
+  bool IsHost() const { return HostPort >= 0; }
+  bool IsJoin() const { return !Join.empty(); }
 };
 
 // The options of AArgs (without the program's name). ESimUsage for an unknown or repeated

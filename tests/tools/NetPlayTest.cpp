@@ -1,0 +1,546 @@
+// tessvar-sim's network forms as separate processes on loopback: a host and two clients play
+// ferrocove to one digest, also when a proxy between a client and the host cuts the link for a
+// while; a client that leaves in its own turn ends it, and a banned client cannot come back. Every wait is on
+// a line a process printed (or its end), with time-outs generous enough for a loaded machine.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+// Long enough for three sanitized processes on two loaded cores.
+constexpr auto kWait = 240s;
+
+// tessvar-sim of this build: beside the test program.
+std::string SimProgram() { return (fs::read_symlink("/proc/self/exe").parent_path() / "tessvar-sim").string(); }
+
+// One tessvar-sim process; its standard output is read line by line as it comes, its error
+// output kept whole.
+class TSimProcess {
+public:
+  explicit TSimProcess(const std::vector<std::string>& AArgs) {
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    std::vector<std::string> args = {SimProgram()};
+    args.insert(args.end(), AArgs.begin(), AArgs.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      close(err[0]);
+      throw std::runtime_error("cannot start " + args[0]);
+    }
+    FReader = std::thread([this, out = out[0], err = err[0]] { Read(out, err); });
+  }
+  ~TSimProcess() {
+    if (!Ended()) kill(FPid, SIGKILL);
+    FReader.join();
+  }
+  TSimProcess(const TSimProcess&) = delete;
+  TSimProcess& operator=(const TSimProcess&) = delete;
+
+  // The first line matching APattern, waiting for it; none when the process ended without it
+  // or the time ran out.
+  std::optional<std::string> WaitLine(const std::string& APattern) {
+    const std::regex pattern(APattern);
+    std::unique_lock lock(FLock);
+    std::optional<std::string> found;
+    FChanged.wait_until(lock, TClock::now() + kWait, [&] {
+      for (const std::string& line : FLines)
+        if (std::regex_match(line, pattern)) {
+          found = line;
+          return true;
+        }
+      return FEnded;
+    });
+    return found;
+  }
+  // The exit code, waiting for the end; the process is killed when the time runs out (-1).
+  int Finish() {
+    std::unique_lock lock(FLock);
+    if (!FChanged.wait_until(lock, TClock::now() + kWait, [this] { return FEnded; })) {
+      kill(FPid, SIGKILL);
+      FChanged.wait(lock, [this] { return FEnded; });
+      return -1;
+    }
+    return FExitCode;
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(FLock);
+    return FLines;
+  }
+  // The lines matching APattern.
+  std::vector<std::string> Matching(const std::string& APattern) {
+    const std::regex pattern(APattern);
+    std::vector<std::string> result;
+    for (const std::string& line : Lines())
+      if (std::regex_match(line, pattern)) result.push_back(line);
+    return result;
+  }
+  std::string Errors() {
+    std::lock_guard lock(FLock);
+    return FErrors;
+  }
+  // What the process printed, for a failure's message.
+  std::string Transcript() {
+    std::string text;
+    for (const std::string& line : Lines()) text += "  " + line + "\n";
+    return text + "  stderr: " + Errors();
+  }
+
+private:
+  bool Ended() {
+    std::lock_guard lock(FLock);
+    return FEnded;
+  }
+  void Read(int AOut, int AErr) {
+    std::string partial;
+    pollfd fds[2] = {{AOut, POLLIN, 0}, {AErr, POLLIN, 0}};
+    int open = 2;
+    char buffer[4096];
+    while (open > 0) {
+      if (poll(fds, 2, -1) < 0) continue;
+      for (pollfd& fd : fds) {
+        if (fd.fd < 0 || fd.revents == 0) continue;
+        const ssize_t got = read(fd.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+          close(fd.fd);
+          fd.fd = -1;
+          --open;
+          continue;
+        }
+        std::lock_guard lock(FLock);
+        if (fd.fd == AErr) {
+          FErrors.append(buffer, static_cast<std::size_t>(got));
+          continue;
+        }
+        partial.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+          FLines.push_back(partial.substr(0, end));
+        FChanged.notify_all();
+      }
+    }
+    int status = 0;
+    waitpid(FPid, &status, 0);
+    std::lock_guard lock(FLock);
+    if (!partial.empty()) FLines.push_back(partial);
+    FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    FEnded = true;
+    FChanged.notify_all();
+  }
+
+  pid_t FPid = -1;
+  std::thread FReader;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<std::string> FLines;
+  std::string FErrors;
+  bool FEnded = false;
+  int FExitCode = -1;
+};
+
+// A TCP proxy on loopback between clients and the host, reaching the host from ASource. Cut
+// closes every link it carries and, for the time given, takes new connections without
+// forwarding them; then they go through. HoldFromHost and HoldFromClient keep what that side
+// sends in the proxy's socket until Release.
+class TCutProxy {
+public:
+  explicit TCutProxy(std::uint16_t AHostPort, const char* ASource = "127.0.0.1") : FHostPort(AHostPort) {
+    inet_pton(AF_INET, ASource, &FSource);
+    FListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = Loopback(0);
+    if (FListen < 0 || bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(FListen, 8) != 0 || pipe2(FWake, O_CLOEXEC) != 0)
+      throw std::runtime_error("proxy");
+    socklen_t size = sizeof address;
+    getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &size);
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this] { Run(); });
+  }
+  ~TCutProxy() {
+    {
+      std::lock_guard lock(FLock);
+      FStop = true;
+    }
+    Wake();
+    FThread.join();
+    for (const auto& [client, host] : FLinks) {
+      close(client);
+      close(host);
+    }
+    for (int held : FHeld) close(held);
+    close(FListen);
+    close(FWake[0]);
+    close(FWake[1]);
+  }
+  TCutProxy(const TCutProxy&) = delete;
+  TCutProxy& operator=(const TCutProxy&) = delete;
+
+  std::uint16_t Port() const { return FPort; }
+  void Cut(std::chrono::milliseconds AFor) {
+    {
+      std::lock_guard lock(FLock);
+      FCutFor = AFor;
+    }
+    Wake();
+  }
+  void HoldFromHost() { SetHeld(true, FHoldFromHost); }
+  void HoldFromClient() { SetHeld(true, FHoldFromClient); }
+  void Release() {
+    SetHeld(false, FHoldFromHost);
+    SetHeld(false, FHoldFromClient);
+  }
+  // The connections forwarded to the host so far.
+  int Forwarded() {
+    std::lock_guard lock(FLock);
+    return FForwarded;
+  }
+
+private:
+  static sockaddr_in Loopback(std::uint16_t APort) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(APort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+  }
+  void SetHeld(bool AValue, bool& AFlag) {
+    {
+      std::lock_guard lock(FLock);
+      AFlag = AValue;
+    }
+    Wake();
+  }
+  void Wake() {
+    const char byte = 0;
+    (void)!write(FWake[1], &byte, 1);
+  }
+  void Forward(int AClient) {
+    const int host = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source = Loopback(0);
+    source.sin_addr = FSource;
+    sockaddr_in address = Loopback(FHostPort);
+    if (host < 0 || bind(host, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 || connect(host, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      if (host >= 0) close(host);
+      close(AClient);
+      return;
+    }
+    FLinks.emplace_back(AClient, host);
+    std::lock_guard lock(FLock);
+    ++FForwarded;
+  }
+  // Copies what one side sent to the other; false when the link ends.
+  static bool Pass(int AFrom, int ATo) {
+    char buffer[16384];
+    const ssize_t got = read(AFrom, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    for (ssize_t sent = 0; sent < got;) {
+      const ssize_t wrote = send(ATo, buffer + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
+      if (wrote <= 0) return false;
+      sent += wrote;
+    }
+    return true;
+  }
+  void Run() {
+    std::optional<TClock::time_point> heldUntil;
+    while (true) {
+      std::optional<std::chrono::milliseconds> cut;
+      bool fromHost = false, fromClient = false;
+      {
+        std::lock_guard lock(FLock);
+        if (FStop) return;
+        fromHost = FHoldFromHost;
+        fromClient = FHoldFromClient;
+        if (FCutFor) cut = std::exchange(FCutFor, std::nullopt);
+      }
+      if (cut) {
+        for (const auto& [client, host] : FLinks) {
+          close(client);
+          close(host);
+        }
+        FLinks.clear();
+        heldUntil = TClock::now() + *cut;
+      }
+      if (heldUntil && TClock::now() >= *heldUntil) {
+        heldUntil.reset();
+        for (int held : std::exchange(FHeld, {})) Forward(held);
+      }
+      std::vector<pollfd> fds = {{FWake[0], POLLIN, 0}, {FListen, POLLIN, 0}};
+      for (const auto& [client, host] : FLinks) {
+        // What a held side sends stays in its socket.
+        fds.push_back({client, static_cast<short>(fromClient ? 0 : POLLIN), 0});
+        fds.push_back({host, static_cast<short>(fromHost ? 0 : POLLIN), 0});
+      }
+      const int timeout =
+          heldUntil ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*heldUntil - TClock::now()).count()) + 1
+                    : -1;
+      if (poll(fds.data(), fds.size(), timeout) < 0) continue;
+      if (fds[0].revents) {
+        char drain[64];
+        (void)!read(FWake[0], drain, sizeof drain);
+      }
+      if (fds[1].revents) {
+        const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+          if (heldUntil)
+            FHeld.push_back(client);
+          else
+            Forward(client);
+        }
+      }
+      std::vector<std::pair<int, int>> kept;
+      for (std::size_t i = 0; i < FLinks.size() && 2 + 2 * i < fds.size(); ++i) {
+        const auto [client, host] = FLinks[i];
+        const bool ok = (!fds[2 + 2 * i].revents || Pass(client, host)) && (!fds[3 + 2 * i].revents || Pass(host, client));
+        if (ok) {
+          kept.emplace_back(client, host);
+        } else {
+          // What a held client sent is dropped first: closing over unread data would reset
+          // the link, and the client would lose the host's last frames.
+          char drain[4096];
+          while (recv(client, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+          }
+          close(client);
+          close(host);
+        }
+      }
+      // Links accepted in this round were not polled yet.
+      for (std::size_t i = (fds.size() - 2) / 2; i < FLinks.size(); ++i) kept.push_back(FLinks[i]);
+      FLinks = std::move(kept);
+    }
+  }
+
+  std::uint16_t FHostPort;
+  in_addr FSource{};
+  std::uint16_t FPort = 0;
+  int FListen = -1;
+  int FWake[2] = {-1, -1};
+  std::vector<std::pair<int, int>> FLinks;  // proxy thread
+  std::vector<int> FHeld;                   // proxy thread
+  std::thread FThread;
+  std::mutex FLock;  // the fields below
+  bool FStop = false;
+  bool FHoldFromHost = false;
+  bool FHoldFromClient = false;
+  std::optional<std::chrono::milliseconds> FCutFor;
+  int FForwarded = 0;
+};
+
+class NetPlayTest : public testing::Test {
+protected:
+  // The host of ferrocove for ADays days and three players; its port once it listens.
+  TSimProcess& StartHost(std::int32_t ADays, std::int32_t ASeed = 7, const std::vector<std::string>& AMore = {}) {
+    std::vector<std::string> args = {"--data",  Data(),       "--campaign", "jorv", "--scenario", "ferrocove",
+                                     "--seed",  std::to_string(ASeed), "--days", std::to_string(ADays),
+                                     "--host",  "0",          "--players",  "3",    "--user-dir", UserDir("host")};
+    args.insert(args.end(), AMore.begin(), AMore.end());
+    FHost = std::make_unique<TSimProcess>(args);
+    const std::optional<std::string> listening = FHost->WaitLine("listening on port [0-9]+");
+    if (!listening) throw std::runtime_error("the host did not listen:\n" + FHost->Transcript());
+    FHostPort = static_cast<std::uint16_t>(std::stoi(listening->substr(listening->rfind(' ') + 1)));
+    return *FHost;
+  }
+  // A client of fraction AFraction joining at APort (the host's by default); returns once the
+  // host has admitted it, so the players' order is the order of these calls.
+  TSimProcess& Join(std::int32_t AFraction, std::uint16_t APort = 0, const std::vector<std::string>& AMore = {}) {
+    std::vector<std::string> args = {"--data", Data(), "--join", "127.0.0.1:" + std::to_string(APort ? APort : FHostPort),
+                                     "--fraction", std::to_string(AFraction),
+                                     "--user-dir", UserDir("client" + std::to_string(AFraction))};
+    args.insert(args.end(), AMore.begin(), AMore.end());
+    TSimProcess& client = *FClients.emplace_back(std::make_unique<TSimProcess>(args));
+    const std::optional<std::string> joined = client.WaitLine("joined as player [0-9]+");
+    if (!joined) throw std::runtime_error("the client was not admitted:\n" + client.Transcript());
+    return client;
+  }
+  // The day lines without their wall time: "day N  E events".
+  static std::vector<std::string> DayLines(TSimProcess& AProcess) {
+    std::vector<std::string> days;
+    for (const std::string& line : AProcess.Matching("day [0-9]+  .* ms  [0-9]+ events"))
+      days.push_back(std::regex_replace(line, std::regex("  [0-9.]+ ms"), ""));
+    return days;
+  }
+  static std::string DigestOf(TSimProcess& AProcess) {
+    const std::vector<std::string> lines = AProcess.Matching("digest: [0-9a-f]{40}");
+    return lines.size() == 1 ? lines.front().substr(8) : std::string();
+  }
+  // Every process ends with exit code 0.
+  void ExpectAllFinish() {
+    EXPECT_EQ(FHost->Finish(), 0) << "host:\n" << FHost->Transcript();
+    for (const std::unique_ptr<TSimProcess>& client : FClients)
+      EXPECT_EQ(client->Finish(), 0) << "client:\n" << client->Transcript();
+  }
+  std::string Data() const { return (SourceDir() / "data").string(); }
+  std::string UserDir(const std::string& AName) {
+    const fs::path folder = FTemp.Path() / (AName + "-" + std::to_string(++FFolders));
+    fs::create_directories(folder);
+    return folder.string();
+  }
+
+  TTempDir FTemp;
+  std::unique_ptr<TSimProcess> FHost;
+  std::vector<std::unique_ptr<TSimProcess>> FClients;
+  std::uint16_t FHostPort = 0;
+  int FFolders = 0;
+};
+
+std::vector<std::string> FirstDays(std::int32_t ACount) {
+  std::vector<std::string> days;
+  for (std::int32_t day = 1; day <= ACount; ++day) days.push_back("day " + std::to_string(day));
+  return days;
+}
+
+// The day numbers of day lines.
+std::vector<std::string> DayNumbers(const std::vector<std::string>& ALines) {
+  std::vector<std::string> numbers;
+  for (const std::string& line : ALines) numbers.push_back(line.substr(0, line.find("  ")));
+  return numbers;
+}
+
+TEST_F(NetPlayTest, AHostAndTwoClientsPlayTenDaysToOneDigestAndARerunPrintsItAgain) {
+  std::vector<std::string> digests;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    FClients.clear();
+    TSimProcess& host = StartHost(10);
+    TSimProcess& first = Join(1);
+    TSimProcess& second = Join(2);
+    ExpectAllFinish();
+    EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+    // Every machine applied the same events each day.
+    EXPECT_EQ(DayLines(first), DayLines(host));
+    EXPECT_EQ(DayLines(second), DayLines(host));
+    const std::string digest = DigestOf(host);
+    ASSERT_FALSE(digest.empty()) << host.Transcript();
+    EXPECT_EQ(DigestOf(first), digest) << first.Transcript();
+    EXPECT_EQ(DigestOf(second), digest) << second.Transcript();
+    digests.push_back(digest);
+  }
+  EXPECT_EQ(digests[0], digests[1]);
+}
+
+TEST_F(NetPlayTest, AClientCutForFiveSecondsRejoinsAsItsPlayerAndTheDigestsStillAgree) {
+  TSimProcess& host = StartHost(10);
+  TCutProxy proxy(FHostPort);
+  TSimProcess& cut = Join(1, proxy.Port());
+  TSimProcess& other = Join(2);
+  ASSERT_TRUE(cut.WaitLine("day 3  .*")) << cut.Transcript();
+  proxy.Cut(5s);
+  ASSERT_TRUE(cut.WaitLine("rejoined as player 1 on day [0-9]+")) << cut.Transcript();
+  ExpectAllFinish();
+  EXPECT_EQ(proxy.Forwarded(), 2) << "one link before the cut and one after";
+  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+  const std::string digest = DigestOf(host);
+  ASSERT_FALSE(digest.empty()) << host.Transcript();
+  EXPECT_EQ(DigestOf(cut), digest) << cut.Transcript();
+  EXPECT_EQ(DigestOf(other), digest) << other.Transcript();
+}
+
+TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
+  TSimProcess& host = StartHost(10);
+  TSimProcess& staying = Join(1);
+  TSimProcess& leaving = Join(2, 0, {"--leave-on", "3"});
+  ExpectAllFinish();
+  EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 3")) << leaving.Transcript();
+  EXPECT_TRUE(DigestOf(leaving).empty());
+  // The turn left open ended: the host and the other client went on to the last day.
+  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+  EXPECT_EQ(DayNumbers(DayLines(staying)), FirstDays(10));
+  EXPECT_FALSE(DigestOf(staying).empty()) << staying.Transcript();
+}
+
+TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
+  TSimProcess& host = StartHost(10, 7, {"--ban-on", "1:2"});
+  // Until released, the staying client gets nothing from the host, so the game waits in its
+  // first turn while the banned peer tries again.
+  TCutProxy gate(FHostPort);
+  // The banned client reaches the host from an address of its own: a ban holds an address.
+  TCutProxy own(FHostPort, "127.0.0.2");
+  TSimProcess& staying = Join(1, gate.Port());
+  gate.HoldFromHost();
+  TSimProcess& banned = Join(2, own.Port());
+  EXPECT_EQ(banned.Finish(), 1) << banned.Transcript();
+  EXPECT_NE(banned.Errors().find("The host has banned you."), std::string::npos) << banned.Transcript();
+  {
+    TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(own.Port()), "--fraction", "2",
+                       "--user-dir", UserDir("again")});
+    EXPECT_EQ(again.Finish(), 1) << again.Transcript();
+    EXPECT_NE(again.Errors().find("Вас забанил сервер."), std::string::npos) << again.Transcript();
+  }
+  gate.Release();
+  EXPECT_EQ(host.Finish(), 0) << host.Transcript();
+  EXPECT_EQ(staying.Finish(), 0) << staying.Transcript();
+  EXPECT_TRUE(host.WaitLine("banned player 2 as day 1 begins")) << host.Transcript();
+  // The computer played the banned player's fraction to the last day.
+  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+  EXPECT_EQ(DayNumbers(DayLines(staying)), FirstDays(10));
+}
+
+TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
+  TSimProcess& host = StartHost(10, 7, {"--kick-on", "2:1"});
+  TCutProxy kickedLink(FHostPort);
+  TCutProxy voterLink(FHostPort);
+  TSimProcess& kicked = Join(1, kickedLink.Port());
+  TSimProcess& voter = Join(2, voterLink.Port(), {"--vote-kick"});
+  // From day 2 on the game waits in a turn of the player to remove: its end of turn stays in
+  // the proxy, while the vote reaches it.
+  ASSERT_TRUE(kicked.WaitLine("day 1  .*")) << kicked.Transcript();
+  kickedLink.HoldFromClient();
+  ASSERT_TRUE(host.WaitLine("asked to remove player 1")) << host.Transcript();
+  ASSERT_TRUE(voter.WaitLine("voted to remove player 1")) << voter.Transcript();
+  // Once it has voted, the voter gets nothing more, so the game waits in its turn after the
+  // removal while the removed player tries again.
+  voterLink.HoldFromHost();
+  ASSERT_TRUE(host.WaitLine("removed player 1")) << host.Transcript();
+  EXPECT_EQ(kicked.Finish(), 1) << kicked.Transcript();
+  EXPECT_NE(kicked.Errors().find("refused: the game was closed"), std::string::npos) << kicked.Transcript();
+  {
+    TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(FHostPort), "--fraction", "1",
+                       "--user-dir", UserDir("again")});
+    EXPECT_EQ(again.Finish(), 1) << again.Transcript();
+    EXPECT_NE(again.Errors().find("Игра уже запущена, присоединение невозможно!"), std::string::npos)
+        << again.Transcript();
+  }
+  voterLink.Release();
+  EXPECT_EQ(host.Finish(), 0) << host.Transcript();
+  EXPECT_EQ(voter.Finish(), 0) << voter.Transcript();
+  // The removed player's turn ended and the computer played its fraction to the last day.
+  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
+  EXPECT_EQ(DayNumbers(DayLines(voter)), FirstDays(10));
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+#include "tools/sim/NetPlay.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <atomic>
+#include <regex>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EndTurn.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "network/ConnectionList.h"
+#include "network/LobbyIPClient.h"
+#include "network/LobbyIPHost.h"
+#include "services/AddressUtils.h"
+#include "services/Global.h"
+#include "tools/sim/SimOptions.h"
+#include "tools/sim/SimRun.h"
+
+namespace NetPlay {
+
+using namespace GamePlay;
+
+// The family value of an IPv6 address in our socket addresses.
+constexpr std::uint16_t kFamilyIPv6 = 23;
+
+// The players' names: the host's, and each client's after its fraction, so the list reads the
+// same in every run.
+std::string PlayerName(const TSimOptions& AOptions) {
+  return AOptions.IsHost() ? "host" : fmt::format("player-{}", AOptions.Fraction);
+}
+
+// The local player's name is the game's nickname setting.
+void SetNickname(const TSimOptions& AOptions) {
+  TEngineSettings::WriteEngineSettings("Stats", "Nickname-Player-1", PlayerName(AOptions));
+}
+
+// Whether the round of today is over: its end-of-round event is in the history.
+bool RoundOver() {
+  TGameHistoryLog& history = *TGameEngine::Events();
+  for (std::int32_t i = history.EventIndexOfDay(0); i < history.GetCount(); ++i)
+    if (dynamic_cast<TEndRoundEventBase*>(history.GetEvent(i))) return true;
+  return false;
+}
+
+// The slot of this machine ends each turn of its fraction at once, as a player pressing the
+// end-turn button would; on the day of --leave-on it leaves instead. Task thread.
+void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t>& ALastTurnDay) {
+  if (!ALobby.IsGameStarted() || ALobby.GameEnd()) return;
+  const std::int32_t fraction = ALobby.GetActivePlayerFraction();
+  std::int32_t day = 0;
+  {
+    TLobbyReadLock lock(ALobby);
+    const TGameData& game = TGameEngine::RunningGame();
+    if (fraction < 0 || game.CurrentFraction() != fraction) return;
+    day = game.CurrentStep();
+  }
+  // The activation may come twice for one turn (a reload, a resumed turn).
+  if (ALastTurnDay.exchange(day) == day) return;
+  if (ARun.FOptions.LeaveOn != 0 && day >= ARun.FOptions.LeaveOn) {
+    ARun.FLeft = true;
+    ARun.Finish(fmt::format("left the game in the own turn of day {}", day));
+    return;
+  }
+  EndTurn(ALobby);
+}
+
+// Installs the turn taking of ALobby's slot as the interface's activation of the player.
+void InstallTurnTaking(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t>& ALastTurnDay) {
+  TGlobal::SetPlayerActivation([&ALobby, &ARun, &ALastTurnDay] {
+    ALobby.QueueTask([&ALobby, &ARun, &ALastTurnDay] { TakeTurn(ALobby, ARun, ALastTurnDay); });
+  });
+}
+
+// The host: it counts the days where its rounds end, as the local form does.
+class TSimHostLobby final : public TLobbyIPHost {
+public:
+  TSimHostLobby(TSimGame::TRun& ARun, std::uint16_t APort) : TLobbyIPHost(nullptr, nullptr, APort), FRun(ARun) {
+    InstallTurnTaking(*this, ARun, FLastTurnDay);
+  }
+  ~TSimHostLobby() override {
+    TGlobal::SetPlayerActivation([] {});
+    Close();
+    StopNetworkWorker();
+    StopWorkers();
+  }
+
+  void AfterGameBegin() override {
+    TLobbyIPHost::AfterGameBegin();
+    FRun.Begun(0);
+  }
+
+  void HostNewDayProcess() override {
+    if (!EndSimDay(*this, FRun)) return;
+    BanWhenDue();
+    if (FRun.FOptions.KickOn != 0 && FRun.FOptions.KickOn == NextDay()) FKickDue = true;
+    TLobbyIPHost::HostNewDayProcess();
+    if (GameEnd()) FRun.GameEnded();
+  }
+
+  // Main thread: every player has joined, is online and holds a fraction of its own.
+  bool AllPlayersReady() {
+    TLobbyReadLock lock(*this);
+    if (PlayersCount() != FRun.FOptions.Players) return false;
+    std::set<std::int32_t> fractions;
+    for (std::int32_t i = 0; i < PlayersCount(); ++i) {
+      if (GetClientState(i) != TClientState::psOnline || PlayerFraction(i) < 0) return false;
+      fractions.insert(PlayerFraction(i));
+    }
+    return static_cast<std::int32_t>(fractions.size()) == PlayersCount();
+  }
+
+  // Main thread, at each round of the play: once a second, as the players' window does, the
+  // votes are counted and the removal of --kick-on is asked for until its vote has begun.
+  void Pump() {
+    if (FRun.FOptions.KickOn == 0 || GamePlay::TSimClock::now() < FNextKickPoll) return;
+    FNextKickPoll = GamePlay::TSimClock::now() + std::chrono::seconds(1);
+    ProcessKick();
+    const std::int32_t player = FRun.FOptions.KickPlayer;
+    if (FKickDue && !FKickAsked) {
+      TryKickPlayer(player, true);
+      if (GetVoteState(player) != TVoteState::vsNone) {
+        FKickAsked = true;
+        FRun.Note(fmt::format("asked to remove player {}", player));
+      }
+    }
+    if (FKickAsked && !FKickDone && GetClientState(player) == TClientState::psOffline) {
+      FKickDone = true;
+      FRun.Note(fmt::format("removed player {}", player));
+    }
+  }
+
+private:
+  // Task thread: the day about to begin.
+  std::int32_t NextDay() {
+    TLobbyReadLock lock(*this);
+    return TGameEngine::RunningGame().CurrentStep() + 1;
+  }
+
+  // Task thread, before a new day: bans the player of --ban-on and waits until its slot is
+  // offline, so the computer takes its fraction from that day on, in every run alike.
+  void BanWhenDue() {
+    const TSimOptions& options = FRun.FOptions;
+    const std::int32_t next = NextDay();
+    if (options.BanOn != next) return;
+    DoBanPlayer(options.BanPlayer);
+    while (GetClientState(options.BanPlayer) != TClientState::psOffline && !Destroing() && !TGameEngine::GameClosing())
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FRun.Note(fmt::format("banned player {} as day {} begins", options.BanPlayer, next));
+  }
+
+  TSimGame::TRun& FRun;
+  std::atomic<std::int32_t> FLastTurnDay{0};
+  std::atomic<bool> FKickDue{false};
+  // Main thread.
+  GamePlay::TSimClock::time_point FNextKickPoll;
+  bool FKickAsked = false;
+  bool FKickDone = false;
+};
+
+// A client: it counts a day where the host's next day arrives, and ends when the host leaves,
+// once everything the host sent before has been applied.
+class TSimJoinLobby final : public TLobbyIPClient {
+public:
+  TSimJoinLobby(TSimGame::TRun& ARun, std::unique_ptr<TConnectionList> AHost)
+      : TLobbyIPClient(nullptr, nullptr, std::move(AHost)), FRun(ARun) {
+    InstallTurnTaking(*this, ARun, FLastTurnDay);
+  }
+  ~TSimJoinLobby() override {
+    TGlobal::SetPlayerActivation([] {});
+    Close();
+    StopNetworkWorker();
+    StopWorkers();
+  }
+
+  void AfterGameBegin() override {
+    TLobbyIPClient::AfterGameBegin();
+    std::int32_t day = 0;
+    {
+      TLobbyReadLock lock(*this);
+      day = TGameEngine::RunningGame().CurrentStep();
+    }
+    // The game arrives before its first day; a day begun elsewhere counts from here.
+    FRun.Begun(day > 0 ? day - 1 : 0);
+  }
+
+  // Main thread: the game came again after a rejoin; the player looks whether it is his turn.
+  void UIStartTimers() override {
+    TLobbyIPClient::UIStartTimers();
+    std::int32_t day = 0;
+    {
+      TLobbyReadLock lock(*this);
+      day = TGameEngine::RunningGame().CurrentStep();
+    }
+    FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
+    FLastTurnDay = 0;
+    TGlobal::PlayerActivation();
+  }
+
+  bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override {
+    if (dynamic_cast<TNewDayStarted*>(AEvent.get())) {
+      std::int32_t day = 0;
+      {
+        TLobbyReadLock lock(*this);
+        day = TGameEngine::RunningGame().CurrentStep();
+      }
+      FRun.DayEnded(*this, day);
+    }
+    return TLobbyIPClient::ProcessNetworkEvent(AEvent);
+  }
+
+  // Main thread, at each round of the play.
+  void Pump() {
+    if (!IsGameStarted() && LobbyInitialized()) AskFraction();
+    if (FRun.FOptions.VoteKick && IsGameStarted()) VoteAsAsked();
+    if (ServerLeave() && IsGameStarted() && !FSettling.exchange(true)) QueueTask([this] { Settle(1); });
+  }
+
+private:
+  // The fraction is asked for once the host's player list has arrived (it lists the host too),
+  // and again whenever a list from the host shows the slot without it: a list the host sent
+  // before it took the request overwrites the request here.
+  void AskFraction() {
+    const std::int32_t fraction = FRun.FOptions.Fraction;
+    std::int32_t index = -1;
+    {
+      TLobbyReadLock lock(*this);
+      if (PlayersCount() < 2) return;
+      index = FindIndex(ID());
+      if (index < 0 || index >= PlayersCount() || PlayerFraction(index) == fraction) return;
+    }
+    if (fraction >= FractionsLimit() || !TrySetPlayerFraction(index, fraction))
+      throw ESimRefused(fmt::format("the fraction {} cannot be taken", fraction));
+    if (!FJoined) FRun.Note(fmt::format("joined as player {}", index));
+    FJoined = true;
+  }
+
+  // Votes to remove the player of each vote that began, once per vote.
+  void VoteAsAsked() {
+    const std::int32_t mine = GetMyIndex();
+    for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+      const bool running = i != mine && GetVoteState(i) == TVoteState::vsActive;
+      if (running && !FVoted[i]) {
+        TryKickPlayer(i, true);
+        FRun.Note(fmt::format("voted to remove player {}", i));
+      }
+      FVoted[i] = running;
+    }
+  }
+
+  // Task thread: waits twice for every queue, as an event may queue a task and a task an event,
+  // then counts the last day when its round is over.
+  void Settle(std::int32_t ARound) {
+    NetworkQueue().WaitIsEmpty();
+    WaitEventsQueueIsEmpty();
+    if (ARound < 2) {
+      QueueTask([this, ARound] { Settle(ARound + 1); });
+      return;
+    }
+    std::int32_t day = 0;
+    bool over = false;
+    {
+      TLobbyReadLock lock(*this);
+      day = TGameEngine::RunningGame().CurrentStep();
+      over = RoundOver();
+    }
+    if (over) FRun.DayEnded(*this, day);
+    FRun.Finish(fmt::format("the host left the game on day {}", day));
+  }
+
+  TSimGame::TRun& FRun;
+  std::atomic<std::int32_t> FLastTurnDay{0};
+  bool FJoined = false;  // main thread
+  std::array<bool, 8> FVoted{};  // main thread: a vote about the slot is running and was answered
+  std::atomic<bool> FSettling{false};
+};
+
+}  // namespace NetPlay
+
+using namespace NetPlay;
+
+std::unique_ptr<TConnectionList> SimJoinAddresses(const std::string& AText) {
+  std::string_view text = AText;
+  if (text.starts_with(ConnectLinkPrefix)) text.remove_prefix(ConnectLinkPrefix.size());
+  auto list = std::make_unique<TConnectionList>();
+  TAddressInfo address;
+  if (FillSockAddr(text, address.Addr)) {
+    if (SockAddrPort(address.Addr) == 0) throw ESimUsage("--join needs the host's port: " + SanitizeUTF8(AText));
+    address.AddressType = address.Addr.Addr.sa_family == kFamilyIPv6 ? TAddressInfo::TAddressType::atIPv6
+                                                                     : TAddressInfo::TAddressType::atIPv4_VPN;
+    list->AddNetworkInterface(address);
+    return list;
+  }
+  try {
+    list->ParseURN(text);
+  } catch (const Exception&) {
+    throw ESimUsage("--join needs a.b.c.d:port, [v6]:port or a connection code, not \"" + SanitizeUTF8(AText) + "\"");
+  }
+  if (list->NetworkInterfaces().empty()) throw ESimUsage("the connection code \"" + SanitizeUTF8(AText) + "\" holds no address");
+  return list;
+}
+
+bool IsNetworkNotice(const std::string& AText) {
+  static const std::vector<std::string> templates = [] {
+    std::vector<std::string> texts = {"Игрок %s (%s) отключился от игры"};
+    for (const char* key : {"[Window_ErrorMsg].Multiplayer_ServerLeave", "[Window_ErrorMsg].Multiplayer_PlayerLeave",
+                            "[Window_ErrorMsg].Multiplayer_PlayerKick"})
+      texts.push_back(GameText(key));
+    return texts;
+  }();
+  for (const std::string& format : templates) {
+    // The template's fields stand for any text.
+    std::string pattern;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+      if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
+        pattern += ".*";
+        ++i;
+      } else if (std::string_view("\\^$.|?*+()[]{}").find(format[i]) != std::string_view::npos) {
+        pattern += '\\';
+        pattern += format[i];
+      } else {
+        pattern += format[i];
+      }
+    }
+    // A text that does not fit its arguments comes with them after it.
+    if (std::regex_match(AText, std::regex(pattern + ".*"))) return true;
+  }
+  return false;
+}
+
+TLobbyBase& GamePlay::PrepareHostGame(TSimGame::TRun& ARun) {
+  const TSimOptions& options = ARun.FOptions;
+  ChooseNewGame(ARun);
+  SetNickname(options);
+  auto* lobby = new TSimHostLobby(ARun, static_cast<std::uint16_t>(options.HostPort));
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  lobby->SetCampaign(options.Campaign, options.Scenario);
+  lobby->InitCustomEvents();
+  lobby->BeginLobbyInit(nullptr);
+  SetNewGameOptions(*lobby, options);
+  if (options.Fraction >= lobby->FractionsLimit() || !lobby->TrySetPlayerFraction(0, options.Fraction))
+    throw ESimRefused(fmt::format("the fraction {} cannot be taken", options.Fraction));
+  const std::vector<std::uint16_t> ports = lobby->ListenPorts();
+  if (ports.empty()) throw ESimRefused("the host listens on no port");
+  ARun.Note(fmt::format("listening on port {}", ports.front()));
+  ARun.FMayBegin = [lobby] { return lobby->AllPlayersReady(); };
+  ARun.FPump = [lobby] { lobby->Pump(); };
+  return *lobby;
+}
+
+TLobbyBase& GamePlay::PrepareJoinGame(TSimGame::TRun& ARun) {
+  const TSimOptions& options = ARun.FOptions;
+  SetNickname(options);
+  auto* lobby = new TSimJoinLobby(ARun, SimJoinAddresses(options.Join));
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  lobby->InitCustomEvents();
+  lobby->BeginLobbyInit(nullptr);
+  ARun.FMayBegin = [] { return false; };
+  ARun.FPump = [lobby] { lobby->Pump(); };
+  return *lobby;
+}
