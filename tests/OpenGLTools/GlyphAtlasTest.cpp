@@ -152,7 +152,7 @@ TEST_F(GlyphAtlasTest, ATaskFinishingAsTheMainThreadLooksHandsItsTableOver) {
     void ReadyToToggle() override { FFinished.SetEvent(); }
     void BeforeTakeOver() override {
       FHold = false;
-      FFinished.WaitFor();
+      FFinished.WaitFor(10000);  // a task that never finishes fails the checks below
     }
 
   private:
