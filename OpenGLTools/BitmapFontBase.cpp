@@ -339,9 +339,7 @@ void TBitmapFontBase::FillTextureFromCanvas(const TBitmapFontData& ATable) {
 
 void TBitmapFontBase::ActualizeState() {
   DebugLogOutputAllErrors("TBitmapFont", Format("ActualizeState before [%d]", FLineHeight));
-  const bool toggle = FRenderTask && FRenderState.load(std::memory_order_acquire) == TRenderState::rsShouldToggle;
-  TakeOverFinishedTask();
-  if (toggle) {
+  if (TakeOverFinishedTask() == TRenderState::rsShouldToggle) {
     TBitmapFontData& spare = Spare();
     const TBitmapFontData& current = Current();
     const bool sameSize = spare.TexWidth == current.TexWidth && spare.TexHeight == current.TexHeight;
@@ -369,15 +367,19 @@ void TBitmapFontBase::ActualizeState() {
   StartRenderTask();
 }
 
-void TBitmapFontBase::TakeOverFinishedTask() {
-  if (!FRenderTask) return;
+TBitmapFontBase::TRenderState TBitmapFontBase::TakeOverFinishedTask() {
+  if (!FRenderTask) return TRenderState::rsIdle;
+  BeforeTakeOver();
+  // Read once: the task may finish at any moment, and an outcome read again later could be a
+  // table nobody takes over (its pages were popped, so no later task renders them).
   const TRenderState state = FRenderState.load(std::memory_order_acquire);
-  if (state == TRenderState::rsRunning || state == TRenderState::rsIdle) return;
+  if (state == TRenderState::rsRunning || state == TRenderState::rsIdle) return state;
   WaitForRenderTask();  // it has at most its notice left
   FRenderTask.reset();
   FRenderTaskDone.reset();
   FRenderState.store(TRenderState::rsIdle, std::memory_order_relaxed);
   if (state == TRenderState::rsFailed) FFailed = true;
+  return state;
 }
 
 void TBitmapFontBase::GenerateTexture() {

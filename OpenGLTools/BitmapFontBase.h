@@ -136,6 +136,9 @@ public:
 protected:
   // Called on the task's thread when the spare table is finished; may only queue work.
   virtual void ReadyToToggle() {}
+  // Main thread, just before ActualizeState reads the running task's outcome (tests finish
+  // the task here).
+  virtual void BeforeTakeOver() {}
   // May consume a control sequence at APos (moving APos) and return true.
   virtual bool SkipControlSymbols(std::u16string_view AText, std::size_t& APos) { return false; }
   // Starts the render task when none runs and pages are requested.
@@ -164,7 +167,8 @@ private:
   void BindTexture() const;
   // Uploads ATable's whole atlas from APixels (its rows, top first).
   void FillTexture(const TBitmapFontData& ATable, const std::uint8_t* APixels);
-  void TakeOverFinishedTask();
+  // Ends a finished task and returns its outcome (rsIdle or rsRunning when none finished).
+  TRenderState TakeOverFinishedTask();
 
   bool FCurrentCharData = false;  // index of the table in use
   TBitmapFontData FCharBuffers[2];

@@ -62,7 +62,7 @@ void TFontTest::WaitForNotification(TBitmapFont& AFont) {
   ASSERT_TRUE(notified) << "no table was reported ready";
 }
 
-void TFontTest::ExpectGlyphsWhereTheirCoordinatesPoint(const TBitmapFont& AFont,
+void TFontTest::ExpectGlyphsWhereTheirCoordinatesPoint(const TBitmapFontBase& AFont,
                                                        std::initializer_list<std::uint32_t> APages) {
   ASSERT_FALSE(AFont.Textures().Textures().empty());
   const TFakeGL::TImage& image = Fake.Textures.at(AFont.Textures().Textures().front().Texture.Texture);

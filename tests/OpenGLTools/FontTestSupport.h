@@ -27,7 +27,7 @@ protected:
   // Pumps the main thread's queue until the font says a table waits; fails after 10 s.
   void WaitForNotification(TBitmapFont& AFont);
   // Every glyph of APages lies in the uploaded texture where its coordinates point.
-  void ExpectGlyphsWhereTheirCoordinatesPoint(const TBitmapFont& AFont, std::initializer_list<std::uint32_t> APages);
+  void ExpectGlyphsWhereTheirCoordinatesPoint(const TBitmapFontBase& AFont, std::initializer_list<std::uint32_t> APages);
   // The log entries so far, "class|function|message".
   std::vector<std::string> Log() const;
 

@@ -136,6 +136,38 @@ TEST_F(GlyphAtlasTest, ATableFinishedWhileTheTextureWasReleasedIsUploadedWhole) 
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 4, 255});
 }
 
+// The task finishes just before the main thread reads its outcome: that very ActualizeState
+// takes the table over. Were the outcome read twice, the table would be dropped and its
+// pages, already popped, never rendered.
+TEST_F(GlyphAtlasTest, ATaskFinishingAsTheMainThreadLooksHandsItsTableOver) {
+  class TLateAtlas final : public TBitmapFontBase {
+  public:
+    explicit TLateAtlas(std::atomic<bool>& AHold)
+        : TBitmapFontBase(TFontData(), u"\uFFFDA", 4096, 4096, false), FHold(AHold) {
+      StartRenderTask();
+    }
+    ~TLateAtlas() override { WaitForRenderTask(); }
+
+  protected:
+    void ReadyToToggle() override { FFinished.SetEvent(); }
+    void BeforeTakeOver() override {
+      FHold = false;
+      FFinished.WaitFor(10000);  // a task that never finishes fails the checks below
+    }
+
+  private:
+    std::atomic<bool>& FHold;
+    TEvent FFinished;
+  };
+  Settings->Hold = true;  // the task waits at its first glyph until the main thread looks
+  TLateAtlas atlas(Settings->Hold);
+  atlas.ActualizeState();
+  EXPECT_NE(atlas.GetCharInfo(U'\uFFFD'), nullptr);
+  EXPECT_NE(atlas.GetCharInfo(U'A'), nullptr);
+  if (atlas.GetCharInfo(U'A')) ExpectGlyphsWhereTheirCoordinatesPoint(atlas, {0, 255});
+  atlas.FreeContext();
+}
+
 TEST_F(GlyphAtlasTest, AFailedUploadLogsThePagesItHeld) {
   Fake.FailingCall = "glTexImage2D";
   TBitmapFont& font = MakeFont(u"\uFFFDAБ");
