@@ -5,13 +5,17 @@
 #include <algorithm>
 
 #include "SharedGame/FractionData.h"
+#include "SharedGame/GameConstants.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/MapInfo.h"
+#include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
+#include "UnitsGameLogic/ZoneActionEvents.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
 
@@ -165,6 +169,9 @@ protected:
   std::int32_t Current() {
     return UnderReadLock([this] { return Game().CurrentFraction(); });
   }
+  std::int32_t Day() {
+    return UnderReadLock([this] { return Game().CurrentStep(); });
+  }
   // The host sends AEvent's frame; the client has applied it on return.
   void HostSends(const std::vector<std::uint8_t>& APayload) {
     FHost->Send(LOBBY_GameEvent, APayload);
@@ -229,6 +236,56 @@ TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComput
   // With this machine's player on the turn nothing is queued: its own end of turn shows it.
   HostSends(StartOf<TFractionStartDayBase>(kDrifters));
   HostSends(NextEventPayload<TClientGameEnd>());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+TEST_F(ClientTurnsTest, AnEventReadsTheStateItAppliesToNotTheOneItArrivedIn) {
+  UserActionEventsInitialize();
+  LoadGame();
+  HostSends(StartOf<TFractionStartDayBase>(kAshen));
+  // A zone of the computer's with artifacts: its search counts the days since the last one.
+  TZoneData* zone = UnderReadLock([this]() -> TZoneData* {
+    for (std::int32_t i = 1; i <= Game().ZonesCount(); ++i)
+      if (TZoneData* candidate = Game().GetZoneData(i);
+          candidate->Owner() == Game().GetFractionData(kAshen) && !candidate->ZoneInfo().Artifacts().Empty())
+        return candidate;
+    return nullptr;
+  });
+  ASSERT_NE(zone, nullptr);
+  const auto arts = [this] {
+    return UnderReadLock([this] {
+      std::int32_t count = 0;
+      for (const std::string_view art : Artifacts) count += Game().GetFractionData(kAshen)->GetStock(art);
+      return count;
+    });
+  };
+  const std::int32_t before = arts();
+  const std::int32_t day = Day();
+  const std::int32_t since = day - UnderReadLock([zone] { return zone->LastArtifactSearch(); });
+  ASSERT_GT(since, 0);
+  // Two searches of one zone on one day: the second finds nothing, as on the host. Both
+  // arrive before the first is applied.
+  std::vector<std::vector<std::uint8_t>> searches;
+  {
+    TLobbyReadLock lock(Client());
+    for (std::int64_t i = 1; i <= 2; ++i) {
+      TStamped<TSearchArtifactsBase> search;
+      search.Create();
+      search.SetEventCreator(Game().GetFractionData(kAshen));
+      search.SetZone(zone);
+      search.SetIsAIAction(true);
+      search.Stamp(Client().RandomSeed(), Client().EventIdGenerator() + i, day);
+      searches.push_back(WriteGameEventPayload(search));
+    }
+  }
+  Client().NetworkQueue().SetPaused(true);
+  for (const std::vector<std::uint8_t>& search : searches) FHost->Send(LOBBY_GameEvent, search);
+  Sync();
+  Client().NetworkQueue().SetPaused(false);
+  NetSettle();
+  EXPECT_EQ(HistoryClasses().back(), "TSearchArtifactsBase");
+  EXPECT_EQ(arts(), before + since);
+  EXPECT_EQ(UnderReadLock([zone] { return zone->LastArtifactSearch(); }), day);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
