@@ -3,6 +3,7 @@
 // deciding or playing the computer, grows ideologies where the host did, and shows the end.
 
 #include <algorithm>
+#include <atomic>
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
@@ -287,6 +288,39 @@ TEST_F(ClientTurnsTest, AnEventReadsTheStateItAppliesToNotTheOneItArrivedIn) {
   EXPECT_EQ(arts(), before + since);
   EXPECT_EQ(UnderReadLock([zone] { return zone->LastArtifactSearch(); }), day);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// A client that notes when it has taken in the loss of the host.
+class TNotingClient final : public TLobbyIPClient {
+public:
+  using TLobbyIPClient::TLobbyIPClient;
+  void UIDisconnectedInGame() override { HostLost = true; }
+  std::atomic<bool> HostLost{false};
+};
+
+class ClientHostLeavesTest : public ClientTurnsTest {
+protected:
+  TLobbyIPClient* NewClient(std::unique_ptr<TConnectionList> AHost) override {
+    return FNoting = new TNotingClient(nullptr, nullptr, std::move(AHost));
+  }
+  TNotingClient* FNoting = nullptr;
+};
+
+TEST_F(ClientHostLeavesTest, TheHostsLastEventsApplyWithThePlayersAsTheHostHadThem) {
+  LoadGame();
+  // The host's player starts a day and the host leaves, while this machine is behind.
+  Client().NetworkQueue().SetPaused(true);
+  FHost->Send(LOBBY_GameEvent, StartOf<TFractionStartDayBase>(kWardens));
+  FHost->Send(LOBBY_Leave);
+  Sync();
+  FHost->Close();
+  ASSERT_TRUE(NetPumpUntil([this] { return FNoting->HostLost.load(); }));
+  Client().NetworkQueue().SetPaused(false);
+  NetSettle();
+  ASSERT_TRUE(NetPumpUntil([this] { return Client().GetClientState(0) == TClientState::psOffline; }));
+  EXPECT_EQ(HistoryClasses().back(), "TFractionStartDayClient");
+  // The host's player was there when his day began: the computer did not take his fraction.
+  EXPECT_FALSE(Client().ClientStateInfo(0).FAIIsPlayed.load());
 }
 
 }  // namespace
