@@ -54,10 +54,15 @@ public:
     // computer's notes) are each machine's own.
     const bool network = !ALobby.IsLocalGame();
     const std::int32_t dayStart = !network || ADay < history.FirstDay() ? -1 : history.GetFirstEventOfDay(ADay);
-    std::int32_t events = count - (dayStart >= 0 ? dayStart : FEventsAtStart);
+    std::int32_t first = dayStart;
+    if (first < 0) {
+      std::lock_guard lock(FLock);
+      first = FEventsAtStart;
+    }
+    std::int32_t events = count - first;
     if (network) {
       events = 0;
-      for (std::int32_t i = dayStart >= 0 ? dayStart : FEventsAtStart; i < count; ++i)
+      for (std::int32_t i = first; i < count; ++i)
         if (dynamic_cast<TGameEvent*>(history.GetEvent(i))) ++events;
     }
     {
