@@ -238,9 +238,17 @@ void TLobbyIPClient::OnDisconnectedInGame() {
   // Past the end of the game, or once removed, the host's leaving is no loss.
   if (GameEnded() || FKicked) return;
   LogWithStack(this, "OnDisconnectedInGame", "Disconnected");
-  DoAllOffline();
   TThread::Queue(this, [this] { UIDisconnectedInGame(); });
-  if (FServerLeave) return;
+  if (FServerLeave) {
+    // The host's last events may still wait here: they apply with the players as the host
+    // had them (a player gone is played by the computer, and the save leaves him out).
+    QueueTask([this] {
+      NetworkQueue().WaitIsEmpty();
+      DoAllOffline();
+    });
+    return;
+  }
+  DoAllOffline();
   ClearQueues();
   FRejoining = true;
   PrepareToReconnect();

@@ -384,11 +384,18 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   const std::int32_t index = FindIndex(AUserID);
   const std::shared_ptr<TClientData> connection = index >= 0 ? GetActiveConnection(index) : nullptr;
   if (!connection) return;
+  // Nothing is relayed or applied from the packing of the game until the slot is online: an
+  // event in between would be neither in the game sent nor sent after it. The queues may
+  // still run here (the pause of the break waits on the task thread), and pausing waits for
+  // the event in progress, which is relayed before it is applied.
+  NetworkQueue().SetPaused(true);
+  EventQueue().SetPaused(true);
   std::vector<std::uint8_t> save;
   {
     TLobbyReadLock lock(*this);
     save = PrepareSaveData();
   }
+  SaveDataPrepared(index);
   connection->Send(LOBBY_SaveData, save.data(), save.size());
   SetClientState(index, TClientState::psOnline);
   UpdateAllPlayers();

@@ -245,6 +245,9 @@ protected:
   // A player's connection closed during the game: the slot waits for it to come back, or is
   // free for good when the host removed it. Reconnection windows extend it.
   virtual void ServerAfterClientDisconnectedInGame(TClientData& AData);
+  // A returning player's game has been packed and goes out next, the queues held; a seam for
+  // tests.
+  virtual void SaveDataPrepared(std::int32_t AIndex) {}
   // Admission under the write lock: the slot for a newcomer or a returning player, and the
   // messages it gets first. Raises the refusal's text. True for a player who rejoins.
   bool InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID);

@@ -135,6 +135,9 @@ bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   std::string refusal;
   {
     TLobbyReadLock lock(*this);
+    // What an event reads from the state before it applies was read when it arrived, while
+    // events ahead of it in this queue still waited: read again now, as its maker read it.
+    if (!event.ProcessedEvent()) event.PostProcess();
     refusal = event.CheckResources();
   }
   if (!refusal.empty()) {

@@ -19,6 +19,10 @@ protected:
     SetSetting("Stats", "Nickname-Player-1", "Local");
   }
 
+  // The client lobby MakeClient opens, connecting to AHost.
+  virtual TLobbyIPClient* NewClient(std::unique_ptr<TConnectionList> AHost) {
+    return new TLobbyIPClient(nullptr, nullptr, std::move(AHost));
+  }
   // A client lobby connecting to FHost; returns once the host has its introduction.
   TLobbyIPClient& MakeClient() {
     // Choosing a scenario reloads the settings.
@@ -30,7 +34,7 @@ protected:
     address.AddressType = TAddressInfo::TAddressType::atIPv4_VPN;
     address.Addr = Loopback4(FHost->ListenPort());
     list->AddNetworkInterface(address);
-    auto* client = new TLobbyIPClient(nullptr, nullptr, std::move(list));
+    TLobbyIPClient* client = NewClient(std::move(list));
     client->SetClock(FClock);
     TGameEngine::SetLobby(TLobbyPtr(client));
     client->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });

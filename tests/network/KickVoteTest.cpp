@@ -3,11 +3,16 @@
 // player who broke off may come back, and what the peers see of it over loopback.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
@@ -251,6 +256,65 @@ TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   EXPECT_TRUE(result.IsSelfLeave);
   const std::vector<std::string> classes = HistoryClasses();
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
+}
+
+// A host that runs OnSaveDataPrepared once a returning player's game has been packed.
+class THookedHost final : public TLobbyIPHost {
+public:
+  THookedHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
+  std::function<void()> OnSaveDataPrepared;  // set before the rejoin
+
+protected:
+  void SaveDataPrepared(std::int32_t) override {
+    if (OnSaveDataPrepared) OnSaveDataPrepared();
+  }
+};
+
+class RejoinWindowTest : public KickVoteTest {
+protected:
+  TLobbyIPHost* NewHost() override { return FHooked = new THookedHost(); }
+  THookedHost* FHooked = nullptr;
+};
+
+TEST_F(RejoinWindowTest, AnEventMadeWhileARejoinsGameIsPackedReachesThePlayerAfterIt) {
+  Begin(2);
+  // The task thread is held, so the break's pause of the host's events waits behind it and
+  // they run on while the player is away, as behind a computer's long turn.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool release = false;
+  Host().QueueTask([&] {
+    std::unique_lock held(lock);
+    changed.wait(held, [&] { return release; });
+  });
+  struct TRelease {
+    std::function<void()> Run;
+    ~TRelease() { Run(); }
+  } released{[&] {
+    {
+      std::lock_guard held(lock);
+      release = true;
+    }
+    changed.notify_all();
+  }};
+  Break(2);
+  FHooked->OnSaveDataPrepared = [this] {
+    auto event = GetEventFactory().CreateEvent<TTestAction>();
+    event->SetEventCreator(UnderReadLock([this] { return Game().GetFractionData(kWardens); }));
+    Host().AddAndProcessEvent(std::move(event), false);
+    // Applied at once, unless the host holds its events until the player is online.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestWaitMs);
+    while (Actions() == 0 && !Host().EventQueue().Paused() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ASSERT_TRUE(Rejoin(2));
+  // Not in the game it was sent, the event follows it.
+  const auto frame = Peer(2).WaitFor(LOBBY_GameEvent);
+  ASSERT_TRUE(frame) << "the returning player never gets the event";
+  const std::unique_ptr<TBaseEvent> event = UnderReadLock([&] { return ReadGameEventPayload(frame->Payload); });
+  ASSERT_TRUE(event);
+  EXPECT_STREQ(event->ClassName(), "TTestAction");
+  EXPECT_TRUE(NetPumpUntil([this] { return Actions() == 1; }));
 }
 
 // A client playing Drifters with the host's Wardens and an Ashen player.

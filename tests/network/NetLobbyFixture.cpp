@@ -25,7 +25,7 @@ void NetLobbyFixture::TearDown() {
 }
 
 TLobbyIPHost& NetLobbyFixture::MakeHost(const TGameSaveData* ASave) {
-  auto* host = new TLobbyIPHost(nullptr, nullptr, 0);
+  TLobbyIPHost* host = NewHost();
   host->SetClock(FClock);
   TGameEngine::SetLobby(TLobbyPtr(host));
   host->SetCampaign(FCampaign, FScenarioName);

@@ -53,6 +53,8 @@ protected:
   void TearDown() override;
 
   // A host lobby installed in the holder, open for a new game (or the save's header).
+  // The host lobby MakeHost opens.
+  virtual TLobbyIPHost* NewHost() { return new TLobbyIPHost(nullptr, nullptr, 0); }
   TLobbyIPHost& MakeHost(const TGameSaveData* ASave = nullptr);
   TLobbyIPHost& Host();
   std::uint16_t Port();

@@ -3,15 +3,20 @@
 // deciding or playing the computer, grows ideologies where the host did, and shows the end.
 
 #include <algorithm>
+#include <atomic>
 
 #include "SharedGame/FractionData.h"
+#include "SharedGame/GameConstants.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/MapInfo.h"
+#include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
+#include "UnitsGameLogic/ZoneActionEvents.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
 
@@ -165,6 +170,9 @@ protected:
   std::int32_t Current() {
     return UnderReadLock([this] { return Game().CurrentFraction(); });
   }
+  std::int32_t Day() {
+    return UnderReadLock([this] { return Game().CurrentStep(); });
+  }
   // The host sends AEvent's frame; the client has applied it on return.
   void HostSends(const std::vector<std::uint8_t>& APayload) {
     FHost->Send(LOBBY_GameEvent, APayload);
@@ -230,6 +238,89 @@ TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComput
   HostSends(StartOf<TFractionStartDayBase>(kDrifters));
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+TEST_F(ClientTurnsTest, AnEventReadsTheStateItAppliesToNotTheOneItArrivedIn) {
+  UserActionEventsInitialize();
+  LoadGame();
+  HostSends(StartOf<TFractionStartDayBase>(kAshen));
+  // A zone of the computer's with artifacts: its search counts the days since the last one.
+  TZoneData* zone = UnderReadLock([this]() -> TZoneData* {
+    for (std::int32_t i = 1; i <= Game().ZonesCount(); ++i)
+      if (TZoneData* candidate = Game().GetZoneData(i);
+          candidate->Owner() == Game().GetFractionData(kAshen) && !candidate->ZoneInfo().Artifacts().Empty())
+        return candidate;
+    return nullptr;
+  });
+  ASSERT_NE(zone, nullptr);
+  const auto arts = [this] {
+    return UnderReadLock([this] {
+      std::int32_t count = 0;
+      for (const std::string_view art : Artifacts) count += Game().GetFractionData(kAshen)->GetStock(art);
+      return count;
+    });
+  };
+  const std::int32_t before = arts();
+  const std::int32_t day = Day();
+  const std::int32_t since = day - UnderReadLock([zone] { return zone->LastArtifactSearch(); });
+  ASSERT_GT(since, 0);
+  // Two searches of one zone on one day: the second finds nothing, as on the host. Both
+  // arrive before the first is applied.
+  std::vector<std::vector<std::uint8_t>> searches;
+  {
+    TLobbyReadLock lock(Client());
+    for (std::int64_t i = 1; i <= 2; ++i) {
+      TStamped<TSearchArtifactsBase> search;
+      search.Create();
+      search.SetEventCreator(Game().GetFractionData(kAshen));
+      search.SetZone(zone);
+      search.SetIsAIAction(true);
+      search.Stamp(Client().RandomSeed(), Client().EventIdGenerator() + i, day);
+      searches.push_back(WriteGameEventPayload(search));
+    }
+  }
+  Client().NetworkQueue().SetPaused(true);
+  for (const std::vector<std::uint8_t>& search : searches) FHost->Send(LOBBY_GameEvent, search);
+  Sync();
+  Client().NetworkQueue().SetPaused(false);
+  NetSettle();
+  EXPECT_EQ(HistoryClasses().back(), "TSearchArtifactsBase");
+  EXPECT_EQ(arts(), before + since);
+  EXPECT_EQ(UnderReadLock([zone] { return zone->LastArtifactSearch(); }), day);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// A client that notes when it has taken in the loss of the host.
+class TNotingClient final : public TLobbyIPClient {
+public:
+  using TLobbyIPClient::TLobbyIPClient;
+  void UIDisconnectedInGame() override { HostLost = true; }
+  std::atomic<bool> HostLost{false};
+};
+
+class ClientHostLeavesTest : public ClientTurnsTest {
+protected:
+  TLobbyIPClient* NewClient(std::unique_ptr<TConnectionList> AHost) override {
+    return FNoting = new TNotingClient(nullptr, nullptr, std::move(AHost));
+  }
+  TNotingClient* FNoting = nullptr;
+};
+
+TEST_F(ClientHostLeavesTest, TheHostsLastEventsApplyWithThePlayersAsTheHostHadThem) {
+  LoadGame();
+  // The host's player starts a day and the host leaves, while this machine is behind.
+  Client().NetworkQueue().SetPaused(true);
+  FHost->Send(LOBBY_GameEvent, StartOf<TFractionStartDayBase>(kWardens));
+  FHost->Send(LOBBY_Leave);
+  Sync();
+  FHost->Close();
+  ASSERT_TRUE(NetPumpUntil([this] { return FNoting->HostLost.load(); }));
+  Client().NetworkQueue().SetPaused(false);
+  NetSettle();
+  ASSERT_TRUE(NetPumpUntil([this] { return Client().GetClientState(0) == TClientState::psOffline; }));
+  EXPECT_EQ(HistoryClasses().back(), "TFractionStartDayClient");
+  // The host's player was there when his day began: the computer did not take his fraction.
+  EXPECT_FALSE(Client().ClientStateInfo(0).FAIIsPlayed.load());
 }
 
 }  // namespace

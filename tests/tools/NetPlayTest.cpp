@@ -479,8 +479,11 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   EXPECT_TRUE(DigestOf(leaving).empty());
   // The turn left open ended: the host and the other client went on to the last day.
   EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-  EXPECT_EQ(DayNumbers(DayLines(staying)), FirstDays(10));
-  EXPECT_FALSE(DigestOf(staying).empty()) << staying.Transcript();
+  // The computer plays the fraction left behind on the host, and the other client follows it.
+  EXPECT_EQ(DayLines(staying), DayLines(host)) << staying.Transcript();
+  const std::string digest = DigestOf(host);
+  EXPECT_FALSE(digest.empty()) << host.Transcript();
+  EXPECT_EQ(DigestOf(staying), digest) << staying.Transcript();
 }
 
 TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
@@ -507,7 +510,10 @@ TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
   EXPECT_TRUE(host.WaitLine("banned player 2 as day 1 begins")) << host.Transcript();
   // The computer played the banned player's fraction to the last day.
   EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-  EXPECT_EQ(DayNumbers(DayLines(staying)), FirstDays(10));
+  EXPECT_EQ(DayLines(staying), DayLines(host)) << staying.Transcript();
+  const std::string digest = DigestOf(host);
+  EXPECT_FALSE(digest.empty()) << host.Transcript();
+  EXPECT_EQ(DigestOf(staying), digest) << staying.Transcript();
 }
 
 TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {

@@ -14,6 +14,7 @@
 
 #include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Threads.h"
@@ -48,16 +49,27 @@ public:
   bool DayEnded(TLobbyBase& ALobby, std::int32_t ADay) {
     TGameHistoryLog& history = *TGameEngine::Events();
     const std::int32_t count = history.GetCount();
-    // A network game counts the day's events in the history, which every machine holds alike
-    // however late it joined or rejoined.
-    const std::int32_t dayStart =
-        ALobby.IsLocalGame() || ADay < history.FirstDay() ? -1 : history.GetFirstEventOfDay(ADay);
+    // A network game counts the day's game events in the history, which every machine holds
+    // alike however late it joined or rejoined; log lines (one's own end of turn, the
+    // computer's notes) are each machine's own.
+    const bool network = !ALobby.IsLocalGame();
+    const std::int32_t dayStart = !network || ADay < history.FirstDay() ? -1 : history.GetFirstEventOfDay(ADay);
+    std::int32_t first = dayStart;
+    if (first < 0) {
+      std::lock_guard lock(FLock);
+      first = FEventsAtStart;
+    }
+    std::int32_t events = count - first;
+    if (network) {
+      events = 0;
+      for (std::int32_t i = first; i < count; ++i)
+        if (dynamic_cast<TGameEvent*>(history.GetEvent(i))) ++events;
+    }
     {
       std::lock_guard lock(FLock);
       if (ADay > FLastDay) {
         const auto now = GamePlay::TSimClock::now();
-        FDays.push_back({ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(),
-                         count - (dayStart >= 0 ? dayStart : FEventsAtStart)});
+        FDays.push_back({ADay, std::chrono::duration<double, std::milli>(now - FDayStart).count(), events});
         FLastDay = ADay;
         FDayStart = now;
         FEventsAtStart = count;
