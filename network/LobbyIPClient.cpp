@@ -190,6 +190,18 @@ void TLobbyIPClient::AcquireClientThread(std::unique_ptr<TClientThread> AThread)
   previous.reset();
 }
 
+void TLobbyIPClient::DropClientThread() {
+  std::unique_ptr<TClientThread> thread;
+  {
+    std::lock_guard lock(FThreadLock);
+    thread = std::move(FClientThread);
+  }
+  if (!thread) return;
+  // Silenced first, so its end is not taken for a lost host; it ends outside our lock.
+  thread->SetOnDisconnected(nullptr);
+  thread->Disconnect();
+}
+
 TClientThread* TLobbyIPClient::ClientThread() {
   std::lock_guard lock(FThreadLock);
   return FClientThread.get();
@@ -266,16 +278,7 @@ void TLobbyIPClient::UIReconnect() {
 }
 
 void TLobbyIPClient::Reconnect() {
-  std::unique_ptr<TClientThread> thread;
-  {
-    std::lock_guard lock(FThreadLock);
-    thread = std::move(FClientThread);
-  }
-  if (thread) {
-    thread->SetOnDisconnected(nullptr);
-    thread->Disconnect();
-    thread.reset();
-  }
+  DropClientThread();
   if (Destroing() || !FAutoConnector) return;
   LogWithStack(this, "Reconnect", "Reconnect");
   std::unique_ptr<TConnectionList> list = FConnectList ? FConnectList->Clone() : std::make_unique<TConnectionList>();
@@ -926,16 +929,7 @@ void TLobbyIPClient::ProcessClose() {
     // The farewell goes out before the connection does.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   FAutoConnector.reset();
-  std::unique_ptr<TClientThread> thread;
-  {
-    std::lock_guard lock(FThreadLock);
-    thread = std::move(FClientThread);
-  }
-  if (thread) {
-    thread->SetOnDisconnected(nullptr);
-    thread->Disconnect();
-    thread.reset();
-  }
+  DropClientThread();
   WakeLoader();
   const std::int32_t mine = FindIndex(ID());
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i)

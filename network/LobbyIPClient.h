@@ -134,6 +134,8 @@ protected:
 private:
   friend class TDispatcher;
 
+  // Takes the connection's thread away, silenced, and ends it.
+  void DropClientThread();
   void LobbyPlayerChangeName(const TFrame& AFrame);
   void LobbyPlayerChangeFraction(const TFrame& AFrame);
   void LobbySettings(const TFrame& AFrame);
