@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <chrono>
 #include <thread>
 
@@ -59,9 +60,10 @@ struct TRunOptions {
   std::string Program = TV_TESSVAR_PATH;
 };
 
-// Runs a program in the fixture's working folder with its home folder (and the module trace).
-TRunResult RunProcess(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs,
-                      const TRunOptions& AOptions) {
+// Runs a program once in the fixture's working folder with its home folder (and the module
+// trace).
+TRunResult RunProcessOnce(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs,
+                          const TRunOptions& AOptions) {
   std::vector<std::string> args = {AOptions.Program};
   args.insert(args.end(), AArgs.begin(), AArgs.end());
   std::vector<std::string> env;
@@ -130,6 +132,16 @@ TRunResult RunProcess(const TProgramFolders& AFolders, const std::vector<std::st
     at = end + 1;
   }
   return result;
+}
+
+// As RunProcessOnce; a run whose leak checker itself crashed at exit (its tracer, under a loaded
+// machine) says nothing about the program and runs again once. A leak report still fails.
+TRunResult RunProcess(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs,
+                      const TRunOptions& AOptions) {
+  TRunResult result = RunProcessOnce(AFolders, AArgs, AOptions);
+  if (result.Errors.find("LeakSanitizer has encountered a fatal error") == std::string::npos) return result;
+  std::cerr << "the leak checker crashed at the program's exit; running it again\n";
+  return RunProcessOnce(AFolders, AArgs, AOptions);
 }
 
 TRunResult RunTessvar(const TProgramFolders& AFolders, const std::vector<std::string>& AArgs) {
