@@ -883,14 +883,6 @@ std::unique_ptr<TClientStateInfo> TLobbyIPClient::GenerateClientInfo(std::int32_
   return std::make_unique<TClientClientStateInfo>(AIndex, *this);
 }
 
-std::int32_t TLobbyIPClient::OnlinePlayersCount() {
-  TLobbyReadLock lock(*this);
-  std::int32_t count = 0;
-  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
-    if (GetClientState(i) != TClientState::psOffline) ++count;
-  return count;
-}
-
 void TLobbyIPClient::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {
   TNetworkLobby::InternalAddAndProcessEvent(std::move(AEvent), AOnClose);
   FSyncChecker.CheckErrors(EventIdGenerator());

@@ -78,8 +78,6 @@ public:
   // True while a vote or a reconnection window runs; the host decides.
   bool ProcessKick() override;
   bool Kicked() const { return FKicked.load(); }
-  // Under the read lock: the slots that are not offline.
-  std::int32_t OnlinePlayersCount();
   TClientClientStateInfo& ClientInfo(std::int32_t AIndex) const;
 
   // --- overrides ---

@@ -817,14 +817,6 @@ std::shared_ptr<TLobbyIPHost::TClientData> TLobbyIPHost::GetActiveConnection(std
 
 bool TLobbyIPHost::IsServerPlayer(std::int32_t AIndex) { return AIndex == FindIndex(0); }
 
-std::int32_t TLobbyIPHost::OnlinePlayersCount() {
-  TLobbyReadLock lock(*this);
-  std::int32_t count = 0;
-  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
-    if (GetClientState(i) != TClientState::psOffline) ++count;
-  return count;
-}
-
 void TLobbyIPHost::UpdatePlayerIndecies(std::int32_t AIndex) {
   TServerClientStateInfo& info = GetConnectionInfo(AIndex);
   const std::int64_t id = info.FUserID.load();

@@ -220,7 +220,6 @@ public:
   TServerClientStateInfo& GetConnectionInfo(std::int32_t AIndex) const;
   std::shared_ptr<TClientData> GetActiveConnection(std::int32_t AIndex) const;
   bool IsServerPlayer(std::int32_t AIndex);
-  std::int32_t OnlinePlayersCount();
   void PlayerUp(std::int32_t AIndex);
   void PlayerDown(std::int32_t AIndex);
   // Bans the peer of slot AIndex: it is told, its connection is closed once told, and its

@@ -278,6 +278,14 @@ void TNetworkLobby::DebugGameBegin() {
 
 std::int32_t TNetworkLobby::GetActualTimer(std::int32_t AIndex) const { return ClientStateInfo(AIndex).GetActualTime(); }
 
+std::int32_t TNetworkLobby::OnlinePlayersCount() {
+  TLobbyReadLock lock(*this);
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    if (GetClientState(i) != TClientState::psOffline) ++count;
+  return count;
+}
+
 bool TNetworkLobby::CanVoteFor(std::int32_t AIndex) {
   TLobbyReadLock lock(*this);
   if (AIndex < 0 || AIndex >= PlayersCount() || AIndex >= ClientInfoCount()) return false;

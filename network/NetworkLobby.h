@@ -235,6 +235,8 @@ public:
   // --- votes and windows ---
   // Seconds left in slot AIndex's current window.
   std::int32_t GetActualTimer(std::int32_t AIndex) const;
+  // Under the read lock: the slots that are not offline.
+  std::int32_t OnlinePlayersCount();
   // Whether the local player may vote about player AIndex now.
   bool CanVoteFor(std::int32_t AIndex);
   const TLobbyClock& Clock() const { return *FClock.load(); }
