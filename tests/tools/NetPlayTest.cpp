@@ -398,6 +398,11 @@ protected:
     const std::vector<std::string> lines = AProcess.Matching("digest: [0-9a-f]{40}");
     return lines.size() == 1 ? lines.front().substr(8) : std::string();
   }
+  // The host played days 1 to ADays and printed a digest that every one of AOthers printed too;
+  // with ASameDays each of them also printed the host's day lines (a process that rejoined
+  // missed some). The host's digest, empty when it printed none.
+  static std::string ExpectTheHostsGame(TSimProcess& AHost, std::initializer_list<TSimProcess*> AOthers,
+                                        bool ASameDays = true, std::int32_t ADays = 10);
   // Every process ends with exit code 0.
   void ExpectAllFinish() {
     EXPECT_EQ(FHost->Finish(), 0) << "host:\n" << FHost->Transcript();
@@ -431,6 +436,20 @@ std::vector<std::string> DayNumbers(const std::vector<std::string>& ALines) {
   return numbers;
 }
 
+std::string NetPlayTest::ExpectTheHostsGame(TSimProcess& AHost, std::initializer_list<TSimProcess*> AOthers,
+                                            bool ASameDays, std::int32_t ADays) {
+  EXPECT_EQ(DayNumbers(DayLines(AHost)), FirstDays(ADays)) << AHost.Transcript();
+  // Every machine applied the same events each day.
+  if (ASameDays) {
+    for (TSimProcess* other : AOthers) EXPECT_EQ(DayLines(*other), DayLines(AHost)) << other->Transcript();
+  }
+  const std::string digest = DigestOf(AHost);
+  EXPECT_FALSE(digest.empty()) << AHost.Transcript();
+  if (digest.empty()) return digest;
+  for (TSimProcess* other : AOthers) EXPECT_EQ(DigestOf(*other), digest) << other->Transcript();
+  return digest;
+}
+
 TEST_F(NetPlayTest, AHostAndTwoClientsPlayTenDaysToOneDigestAndARerunPrintsItAgain) {
   std::vector<std::string> digests;
   for (int run = 0; run < 2; ++run) {
@@ -440,15 +459,7 @@ TEST_F(NetPlayTest, AHostAndTwoClientsPlayTenDaysToOneDigestAndARerunPrintsItAga
     TSimProcess& first = Join(1);
     TSimProcess& second = Join(2);
     ExpectAllFinish();
-    EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-    // Every machine applied the same events each day.
-    EXPECT_EQ(DayLines(first), DayLines(host));
-    EXPECT_EQ(DayLines(second), DayLines(host));
-    const std::string digest = DigestOf(host);
-    ASSERT_FALSE(digest.empty()) << host.Transcript();
-    EXPECT_EQ(DigestOf(first), digest) << first.Transcript();
-    EXPECT_EQ(DigestOf(second), digest) << second.Transcript();
-    digests.push_back(digest);
+    digests.push_back(ExpectTheHostsGame(host, {&first, &second}));
   }
   EXPECT_EQ(digests[0], digests[1]);
 }
@@ -463,11 +474,7 @@ TEST_F(NetPlayTest, AClientCutForFiveSecondsRejoinsAsItsPlayerAndTheDigestsStill
   ASSERT_TRUE(cut.WaitLine("rejoined as player 1 on day [0-9]+")) << cut.Transcript();
   ExpectAllFinish();
   EXPECT_EQ(proxy.Forwarded(), 2) << "one link before the cut and one after";
-  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-  const std::string digest = DigestOf(host);
-  ASSERT_FALSE(digest.empty()) << host.Transcript();
-  EXPECT_EQ(DigestOf(cut), digest) << cut.Transcript();
-  EXPECT_EQ(DigestOf(other), digest) << other.Transcript();
+  ExpectTheHostsGame(host, {&cut, &other}, /*ASameDays=*/false);
 }
 
 TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
@@ -477,13 +484,9 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   ExpectAllFinish();
   EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 3")) << leaving.Transcript();
   EXPECT_TRUE(DigestOf(leaving).empty());
-  // The turn left open ended: the host and the other client went on to the last day.
-  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-  // The computer plays the fraction left behind on the host, and the other client follows it.
-  EXPECT_EQ(DayLines(staying), DayLines(host)) << staying.Transcript();
-  const std::string digest = DigestOf(host);
-  EXPECT_FALSE(digest.empty()) << host.Transcript();
-  EXPECT_EQ(DigestOf(staying), digest) << staying.Transcript();
+  // The turn left open ended and the others went on to the last day: the computer plays the
+  // fraction left behind on the host, and the other client follows it.
+  ExpectTheHostsGame(host, {&staying});
 }
 
 TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
@@ -509,11 +512,7 @@ TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
   EXPECT_EQ(staying.Finish(), 0) << staying.Transcript();
   EXPECT_TRUE(host.WaitLine("banned player 2 as day 1 begins")) << host.Transcript();
   // The computer played the banned player's fraction to the last day.
-  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-  EXPECT_EQ(DayLines(staying), DayLines(host)) << staying.Transcript();
-  const std::string digest = DigestOf(host);
-  EXPECT_FALSE(digest.empty()) << host.Transcript();
-  EXPECT_EQ(DigestOf(staying), digest) << staying.Transcript();
+  ExpectTheHostsGame(host, {&staying});
 }
 
 TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
