@@ -35,8 +35,20 @@ foreach(lang C CXX)
   endforeach()
 endforeach()
 
+# Static libraries are thin archives: they name their objects instead of copying them, which
+# spares a build tree a second copy of every library (a fifth of the ASan tree).
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 if(TV_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Without UBSan's null and alignment checks: at -O0 they instrument every member access, and
+  # cost half the objects' size and a quarter of their compile time. A null dereference still
+  # stops the test with ASan's report and stack; the fuzz build, which feeds the parsers outside
+  # input, keeps every check.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(TV_SANITIZE STREQUAL "thread")
   # -O1 is enough for the race detector and compiles a fifth faster than -O2.
