@@ -276,8 +276,9 @@ bool TBitmapFontBase::Initialize() {
   // A whole atlas is uploaded straight from the canvas; only changed rows are copied out.
   spare.TexData.clear();
   if (startRow > 0) {
-    spare.TexData.resize(static_cast<std::size_t>(FBMP.GetPixelsCount(startRow)));
-    FBMP.GetGrayscalePixels(spare.TexData, startRow);
+    const auto width = static_cast<std::size_t>(spare.TexWidth);
+    const auto first = FBMP.Pixels() + static_cast<std::size_t>(startRow) * width;
+    spare.TexData.assign(first, first + static_cast<std::size_t>(spare.UsedRows(FLineHeight) - startRow) * width);
   }
   return true;
 }
@@ -346,7 +347,8 @@ void TBitmapFontBase::ActualizeState() {
     if (sameSize && !FTextures.Textures().empty() && !spare.TexData.empty()) {
       BindTexture();
       GL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, current.YOffset, spare.TexWidth, spare.TexHeight - current.YOffset,
+      GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, current.YOffset, spare.TexWidth,
+                         static_cast<GLsizei>(spare.TexData.size() / static_cast<std::size_t>(spare.TexWidth)),
                          GL_RED, GL_UNSIGNED_BYTE, spare.TexData.data());
       DebugLogOutputAllErrors("TBitmapFontBase", Format("ActualizeState glTexSubImage2D [%d]", FLineHeight));
     } else {
@@ -414,11 +416,15 @@ void TBitmapFontBase::FillTexture(const TBitmapFontData& ATable, const std::uint
   GL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   step("GL_TEXTURE_MIN_FILTER");
   GL.glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, ATable.TexWidth, ATable.TexHeight, 0, GL_RED,
-                  GL_UNSIGNED_BYTE, APixels);
+                  GL_UNSIGNED_BYTE, nullptr);
   if (DebugLogOutputAllErrors("TBitmapFontBase", Format("FillTexture glTexImage2D [%d] W:%d H:%d", FLineHeight,
                                                         ATable.TexWidth, ATable.TexHeight))) {
     std::string pages;
     for (const std::uint32_t page : ATable.Pages()) pages += (pages.empty() ? "" : ", ") + IntToStr(page);
     LogOutput("TBitmapFontBase", "FillTexture", "Filled char pages: " + pages);
+    return;
   }
+  GL.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, ATable.TexWidth, ATable.UsedRows(FLineHeight), GL_RED, GL_UNSIGNED_BYTE,
+                     APixels);
+  step("glTexSubImage2D");
 }

@@ -5,6 +5,7 @@
 // over (ActualizeState) and uploads the changed rows into one luminance texture. The layout of
 // texts into lines, shared by drawing and caret placement, lives here too.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -45,12 +46,15 @@ struct TBitmapFontData {
   std::int32_t TexHeight = 0;
   std::int32_t XOffset = 0;    // left edge of the next glyph cell
   std::int32_t YOffset = 0;    // top of the current row of cells
-  // Grey levels of the atlas rows from the previous table's cell row to the bottom, while a
-  // finished table waits for its upload; empty when the whole atlas must be uploaded (it is
-  // then read from the canvas) and once uploaded.
+  // Grey levels of the atlas rows from the previous table's cell row to this table's last
+  // one, while a finished table waits for its upload; empty when the whole atlas must be
+  // uploaded (it is then read from the canvas) and once uploaded.
   std::vector<std::uint8_t> TexData;
 
   void Clear();
+  // The atlas rows a glyph of this table can show: down to the bottom of the last row of
+  // cells. Rows below are never sampled, so they are neither copied nor uploaded.
+  std::int32_t UsedRows(std::int32_t ALineHeight) const { return std::min(TexHeight, YOffset + ALineHeight); }
   // Size, offsets and a copy of every page block (not the pixels).
   void CopyFrom(const TBitmapFontData& ASource);
   // The rendered page numbers, ascending.
@@ -165,7 +169,8 @@ private:
   void FillTextureFromCanvas(const TBitmapFontData& ATable);
   void GenerateTexture();
   void BindTexture() const;
-  // Uploads ATable's whole atlas from APixels (its rows, top first).
+  // Makes the texture ATable's atlas size and uploads its used rows from APixels (its rows,
+  // top first); the driver need not store the blank rest.
   void FillTexture(const TBitmapFontData& ATable, const std::uint8_t* APixels);
   // Ends a finished task and returns its outcome (rsIdle or rsRunning when none finished).
   TRenderState TakeOverFinishedTask();

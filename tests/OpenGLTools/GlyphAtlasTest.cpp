@@ -44,7 +44,7 @@ TEST_F(GlyphAtlasTest, MetricsAreKnownAtCreationAndStartPagesRenderInPopOrder) {
   EXPECT_THROW(font.GetCharInfo(0x110000), ERangeError);
 }
 
-TEST_F(GlyphAtlasTest, TheFirstHandOverUploadsTheWholeAtlasOnceAsLuminance) {
+TEST_F(GlyphAtlasTest, TheFirstHandOverMakesTheWholeAtlasAndUploadsItsGlyphRowsOnceAsLuminance) {
   TBitmapFont& font = MakeFont(u"\uFFFDA");
   WaitForPages(font, {U'\uFFFD', U'A'});
   const std::vector<std::string> calls = Fake.TakeCalls();
@@ -56,22 +56,24 @@ TEST_F(GlyphAtlasTest, TheFirstHandOverUploadsTheWholeAtlasOnceAsLuminance) {
                                  "glPixelStorei(3317,1)", "glTexEnvi(8960,8704,8448)",
                                  "glTexParameteri(3553,10242,10497)", "glTexParameteri(3553,10243,10497)",
                                  "glTexParameteri(3553,10240,9728)", "glTexParameteri(3553,10241,9728)",
-                                 "glTexImage2D(3553,0,32832,4096,128,0,6403,5121)"));
+                                 "glTexImage2D(3553,0,32832,4096,128,0,6403,5121)",
+                                 "glTexSubImage2D(3553,0,0,0,4096,18,6403,5121)"))
+      << "both pages fit in the first row of cells; the blank rows below are not sent";
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 255});
   font.ActualizeState();
   EXPECT_THAT(Fake.TakeCalls(), IsEmpty()) << "nothing new: nothing uploaded";
 }
 
-TEST_F(GlyphAtlasTest, ANewPageUploadsOnlyTheRowsFromTheLastCellRowDown) {
+TEST_F(GlyphAtlasTest, ANewPageUploadsOnlyTheCellRowsItChanged) {
   TBitmapFont& font = MakeFont(u"\uFFFDAБ");
   WaitForPages(font, {U'\uFFFD', U'A', U'Б'});
   Fake.TakeCalls();
   font.AddNewLayer(5);
   WaitForPages(font, {U'\u0500'});
   const std::string name = std::to_string(font.Textures().Textures().front().Texture.Texture);
-  // Page 255 left off in the row at y 18; page 5 continues there: rows 18 to 127 change.
+  // Page 255 left off in the row at y 18; page 5 continues there and ends in it: rows 18 to 35.
   EXPECT_THAT(Fake.TakeCalls(), ElementsAre("glBindTexture(3553," + name + ")", "glPixelStorei(3317,1)",
-                                            "glTexSubImage2D(3553,0,0,18,4096,110,6403,5121)"));
+                                            "glTexSubImage2D(3553,0,0,18,4096,18,6403,5121)"));
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 4, 5, 255});
 }
 
@@ -83,8 +85,8 @@ TEST_F(GlyphAtlasTest, ANewPageInTheFirstCellRowUploadsTheWholeAtlasFromTheCanva
   font.AddNewLayer(0);
   WaitForPages(font, {U'A'});
   const std::vector<std::string> calls = Fake.TakeCalls();
-  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), IsEmpty());
   EXPECT_THAT(Matching(calls, "glTexImage2D"), ElementsAre("glTexImage2D(3553,0,32832,4096,128,0,6403,5121)"));
+  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), ElementsAre("glTexSubImage2D(3553,0,0,0,4096,18,6403,5121)"));
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 255});
 }
 
@@ -99,7 +101,8 @@ TEST_F(GlyphAtlasTest, AFullAtlasDoublesAndKeepsEveryGlyphWhereItsCoordinatesPoi
   const std::vector<std::string> calls = Fake.TakeCalls();
   EXPECT_THAT(Matching(calls, "glTexImage2D"), ElementsAre("glTexImage2D(3553,0,32832,64,2048,0,6403,5121)"))
       << "a grown atlas is uploaded whole";
-  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), IsEmpty());
+  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), ElementsAre("glTexSubImage2D(3553,0,0,0,64,1152,6403,5121)"))
+      << "from the top: 512 glyphs in 64 rows of cells";
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 255});
 }
 
@@ -130,8 +133,8 @@ TEST_F(GlyphAtlasTest, ATableFinishedWhileTheTextureWasReleasedIsUploadedWhole) 
   Fake.TakeCalls();
   font.ActualizeState();
   const std::vector<std::string> calls = Fake.TakeCalls();
-  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), IsEmpty());
   EXPECT_THAT(Matching(calls, "glTexImage2D"), ElementsAre("glTexImage2D(3553,0,32832,4096,128,0,6403,5121)"));
+  EXPECT_THAT(Matching(calls, "glTexSubImage2D"), ElementsAre("glTexSubImage2D(3553,0,0,0,4096,36,6403,5121)"));
   ASSERT_NE(font.GetCharInfo(U'Ж'), nullptr);
   ExpectGlyphsWhereTheirCoordinatesPoint(font, {0, 4, 255});
 }
