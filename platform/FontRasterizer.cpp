@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "core/Format.h"
+#include "core/Streams.h"
 #include "core/StrUtils.h"
 
 namespace {
@@ -68,11 +68,12 @@ std::shared_ptr<const std::string> SharedFontFile(const std::string& APath) {
   std::lock_guard guard(lock);
   std::weak_ptr<const std::string>& cached = files[APath];
   if (std::shared_ptr<const std::string> bytes = cached.lock()) return bytes;
-  std::ifstream file(APath, std::ios::binary | std::ios::ate);
-  const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-  if (size < 0) return nullptr;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (!file.seekg(0) || !file.read(bytes.data(), size)) return nullptr;
+  std::string bytes;
+  try {
+    bytes = ReadFileToString(APath);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
   auto shared = std::make_shared<const std::string>(std::move(bytes));
   cached = shared;
   return shared;
