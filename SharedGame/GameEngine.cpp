@@ -12,7 +12,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "services/Global.h"
-#include "services/audio/EngineMediaEnvironment.h"
+#include "audio/EngineMediaEnvironment.h"
 #include "core/Checked.h"
 
 TTurnEngineHooks TGameEngine::FHooks;

@@ -15,7 +15,7 @@
 #include "services/Global.h"
 #include "services/OSUtils.h"
 #include "services/VersionCheck.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 TForm_MainMenu* Form_MainMenu = nullptr;
 TWindow_LoadingScreen* Window_LoadingScreen = nullptr;

@@ -24,7 +24,7 @@
 #include "core/Checked.h"
 #include "core/Format.h"
 #include "core/GameStream.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 namespace {
 

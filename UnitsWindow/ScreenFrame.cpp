@@ -11,7 +11,7 @@
 #include "core/Checked.h"
 #include "core/StrUtils.h"
 #include "services/Global.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 TCGScreenFrame::TCGScreenFrame(TComponent* AOwner) : TCGFrame(AOwner) {
   // Invisible until shown; the stack's first opening then fires OnOpening.

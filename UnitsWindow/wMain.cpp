@@ -31,7 +31,7 @@
 #include "services/DiscordWrapper.h"
 #include "services/Global.h"
 #include "services/OSUtils.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 TfMain* fMain = nullptr;
 

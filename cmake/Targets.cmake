@@ -10,11 +10,22 @@ function(tv_unity target)
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# tv_library(NAME DEPS ... PRIVATE_DEPS ...): one static library from the .cpp files of the
-# current folder (a folder without sources yet gives an empty library).
+# The .cpp files of the current folder and of the subfolders named (screens grouped by area).
+function(tv_sources out)
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${ARGN})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB found CONFIGURE_DEPENDS ${globs})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# tv_library(NAME DEPS ... PRIVATE_DEPS ... SUBDIRS ...): one static library from the .cpp files
+# of the current folder and its named subfolders (a folder without sources yet gives an empty
+# library).
 function(tv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+  tv_sources(sources ${ARG_SUBDIRS})
   if(NOT sources)
     set(sources ${PROJECT_SOURCE_DIR}/cmake/Empty.cpp)
   endif()
@@ -25,11 +36,12 @@ function(tv_library name)
   tv_unity(${name})
 endfunction()
 
-# tv_test(NAME DEPS ... LABELS ...): one GoogleTest executable from the .cpp files of the
-# current folder. Its environment (headless drivers, TV_SOURCE_DIR) comes from the test main.
+# tv_test(NAME DEPS ... LABELS ... SUBDIRS ...): one GoogleTest executable from the .cpp files of
+# the current folder and its named subfolders. Its environment (headless drivers,
+# TV_SOURCE_DIR) comes from the test main.
 function(tv_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SUBDIRS" ${ARGN})
+  tv_sources(sources ${ARG_SUBDIRS})
   if(NOT sources)
     return()
   endif()

@@ -20,7 +20,7 @@
 #include "program/ProgramScreens.h"
 #include "services/DebugUtils.h"
 #include "services/HTTPClient.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 namespace {
 

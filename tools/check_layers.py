@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Checks that no library folder includes a header of a folder above it in the layers.
 
-The order is the table of docs/ARCHITECTURE.md, lowest first; a nested folder that is a library
-of its own (services/audio) is matched before its parent. Exit 1 lists every offending include.
+The order is the table of docs/ARCHITECTURE.md, lowest first; a file of a subfolder belongs to
+the library of its top folder. Exit 1 lists every offending include.
 """
 import pathlib
 import re
 import sys
 
-LAYERS = ["core", "platform", "services", "FileManagerUtils", "services/audio", "SharedGame",
+LAYERS = ["core", "platform", "services", "FileManagerUtils", "audio", "SharedGame",
           "UnitsGameLogic", "network", "CustomGraphicVCL", "OpenGLTools", "UnitsWindow",
           "UnitsForm", "program"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -20,7 +20,7 @@
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioSources.h"
 #include "services/Global.h"
-#include "services/audio/EngineMediaEnvironment.h"
+#include "audio/EngineMediaEnvironment.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
 #include "core/Threads.h"

@@ -16,7 +16,7 @@
 #include "program/Program.h"
 #include "program/ProgramModules.h"
 #include "program/ProgramScreens.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "services/audio/EngineMediaEnvironment.h"
+#include "audio/EngineMediaEnvironment.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,9 +1,9 @@
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 #include "platform/FakeAudioBackend.h"
 #include "services/DebugUtils.h"
 #include "core/SysUtils.h"
-#include "tests/services/audio/FakeMediaEnvironment.h"
+#include "tests/audio/FakeMediaEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/services/audio/FakeMediaEnvironment.h"
+#include "tests/audio/FakeMediaEnvironment.h"
 
 #include "core/StrUtils.h"
 #include "core/Streams.h"

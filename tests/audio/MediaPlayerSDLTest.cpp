@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "platform/AudioBackend.h"
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 #include "core/Streams.h"
 #include "core/SysUtils.h"
-#include "tests/services/audio/FakeMediaEnvironment.h"
+#include "tests/audio/FakeMediaEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 std::string FixturePath(const std::string& AName) {
   const char* source = std::getenv("TV_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/services/audio/data/" + AName;  // set by the test main
+  return std::string(source ? source : ".") + "/tests/audio/data/" + AName;  // set by the test main
 }
 
 // Files from a real folder, the virtual folder ignored.

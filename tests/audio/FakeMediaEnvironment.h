@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 struct TFakeMediaState {
   std::map<std::string, std::string> Files;  // by canonical name

@@ -1,9 +1,9 @@
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 #include <algorithm>
 
 #include "services/DebugUtils.h"
-#include "services/audio/EngineMediaEnvironment.h"
+#include "audio/EngineMediaEnvironment.h"
 #include "core/Streams.h"
 #include "core/SysUtils.h"
 

@@ -1,7 +1,7 @@
 // The global player over the SDL output (dummy driver) and the engine's own environment: music
 // streams from a folder layer of the file manager while the mixer's thread decodes it, settings
 // come from the engine settings and errors reach the interface bridge.
-#include "services/audio/EngineMediaEnvironment.h"
+#include "audio/EngineMediaEnvironment.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string Tone() {
-  return ReadFileToString(std::string(std::getenv("TV_SOURCE_DIR")) + "/tests/services/audio/data/tone.ogg");
+  return ReadFileToString(std::string(std::getenv("TV_SOURCE_DIR")) + "/tests/audio/data/tone.ogg");
 }
 
 class EngineMediaEnvironmentTest : public IniTest {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "services/audio/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 class TEngineMediaEnvironment : public IMediaEnvironment {
 public:
