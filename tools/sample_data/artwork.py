@@ -223,10 +223,8 @@ def _lines(title, width):
 def scenario_logo(name, title, map_png, tutorial, achievements, active):
     w, h = 150, 250
     frame = GOLD if active else (120, 132, 146)
-    rows = [[(16, 18, 22)] * w for _ in range(h)]
     top = (36, 44, 58) if active else (24, 28, 36)
-    for y in range(h):
-        rows[y] = [_mix(top, (10, 12, 16), y, h)] * w
+    rows = [[_mix(top, (10, 12, 16), y, h)] * w for y in range(h)]
     mw, mh, colours = _map_colours(map_png)
     # the map, cut to a 134 x 150 window around its middle
     box_w, box_h = 134, 150
@@ -242,7 +240,7 @@ def scenario_logo(name, title, map_png, tutorial, achievements, active):
             sx, sy = ox + x * step // 2, oy + y * step // 2
             pixel = colours[min(max(sy, 0), mh - 1)][min(max(sx, 0), mw - 1)]
             rows[8 + y][8 + x] = pixel if active else _mix(pixel, (0, 0, 0), 1, 4)
-    c = _rgb_canvas(rows)
+    c = _RgbCanvas(rows)
     c.frame(7, 7, box_w + 2, box_h + 2, 1, (10, 10, 12))
     band = (40 + d[2] % 120, 40 + d[3] % 120, 40 + d[4] % 120)
     c.rect(3, 162, w - 6, 40, _mix(band, (0, 0, 0), 1, 2) if active else _mix(band, (0, 0, 0), 2, 3))
@@ -275,10 +273,6 @@ class _RgbCanvas(Canvas):
 
     def png(self):
         return pictures.png_rgb(self.width, self.height, [b"".join(bytes(p) for p in row) for row in self.pixels])
-
-
-def _rgb_canvas(rows):
-    return _RgbCanvas(rows)
 
 
 # Campaign buttons, 300 x 250.
