@@ -111,6 +111,12 @@ void TFractionInfoPreview::InitSpectator() {
 
 TForm_Scenario_Settings::~TForm_Scenario_Settings() {
   TThread::RemoveQueuedEvents(this);
+  // At shut-down the lobby may outlive the screen: it must not call back into it.
+  if (TLobbyBase* lobby = TGameEngine::Lobby(); lobby && lobby == FLobby) {
+    lobby->SetOnInitLobby(nullptr);
+    lobby->SetOnClosingLobby(nullptr);
+    UnsubscribeSettings(*lobby);
+  }
   if (Form_Scenario_Settings == this) Form_Scenario_Settings = nullptr;
 }
 
