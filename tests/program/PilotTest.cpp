@@ -104,4 +104,41 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
   EXPECT_TRUE(pilot.Finished());
 }
 
+// The road a player takes to a game: the main menu's "Single player", a campaign (the tutorial gate
+// answered first), a scenario of it and its settings, then Next.
+TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheGame) {
+  const std::string campaigns = TV_BUILD_DIR "/campaigns.png";
+  const std::string settings = TV_BUILD_DIR "/scenario-settings.png";
+  fs::remove(campaigns);
+  fs::remove(settings);
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Screenshot(campaigns)
+      // Until the tutorial has been chosen once, the other campaigns refuse with a message.
+      .Click("Form_Campanings.Camp_1")
+      .WaitFor("the tutorial gate speaks", TPilot::DialogIsCurrent("Window_Msg"))
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.Camp_5")
+      .WaitFor("the tutorial's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
+      .Click("Form_Scenarios.BTN_Back")
+      .WaitFor("the campaigns are current after Back", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.Camp_1")
+      .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_1"))
+      .Click("Form_Scenarios.cgsbScenarios.Scenario_1")
+      .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+      .Click("Form_Scenarios.BTN_Next")
+      .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+      .Screenshot(settings)
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_TRUE(fs::exists(campaigns));
+  EXPECT_TRUE(fs::exists(settings));
+}
+
 }  // namespace
