@@ -167,6 +167,8 @@ struct TWindowSizeCase {
   TSize Window;  // also what stays remembered
 };
 
+void PrintTo(const TWindowSizeCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
 class WindowSizeTest : public TScreensTest, public testing::WithParamInterface<TWindowSizeCase> {};
 
 TEST_P(WindowSizeTest, TheWindowTakesTheRememberedSizeWithinTheDisplayNeverTheScaledLayouts) {

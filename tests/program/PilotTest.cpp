@@ -9,6 +9,7 @@
 #include "CustomGraphicVCL/CGLabels.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/wMain.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "platform/Input.h"
@@ -108,6 +109,25 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
+}
+
+TEST_F(PilotTest, AScenarioEditorThatCannotStartShowsItsReasonOnOneLineInTheErrorBox) {
+  const std::string shot = TV_BUILD_DIR "/error-box.png";
+  std::string shown;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Modding")
+      .WaitFor("the error box shows", [] { return fMain->ErrorVisible(); })
+      .Do("read the box", [&] { shown = fErrorMsg->L_Text->Caption(); })
+      .Screenshot(shot)
+      .Click("fErrorMsg.BTN_Next")
+      .WaitFor("the main menu is current again", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_NE(shown.find(TForm_MainMenu::kEditor), std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << "one line, no stack: " << shown;
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 class ScaledPilotTest : public PilotTest {
