@@ -51,6 +51,9 @@ public:
                           IAutoConnectorClient& ASender);
   // Gives the current attempt's thread, if any, to AClient.
   void AcquireThread(IAutoConnectorClient& AClient);
+  // Gives up the series: no further address is tried, and the attempt under way is dropped
+  // silenced. Waits for a running pass; the next DoClientConnection starts again.
+  void Stop();
 
 private:
   using TAddressType = TAddressInfo::TAddressType;
@@ -75,4 +78,5 @@ private:
   std::unique_ptr<TClientThread> FClientThread;
   std::shared_ptr<TTask> FTask;  // the latest pass
   bool FDestroying = false;
+  bool FStopped = false;  // Stop ran since the last series began
 };

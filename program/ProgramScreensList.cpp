@@ -2,7 +2,13 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Game/Chat.h"
+#include "UnitsForm/Game/PlayersStatusList.h"
+#include "UnitsForm/Game/StartStep.h"
+#include "UnitsForm/Lobby/MultiPlayerType.h"
+#include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
+#include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
@@ -48,6 +54,14 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Form_Scenarios", [](TComponent* AOwner) { CreateScenarios(AOwner); }));
   TProgramScreens::RegisterScreen(
       Screen("Form_Scenario_Settings", [](TComponent* AOwner) { CreateScenarioSettings(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_MultiplayerSettings", [](TComponent* AOwner) { CreateMultiplayerSettings(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_MultiPlayerType", [](TComponent* AOwner) { CreateMultiPlayerType(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_StartStep", [](TComponent* AOwner) { CreateStartStep(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_PlayersStatusList", [](TComponent* AOwner) { CreatePlayersStatusList(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Chat", [](TComponent* AOwner) { CreateChat(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Dlg", [](TComponent* AOwner) { CreateWindowDlg(AOwner); }));
@@ -58,4 +72,6 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Window_LoadingScreen", [](TComponent* AOwner) { CreateLoadingScreen(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("fBackground", [](TComponent* AOwner) { CreateBackground(AOwner); }));
+  // The last screen made.
+  TProgramScreens::RegisterScreen(Screen("Window_ServerInfo", [](TComponent* AOwner) { CreateServerInfo(AOwner); }));
 }
