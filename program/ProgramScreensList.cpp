@@ -40,6 +40,9 @@ public:
   void HandleException(std::exception_ptr AError) override {
     if (fMain) fMain->AppEventsException(std::move(AError));
   }
+  void HandOverLink(const std::string& ALink) override {
+    if (fMain) fMain->HandOverLink(ALink);
+  }
 };
 
 TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return {AName, ACreate}; }
