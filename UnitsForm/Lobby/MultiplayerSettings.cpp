@@ -8,6 +8,7 @@
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "FileManagerUtils/EngineSettings.h"
+#include "OpenGLTools/Drawables.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Lobby/EditLimit.h"
@@ -225,8 +226,9 @@ void TForm_MultiplayerSettings::DrawMessageTimer() {
 }
 
 bool TForm_MultiplayerSettings::Marked(const TCGButton& AButton) {
-  return AButton.DefaultPicture() ==
-         GetTexture(multiplayersettings::RadioPicture(true, false), {}, ":active:\\").Get();
+  const auto* shown = dynamic_cast<const TBilboardObject*>(AButton.DefaultPicture());
+  const TRef<TBilboardObject> marked = GetTexture(multiplayersettings::RadioPicture(true, false), {}, ":active:\\");
+  return shown && marked && shown->Texture() == marked->Texture();
 }
 
 void TForm_MultiplayerSettings::RBTN_PCClick(TObject* Sender) {
