@@ -40,6 +40,9 @@ void TLobbyIPHostInterface::ServerFakeIPReady(const std::string& AAddress) {
 
 TLobbyIPClientInterface::~TLobbyIPClientInterface() {
   FSelf.reset();
+  // Whoever frees the lobby owns it: a screen told of this close would free it once more.
+  SetOnInitLobby(nullptr);
+  SetOnClosingLobby(nullptr);
   Close();
   StopNetworkWorker();
   StopWorkers();
