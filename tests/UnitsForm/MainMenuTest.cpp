@@ -45,7 +45,7 @@ TEST_F(MainMenuTest, TheMenuShowsItsTextsPicturesAndVersion) {
 }
 
 TEST_F(MainMenuTest, ButtonsOfScreensStillToComeAreDisabledAndDoNothing) {
-  for (TCGButton* button : {Form_MainMenu->BTN_MultiPlay, Form_MainMenu->BTN_Options}) {
+  for (TCGButton* button : {Form_MainMenu->BTN_Options}) {
     SCOPED_TRACE(button->Name());
     EXPECT_FALSE(button->Enabled());
     EXPECT_NE(button->DisabledPicture(), nullptr) << "shown in grey";
