@@ -14,9 +14,13 @@
 
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "core/GameStream.h"
+#include "core/Hashes.h"
 #include "core/Threads.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
@@ -110,6 +114,27 @@ std::string StateNow(TSimGame& AGame) {
   const std::size_t at = text.find("\r\nSaveDate=");
   if (at != std::string::npos) text.erase(at, text.find("\r\n", at + 2) - at);
   return text;
+}
+
+// The digest is that of the final state followed by the whole history as an ini writer writes
+// it into a file (each event a block of its own), though the history is never written whole.
+TEST_F(GamePlayTest, TheDigestIsOfTheFinalStateAndOfTheHistoryAsItsFileWouldHoldIt) {
+  Run(Options("ferrocove", 8), [&](TSimGame& AGame) {
+    ASSERT_EQ(AGame.Play(3, FOnDay), TSimStop::ssDay);
+    std::string text = StateNow(AGame);
+    {
+      TLobbyReadLock lock(AGame.Lobby());
+      TGameHistoryLog& history = *TGameEngine::Events();
+      ASSERT_GT(history.GetCount(), 0);
+      text += IniText("\\:userData\\history.ini", [&history](TGameStream& AWriter) {
+        for (std::int32_t i = 0; i < history.GetCount(); ++i) {
+          TStreamBlock block(AWriter, "Event-" + std::to_string(i));
+          GetEventFactory().WriteEvent(AWriter, *history.GetEvent(i));
+        }
+      });
+    }
+    EXPECT_EQ(AGame.Digest(), DigestToHex(SHA1(text)));
+  });
 }
 
 TEST_F(GamePlayTest, AGameSavedInTheMiddleOfAComputersTurnPlaysThatTurnAgainTheSameWayEveryTime) {
