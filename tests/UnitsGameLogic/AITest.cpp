@@ -250,7 +250,12 @@ TEST_F(AITest, TheMainBaseAndInnerZonesNeedTheirGuards) {
   // Inside, zone 6 becomes a garrison, held against its mutants.
   Owner(2, kWardens);
   Owner(7, kWardens);
-  const auto inner = needs(1);
+  const std::int32_t zone6 = Read([&] {
+    const auto zones = Fraction(kWardens)->Zones().List();
+    return static_cast<std::int32_t>(std::find(zones.begin(), zones.end(), Zone(6)) - zones.begin());
+  });
+  EXPECT_EQ(zone6, 2) << "after zones 1 and 2";
+  const auto inner = needs(zone6);
   ASSERT_EQ(inner.size(), 1U);
   EXPECT_EQ(inner[0].first, aiztGarrison);
   EXPECT_EQ(inner[0].second, Read([&] { return Zone(6)->NeedUnitsForBlockUpActiveMutants(); }));

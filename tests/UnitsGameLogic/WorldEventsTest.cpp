@@ -353,7 +353,7 @@ TEST_F(WorldFixture, ADesertionShowsItselfOnlyOnTheDesertedFractionsTurn) {
 // --- the automatic artefact search -------------------------------------------------------
 
 // The wardens take zones 2 (low artefacts) and 3 (medium) after 1 (none) and 6 (low and
-// medium): three eligible zones, 6, 2 and 3, in that order.
+// medium): three eligible zones, walked by number: 2, 3 and 6.
 class ArtsSearchTest : public WorldFixture {
 protected:
   std::vector<TScenarioKey> Keys() override {
@@ -381,7 +381,7 @@ protected:
   std::vector<std::int32_t> Searched() {
     return Read<std::vector<std::int32_t>>([&](TGameData& AGame) {
       std::vector<std::int32_t> zones;
-      for (const std::int32_t zone : {1, 6, 2, 3})
+      for (const std::int32_t zone : {1, 2, 3, 6})
         if (AGame.GetZoneData(zone)->LastArtifactSearch() == AGame.CurrentStep()) zones.push_back(zone);
       return zones;
     });
@@ -395,7 +395,7 @@ TEST_F(ArtsSearchTest, APartialSearchTakesEveryOtherZoneStartingByTheDay) {
     std::array<std::int32_t, 3> Arts;
   };
   Change([&](TGameData&) { Fraction(kWardens)->SetRule(2, 3); });  // the partial search
-  for (const TCase& c : {TCase{false, {2}, {1, 0, 0}}, TCase{true, {6, 3}, {1, 1, 0}}}) {
+  for (const TCase& c : {TCase{false, {3}, {0, 1, 0}}, TCase{true, {2, 6}, {2, 0, 0}}}) {
     SCOPED_TRACE(c.EvenDay ? "even day" : "odd day");
     Change([&](TGameData& AGame) {
       if ((AGame.CurrentStep() % 2 == 0) != c.EvenDay) AGame.GoToNextStep();
@@ -419,7 +419,7 @@ TEST_F(ArtsSearchTest, AFullSearchTakesEveryZoneNotSearchedToday) {
   TAutoArtsSearchEventBase* search = Search();
   EXPECT_TRUE(search->FullSearch());
   EXPECT_EQ(search->Arts(), (std::array<std::int32_t, 3>{1, 1, 0})) << "zone 2 was searched today already";
-  EXPECT_EQ(Searched(), (std::vector<std::int32_t>{6, 2, 3}));
+  EXPECT_EQ(Searched(), (std::vector<std::int32_t>{2, 3, 6}));
   EXPECT_EQ(Read<std::int32_t>([&](TGameData&) { return Fraction(kWardens)->GetStock("MediumArts"); }), 1);
   EXPECT_EQ(search->GetMessage(), Title(TSpecialEvents::seSearchArtsMaxAutoEvent));
 }
