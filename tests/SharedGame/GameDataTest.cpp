@@ -330,9 +330,27 @@ TEST_F(GameDataTest, FlagsAndAdvisorsKeepTheirOrderAndDefaults) {
   G().SetEventFlag("mid", true);
   G().SetEventFlag("alpha", false);
   G().SetEventFlag("ALPHA", true);
+TEST_F(GameDataTest, AFlagSetFalseAndTrueAgainStandsWhereALoadedGamePutsIt) {
+  NewGame();
+  G().SetEventFlag("gate", true);
+  G().SetEventFlag("storm", true);
+  G().SetEventFlag("gate", false);
+  const std::string saved = SaveText(G());
+  const auto goOn = [this] {
+    G().SetEventFlag("gate", true);
+    G().SetEventFlag("tide", true);
+    return SaveText(G());
+  };
+  const std::string played = goOn();
+  LoadSave(saved);
+  EXPECT_EQ(goOn(), played);
+  EXPECT_NE(played.find(",storm,gate,tide\r\n"), std::string::npos) << played;  // after the scenario's
+}
+
   const std::string text = SaveText(G());
-  // Flags in the order first set, whatever their spelling later; false ones are left out.
-  EXPECT_NE(text.find("EventFlags=zeta,Alpha,mid\r\n"), std::string::npos) << text;
+  // True flags in the order set true: a flag set false leaves the list (the save holds true
+  // flags only) and comes back last, with its new spelling, as in a game loaded in between.
+  EXPECT_NE(text.find("EventFlags=zeta,mid,ALPHA\r\n"), std::string::npos) << text;
   EXPECT_FALSE(G().GetEventFlag("never"));
   const TAdvisorInfo* rhee = Scenario->GetAdvisorByName("rhee");
   EXPECT_FALSE(G().GetIsAdvisorEnabled(rhee));
