@@ -453,6 +453,33 @@ TEST_F(AITest, MoneyIsAskedOfARicherAllyOnlyWhenPoorAndForAtLeastAThousand) {
   }
 }
 
+// The drifters' profile asks for ten times their money.
+class AIGreedyProfileTest : public AITest {
+protected:
+  void PrepareScenario() override {
+    SetKey(Scenario("ai.ini"), "drifters_ai", "DiplomacyMoney-PercentForOrder", "1000");
+  }
+};
+
+// Ten times a rich ally's money does not fit a request: the block raised on the task thread,
+// which stopped every later computer turn. The share is clamped as the profile loads.
+TEST_F(AIGreedyProfileTest, AShareAboveAllAnAllyHasAsksForAllOfIt) {
+  for (const std::int32_t ally : {30000, 2000000000}) {
+    SCOPED_TRACE(ally);
+    FLobby->Recorded.clear();
+    Change([&](TGameData&) {
+      Fraction(kWardens)->SetResources(TFractionResources::frMoney, 50);
+      Fraction(kDrifters)->SetResources(TFractionResources::frMoney, ally);
+    });
+    Status(kDrifters, dsAlly);
+    TFractionAIData& ai = AI("");
+    Run([&] { ai.AIDiplomacyMoneyBlock(); });
+    const std::vector<TDiplomacyRequestMoneyBase*> requests = Recorded<TDiplomacyRequestMoneyBase>();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0]->Money(), ally);
+  }
+}
+
 TEST_F(AITest, ARefusedUpgradeStopsTheListOnlyWithTheLockPass) {
   FLobby->Answer = [](TOnePlayerEvent& AEvent) {
     auto* upgrade = dynamic_cast<TTechnologyUpgrade*>(&AEvent);
