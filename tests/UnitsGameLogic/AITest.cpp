@@ -575,17 +575,12 @@ TEST_F(AITest, BonusGoodsGoOnlyToComputersAndOnlyOnTheirDays) {
   EXPECT_EQ(Read([&] { return event->CheckResources(); }), "Читерскими деньгами пользуется игрок, вместо бота");
   event->SetEventCreator(Fraction(kAshen));
   EXPECT_EQ(Read([&] { return event->CheckResources(); }), "");
-  // The ashen's own profile names the goods.
-  const std::unique_ptr<TFractionAIInfo> profile =
-      Profile("c", "Cheat-CountResources=1\nCheat-Resource1=scrap\nCheat-ResourceCount1=5\n");
-  const std::int32_t before = Read([&] { return Fraction(kAshen)->GetStock("scrap"); });
-  Change([&](TGameData&) {
-    Fraction(kAshen)->SetKnownData(std::make_unique<TFractionAIData>(Fraction(kAshen)));
-    Fraction(kAshen)->KnownData()->SetAIInfo(profile.get());
-  });
+  // The ashen's profile names 400 money. Without knowledge, as on a machine that has not played
+  // the ashen's turn (a client, a reloaded game), it gives the same.
+  const std::int32_t before = Read([&] { return Fraction(kAshen)->GetResources(TFractionResources::frMoney); });
+  ASSERT_EQ(Read([&] { return Fraction(kAshen)->KnownData(); }), nullptr);
   EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(event), true));
-  EXPECT_EQ(Read([&] { return Fraction(kAshen)->GetStock("scrap"); }), before + 5);
-  Change([&](TGameData&) { Fraction(kAshen)->SetKnownData(nullptr); });
+  EXPECT_EQ(Read([&] { return Fraction(kAshen)->GetResources(TFractionResources::frMoney); }), before + 400);
 
   for (const std::int32_t every : {1, 2}) {
     FLobby->Recorded.clear();
