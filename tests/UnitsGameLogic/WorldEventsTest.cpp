@@ -475,6 +475,29 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ProductionTest,
                            return std::string(AInfo.param.Name);
                          });
 
+// The scenario's load reported the unknown output good and went on; the log line names it.
+class UnknownOutputTest : public WorldFixture {
+protected:
+  std::vector<TScenarioKey> Keys() override {
+    return {{.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionNameTo", .Value = "plasma"},
+            {.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionCountFrom", .Value = "0"}};
+  }
+};
+
+TEST_F(UnknownOutputTest, AProductionOfAGoodTheScenarioLacksNamesTheGoodInItsLine) {
+  SetSetting("Main", "GameLogPriority", "4");
+  Begin();
+  Change([&](TGameData& AGame) { Zone(1)->MakeBuild(AGame.Scenario().GetBuildByName("scrappress")); });
+  auto event = Make<TBuildingProduceEvent>();
+  event->SetBuilding("scrappress");
+  event->SetFraction(Fraction(kWardens));
+  TBuildingProduceEvent* production = Apply(std::move(event));
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(production->ProducedCount(), 6);
+  EXPECT_EQ(production->GetLogMessage(),
+            "Day 1. " + Fraction(kWardens)->Info().Name() + ": Scrap press produced 6 x plasma.");
+}
+
 // --- random events -------------------------------------------------------------------------
 
 // Three random events: an unknown type first, supplies for the zone's owner, and a storm
