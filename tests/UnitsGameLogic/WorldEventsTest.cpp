@@ -431,13 +431,16 @@ struct TProductionCase {
   const char* Consumes;  // scrap per building
   std::int32_t Scrap;
   std::int32_t ScrapAfter;
-  std::int32_t Produced;  // supplies, 6 per building
+  std::int32_t Produced;  // 6 per building
+  const char* Output;     // the good produced
+  const char* Shown;      // its name in the log line
 };
 
 class ProductionTest : public WorldFixture, public testing::WithParamInterface<TProductionCase> {
 protected:
   std::vector<TScenarioKey> Keys() override {
-    return {{.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionCountFrom", .Value = GetParam().Consumes}};
+    return {{.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionCountFrom", .Value = GetParam().Consumes},
+            {.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionNameTo", .Value = GetParam().Output}};
   }
 };
 
@@ -451,7 +454,7 @@ TEST_P(ProductionTest, EachBuildingProducesWhileItsInputLasts) {
     Zone(6)->MakeBuild(press);
     Fraction(kWardens)->AddStock("scrap", c.Scrap);
   });
-  const std::int32_t supplies = Read<std::int32_t>([&](TGameData&) { return Fraction(kWardens)->GetStock("supplies"); });
+  const std::int32_t output = Read<std::int32_t>([&](TGameData&) { return Fraction(kWardens)->GetStock(c.Output); });
   auto event = Make<TBuildingProduceEvent>();
   event->SetBuilding("scrappress");
   event->SetFraction(Fraction(kWardens));
@@ -460,43 +463,23 @@ TEST_P(ProductionTest, EachBuildingProducesWhileItsInputLasts) {
   EXPECT_EQ(production->BuildingsCount(), 2);
   EXPECT_EQ(production->ProducedCount(), c.Produced);
   EXPECT_EQ(Fraction(kWardens)->GetStock("scrap"), c.ScrapAfter);
-  EXPECT_EQ(Fraction(kWardens)->GetStock("supplies"), supplies + c.Produced);
+  EXPECT_EQ(Fraction(kWardens)->GetStock(c.Output), output + c.Produced);
   EXPECT_TRUE(production->NeedAddToLog());
   EXPECT_EQ(production->GetLogMessage(), "Day 1. " + Fraction(kWardens)->Info().Name() + ": Scrap press produced " +
-                                             std::to_string(c.Produced) + " x Supplies.");
+                                             std::to_string(c.Produced) + " x " + c.Shown + ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ProductionTest,
-                         testing::Values(TProductionCase{"FiveForTwoPressesOfThreeFeedOne", "3", 5, 2, 6},
-                                         TProductionCase{"PlentyFeedsBoth", "3", 100, 94, 12},
-                                         TProductionCase{"NoInputNoOutput", "3", 0, 0, 0},
-                                         TProductionCase{"APressWithoutInputAlwaysWorks", "0", 5, 5, 12}),
+                         testing::Values(TProductionCase{"FiveForTwoPressesOfThreeFeedOne", "3", 5, 2, 6, "supplies", "Supplies"},
+                                         TProductionCase{"PlentyFeedsBoth", "3", 100, 94, 12, "supplies", "Supplies"},
+                                         TProductionCase{"NoInputNoOutput", "3", 0, 0, 0, "supplies", "Supplies"},
+                                         TProductionCase{"APressWithoutInputAlwaysWorks", "0", 5, 5, 12, "supplies", "Supplies"},
+                                         // Reported as the scenario loaded; the line names it as the data does.
+                                         TProductionCase{"AnOutputTheScenarioLacksIsNamedByItsIdentifier", "0", 5, 5, 12,
+                                                         "plasma", "plasma"}),
                          [](const testing::TestParamInfo<TProductionCase>& AInfo) {
                            return std::string(AInfo.param.Name);
                          });
-
-// The scenario's load reported the unknown output good and went on; the log line names it.
-class UnknownOutputTest : public WorldFixture {
-protected:
-  std::vector<TScenarioKey> Keys() override {
-    return {{.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionNameTo", .Value = "plasma"},
-            {.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionCountFrom", .Value = "0"}};
-  }
-};
-
-TEST_F(UnknownOutputTest, AProductionOfAGoodTheScenarioLacksNamesTheGoodInItsLine) {
-  SetSetting("Main", "GameLogPriority", "4");
-  Begin();
-  Change([&](TGameData& AGame) { Zone(1)->MakeBuild(AGame.Scenario().GetBuildByName("scrappress")); });
-  auto event = Make<TBuildingProduceEvent>();
-  event->SetBuilding("scrappress");
-  event->SetFraction(Fraction(kWardens));
-  TBuildingProduceEvent* production = Apply(std::move(event));
-  TLobbyReadLock lock(Lobby());
-  EXPECT_EQ(production->ProducedCount(), 6);
-  EXPECT_EQ(production->GetLogMessage(),
-            "Day 1. " + Fraction(kWardens)->Info().Name() + ": Scrap press produced 6 x plasma.");
-}
 
 // --- random events -------------------------------------------------------------------------
 
