@@ -148,10 +148,14 @@ TEST_F(PictureBuildersTest, ALayerThatCannotBeLoadedIsReportedAndTheRestStillSho
                          TCase{"unreadable", "sfx\\interface\\click.wav", "click.wav"}}) {
     SCOPED_TRACE(c.Name);
     for (const TDiplomacyStatus status : {dsWar, dsAlly}) {
+      // The frame picture alone, as the layers of a good icon would stack it.
+      const std::vector<std::string> layers = FractionIconLayers(c.Icon, status);
+      const TRef<TFloatBilboard> frame = GenerateFractionIconWithStatus(layers.back(), dsNeutral);
+      ASSERT_TRUE(frame);
       TRef<TFloatBilboard> picture;
       EXPECT_NO_THROW(picture = GenerateFractionIconWithStatus(c.Icon, status));
       ASSERT_TRUE(picture) << "the status frame still shows";
-      EXPECT_EQ(picture->GetWidth(), 64) << "the frame alone";
+      EXPECT_EQ(picture->GetWidth(), frame->GetWidth()) << "the frame alone";
       ASSERT_TRUE(fMain->ErrorVisible()) << "the player learns of it";
       EXPECT_NE(fErrorMsg->L_Text->Caption().find(c.Named), std::string::npos) << fErrorMsg->L_Text->Caption();
       fMain->ErrorClose();
