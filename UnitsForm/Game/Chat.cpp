@@ -109,6 +109,7 @@ void TForm_Chat::DesignLayout() {
   clChat = Design<TCGStringGrid>("clChat", this);
   clChat->SetBounds(kMargin, logTop, kWidth - 2 * kMargin, kHeight - logTop - 160);
   clChat->SetFontGenerator(text);
+  clChat->SetColor(clWhite);
   clChat->SetColCount(2);
   clChat->SetHeaderHeight(0);
   clChat->SetWordWrap(true);

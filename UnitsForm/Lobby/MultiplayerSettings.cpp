@@ -277,9 +277,12 @@ void TForm_MultiplayerSettings::BTN_NextClick(TObject*) {
     ShowMessage(GetTextFromFile(refusal));
     return;
   }
-  // The settings keep the password in memory only (never in the file).
+  // The settings keep the password in memory only (never in the file). The names are saved at
+  // once: the lobby reads them once a scenario is chosen, and choosing one reads the settings
+  // file again, which would lose names only written.
   TEngineSettings::WriteEngineSettings("Stats", "LastSecretKey", password);
   WriteNames();
+  SaveGameSettingsFile();
   Form_Campanings->Inicialization(false);
   lobby->SetPlayerTimer(TimerMinutes(GetMultiplayerSettingsEngineInt("PlayerTimer")));
   lobby->SetStartTimer(TimerMinutes(GetMultiplayerSettingsEngineInt("StartTimer")));

@@ -250,6 +250,8 @@ void TForm_Scenario_Settings::DesignLayout() {
   clChat = Design<TCGStringGrid>("clChat", cgpChatPanel);
   clChat->SetBounds(0, 0, scenariosettings::kGridWidth, 90);
   clChat->SetFontGenerator(small);
+  clChat->SetColor(clWhite);
+  clChat->SetBackground(GetSolidBrush(clBlack, 0.6f).Get());
   clChat->SetColCount(2);
   clChat->SetHeaderHeight(0);
   clChat->SetWordWrap(true);

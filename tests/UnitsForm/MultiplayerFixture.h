@@ -3,10 +3,6 @@
 // the type selection, the multiplayer settings, the campaigns and a scenario's settings, for
 // hot seat and for a network host; peers are scripted over loopback.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -16,6 +12,7 @@
 #include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "network/LobbyIPHost.h"
+#include "platform/Sockets.h"
 #include "tests/UnitsForm/SinglePlayFixture.h"
 
 class TMultiplayerTest : public TSinglePlayTest {
@@ -29,17 +26,13 @@ protected:
 
   // A port of loopback nobody listens on now.
   static std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    const TSocketHandle socket = SocketOpenStream(false);
+    TNetAddress address;
+    EXPECT_EQ(SocketBind(socket, address), 0);
+    EXPECT_EQ(SocketLocalAddress(socket, address), 0);
+    SocketClose(socket);
+    return address.Port;
   }
-
   // The main menu's Multiplayer, until hosting and joining may begin.
   void OpenTypeScreen() {
     PostClick(*Form_MainMenu->BTN_MultiPlay);

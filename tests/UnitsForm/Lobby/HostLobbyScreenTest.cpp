@@ -203,15 +203,13 @@ TEST_F(HostLobbyScreenTest, ASteamAddressJoinsTheListAndOpensTheInformationWhile
 }
 
 TEST_F(HostLobbyScreenTest, APortTakenAlreadyIsReportedAndTheLobbyScreenDoesNotOpen) {
-  // Another program listens on the port.
-  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  socklen_t size = sizeof(address);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(::listen(blocker, 1), 0);
-  ASSERT_EQ(::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  OpenHostSettings(ntohs(address.sin_port));
+  // Another program listens on the port, on every address.
+  const TSocketHandle blocker = SocketOpenStream(false);
+  TNetAddress address;
+  ASSERT_EQ(SocketBind(blocker, address), 0);
+  ASSERT_EQ(SocketListen(blocker, 1), 0);
+  ASSERT_EQ(SocketLocalAddress(blocker, address), 0);
+  OpenHostSettings(address.Port);
   Form_MultiplayerSettings->cgeSecretKey->SetText("secret");
   Form_MultiplayerSettings->BTN_NextClick(nullptr);
   Form_Campanings->CampClick(Form_Campanings->Camp[0]);
@@ -222,7 +220,7 @@ TEST_F(HostLobbyScreenTest, APortTakenAlreadyIsReportedAndTheLobbyScreenDoesNotO
   EXPECT_TRUE(error.starts_with(FormatDataText(GetTextFromFile("[Form_ScenarioSettings].Message_2"), EADDRINUSE) + "\r"))
       << error;
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_Scenarios));
-  ::close(blocker);
+  SocketClose(blocker);
 }
 
 }  // namespace

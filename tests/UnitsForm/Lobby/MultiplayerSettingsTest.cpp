@@ -98,7 +98,9 @@ TEST_F(MultiplayerSettingsTest, HotSeatNamesAreCheckedBeforeTheCampaignsOpen) {
   EXPECT_EQ(Lobby().PlayerTimer(), 2);
   EXPECT_EQ(Lobby().StartTimer(), 1);
   EXPECT_EQ(Lobby().MessageTimer(), 1000u);
-  // The names reach the lobby through the settings, as typed.
+  // The names reach the lobby through the settings, as typed, saved at once: choosing a
+  // scenario reads the settings file again.
+  EXPECT_NE(UserSettingsFile().find("Nickname-Player-2=ANN"), std::string::npos);
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-2"), "ANN");
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-3"), " Cid ");
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-4"), "");

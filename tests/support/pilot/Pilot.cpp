@@ -153,6 +153,45 @@ TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
   return *this;
 }
 
+TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
+  Add("type into " + APath, [APath, AText] {
+    std::uint32_t window = 0;
+    TPoint at;
+    if (!Locate(APath, window, at)) return false;
+    for (const std::uint8_t clicks : {1, 2}) {
+      for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event button{};
+        button.type = type;
+        button.button.windowID = window;
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        button.button.clicks = clicks;
+        button.button.x = at.X;
+        button.button.y = at.Y;
+        Push(button);
+      }
+    }
+    // Whole characters, a few bytes of them to an event.
+    for (std::size_t pos = 0; pos < AText.size();) {
+      std::size_t end = pos;
+      while (end < AText.size() && end - pos < 16) {
+        std::size_t next = end;
+        DecodeUTF8(AText, next);
+        if (next - pos > sizeof(SDL_TextInputEvent::text) - 1) break;
+        end = next;
+      }
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = window;
+      std::memcpy(e.text.text, AText.data() + pos, end - pos);
+      Push(e);
+      pos = end;
+    }
+    return true;
+  });
+  return *this;
+}
+
 TPilot& TPilot::Wheel(const std::string& APath, std::int32_t ANotches) {
   Add("wheel " + APath, [APath, ANotches] {
     std::uint32_t window = 0;
