@@ -102,7 +102,8 @@ TEST_F(MultiplayerSettingsTest, HotSeatNamesAreCheckedBeforeTheCampaignsOpen) {
   // scenario reads the settings file again.
   EXPECT_NE(UserSettingsFile().find("Nickname-Player-2=ANN"), std::string::npos);
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-2"), "ANN");
-  EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-3"), " Cid ");
+  // A settings file keeps no blanks around a value.
+  EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-3"), "Cid");
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-4"), "");
 }
 
