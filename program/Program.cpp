@@ -156,8 +156,9 @@ void RunInterface(std::unique_ptr<TComponent>& AApplication) {
     }
     throw;
   }
-  Trace("message loop");
+  // Links handed over by later starts are taken from the moment the loop runs.
   std::unique_ptr<TLocalLinkServer> links = ListenForLinks(*mainWindow);
+  Trace("message loop");
   try {
     mainWindow->Run();
   } catch (...) {
