@@ -72,17 +72,10 @@ void TForm_Chat::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   TCGFontGenerator* text = DesignReference<TCGFontGenerator>("fMain.fg14");
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
-  L_Form = Design<TCGLabel>("L_Form", this);
-  L_Form->SetAutoSize(false);
-  L_Form->SetBounds(0, 14, kWidth, 44);
-  L_Form->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgBig"));
-  L_Form->SetColor(clWhite);
+  L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgBig"), 0, 14, kWidth,
+                      44, clWhite);
   L_Form->SetAlignment(taCenter);
-  L_Text1 = Design<TCGLabel>("L_Text1", this);
-  L_Text1->SetAutoSize(false);
-  L_Text1->SetBounds(kMargin, 60, kWidth - 2 * kMargin, 30);
-  L_Text1->SetFontGenerator(text);
-  L_Text1->SetColor(clWhite);
+  L_Text1 = PlaceLabel(Design<TCGLabel>("L_Text1", this), text, kMargin, 60, kWidth - 2 * kMargin, 30, clWhite);
 
   // The channels in a row: all, allies, then each other player with his mute button below.
   const auto channel = [&](const std::string& AName, std::int32_t AColumn, std::intptr_t ATag) {
@@ -130,11 +123,8 @@ void TForm_Chat::DesignLayout() {
   BTN_Send->SetBounds(kWidth - kMargin - 200, kHeight - 146, 200, 50);
   StyleButton(*BTN_Send, buttons);
   BTN_Send->OnClick = Handler(&TForm_Chat::BTN_SendClick);
-  L_Hint = Design<TCGLabel>("L_Hint", this);
-  L_Hint->SetAutoSize(false);
-  L_Hint->SetBounds(kMargin, kHeight - 96, kWidth - 2 * kMargin, 26);
-  L_Hint->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg10"));
-  L_Hint->SetColor(clSilver);
+  L_Hint = PlaceLabel(Design<TCGLabel>("L_Hint", this), DesignReference<TCGFontGenerator>("fMain.fg10"), kMargin,
+                      kHeight - 96, kWidth - 2 * kMargin, 26, clSilver);
   BTN_Back = Design<TCGButton>("BTN_Back", this);
   BTN_Back->SetBounds((kWidth - 200) / 2, kHeight - 64, 200, 50);
   StyleButton(*BTN_Back, buttons);

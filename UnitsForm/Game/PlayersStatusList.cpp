@@ -39,12 +39,7 @@ constexpr TColor kGreen = 0x40D040;
 constexpr TColor kBlue = 0xFFA040;
 
 TCGLabel* RowLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(ALeft, ATop, AWidth, kLogoSide);
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(clWhite);
-  ALabel->SetLayout(tlCenter);
-  return ALabel;
+  return PlaceLabel(ALabel, AFont, ALeft, ATop, AWidth, kLogoSide, clWhite);
 }
 
 TColor ColourOf(TStatusColour AColour) {
@@ -85,19 +80,12 @@ void TWindow_PlayersStatusList::DesignLayout() {
   using namespace playersstatus;
   SetBounds(0, 0, kWidth, kHeight);
   TCGFontGenerator* text = DesignReference<TCGFontGenerator>("fMain.fg14");
-  L_Form = Design<TCGLabel>("L_Form", this);
-  L_Form->SetAutoSize(false);
-  L_Form->SetBounds(0, 18, kWidth, 44);
-  L_Form->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgBig"));
-  L_Form->SetColor(clWhite);
+  L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgBig"), 0, 18, kWidth,
+                      44, clWhite);
   L_Form->SetAlignment(taCenter);
   const auto heading = [&](const char* AName, std::int32_t ALeft, std::int32_t AWidth) {
-    TCGLabel* label = Design<TCGLabel>(AName, this);
-    label->SetAutoSize(false);
-    label->SetBounds(kListLeft + ALeft, kListTop - 36, AWidth, 30);
-    label->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMain"));
-    label->SetColor(clWhite);
-    return label;
+    return PlaceLabel(Design<TCGLabel>(AName, this), DesignReference<TCGFontGenerator>("fMain.fgMain"), kListLeft + ALeft,
+                      kListTop - 36, AWidth, 30, clWhite);
   };
   L_Text1 = heading("L_Text1", kFractionLeft, kNameLeft - kFractionLeft - 10);
   L_Text2 = heading("L_Text2", kNameLeft, kStatusLeft - kNameLeft - 10);
@@ -105,17 +93,11 @@ void TWindow_PlayersStatusList::DesignLayout() {
   cgsbPlayersList = Design<TCGScrollBox>("cgsbPlayersList", this);
   cgsbPlayersList->SetBounds(kListLeft, kListTop, kWidth - 2 * kListLeft, kSlots * kRowPitch);
   cgsbPlayersList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  cglWaitLabel = Design<TCGLabel>("cglWaitLabel", this);
-  cglWaitLabel->SetAutoSize(false);
-  cglWaitLabel->SetBounds(kListLeft, kHeight - 100, kWidth - 2 * kListLeft, 28);
-  cglWaitLabel->SetFontGenerator(text);
-  cglWaitLabel->SetColor(kBlue);
+  cglWaitLabel = PlaceLabel(Design<TCGLabel>("cglWaitLabel", this), text, kListLeft, kHeight - 100,
+                            kWidth - 2 * kListLeft, 28, kBlue);
   cglWaitLabel->SetAlignment(taCenter);
-  L_Hint = Design<TCGLabel>("L_Hint", this);
-  L_Hint->SetAutoSize(false);
-  L_Hint->SetBounds(kListLeft, kHeight - 128, kWidth - 2 * kListLeft, 26);
-  L_Hint->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg10"));
-  L_Hint->SetColor(clSilver);
+  L_Hint = PlaceLabel(Design<TCGLabel>("L_Hint", this), DesignReference<TCGFontGenerator>("fMain.fg10"), kListLeft,
+                      kHeight - 128, kWidth - 2 * kListLeft, 26, clSilver);
   L_Hint->SetAlignment(taCenter);
   BTN_Back = Design<TCGButton>("BTN_Back", this);
   BTN_Back->SetBounds((kWidth - 200) / 2, kHeight - 66, 200, 50);

@@ -23,12 +23,8 @@ namespace startstep {
 constexpr std::int32_t kLogoSide = 150;
 
 TCGLabel* Centred(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ATop, std::int32_t AHeight) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(20, ATop, TWindow_StartStep::kWidth - 40, AHeight);
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(clWhite);
+  PlaceLabel(ALabel, AFont, 20, ATop, TWindow_StartStep::kWidth - 40, AHeight, clWhite);
   ALabel->SetAlignment(taCenter);
-  ALabel->SetLayout(tlCenter);
   ALabel->SetWordWrap(true);
   return ALabel;
 }

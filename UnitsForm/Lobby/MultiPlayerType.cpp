@@ -36,12 +36,9 @@ constexpr std::int32_t kFieldHeight = 34;
 constexpr TColor kSelection = 0x808080;
 
 TCGLabel* TypeLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, TRect ABounds, bool AWrap) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(clWhite);
+  PlaceLabel(ALabel, AFont, ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height(), clWhite);
   ALabel->SetWordWrap(AWrap);
-  ALabel->SetLayout(AWrap ? tlTop : tlCenter);
+  if (AWrap) ALabel->SetLayout(tlTop);
   return ALabel;
 }
 

@@ -33,16 +33,6 @@ constexpr std::int32_t kEditWidth = 230;
 constexpr std::int32_t kEditHeight = 30;
 constexpr TColor kValueColour = 0x60D0F0;
 
-TCGLabel* SettingsLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth,
-                  std::int32_t AHeight, TColor AColour) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(ALeft, ATop, AWidth, AHeight);
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(AColour);
-  ALabel->SetLayout(tlCenter);
-  return ALabel;
-}
-
 std::string RadioPicture(bool AMarked, bool AHover) { return GetImgForRadioBTNStr(AMarked, AHover); }
 
 // A marked button shows the marked pictures, every other the unmarked ones.
@@ -70,7 +60,7 @@ void TForm_MultiplayerSettings::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   TCGFontGenerator* text = DesignReference<TCGFontGenerator>("fMain.fg14");
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
-  L_Form = SettingsLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), 0, 16,
+  L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), 0, 16,
                    kWidth, 56, clWhite);
   L_Form->SetAlignment(taCenter);
 
@@ -79,7 +69,7 @@ void TForm_MultiplayerSettings::DesignLayout() {
   const auto group = [&](const char* APanel, const char* ACaption, TCGPanel*& APanelOut, TCGLabel*& ACaptionOut) {
     APanelOut = Design<TCGPanel>(APanel, this);
     APanelOut->SetBounds(kLeft, top, kGroupWidth, kGroupHeight);
-    ACaptionOut = SettingsLabel(Design<TCGLabel>(ACaption, APanelOut), text, 0, 0, kGroupWidth, kCaptionHeight, clWhite);
+    ACaptionOut = PlaceLabel(Design<TCGLabel>(ACaption, APanelOut), text, 0, 0, kGroupWidth, kCaptionHeight, clWhite);
     top += kGroupHeight + 14;
   };
   const auto radio = [&](TCGPanel* APanel, const std::string& AName, std::int32_t AColumn, std::intptr_t ATag,
@@ -89,7 +79,7 @@ void TForm_MultiplayerSettings::DesignLayout() {
     button->SetTag(ATag);
     button->SetCursor(crHandPoint);
     button->OnClick = Handler(AClick);
-    TCGLabel* value = SettingsLabel(Design<TCGLabel>(AValueName, APanel), text, AColumn * kRadioPitch + kRadio + 4,
+    TCGLabel* value = PlaceLabel(Design<TCGLabel>(AValueName, APanel), text, AColumn * kRadioPitch + kRadio + 4,
                               kCaptionHeight + 10, kRadioPitch - kRadio - 6, kRadio, kValueColour);
     return std::pair{button, value};
   };
@@ -131,7 +121,7 @@ void TForm_MultiplayerSettings::DesignLayout() {
   const TRef<TCGSolidBrush> black = GetSolidBrush(clBlack, 1.0f);
   cgpNames = Design<TCGPanel>("cgpNames", this);
   cgpNames->SetBounds(kRight, 100, 2 * kEditWidth + 20, kCaptionHeight + 4 * (kEditHeight + 14));
-  L_Text5 = SettingsLabel(Design<TCGLabel>("L_Text5", cgpNames), text, 0, 0, 2 * kEditWidth + 20, kCaptionHeight, clWhite);
+  L_Text5 = PlaceLabel(Design<TCGLabel>("L_Text5", cgpNames), text, 0, 0, 2 * kEditWidth + 20, kCaptionHeight, clWhite);
   for (std::size_t i = 0; i < E_Player.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
     TCGEdit* edit = Design<TCGEdit>("E_Player" + std::to_string(i + 1), cgpNames);
@@ -145,7 +135,7 @@ void TForm_MultiplayerSettings::DesignLayout() {
   }
   cgpSecretKey = Design<TCGPanel>("cgpSecretKey", this);
   cgpSecretKey->SetBounds(kRight, 100, 2 * kEditWidth + 20, 2 * kCaptionHeight + kEditHeight);
-  L_Text1 = SettingsLabel(Design<TCGLabel>("L_Text1", cgpSecretKey), text, 0, 0, 2 * kEditWidth + 20, kCaptionHeight, clWhite);
+  L_Text1 = PlaceLabel(Design<TCGLabel>("L_Text1", cgpSecretKey), text, 0, 0, 2 * kEditWidth + 20, kCaptionHeight, clWhite);
   cgeSecretKey = Design<TCGEdit>("cgeSecretKey", cgpSecretKey);
   cgeSecretKey->SetBounds(0, kCaptionHeight + 6, kEditWidth, kEditHeight);
   cgeSecretKey->SetFontGenerator(text);

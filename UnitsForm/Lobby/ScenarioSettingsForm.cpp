@@ -53,16 +53,6 @@ constexpr std::int32_t kChatFirstColumn = 100;
 constexpr TColor kStatusColour = 0x60D0F0;
 constexpr TColor kOwnMessageColour = 0x008000;  // green: red 0, green 128, blue 0
 
-TCGLabel* PlaceLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth,
-               std::int32_t AHeight, TColor AColour) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(ALeft, ATop, AWidth, AHeight);
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(AColour);
-  ALabel->SetLayout(tlCenter);
-  return ALabel;
-}
-
 // A radio button: a plain button whose disabled picture shows it marked.
 void RadioPictures(TCGButton& AButton) {
   AButton.SetDefaultPicture(GetTexture(GetImgForRadioBTNStr(false, false), {}, ":active:\\").Get());
@@ -133,14 +123,14 @@ void TForm_Scenario_Settings::DesignLayout() {
   TCGFontGenerator* text = DesignReference<TCGFontGenerator>("fMain.fg14");
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fg10");
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
-  L_Form = scenariosettings::PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), 0, 12, kWidth,
+  L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), 0, 12, kWidth,
                 50, clWhite);
   L_Form->SetAlignment(taCenter);
 
   cgsbGroups = Design<TCGScrollBox>("cgsbGroups", this);
   cgsbGroups->SetBounds(scenariosettings::kMargin, scenariosettings::kGridTop, scenariosettings::kGridWidth, scenariosettings::kGridHeight);
   cgsbGroups->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_Groups_Desc = scenariosettings::PlaceLabel(Design<TCGLabel>("L_Groups_Desc", this), small, scenariosettings::kMargin, scenariosettings::kGridTop + scenariosettings::kGridHeight + 6, scenariosettings::kGridWidth,
+  L_Groups_Desc = PlaceLabel(Design<TCGLabel>("L_Groups_Desc", this), small, scenariosettings::kMargin, scenariosettings::kGridTop + scenariosettings::kGridHeight + 6, scenariosettings::kGridWidth,
                        70, clWhite);
   L_Groups_Desc->SetLayout(tlTop);
   L_Groups_Desc->SetWordWrap(true);
@@ -157,8 +147,8 @@ void TForm_Scenario_Settings::DesignLayout() {
   };
   const auto option = [&](const char* ACaption, const char* AStatus, std::int32_t ATop) {
     std::pair<TCGLabel*, TCGLabel*> labels;
-    labels.first = scenariosettings::PlaceLabel(Design<TCGLabel>(ACaption, this), text, scenariosettings::kRight, ATop, 230, scenariosettings::kRadio, clWhite);
-    labels.second = scenariosettings::PlaceLabel(Design<TCGLabel>(AStatus, this), text, scenariosettings::kRight + 235, ATop, 165, scenariosettings::kRadio, scenariosettings::kStatusColour);
+    labels.first = PlaceLabel(Design<TCGLabel>(ACaption, this), text, scenariosettings::kRight, ATop, 230, scenariosettings::kRadio, clWhite);
+    labels.second = PlaceLabel(Design<TCGLabel>(AStatus, this), text, scenariosettings::kRight + 235, ATop, 165, scenariosettings::kRadio, scenariosettings::kStatusColour);
     return labels;
   };
   std::tie(L_Difficulty, L_Dif_Status) = option("L_Difficulty", "L_Dif_Status", scenariosettings::kGridTop);
@@ -215,9 +205,9 @@ void TForm_Scenario_Settings::DesignLayout() {
     choose->SetCursor(crHandPoint);
     choose->OnClick = Handler(&TForm_Scenario_Settings::RBTN_Select);
     RBTN_CP[i] = choose;
-    L_Player_Nick[i] = scenariosettings::PlaceLabel(Design<TCGLabel>("L_Player_Nick_" + number, cgpPlayersInfo), text, 0, y, 170, scenariosettings::kRadio, clWhite);
+    L_Player_Nick[i] = PlaceLabel(Design<TCGLabel>("L_Player_Nick_" + number, cgpPlayersInfo), text, 0, y, 170, scenariosettings::kRadio, clWhite);
     L_Player_Fraction[i] =
-        scenariosettings::PlaceLabel(Design<TCGLabel>("L_Player_Fraction_" + number, cgpPlayersInfo), text, 175, y, 155, scenariosettings::kRadio, scenariosettings::kStatusColour);
+        PlaceLabel(Design<TCGLabel>("L_Player_Fraction_" + number, cgpPlayersInfo), text, 175, y, 155, scenariosettings::kRadio, scenariosettings::kStatusColour);
     for (TCGLabel* label : {L_Player_Nick[i], L_Player_Fraction[i]}) {
       label->SetTag(slot + 1);
       label->OnClick = Handler(&TForm_Scenario_Settings::RBTN_Select);

@@ -22,10 +22,7 @@ constexpr std::int32_t kCopyWidth = 160;
 constexpr TColor kSelection = 0x808080;
 
 TCGLabel* TextLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ATop, std::int32_t AHeight) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(kMargin, ATop, TfServerInfo::kWidth - 2 * kMargin, AHeight);
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(clWhite);
+  PlaceLabel(ALabel, AFont, kMargin, ATop, TfServerInfo::kWidth - 2 * kMargin, AHeight, clWhite);
   ALabel->SetWordWrap(true);
   ALabel->SetLayout(tlBottom);
   return ALabel;
@@ -59,11 +56,8 @@ void TfServerInfo::DesignLayout() {
   TCGFontGenerator* text = DesignReference<TCGFontGenerator>("fMain.fg14");
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fg10");
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
-  L_Form = Design<TCGLabel>("L_Form", this);
-  L_Form->SetAutoSize(false);
-  L_Form->SetBounds(0, 16, kWidth, 44);
-  L_Form->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgBig"));
-  L_Form->SetColor(clWhite);
+  L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgBig"), 0, 16, kWidth,
+                      44, clWhite);
   L_Form->SetAlignment(taCenter);
   L_Form->SetCaption("Информация о сервере");
   std::int32_t top = 64;

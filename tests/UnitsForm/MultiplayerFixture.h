@@ -12,7 +12,7 @@
 #include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "network/LobbyIPHost.h"
-#include "platform/Sockets.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/UnitsForm/SinglePlayFixture.h"
 
 class TMultiplayerTest : public TSinglePlayTest {
@@ -24,15 +24,6 @@ protected:
     TGameEngine::SetLobby(nullptr);
   }
 
-  // A port of loopback nobody listens on now.
-  static std::uint16_t FreePort() {
-    const TSocketHandle socket = SocketOpenStream(false);
-    TNetAddress address;
-    EXPECT_EQ(SocketBind(socket, address), 0);
-    EXPECT_EQ(SocketLocalAddress(socket, address), 0);
-    SocketClose(socket);
-    return address.Port;
-  }
   // The main menu's Multiplayer, until hosting and joining may begin.
   void OpenTypeScreen() {
     PostClick(*Form_MainMenu->BTN_MultiPlay);
@@ -66,7 +57,7 @@ protected:
   // A host on a free port with the password "secret", shown on AScenario's settings.
   TLobbyIPHost& HostScenario(const std::string& AScenario) {
     [&] {
-      OpenHostSettings(FreePort());
+      OpenHostSettings(FreeLoopbackPort());
       Form_MultiplayerSettings->cgeSecretKey->SetText("secret");
       OpenScenarioSettings(AScenario);
     }();

@@ -27,7 +27,6 @@
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLists.h"
-#include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -41,17 +40,13 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsWindow/MessageFrames.h"
-#include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/wMain.h"
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
 #include "platform/Input.h"
-#include "platform/Sockets.h"
 #include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
+#include "tests/network/NetworkTestSupport.h"
 #include "tests/program/ProgramFixture.h"
-#include "tests/support/ScopedEnv.h"
 #include "tests/support/pilot/Pilot.h"
 #include "tools/sim/GamePlay.h"
 
@@ -70,16 +65,6 @@ constexpr const char* kGoVariable = "TV_PILOT_GO";
 constexpr const char* kChildTest = "MultiplayerPilotChild.DISABLED_JoinsChatsPlaysAndRejoins";
 constexpr const char* kPassword = "secret";
 constexpr std::int32_t kLastDay = 3;  // the game stands at its start once two days are played
-
-// A port nobody listens on now.
-std::uint16_t FreePort() {
-  const TSocketHandle socket = SocketOpenStream(false);
-  TNetAddress address;
-  EXPECT_EQ(SocketBind(socket, address), 0);
-  EXPECT_EQ(SocketLocalAddress(socket, address), 0);
-  SocketClose(socket);
-  return address.Port;
-}
 
 // The game's day and the fraction with the turn; none before the game runs.
 std::optional<std::pair<std::int32_t, std::int32_t>> DayAndFraction() {
@@ -149,24 +134,16 @@ private:
   std::vector<std::string> FShown;
 };
 
+// A piloted program's settings: full size, the tutorial passed; AMore after them.
+std::string PilotSettings(const std::string& AMore = {}) {
+  return "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
+}
+
 class MultiplayerPilotTest : public testing::Test {
 protected:
-  MultiplayerPilotTest()
-      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini",
-                      "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n"
-                      "[Stats]\r\nTutorialPassed=True\r\n");
-  }
+  MultiplayerPilotTest() : FHome(Folders, PilotSettings()) {}
 
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
-    SetScreenRandomSeed(20251214);
-    SetProgramPilot(&APilot);
-    const int code = RunProgram(ProgramModules(), SourceDir().string());
-    SetProgramPilot(nullptr);
-    SetCommandLineParams({});
-    return code;
-  }
+  int Run(TPilot& APilot) { return RunPiloted(APilot); }
 
   // From the main menu to the scenario settings of ferrocove, through the multiplayer
   // settings of the kind AKind chose on the type screen.
@@ -184,8 +161,7 @@ protected:
   TProgramFolders Folders;
 
 private:
-  TScopedEnv FHome;
-  TScopedEnv FConfig;
+  TPilotedHome FHome;
 };
 
 // The chat rows of the lobby screen, as "sender|text".
@@ -246,7 +222,7 @@ std::string SaveAndDigest() {
 }
 
 TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsToTheTypeScreen) {
-  const std::string address = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   std::string error;
   bool lobbyLeft = true;
   TPilot pilot;
@@ -327,7 +303,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   const std::string status = TV_BUILD_DIR "/players-status.png";
   const std::string chat = TV_BUILD_DIR "/chat.png";
   for (const std::string& file : {hostLobby, clientLobby, status, chat}) fs::remove(file);
-  const std::uint16_t port = FreePort();
+  const std::uint16_t port = FreeLoopbackPort();
 
   // The joining program: this test program again, on a home of its own.
   TProgramFolders child;
@@ -473,9 +449,7 @@ TEST(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   const char* go = std::getenv(kGoVariable);
   ASSERT_TRUE(join && digestFile && go) << "started by the network pilot only";
   TProgramFolders folders;
-  folders.WriteFile(folders.UserFolder() / "settings.ini",
-                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n"
-                    "[Stats]\r\nTutorialPassed=True\r\nNickname-Player-1=Joiner\r\n");
+  const TPilotedHome home(folders, PilotSettings("Nickname-Player-1=Joiner\r\n"));
   std::string digest;
   bool rejoined = false;
   TPlayingPilot pilot(false, kLastDay);
@@ -525,14 +499,7 @@ TEST(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
         fs::rename(temporary, digestFile);
       })
       .CloseWindow();
-  TScopedEnv home("HOME", folders.Home().string());
-  SetCommandLineParams({"/local", "enUS"});
-  SetScreenRandomSeed(20251215);
-  SetProgramPilot(&pilot);
-  const int code = RunProgram(ProgramModules(), SourceDir().string());
-  SetProgramPilot(nullptr);
-  SetCommandLineParams({});
-  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_EQ(RunPiloted(pilot, 20251215), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_TRUE(rejoined);
   EXPECT_FALSE(digest.empty());

@@ -30,27 +30,15 @@ protected:
   // The display of the offscreen driver is narrower than the layout: shown at full size unless
   // AScaleStatus asks otherwise.
   explicit PilotTest(int AScaleStatus = 2)
-      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
-                                                                 "\r\nLastWidth=1280\r\nLastHeight=700\r\n");
-  }
+      : FHome(Folders, "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) + "\r\nLastWidth=1280\r\nLastHeight=700\r\n") {}
 
   // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
-    SetScreenRandomSeed(20251214);
-    SetProgramPilot(&APilot);
-    const int code = RunProgram(ProgramModules(), SourceDir().string());
-    SetProgramPilot(nullptr);
-    SetCommandLineParams({});
-    return code;
-  }
+  int Run(TPilot& APilot) { return RunPiloted(APilot); }
 
   TProgramFolders Folders;
 
 private:
-  TScopedEnv FHome;
-  TScopedEnv FConfig;
+  TPilotedHome FHome;
 };
 
 // Pixels within 40 steps of AColour in each channel inside ABounds.

@@ -26,7 +26,7 @@ protected:
   }
   // A client lobby installed without connecting, as the join makes it before it starts.
   TLobbyIPClientInterface& QuietClient() {
-    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(FreePort()));
+    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(FreeLoopbackPort()));
     TGameEngine::SetLobby(TLobbyPtr(lobby));
     lobby->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
     lobby->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
@@ -66,7 +66,7 @@ TEST_F(ClientLobbyScreenTest, ATextThatNamesNoHostMakesNoLobby) {
 
 TEST_F(ClientLobbyScreenTest, AHostNobodyAnswersForEndsOnTheTypeScreenWithTheError) {
   OpenTypeScreen();
-  const std::string address = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
   Join(address);
   EXPECT_EQ(GetStatsSettingsEngineStr("LatestIPLocalConnect"), address);
   ASSERT_TRUE(PumpUntil([] { return TGameEngine::Lobby() == nullptr; }));

@@ -118,7 +118,7 @@ TEST_F(MultiplayerSettingsTest, BackWritesTheNamesDropsTheLobbyAndReturnsToTheTy
 }
 
 TEST_F(MultiplayerSettingsTest, AHostNeedsAPasswordAndTheLobbyKeepsItsFirstSixteenBytes) {
-  OpenHostSettings(FreePort());
+  OpenHostSettings(FreeLoopbackPort());
   EXPECT_FALSE(Lobby().IsLocalGame());
   EXPECT_FALSE(Screen().cgpNames->Visible());
   EXPECT_TRUE(Screen().cgpSecretKey->Visible());
@@ -158,7 +158,7 @@ protected:
 };
 
 TEST_F(MultiplayerSettingsStoredTest, AStoredChatTimerNoButtonOffersMarksNoneAndATurnTimerOutsideItsTableIsRefused) {
-  OpenHostSettings(FreePort());
+  OpenHostSettings(FreeLoopbackPort());
   EXPECT_TRUE(MarkedOf(Screen().RBTN_MT).empty());
   EXPECT_TRUE(MarkedOf(Screen().RBTN_PT).empty());
   Screen().cgeSecretKey->SetText("abc");

@@ -57,6 +57,21 @@ bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
   return true;
 }
 
+// Presses and releases the left button at AAt, the AClicks-th click of a series.
+void PushClick(std::uint32_t AWindow, TPoint AAt, std::uint8_t AClicks) {
+  for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event button{};
+    button.type = type;
+    button.button.windowID = AWindow;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = AClicks;
+    button.button.x = AAt.X;
+    button.button.y = AAt.Y;
+    Push(button);
+  }
+}
+
 struct TKeyCode {
   SDL_Keycode Sym;
   SDL_Scancode Scan;
@@ -112,17 +127,7 @@ TPilot& TPilot::Click(const std::string& APath) {
     move.motion.x = at.X;
     move.motion.y = at.Y;
     Push(move);
-    for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event button{};
-      button.type = type;
-      button.button.windowID = window;
-      button.button.button = SDL_BUTTON_LEFT;
-      button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      button.button.clicks = 1;
-      button.button.x = at.X;
-      button.button.y = at.Y;
-      Push(button);
-    }
+    PushClick(window, at, 1);
     return true;
   });
   return *this;
@@ -158,19 +163,7 @@ TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
     std::uint32_t window = 0;
     TPoint at;
     if (!Locate(APath, window, at)) return false;
-    for (const std::uint8_t clicks : {1, 2}) {
-      for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event button{};
-        button.type = type;
-        button.button.windowID = window;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = clicks;
-        button.button.x = at.X;
-        button.button.y = at.Y;
-        Push(button);
-      }
-    }
+    for (const std::uint8_t clicks : {1, 2}) PushClick(window, at, clicks);
     // Whole characters, a few bytes of them to an event.
     for (std::size_t pos = 0; pos < AText.size();) {
       std::size_t end = pos;
