@@ -6,6 +6,7 @@
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/MessageLoop.h"
 
@@ -15,8 +16,7 @@ class TMainWindowStartup : public IMainWindowStartup {
 public:
   void InterfaceScaling() override { ::InterfaceScaling(); }
   void LoadingWorldFormSize() override { ::LoadingWorldFormSize(); }
-  // The world screen, which goes to the front here, comes with the map.
-  void BringWorldToFront() override {}
+  void BringWorldToFront() override { Form_World->BringToFront(); }
   void MainMenuInicialization() override { Form_MainMenu->Inicialization(); }
   void InitMainMenu() override { fMain->InitMainMenu(Form_MainMenu); }
   void Run() override {
@@ -41,6 +41,7 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterMainWindow(Screen("fMain", [](TComponent* AOwner) { CreateMainWindow(AOwner); }),
                                       std::make_unique<TMainWindowStartup>());
   TProgramScreens::RegisterScreen(Screen("Form_MainMenu", [](TComponent* AOwner) { CreateMainMenu(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_World", [](TComponent* AOwner) { CreateWorld(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Dlg", [](TComponent* AOwner) { CreateWindowDlg(AOwner); }));

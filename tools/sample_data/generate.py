@@ -20,6 +20,8 @@ BUILT_IN_PICTURES = (
     "gfx\\icons\\groups\\NoData.png",
     "gfx\\icons\\map\\MCIcon-Move.png",
     "gfx\\icons\\map\\MCIcon-Attack.png",
+    "gfx\\Hint_Fon.png",
+    "gfx\\ActionHint_Fon.png",
 )
 
 

@@ -1,0 +1,301 @@
+// The world screen's designed layout at 1280 x 700: the resource bar across the top with the
+// options button at its left end and the end-of-turn button at its right end, the map below
+// it, the left button column stacked from the bottom, the filter column at the right edge, the
+// game log and the last message at the bottom of the map, and the three hint panels.
+#include <algorithm>
+
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/CGFonts.h"
+#include "UnitsWindow/MapRenderer.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "platform/Timers.h"
+
+namespace WorldLayout {
+
+constexpr std::int32_t kWidth = 1280;
+constexpr std::int32_t kHeight = 700;
+constexpr std::int32_t kBarHeight = 60;      // the resource bar; the map begins below it
+constexpr std::int32_t kBorder = 15;         // the scrolling strips along the edges
+constexpr std::int32_t kButton = 50;         // toolbar and column buttons
+constexpr std::int32_t kGap = 5;
+constexpr std::int32_t kIcon = 25;           // resource icons
+constexpr std::int32_t kSlotWidth = 92;      // icon, gap and value of one resource
+constexpr std::int32_t kFirstSlot = kButton + 2 * kGap + 4;
+constexpr std::int32_t kColumnMargin = 8;    // the columns' distance from the map's edges
+constexpr std::int32_t kHintWidth = 350;
+constexpr std::int32_t kHintHeight = 71;
+constexpr std::int32_t kLogHeight = 180;
+constexpr TColor kValueColour = 0xE6E6E6;
+
+// Where each pair of the bar stands: column and row (two rows of eight), by the order of
+// TForm_World::ResourceSlots; the timer takes the last place of the first row.
+constexpr std::array<std::pair<int, int>, 15> kSlotPlaces{{
+    {0, 0},  // money
+    {0, 1},  // command points
+    {1, 0},  // supplies
+    {3, 0},  // medicine
+    {2, 0},  // food
+    {4, 0},  // low arts
+    {5, 0},  // medium arts
+    {6, 0},  // high arts
+    {5, 1},  // low parts
+    {6, 1},  // medium parts
+    {7, 1},  // high parts
+    {1, 1},  // novices
+    {2, 1},  // skilled
+    {3, 1},  // veterans
+    {4, 1},  // masters
+}};
+constexpr std::pair<int, int> kTimerPlace{7, 0};
+
+}  // namespace WorldLayout
+
+void TForm_World::DesignLayout() {
+  using namespace WorldLayout;
+  SetScene(DesignReference<TCGScene>("fMain.cgsMainScene"));
+  GlobalMap().SetScene(GetScene());
+  SetVisible(false);
+  SendToBack();
+  SetBounds(0, 0, kWidth, kHeight);
+  SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMain"));
+
+  oglFon = Design<TCGImage>("oglFon", this);
+  oglFon->SetBounds(0, 0, kWidth, kHeight);
+  oglFon->SetAlign(alClient);
+  oglFon->SetStretch(true);
+
+  oglWorldMap = Design<TCGCustom>("oglWorldMap", this);
+  oglWorldMap->SetBounds(0, kBarHeight, kWidth, kHeight - kBarHeight);
+  oglWorldMap->SetAnchors({akLeft, akTop, akRight, akBottom});
+  oglWorldMap->OnPaint = Handler(&TForm_World::oglWorldMapPaint);
+  oglWorldMap->OnFreeContext = Handler(&TForm_World::OpenGLScene1FreeContext);
+  OnResize = [this](TObject*) { ChangeMapScale(); };
+
+  const auto border = [&](const char* AName, std::int32_t ATag, const TRect& R, TAnchors AAnchors) {
+    auto* image = Design<TCGImage>(AName, this);
+    image->SetBoundsRect(R);
+    image->SetAnchors(AAnchors);
+    image->SetTag(ATag);
+    return image;
+  };
+  Border_Top = border("Border_Top", 1, Bounds(0, kBarHeight, kWidth, kBorder), {akLeft, akTop, akRight});
+  Border_Right = border("Border_Right", 2, Bounds(kWidth - kBorder, kBarHeight, kBorder, kHeight - kBarHeight),
+                        {akTop, akRight, akBottom});
+  Border_Bottom = border("Border_Bottom", 3, Bounds(0, kHeight - kBorder, kWidth, kBorder), {akLeft, akRight, akBottom});
+  Border_Left = border("Border_Left", 4, Bounds(0, kBarHeight, kBorder, kHeight - kBarHeight),
+                       {akLeft, akTop, akBottom});
+
+  DesignResourceBar();
+  DesignToolbar();
+  DesignColumns();
+  DesignHints();
+  DesignTimers();
+}
+
+void TForm_World::DesignResourceBar() {
+  using namespace WorldLayout;
+  Border_Resources = Design<TCGImage>("Border_Resources", this);
+  Border_Resources->SetBounds(0, 0, kWidth, kBarHeight);
+  Border_Resources->SetAnchors({akLeft, akTop, akRight});
+  Border_Resources->SetStretch(true);
+  TCGFontGenerator* values = DesignReference<TCGFontGenerator>("fMain.fgMin");
+  const auto pair = [&](const std::string& AIcon, const std::string& ALabel, std::pair<int, int> APlace) {
+    const std::int32_t left = kFirstSlot + APlace.first * kSlotWidth;
+    const std::int32_t top = 4 + APlace.second * (kIcon + 2);
+    auto* icon = Design<TCGImage>(AIcon, this);
+    icon->SetBounds(left, top, kIcon, kIcon);
+    icon->SetStretch(true);
+    icon->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
+    icon->OnMouseLeave = Handler(&TForm_World::ShowHintMouseLeave);
+    auto* label = Design<TCGLabel>(ALabel, this);
+    label->SetAutoSize(false);
+    label->SetBounds(left + kIcon + 4, top, kSlotWidth - kIcon - 6, kIcon);
+    label->SetFontGenerator(values);
+    label->SetLayout(tlCenter);
+    label->SetColor(kValueColour);
+    return std::pair{icon, label};
+  };
+  const auto& slots = ResourceSlots();
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    pair(std::string("Icon_Res_") + slots[i].Icon, std::string("L_") + slots[i].Label, kSlotPlaces[i]);
+  std::tie(Icon_Time, cglTimer) = pair("Icon_Time", "cglTimer", kTimerPlace);
+  Icon_Time->SetVisible(false);
+}
+
+void TForm_World::DesignToolbar() {
+  using namespace WorldLayout;
+  const auto button = [&](const char* AName, std::int32_t ALeft) {
+    auto* b = Design<TCGButton>(AName, this);
+    b->SetBounds(ALeft, kGap, kButton, kButton);
+    b->SetAnchors({akTop, akRight});
+    b->SetCursor(crHandPoint);
+    b->OnClick = Handler(&TForm_World::ToolbarClick);
+    b->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
+    b->OnMouseLeave = Handler(&TForm_World::ShowHintMouseLeave);
+    return b;
+  };
+  MBTN_Options = button("MBTN_Options", kGap);
+  MBTN_Options->SetAnchors({akLeft, akTop});
+  MBTN_Step = button("MBTN_Step", kWidth - kGap - kButton);
+  // The information and army screens, right to left before the end-of-turn button.
+  std::int32_t left = kWidth - 2 * (kGap + kButton) - 2 * kGap;
+  for (auto [field, name] : {std::pair{&MBTN_MoreInfo, "MBTN_MoreInfo"}, {&MBTN_AmmoUp, "MBTN_AmmoUp"},
+                             {&MBTN_Ratings, "MBTN_Ratings"}, {&MBTN_Report, "MBTN_Report"},
+                             {&MBTN_Upgrades, "MBTN_Upgrades"}, {&MBTN_Stock, "MBTN_Stock"}}) {
+    *field = button(name, left);
+    left -= kButton + kGap;
+  }
+}
+
+void TForm_World::DesignColumns() {
+  using namespace WorldLayout;
+  const auto column = [&](const char* AName) {
+    return Design<TCGPanel>(AName, this);
+  };
+  pSpecialBTNs = column("pSpecialBTNs");
+  pSpecialBTNs->SetBounds(kBorder + kColumnMargin, kHeight - kBorder - kColumnMargin - kButton, kButton, kButton);
+  pSpecialBTNs->SetAnchors({akLeft, akBottom});
+  const auto stacked = [&](TWinControl* AParent, const std::string& AName) {
+    auto* b = Design<TCGButton>(AName, AParent);
+    b->SetBounds(0, 0, kButton, kButton);
+    b->SetCursor(crHandPoint);
+    b->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
+    b->OnMouseLeave = Handler(&TForm_World::ShowHintMouseLeave);
+    return b;
+  };
+  for (auto [field, name] : {std::pair{&MBTN_Tutorial, "MBTN_Tutorial"}, {&MBTN_Notifications, "MBTN_Notifications"},
+                             {&MBTN_Judge, "MBTN_Judge"}, {&MBTN_Chat, "MBTN_Chat"},
+                             {&MBTN_PlayersStatusList, "MBTN_PlayersStatusList"}, {&MBTN_Log, "MBTN_Log"}}) {
+    *field = stacked(pSpecialBTNs, name);
+    (*field)->OnClick = Handler(&TForm_World::ToolbarClick);
+  }
+
+  pMapFilters = column("pMapFilters");
+  pMapFilters->SetBounds(kWidth - kBorder - kColumnMargin - kButton, kBarHeight + kBorder + kColumnMargin, kButton,
+                         kButton);
+  pMapFilters->SetAnchors({akTop, akRight});
+  // The filter each button sets, as its tag.
+  constexpr std::array<TMapHelper, 9> filters{TMapHelper::mhNone,      TMapHelper::mhArtifacts,    TMapHelper::mhMutants,
+                                              TMapHelper::mhRecruits,  TMapHelper::mhDiplomacy,    TMapHelper::mhBrainControl,
+                                              TMapHelper::mhGarrisons, TMapHelper::mhEnclaves,     TMapHelper::mhBuildings};
+  for (std::size_t i = 0; i < MBTN_Filter.size(); ++i) {
+    MBTN_Filter[i] = stacked(pMapFilters, "MBTN_Filter" + std::to_string(i + 1));
+    MBTN_Filter[i]->SetTag(static_cast<std::intptr_t>(filters[i]));
+  }
+  LayoutLeftButtons();
+  LayoutFilterButtons();
+
+  TCGFontGenerator* log = DesignReference<TCGFontGenerator>("fMain.fgMin");
+  clGameLog = Design<TCGStringGrid>("clGameLog", this);
+  clGameLog->SetBounds(kBorder + kColumnMargin + kButton + kGap, kHeight - kBorder - kLogHeight,
+                       kWidth - 2 * (kBorder + kColumnMargin + kButton + kGap), kLogHeight);
+  clGameLog->SetAnchors({akLeft, akRight, akBottom});
+  clGameLog->SetFontGenerator(log);
+  clGameLog->SetWordWrap(true);
+  clGameLog->SetColCount(1);
+  clGameLog->SetVisible(false);
+
+  cglLastMessage = Design<TCGLabel>("cglLastMessage", this);
+  cglLastMessage->SetAutoSize(false);
+  cglLastMessage->SetBounds(clGameLog->Left(), clGameLog->Top() - 2 * kButton, clGameLog->Width(), 2 * kButton);
+  cglLastMessage->SetAnchors({akLeft, akRight, akBottom});
+  cglLastMessage->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
+  cglLastMessage->SetLayout(tlBottom);
+  cglLastMessage->SetWordWrap(true);
+  cglLastMessage->SetVisible(false);
+}
+
+void TForm_World::DesignHints() {
+  using namespace WorldLayout;
+  TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fgMin");
+  HintPanel = Design<TCGPanel>("HintPanel", this);
+  HintPanel->SetBounds(0, 0, kHintWidth, kHintHeight);
+  HintPanel->SetVisible(false);
+  HintLabel = Design<TCGLabel>("HintLabel", HintPanel);
+  HintLabel->SetAutoSize(false);
+  HintLabel->SetBounds(8, 4, kHintWidth - 16, 24);
+  HintLabel->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMain"));
+  HintLabel->SetColor(clWhite);
+  for (std::size_t i = 0; i < Img_MiniLogo_Unit.size(); ++i) {
+    const std::int32_t left = 8 + static_cast<std::int32_t>(i) * (kHintWidth - 16) / 4;
+    Img_MiniLogo_Unit[i] = Design<TCGImage>("Img_MiniLogo_Unit" + std::to_string(i + 1), HintPanel);
+    Img_MiniLogo_Unit[i]->SetBounds(left, 36, kIcon, kIcon);
+    Img_MiniLogo_Unit[i]->SetStretch(true);
+    L_MiniLogo_Unit[i] = Design<TCGLabel>("L_MiniLogo_Unit" + std::to_string(i + 1), HintPanel);
+    L_MiniLogo_Unit[i]->SetAutoSize(false);
+    L_MiniLogo_Unit[i]->SetBounds(left + kIcon + 4, 36, 48, kIcon);
+    L_MiniLogo_Unit[i]->SetFontGenerator(small);
+    L_MiniLogo_Unit[i]->SetLayout(tlCenter);
+    L_MiniLogo_Unit[i]->SetColor(clWhite);
+  }
+
+  HintActionPanel = Design<TCGPanel>("HintActionPanel", this);
+  HintActionPanel->SetBounds((kWidth - 500) / 2, kBarHeight + kBorder + kGap, 500, 60);
+  HintActionPanel->SetAnchors({akTop});
+  HintActionPanel->SetVisible(false);
+  cgiFractionLogo = Design<TCGImage>("cgiFractionLogo", HintActionPanel);
+  cgiFractionLogo->SetBounds(6, 6, 48, 48);
+  cgiFractionLogo->SetStretch(true);
+  cgiFractionLogo->SetProportional(true);
+  L_HintAction = Design<TCGLabel>("L_HintAction", HintActionPanel);
+  L_HintAction->SetAutoSize(false);
+  L_HintAction->SetBounds(60, 6, 500 - 66, 48);
+  L_HintAction->SetLayout(tlCenter);
+  L_HintAction->SetWordWrap(true);
+  L_HintAction->SetColor(clWhite);
+
+  HintDefaultPanel = Design<TCGPanel>("HintDefaultPanel", this);
+  HintDefaultPanel->SetBounds(0, 0, 120, 28);
+  HintDefaultPanel->SetVisible(false);
+  HintDefaultPanel->OnMouseEnter = Handler(&TForm_World::HintPanelMouseEnter);
+  L_SimpleHint = Design<TCGLabel>("L_SimpleHint", HintDefaultPanel);
+  L_SimpleHint->SetBounds(8, 4, 104, 20);
+  L_SimpleHint->SetFontGenerator(small);
+  L_SimpleHint->SetColor(clWhite);
+}
+
+void TForm_World::DesignTimers() {
+  const auto timer = [this](std::unique_ptr<TTimer>& ATimer, std::uint32_t AInterval, void (TForm_World::*AOnTimer)()) {
+    ATimer = std::make_unique<TTimer>();
+    ATimer->SetEnabled(false);
+    ATimer->SetInterval(AInterval);
+    if (AOnTimer) ATimer->OnTimer = [this, AOnTimer] { (this->*AOnTimer)(); };
+  };
+  timer(tHintTimer, 500, &TForm_World::tHintTimerTimer);
+  // Scrolling, the turn countdown, the log replay and the map's animations come with their
+  // handlers in the turn flow, the map input and the animations.
+  timer(ScrollTimer, 20, nullptr);
+  timer(tAutoSkipRound, 1000, nullptr);
+  timer(tMessageTimer, 5000, &TForm_World::tMessageTimerTimer);
+  timer(tEventUpdateTimer, 200, nullptr);
+  timer(tMoveToZone, 10, nullptr);
+  timer(tPingTimer, 1000, &TForm_World::tPingTimerTimer);
+  timer(ScenarioMusicTimer, 2000, &TForm_World::ScenarioMusicTimerTimer);
+  timer(AmbientSoundsTimer, 1000, &TForm_World::AmbientSoundsTimerTimer);
+}
+
+void TForm_World::LayoutLeftButtons() {
+  // Top to bottom; the panel grows upwards from its bottom edge.
+  std::int32_t top = 0;
+  for (TCGButton* b : {MBTN_Tutorial, MBTN_Notifications, MBTN_Judge, MBTN_Chat, MBTN_PlayersStatusList, MBTN_Log}) {
+    if (!b->Visible()) continue;
+    b->SetTop(top);
+    top += b->Height();
+  }
+  const std::int32_t bottom = pSpecialBTNs->Top() + pSpecialBTNs->Height();
+  pSpecialBTNs->SetBounds(pSpecialBTNs->Left(), bottom - top, pSpecialBTNs->Width(), top);
+}
+
+void TForm_World::LayoutFilterButtons() {
+  // The designed order from the top: 1, 2, 3, 4, 5, 6, 9, 7, 8.
+  std::int32_t top = 0;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 8u, 6u, 7u}) {
+    TCGButton* b = MBTN_Filter[i];
+    if (!b->Visible()) continue;
+    b->SetTop(top);
+    top += b->Height();
+  }
+  pMapFilters->SetHeight(top);
+}
