@@ -3,6 +3,8 @@
 // resource bar, spectator mode, chat and system messages, music, ping and the tear-down.
 #include "UnitsWindow/World/WorldForm.h"
 
+#include <optional>
+
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
@@ -73,7 +75,7 @@ std::uint16_t Alpha(std::int32_t AValue) {
   return static_cast<std::uint16_t>(AValue);
 }
 
-// The running lobby's slot of the frame's observers.
+// The running game's lobby, or null.
 TLobbyBase* CurrentLobby() { return TGameEngine::Lobby(); }
 
 }  // namespace WorldForm
@@ -150,6 +152,9 @@ TForm_World::~TForm_World() {
   TGlobal::SetStopGameUI([](TProc AAfterClose) {
     if (AAfterClose) AAfterClose();
   });
+  // A game still running at shut-down must not call a frame that is gone.
+  if (TLobbyBase* lobby = WorldForm::CurrentLobby(); lobby && TGameEngine::Game())
+    ObserveGame(*lobby, *TGameEngine::Game(), false);
   TThread::RemoveQueuedEvents(this);
   if (FLastIconBilboard) FLastIconBilboard->Release(nullptr);
   if (Form_World == this) Form_World = nullptr;
@@ -221,25 +226,34 @@ void TForm_World::KeyUp(std::uint16_t& Key, TShiftState Shift) {
 void TForm_World::PrepareInterfaceBeginGameAsync() {
   TLobbyBase* lobby = WorldForm::CurrentLobby();
   TGameData* game = TGameEngine::Game();
-  if (!lobby || !game) return;
-  lobby->OnActiveResourcesChanged().Subscribe(this, &TForm_World::OnResourceChanged);
-  lobby->OnActiveResourceLimitsChanged().Subscribe(this, &TForm_World::OnResourceLimitChanged);
-  lobby->OnActivePlayerChanged().Subscribe(this, &TForm_World::OnActivePlayerChanged);
-  lobby->OnSystemMessage().Subscribe(this, &TForm_World::OnSystemMessage);
-  if (!lobby->IsLocalGame())
-    if (auto* network = dynamic_cast<TNetworkLobby*>(lobby)) {
-      network->OnClientStateChanged().Subscribe(this, &TForm_World::OnClientStateChanged);
-      network->OnChatMessage().Subscribe(this, &TForm_World::OnChatMessage);
+  if (lobby && game) ObserveGame(*lobby, *game, true);
+}
+
+void TForm_World::ObserveGame(TLobbyBase& ALobby, TGameData& AGame, bool ASubscribe) {
+  const auto observe = [this, ASubscribe](auto& AList, auto AMethod) {
+    if (ASubscribe)
+      AList.Subscribe(this, AMethod);
+    else
+      AList.Unsubscribe(this, AMethod);
+  };
+  observe(ALobby.OnActiveResourcesChanged(), &TForm_World::OnResourceChanged);
+  observe(ALobby.OnActiveResourceLimitsChanged(), &TForm_World::OnResourceLimitChanged);
+  observe(ALobby.OnActivePlayerChanged(), &TForm_World::OnActivePlayerChanged);
+  observe(ALobby.OnSystemMessage(), &TForm_World::OnSystemMessage);
+  if (!ALobby.IsLocalGame())
+    if (auto* network = dynamic_cast<TNetworkLobby*>(&ALobby)) {
+      observe(network->OnClientStateChanged(), &TForm_World::OnClientStateChanged);
+      observe(network->OnChatMessage(), &TForm_World::OnChatMessage);
     }
-  game->OnCurrentFractionChanged().Subscribe(this, &TForm_World::OnCurrentFractionChanged);
-  game->OnIdeologyFractionChanged().Subscribe(this, &TForm_World::OnIdeologyChanged);
-  game->OnLastArtifactSearchChanged().Subscribe(this, &TForm_World::OnLastArtifactSearchChanged);
-  game->OnAnyBrainControlChanged().Subscribe(this, &TForm_World::OnAnyBrainControlChanged);
-  game->OnActiveMutantsPercentChanged().Subscribe(this, &TForm_World::OnActiveMutantsPercentChanged);
-  game->OnZoneTroopsCountChanged().Subscribe(this, &TForm_World::OnZoneTroopsChanged);
-  game->OnEnclaveFractionChanged().Subscribe(this, &TForm_World::OnEnclaveChanged);
-  game->OnZoneOwnerChanged().Subscribe(this, &TForm_World::OnZonaOwnerChanged);
-  game->OnDiplomaticStatusChanged().Subscribe(this, &TForm_World::OnDiplomaticStatusChangedChanged);
+  observe(AGame.OnCurrentFractionChanged(), &TForm_World::OnCurrentFractionChanged);
+  observe(AGame.OnIdeologyFractionChanged(), &TForm_World::OnIdeologyChanged);
+  observe(AGame.OnLastArtifactSearchChanged(), &TForm_World::OnLastArtifactSearchChanged);
+  observe(AGame.OnAnyBrainControlChanged(), &TForm_World::OnAnyBrainControlChanged);
+  observe(AGame.OnActiveMutantsPercentChanged(), &TForm_World::OnActiveMutantsPercentChanged);
+  observe(AGame.OnZoneTroopsCountChanged(), &TForm_World::OnZoneTroopsChanged);
+  observe(AGame.OnEnclaveFractionChanged(), &TForm_World::OnEnclaveChanged);
+  observe(AGame.OnZoneOwnerChanged(), &TForm_World::OnZonaOwnerChanged);
+  observe(AGame.OnDiplomaticStatusChanged(), &TForm_World::OnDiplomaticStatusChangedChanged);
 }
 
 void TForm_World::PrepareInterfaceGlobalMapAsync() {

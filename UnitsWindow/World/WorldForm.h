@@ -254,11 +254,15 @@ private:
   void DesignColumns();
   void DesignHints();
   void DesignTimers();
+  // Places what stands along the right and bottom edges for the frame's size.
+  void LayoutFrame();
   // Packs the visible buttons of the left column from the bottom, and the filter column from
   // the top in its designed order.
   void LayoutLeftButtons();
   void LayoutFilterButtons();
 
+  // Subscribes the frame to (or unsubscribes it from) the lists of ALobby and AGame.
+  void ObserveGame(TLobbyBase& ALobby, TGameData& AGame, bool ASubscribe);
   // Clicks of the toolbar.
   void ToolbarClick(TObject* Sender);
   void MBTN_RatingsClick();

@@ -68,37 +68,67 @@ void TForm_World::DesignLayout() {
 
   oglWorldMap = Design<TCGCustom>("oglWorldMap", this);
   oglWorldMap->SetBounds(0, kBarHeight, kWidth, kHeight - kBarHeight);
-  oglWorldMap->SetAnchors({akLeft, akTop, akRight, akBottom});
   oglWorldMap->OnPaint = Handler(&TForm_World::oglWorldMapPaint);
   oglWorldMap->OnFreeContext = Handler(&TForm_World::OpenGLScene1FreeContext);
-  OnResize = [this](TObject*) { ChangeMapScale(); };
+  // The edges follow the frame's size by code: scaling moves anchored controls twice.
+  OnResize = [this](TObject*) {
+    LayoutFrame();
+    ChangeMapScale();
+  };
 
-  const auto border = [&](const char* AName, std::int32_t ATag, const TRect& R, TAnchors AAnchors) {
+  const auto border = [&](const char* AName, std::int32_t ATag, const TRect& R) {
     auto* image = Design<TCGImage>(AName, this);
     image->SetBoundsRect(R);
-    image->SetAnchors(AAnchors);
     image->SetTag(ATag);
     return image;
   };
-  Border_Top = border("Border_Top", 1, Bounds(0, kBarHeight, kWidth, kBorder), {akLeft, akTop, akRight});
-  Border_Right = border("Border_Right", 2, Bounds(kWidth - kBorder, kBarHeight, kBorder, kHeight - kBarHeight),
-                        {akTop, akRight, akBottom});
-  Border_Bottom = border("Border_Bottom", 3, Bounds(0, kHeight - kBorder, kWidth, kBorder), {akLeft, akRight, akBottom});
-  Border_Left = border("Border_Left", 4, Bounds(0, kBarHeight, kBorder, kHeight - kBarHeight),
-                       {akLeft, akTop, akBottom});
+  Border_Top = border("Border_Top", 1, Bounds(0, kBarHeight, kWidth, kBorder));
+  Border_Right = border("Border_Right", 2, Bounds(kWidth - kBorder, kBarHeight, kBorder, kHeight - kBarHeight));
+  Border_Bottom = border("Border_Bottom", 3, Bounds(0, kHeight - kBorder, kWidth, kBorder));
+  Border_Left = border("Border_Left", 4, Bounds(0, kBarHeight, kBorder, kHeight - kBarHeight));
 
   DesignResourceBar();
   DesignToolbar();
   DesignColumns();
   DesignHints();
   DesignTimers();
+  LayoutFrame();
+}
+
+void TForm_World::LayoutFrame() {
+  if (!HintActionPanel) return;  // the layout is being built
+  const std::int32_t width = ClientWidth(), height = ClientHeight();
+  const std::int32_t bar = Border_Resources->Height();
+  const std::int32_t strip = Border_Top->Height();
+  const std::int32_t button = MBTN_Step->Width();
+  const std::int32_t gap = MBTN_Options->Left();
+  const std::int32_t margin = pSpecialBTNs->Left() - strip;
+  Border_Resources->SetWidth(width);
+  oglWorldMap->SetBounds(0, bar, width, height - bar);
+  Border_Top->SetBounds(0, bar, width, strip);
+  Border_Right->SetBounds(width - strip, bar, strip, height - bar);
+  Border_Bottom->SetBounds(0, height - strip, width, strip);
+  Border_Left->SetBounds(0, bar, strip, height - bar);
+  // The end of the turn at the right end of the bar, the screens' buttons before it.
+  MBTN_Step->SetLeft(width - gap - button);
+  std::int32_t left = MBTN_Step->Left() - button - 3 * gap;
+  for (TCGButton* b : {MBTN_MoreInfo, MBTN_AmmoUp, MBTN_Ratings, MBTN_Report, MBTN_Upgrades, MBTN_Stock}) {
+    b->SetLeft(left);
+    left -= button + gap;
+  }
+  pMapFilters->SetLeft(width - strip - margin - pMapFilters->Width());
+  LayoutLeftButtons();
+  const std::int32_t logLeft = strip + margin + button + gap;
+  clGameLog->SetBounds(logLeft, height - strip - clGameLog->Height(), width - 2 * logLeft, clGameLog->Height());
+  cglLastMessage->SetBounds(logLeft, clGameLog->Top() - cglLastMessage->Height(), clGameLog->Width(),
+                            cglLastMessage->Height());
+  HintActionPanel->SetLeft((width - HintActionPanel->Width()) / 2);
 }
 
 void TForm_World::DesignResourceBar() {
   using namespace WorldLayout;
   Border_Resources = Design<TCGImage>("Border_Resources", this);
   Border_Resources->SetBounds(0, 0, kWidth, kBarHeight);
-  Border_Resources->SetAnchors({akLeft, akTop, akRight});
   Border_Resources->SetStretch(true);
   TCGFontGenerator* values = DesignReference<TCGFontGenerator>("fMain.fgMin");
   const auto pair = [&](const std::string& AIcon, const std::string& ALabel, std::pair<int, int> APlace) {
@@ -129,7 +159,6 @@ void TForm_World::DesignToolbar() {
   const auto button = [&](const char* AName, std::int32_t ALeft) {
     auto* b = Design<TCGButton>(AName, this);
     b->SetBounds(ALeft, kGap, kButton, kButton);
-    b->SetAnchors({akTop, akRight});
     b->SetCursor(crHandPoint);
     b->OnClick = Handler(&TForm_World::ToolbarClick);
     b->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
@@ -137,7 +166,6 @@ void TForm_World::DesignToolbar() {
     return b;
   };
   MBTN_Options = button("MBTN_Options", kGap);
-  MBTN_Options->SetAnchors({akLeft, akTop});
   MBTN_Step = button("MBTN_Step", kWidth - kGap - kButton);
   // The information and army screens, right to left before the end-of-turn button.
   std::int32_t left = kWidth - 2 * (kGap + kButton) - 2 * kGap;
@@ -156,7 +184,6 @@ void TForm_World::DesignColumns() {
   };
   pSpecialBTNs = column("pSpecialBTNs");
   pSpecialBTNs->SetBounds(kBorder + kColumnMargin, kHeight - kBorder - kColumnMargin - kButton, kButton, kButton);
-  pSpecialBTNs->SetAnchors({akLeft, akBottom});
   const auto stacked = [&](TWinControl* AParent, const std::string& AName) {
     auto* b = Design<TCGButton>(AName, AParent);
     b->SetBounds(0, 0, kButton, kButton);
@@ -175,7 +202,6 @@ void TForm_World::DesignColumns() {
   pMapFilters = column("pMapFilters");
   pMapFilters->SetBounds(kWidth - kBorder - kColumnMargin - kButton, kBarHeight + kBorder + kColumnMargin, kButton,
                          kButton);
-  pMapFilters->SetAnchors({akTop, akRight});
   // The filter each button sets, as its tag.
   constexpr std::array<TMapHelper, 9> filters{TMapHelper::mhNone,      TMapHelper::mhArtifacts,    TMapHelper::mhMutants,
                                               TMapHelper::mhRecruits,  TMapHelper::mhDiplomacy,    TMapHelper::mhBrainControl,
@@ -191,7 +217,6 @@ void TForm_World::DesignColumns() {
   clGameLog = Design<TCGStringGrid>("clGameLog", this);
   clGameLog->SetBounds(kBorder + kColumnMargin + kButton + kGap, kHeight - kBorder - kLogHeight,
                        kWidth - 2 * (kBorder + kColumnMargin + kButton + kGap), kLogHeight);
-  clGameLog->SetAnchors({akLeft, akRight, akBottom});
   clGameLog->SetFontGenerator(log);
   clGameLog->SetWordWrap(true);
   clGameLog->SetColCount(1);
@@ -200,7 +225,6 @@ void TForm_World::DesignColumns() {
   cglLastMessage = Design<TCGLabel>("cglLastMessage", this);
   cglLastMessage->SetAutoSize(false);
   cglLastMessage->SetBounds(clGameLog->Left(), clGameLog->Top() - 2 * kButton, clGameLog->Width(), 2 * kButton);
-  cglLastMessage->SetAnchors({akLeft, akRight, akBottom});
   cglLastMessage->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
   cglLastMessage->SetLayout(tlBottom);
   cglLastMessage->SetWordWrap(true);
@@ -233,7 +257,6 @@ void TForm_World::DesignHints() {
 
   HintActionPanel = Design<TCGPanel>("HintActionPanel", this);
   HintActionPanel->SetBounds((kWidth - 500) / 2, kBarHeight + kBorder + kGap, 500, 60);
-  HintActionPanel->SetAnchors({akTop});
   HintActionPanel->SetVisible(false);
   cgiFractionLogo = Design<TCGImage>("cgiFractionLogo", HintActionPanel);
   cgiFractionLogo->SetBounds(6, 6, 48, 48);
@@ -284,7 +307,8 @@ void TForm_World::LayoutLeftButtons() {
     b->SetTop(top);
     top += b->Height();
   }
-  const std::int32_t bottom = pSpecialBTNs->Top() + pSpecialBTNs->Height();
+  // Its bottom stays as far above the bottom strip as its left is beside the left strip.
+  const std::int32_t bottom = ClientHeight() - Border_Bottom->Height() - (pSpecialBTNs->Left() - Border_Left->Width());
   pSpecialBTNs->SetBounds(pSpecialBTNs->Left(), bottom - top, pSpecialBTNs->Width(), top);
 }
 
