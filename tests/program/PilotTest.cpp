@@ -5,6 +5,11 @@
 #include <filesystem>
 
 #include "FileManagerUtils/CommandLine.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "platform/Input.h"
@@ -102,6 +107,63 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
+}
+
+// Begins a new single-player game of the campaign "jorv"'s AScenario with the first fraction,
+// as the scenario settings screen does.
+void BeginSinglePlayer(const std::string& AScenario) {
+  TGameEngine::SetCampaign("jorv", AScenario);
+  auto* lobby = new TLocalGameLobby(1, fMain->Discord());
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  lobby->SetCampaign("jorv", AScenario);
+  lobby->BeginLobbyInit(nullptr);
+  lobby->SetPlayerFraction(0, 0);
+  lobby->BeginGame();
+}
+
+// The world screen is the game's base frame, set up and painted with its zone icons.
+TPilot::TCondition WorldShown() {
+  return [] {
+    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
+           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
+  };
+}
+
+TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of ferrocove begins", [] { BeginSinglePlayer("ferrocove"); })
+      .WaitFor("the world screen shows", WorldShown())
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+}
+
+TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheMenu) {
+  const std::string shot = TV_BUILD_DIR "/world-vurnbasin-setup.png";
+  fs::remove(shot);
+  bool stopped = false;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of vurnbasin begins", [] { BeginSinglePlayer("vurnbasin"); })
+      .WaitFor("the world screen shows", WorldShown())
+      .Screenshot(shot)
+      .Do("the game is left", [&] { TGameEngine::StopGame([&] { stopped = true; }); })
+      .WaitFor("the main menu is back", [&] { return stopped && TPilot::DialogIsCurrent("Form_MainMenu")(); })
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+
+  ASSERT_TRUE(fs::exists(shot));
+  const TPicture world = DecodePicture(Folders.ReadFile(shot), TPictureKind::pkPNG).Frames.at(0);
+  ASSERT_EQ(world.Width(), 1280);
+  ASSERT_EQ(world.Height(), 700);
+  // The map fills the view below the bar: hardly any of it is the black of an empty scene.
+  EXPECT_LT(CountNear(world, Bounds(200, 200, 800, 400), {0, 0, 0}), 800 * 400 / 20) << "the map";
+  // The bar's values are light text on the dark bar.
+  EXPECT_GT(CountNear(world, Bounds(60, 0, 740, 60), {230, 230, 230}), 100) << "the resource values";
+  // The toolbar's buttons stand at the right end of the bar (their frames are grey or gold).
+  EXPECT_GT(CountNear(world, Bounds(900, 5, 375, 50), {120, 132, 146}), 200) << "the toolbar";
 }
 
 }  // namespace

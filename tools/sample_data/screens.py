@@ -193,9 +193,11 @@ def thumbnail(key):
 
 
 def grid_frame(rgba, thickness, size=100):
-    """A frame with a transparent middle, laid over a picture."""
+    """A frame with a transparent middle, laid over a picture. Its bottom-left pixel stays
+    transparent: loading a paletted picture with transparency keys out that pixel's colour."""
     c = Canvas(size, size)
     c.frame(0, 0, size, size, thickness, rgba)
+    c.rect(0, size - 1, 1, 1, (0, 0, 0, 0))
     return c.png()
 
 
@@ -241,19 +243,21 @@ def _mark(c, shape, x, y, size, rgba):
 
 
 def world_button(name, active, shape, rgba, selected=False):
-    """A 50 by 50 square button of the world screen with its mark; the hover picture is lighter."""
+    """A 50 by 50 square button of the world screen with its mark; the hover picture is lighter.
+    Opaque, so that loading keys out no colour of its frame."""
     top, bottom = ((70, 78, 92), (36, 40, 48)) if active else ((46, 52, 62), (22, 26, 32))
     border = (236, 196, 112) if selected or active else (120, 132, 146)
-    c = Canvas(50, 50)
-    c.gradient(0, 0, 50, 50, top + (235,), bottom + (235,), 16)
+    c = Canvas(50, 50, top + (255,))
+    c.gradient(0, 0, 50, 50, top + (255,), bottom + (255,), 16)
     c.frame(0, 0, 50, 50, 2, border + (255,))
     _mark(c, shape, 0, 0, 50, tuple(rgba) + (255,))
     return c.png()
 
 
-def world_panel(width, height, alpha):
-    c = Canvas(width, height)
-    c.gradient(0, 0, width, height, (24, 28, 36, alpha), (12, 14, 18, alpha), 16)
+def world_panel(width, height):
+    # Opaque: a paletted picture with transparency loses its bottom-left colour when loaded.
+    c = Canvas(width, height, (24, 28, 36, 255))
+    c.gradient(0, 0, width, height, (24, 28, 36, 255), (12, 14, 18, 255), 16)
     c.frame(0, 0, width, height, 1, (120, 132, 146, 255))
     return c.png()
 
@@ -271,18 +275,18 @@ def world_picture(path):
             return world_button(base, active, _FILTER_MARKS[number - 1], (200, 210, 220), base.endswith("forclose"))
         return None
     if path == "gfx/interface/world/fon.png":
-        c = Canvas(160, 100)
+        c = Canvas(160, 100, (20, 24, 30, 255))
         c.gradient(0, 0, 160, 100, (20, 24, 30, 255), (8, 10, 12, 255), 24)
         return c.png()
     if path == "gfx/interface/world/border-resources.png":
-        c = Canvas(320, 60)
+        c = Canvas(320, 60, (40, 46, 56, 255))
         c.gradient(0, 0, 320, 60, (40, 46, 56, 255), (18, 20, 26, 255), 24)
         c.rect(0, 58, 320, 2, (120, 132, 146, 255))
         return c.png()
     if path in ("gfx/interface/world/specialbuttons-panel.png", "gfx/interface/world/mapfilters-panel.png"):
-        return world_panel(50, 100, 160)
+        return world_panel(50, 100)
     if path in ("gfx/hint_fon.png", "gfx/actionhint_fon.png"):
-        return world_panel(175, 36, 220)
+        return world_panel(175, 36)
     if path == "gfx/interface/world/incognito-mapicon.png":
         c = Canvas(32, 32)
         c.rect(4, 4, 24, 24, (60, 64, 72, 230))
