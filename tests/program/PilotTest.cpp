@@ -7,7 +7,6 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
-#include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -19,6 +18,7 @@
 #include "program/ProgramPilot.h"
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/game/LocalGame.h"
 #include "tests/support/pilot/Pilot.h"
 
 namespace fs = std::filesystem;
@@ -109,18 +109,6 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
   EXPECT_TRUE(pilot.Finished());
 }
 
-// Begins a new single-player game of the campaign "jorv"'s AScenario with the first fraction,
-// as the scenario settings screen does.
-void BeginSinglePlayer(const std::string& AScenario) {
-  TGameEngine::SetCampaign("jorv", AScenario);
-  auto* lobby = new TLocalGameLobby(1, fMain->Discord());
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  lobby->SetCampaign("jorv", AScenario);
-  lobby->BeginLobbyInit(nullptr);
-  lobby->SetPlayerFraction(0, 0);
-  lobby->BeginGame();
-}
-
 // The world screen is the game's base frame, set up and painted with its zone icons.
 TPilot::TCondition WorldShown() {
   return [] {
@@ -132,7 +120,7 @@ TPilot::TCondition WorldShown() {
 TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Do("a game of ferrocove begins", [] { BeginSinglePlayer("ferrocove"); })
+      .Do("a game of ferrocove begins", [] { BeginLocalGame("jorv", "ferrocove", {0}, false); })
       .WaitFor("the world screen shows", WorldShown())
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
@@ -145,7 +133,7 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
   bool stopped = false;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Do("a game of vurnbasin begins", [] { BeginSinglePlayer("vurnbasin"); })
+      .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
       .WaitFor("the world screen shows", WorldShown())
       .Screenshot(shot)
       .Do("the game is left", [&] { TGameEngine::StopGame([&] { stopped = true; }); })

@@ -4,11 +4,10 @@
 #include "OpenGLTools/TextureData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
-#include "UnitsGameLogic/EventFactory.h"
-#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
+#include "tests/support/game/LocalGame.h"
 
 TEnglishCommandLine::TEnglishCommandLine() { SetCommandLineParams({"/local", "enUS"}); }
 
@@ -22,21 +21,13 @@ TWorldTest::~TWorldTest() {
 }
 
 TLocalGameLobby& TWorldTest::BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots) {
-  TGameEngine::SetCampaign("jorv", AScenario);
-  auto* lobby = new TLocalGameLobby(static_cast<std::int32_t>(ASlots.size()));
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  // The plain start of a turn runs no AI: the game waits at its first turn.
-  GetEventFactory().OverrideEvent<TFractionStartDayBase, TFractionStartDayBase>();
-  lobby->SetCampaign("jorv", AScenario);
-  lobby->BeginLobbyInit(nullptr);
-  for (std::size_t i = 0; i < ASlots.size(); ++i) lobby->SetPlayerFraction(static_cast<std::int32_t>(i), ASlots[i]);
-  lobby->BeginGame();
+  TLocalGameLobby& lobby = BeginLocalGame("jorv", AScenario, ASlots, true);
   const bool begun = PumpUntil([&] {
     return !TGameEngine::GameLoading() && fMain->GameFrame() == Form_World && Form_World->Visible() &&
            Form_World->MapReady() && !Form_World->NeedUpdateIcons();
   });
   EXPECT_TRUE(begun) << "the world screen did not come up";
-  return *lobby;
+  return lobby;
 }
 
 void TWorldTest::StopGame() {

@@ -21,8 +21,6 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/MainMenu.h"
-#include "UnitsGameLogic/EventFactory.h"
-#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -32,6 +30,7 @@
 #include "platform/Input.h"
 #include "platform/Timers.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
+#include "tests/support/game/LocalGame.h"
 
 namespace {
 
@@ -258,14 +257,7 @@ protected:
 };
 
 TEST_F(WorldBadIntervalTest, ANegativeChatIntervalReachesTheErrorBoxAndTheProgramGoesOn) {
-  TGameEngine::SetCampaign("jorv", "ferrocove");
-  auto* lobby = new TLocalGameLobby(1);
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  GetEventFactory().OverrideEvent<TFractionStartDayBase, TFractionStartDayBase>();
-  lobby->SetCampaign("jorv", "ferrocove");
-  lobby->BeginLobbyInit(nullptr);
-  lobby->SetPlayerFraction(0, 0);
-  lobby->BeginGame();
+  BeginLocalGame("jorv", "ferrocove", {0}, true);
   ASSERT_TRUE(PumpUntil([] { return fMain->ErrorVisible(); }));
   EXPECT_NE(fErrorMsg->L_Text->Caption().find("Range check error"), std::string::npos) << fErrorMsg->L_Text->Caption();
   fMain->ErrorClose();

@@ -1,0 +1,20 @@
+#include "tests/support/game/LocalGame.h"
+
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
+
+TLocalGameLobby& BeginLocalGame(const std::string& ACampaign, const std::string& AScenario,
+                                const std::vector<std::int32_t>& ASlots, bool AComputersWait) {
+  TGameEngine::SetCampaign(ACampaign, AScenario);
+  auto* lobby = new TLocalGameLobby(static_cast<std::int32_t>(ASlots.size()));
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  // Installed after the lobby's own variants, which SetLobby brings.
+  if (AComputersWait) GetEventFactory().OverrideEvent<TFractionStartDayBase, TFractionStartDayBase>();
+  lobby->SetCampaign(ACampaign, AScenario);
+  lobby->BeginLobbyInit(nullptr);
+  for (std::size_t i = 0; i < ASlots.size(); ++i) lobby->SetPlayerFraction(static_cast<std::int32_t>(i), ASlots[i]);
+  lobby->BeginGame();
+  return *lobby;
+}
