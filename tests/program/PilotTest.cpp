@@ -44,6 +44,13 @@ protected:
     return code;
   }
 
+  // The screenshot AFile; an empty picture when the pilot took none.
+  TPicture Shot(const std::string& AFile) {
+    EXPECT_TRUE(fs::exists(AFile)) << AFile;
+    if (!fs::exists(AFile)) return TPicture();
+    return DecodePicture(Folders.ReadFile(AFile), TPictureKind::pkPNG).Frames.at(0);
+  }
+
   TProgramFolders Folders;
 
 private:
@@ -87,8 +94,7 @@ TEST_F(PilotTest, TheMainMenuOpensTheCreditsByMouseAndEscAndExitEndsTheProgram) 
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
 
-  ASSERT_TRUE(fs::exists(shot));
-  const TPicture menu = DecodePicture(Folders.ReadFile(shot), TPictureKind::pkPNG).Frames.at(0);
+  const TPicture menu = Shot(shot);
   ASSERT_EQ(menu.Width(), 1280);
   ASSERT_EQ(menu.Height(), 700);
   // The menu's captions are white on its buttons; the background shows beside the menu.
@@ -142,8 +148,7 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
 
-  ASSERT_TRUE(fs::exists(shot));
-  const TPicture world = DecodePicture(Folders.ReadFile(shot), TPictureKind::pkPNG).Frames.at(0);
+  const TPicture world = Shot(shot);
   ASSERT_EQ(world.Width(), 1280);
   ASSERT_EQ(world.Height(), 700);
   // The map fills the view below the bar: hardly any of it is the black of an empty scene.
