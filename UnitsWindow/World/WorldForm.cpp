@@ -213,8 +213,6 @@ void TForm_World::MBTN_ChatClick() {
   open();
 }
 
-void TForm_World::KeyDown(std::uint16_t& Key, TShiftState Shift) { inherited::KeyDown(Key, Shift); }
-
 void TForm_World::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   if (Key != VK_ESCAPE || !Visible()) return;

@@ -241,7 +241,6 @@ public:
   TCGLabel& ResourceLabel(TFractionResources AResource) const;
 
 protected:
-  void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
 
 private:
