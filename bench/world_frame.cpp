@@ -46,7 +46,10 @@ public:
 private:
   void Step() {
     if (!FBegun) {
-      if (!fMain || fMain->FontsLoadedCount() < 7 || !Window_LoadingScreen || Window_LoadingScreen->Visible()) return;
+      // The fonts are built once the loading window has gone and the main menu is open.
+      if (!fMain || !Window_LoadingScreen || Window_LoadingScreen->Visible() || !fMain->MainMenu() ||
+          !fMain->DialogOpened(fMain->MainMenu()))
+        return;
       BeginLocalGame("jorv", "vurnbasin", {0}, true);
       FBegun = true;
       return;
@@ -55,12 +58,17 @@ private:
         Form_World->NeedUpdateIcons() || !fMain->IsGameNotLocked())
       return;
     TCGScene& scene = *fMain->cgsMainScene;
+    FDone = true;
+    if (scene.ClientWidth() != 1280 || scene.ClientHeight() != 720) {
+      FState.SkipWithError("the window is not 1280 x 720");
+      fMain->FormCloseQuery();
+      return;
+    }
     for (auto _ : FState) {
       scene.Paint();
       GL.glFinish();
     }
     FMeasured = true;
-    FDone = true;
     fMain->FormCloseQuery();
   }
 
@@ -93,8 +101,10 @@ void BM_WorldFrame(benchmark::State& AState) {
   SetCommandLineParams({});
   std::error_code ignored;
   fs::remove_all(home, ignored);
-  if (code != 0) AState.SkipWithError("the program ended with an error");
-  else if (!pilot.Measured()) AState.SkipWithError("the world screen never showed");
+  if (code != 0)
+    AState.SkipWithError("the program ended with an error");
+  else if (!pilot.Measured() && !AState.error_occurred())
+    AState.SkipWithError("the world screen never showed");
 }
 BENCHMARK(BM_WorldFrame)->Name("WorldFrame1280x720")->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5);
 
