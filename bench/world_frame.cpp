@@ -5,7 +5,6 @@
 // meanwhile), measures whole frames of the scene (finished with glFinish) once the world screen
 // has painted, then closes the window.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -31,7 +30,7 @@ namespace fs = std::filesystem;
 // Begins the game once the fonts are built, measures once the world screen has painted, then
 // asks the window to close.
 class TWorldFramePilot : public IProgramPilot {
-public:
+ public:
   explicit TWorldFramePilot(benchmark::State& AState) : FState(AState) {}
 
   void Pass() override {
@@ -43,7 +42,7 @@ public:
 
   bool Measured() const { return FMeasured; }
 
-private:
+ private:
   void Step() {
     if (!FBegun) {
       // The fonts are built once the loading window has gone and the main menu is open.

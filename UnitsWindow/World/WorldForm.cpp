@@ -41,11 +41,13 @@ constexpr TColor kSystemMessageColour = 0xFFFF00;  // aqua
 constexpr const char* kActive = ":active:\\";
 
 // The button of each opener, by the opener's order.
-constexpr std::array<TCGButton* TForm_World::*, kWorldOpenerCount> kOpenerButtons{
-    &TForm_World::MBTN_Options,  &TForm_World::MBTN_Stock,    &TForm_World::MBTN_Upgrades,
-    &TForm_World::MBTN_Report,   &TForm_World::MBTN_Ratings,  &TForm_World::MBTN_AmmoUp,
-    &TForm_World::MBTN_MoreInfo, &TForm_World::MBTN_Tutorial, &TForm_World::MBTN_Chat,
-    &TForm_World::MBTN_PlayersStatusList, &TForm_World::MBTN_Judge, &TForm_World::MBTN_Notifications,
+constexpr std::array<TCGButton * TForm_World::*, kWorldOpenerCount> kOpenerButtons{
+    &TForm_World::MBTN_Options,  &TForm_World::MBTN_Stock,
+    &TForm_World::MBTN_Upgrades, &TForm_World::MBTN_Report,
+    &TForm_World::MBTN_Ratings,  &TForm_World::MBTN_AmmoUp,
+    &TForm_World::MBTN_MoreInfo, &TForm_World::MBTN_Tutorial,
+    &TForm_World::MBTN_Chat,     &TForm_World::MBTN_PlayersStatusList,
+    &TForm_World::MBTN_Judge,    &TForm_World::MBTN_Notifications,
     &TForm_World::MBTN_Log};
 
 // The buttons whose click plays no sound.
@@ -54,9 +56,9 @@ bool Silent(TWorldOpener AWhich) {
 }
 
 // The label of a limited resource, by the limit.
-constexpr std::array<TFractionResources, 5> kLimitedResources{TFractionResources::frCommands, TFractionResources::frNovice,
-                                                              TFractionResources::frSkilled, TFractionResources::frVeteran,
-                                                              TFractionResources::frMaster};
+constexpr std::array<TFractionResources, 5> kLimitedResources{
+    TFractionResources::frCommands, TFractionResources::frNovice, TFractionResources::frSkilled,
+    TFractionResources::frVeteran, TFractionResources::frMaster};
 
 // The limit that bounds AResource, when one does.
 std::optional<TFractionLimitedResources> LimitOf(TFractionResources AResource) {
@@ -167,7 +169,9 @@ void TForm_World::SetOpener(TWorldOpener AWhich, TProc AOpen) {
   UpdateOpenerButton(AWhich);
 }
 
-bool TForm_World::HasOpener(TWorldOpener AWhich) const { return static_cast<bool>(FOpeners[static_cast<std::size_t>(AWhich)]); }
+bool TForm_World::HasOpener(TWorldOpener AWhich) const {
+  return static_cast<bool>(FOpeners[static_cast<std::size_t>(AWhich)]);
+}
 
 TCGButton* TForm_World::OpenerButton(TWorldOpener AWhich) const {
   return this->*WorldForm::kOpenerButtons[static_cast<std::size_t>(AWhich)];
@@ -386,7 +390,8 @@ void TForm_World::SetRecruitHints(TLobbyBase& ALobby) {
   }
   const std::string format = GetTextFromFile("[Form_World].FHint_3");
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    const auto rank = static_cast<TFractionResources>(static_cast<int>(TFractionResources::frNovice) + static_cast<int>(i));
+    const auto rank =
+        static_cast<TFractionResources>(static_cast<int>(TFractionResources::frNovice) + static_cast<int>(i));
     const std::string hint = FormatDataText(format, titles[i]);
     ResourceIcon(rank).SetHint(hint);
     ResourceLabel(rank).SetHint(hint);
@@ -509,7 +514,8 @@ void TForm_World::OnChatMessage(std::int32_t AChannel, TPlayerMessage AMessage) 
   }
   std::string text;
   if (AChannel < 0)
-    text = Format("%s %s: %s", GetTextFromFile("[Form_World].NameChatChanel_" + IntToStr(-static_cast<std::int64_t>(AChannel))),
+    text = Format("%s %s: %s",
+                  GetTextFromFile("[Form_World].NameChatChanel_" + IntToStr(-static_cast<std::int64_t>(AChannel))),
                   AMessage.Player, AMessage.Text);
   else
     text = Format("%s: %s", AMessage.Player, AMessage.Text);

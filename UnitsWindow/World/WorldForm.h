@@ -74,7 +74,7 @@ enum class TWorldOpener : std::uint8_t {
 constexpr std::size_t kWorldOpenerCount = 13;
 
 class TForm_World : public TCGFrame {
-public:
+ public:
   using inherited = TCGFrame;
   using TProc = std::function<void()>;
 
@@ -240,10 +240,10 @@ public:
   TCGImage& ResourceIcon(TFractionResources AResource) const;
   TCGLabel& ResourceLabel(TFractionResources AResource) const;
 
-protected:
+ protected:
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
 
-private:
+ private:
   // A designed control of the frame by name; ENotFound-like error when it lacks.
   template <class T>
   T& Named(const std::string& AName) const;

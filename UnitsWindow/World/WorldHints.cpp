@@ -212,18 +212,27 @@ void TForm_World::LoadInterfaceResources() {
   HintActionPanel->SetBackground(GetTexture("gfx\\ActionHint_Fon.png", {}, WorldHints::kFolder).Get());
   HintDefaultPanel->SetBackground(GetTexture("gfx\\ActionHint_Fon.png", {}, WorldHints::kFolder).Get());
   for (std::size_t i = 0; i < Img_MiniLogo_Unit.size(); ++i)
-    Img_MiniLogo_Unit[i]->SetPicture(GetInterfaceImage("Graphics-In-game", Format("Unit%d-Icon", static_cast<int>(i + 1))).Get());
+    Img_MiniLogo_Unit[i]->SetPicture(
+        GetInterfaceImage("Graphics-In-game", Format("Unit%d-Icon", static_cast<int>(i + 1))).Get());
   pSpecialBTNs->SetBackground(GetInterfaceImage("Graphics-In-game", "World-SpecialButtons-Panel").Get());
   pMapFilters->SetBackground(GetInterfaceImage("Graphics-In-game", "World-MapFilters-Panel").Get());
   for (const TResourceSlot& slot : ResourceSlots())
     ResourceIcon(slot.Resource).SetPicture(GetTexture(GetIconResourceStr(slot.Picture), {}, WorldHints::kFolder).Get());
   Icon_Time->SetPicture(GetTexture(GetIconResourceStr("Timer"), {}, WorldHints::kFolder).Get());
 
-  for (auto [button, name] : {std::pair{MBTN_Options, "Options"}, {MBTN_Step, "Step"}, {MBTN_Stock, "Sklad"},
-                              {MBTN_Upgrades, "Upgrades"}, {MBTN_Report, "Report"}, {MBTN_Ratings, "Rating"},
-                              {MBTN_AmmoUp, "AmmoUp"}, {MBTN_MoreInfo, "MoreInfo"}, {MBTN_Log, "GameLogForOpen"},
-                              {MBTN_PlayersStatusList, "PlayersStatusList"}, {MBTN_Chat, "Chat"},
-                              {MBTN_Notifications, "NotificationFull"}, {MBTN_Tutorial, "Help"}})
+  for (auto [button, name] : {std::pair{MBTN_Options, "Options"},
+                              {MBTN_Step, "Step"},
+                              {MBTN_Stock, "Sklad"},
+                              {MBTN_Upgrades, "Upgrades"},
+                              {MBTN_Report, "Report"},
+                              {MBTN_Ratings, "Rating"},
+                              {MBTN_AmmoUp, "AmmoUp"},
+                              {MBTN_MoreInfo, "MoreInfo"},
+                              {MBTN_Log, "GameLogForOpen"},
+                              {MBTN_PlayersStatusList, "PlayersStatusList"},
+                              {MBTN_Chat, "Chat"},
+                              {MBTN_Notifications, "NotificationFull"},
+                              {MBTN_Tutorial, "Help"}})
     WorldHints::ButtonPictures(*button, name);
   MBTN_Notifications->SetDisabledPicture(GetImgForBTNEngine(false, "NotificationNull").Get());
   MBTN_Notifications->SetHoverDisabledPicture(GetImgForBTNEngine(true, "NotificationNull").Get());
@@ -259,22 +268,31 @@ void TForm_World::LoadingTextForFormWorld() {
   {
     TRunningLobbyReadLock lock;
     const TScenarioSettingsInfo* settings = TGameEngine::ScenarioSettings();
-    for (TFractionResources resource : {TFractionResources::frSupplies, TFractionResources::frFood, TFractionResources::frMedic})
+    for (TFractionResources resource :
+         {TFractionResources::frSupplies, TFractionResources::frFood, TFractionResources::frMedic})
       hint(resource, WorldHints::GoodsTitle(settings ? settings->GetFractionResourcesString(resource) : std::string()));
-    for (TFractionResources resource : {TFractionResources::frLowArts, TFractionResources::frMediumArts,
-                                        TFractionResources::frHightArts, TFractionResources::frLowParts,
-                                        TFractionResources::frMediumParts, TFractionResources::frHightParts})
+    for (TFractionResources resource :
+         {TFractionResources::frLowArts, TFractionResources::frMediumArts, TFractionResources::frHightArts,
+          TFractionResources::frLowParts, TFractionResources::frMediumParts, TFractionResources::frHightParts})
       hint(resource, WorldHints::GoodsTitle(ResourceSlots()[static_cast<std::size_t>(resource)].Picture));
   }
   Icon_Time->SetHint(GetTextFromFile("[Form_World].TimerHint"));
   cglTimer->SetHint(Icon_Time->Hint());
   for (std::size_t i = 0; i < MBTN_Filter.size(); ++i)
     MBTN_Filter[i]->SetHint(GetTextFromFile(Format("[Form_World].FilterHint_%d", static_cast<int>(i + 1))));
-  for (auto [button, key] : {std::pair{MBTN_Options, "OptionsHint"}, {MBTN_Step, "StepHint"}, {MBTN_Stock, "FBTNHint_1"},
-                             {MBTN_Upgrades, "FBTNHint_2"}, {MBTN_Report, "FBTNHint_3"}, {MBTN_Ratings, "FBTNHint_4"},
-                             {MBTN_AmmoUp, "FBTNHint_5"}, {MBTN_MoreInfo, "FBTNHint_6"}, {MBTN_Log, "LogHint"},
-                             {MBTN_PlayersStatusList, "PlayerListHint"}, {MBTN_Chat, "ChatHint"},
-                             {MBTN_Judge, "JudgeHint"}, {MBTN_Notifications, "NotificationsHint"},
+  for (auto [button, key] : {std::pair{MBTN_Options, "OptionsHint"},
+                             {MBTN_Step, "StepHint"},
+                             {MBTN_Stock, "FBTNHint_1"},
+                             {MBTN_Upgrades, "FBTNHint_2"},
+                             {MBTN_Report, "FBTNHint_3"},
+                             {MBTN_Ratings, "FBTNHint_4"},
+                             {MBTN_AmmoUp, "FBTNHint_5"},
+                             {MBTN_MoreInfo, "FBTNHint_6"},
+                             {MBTN_Log, "LogHint"},
+                             {MBTN_PlayersStatusList, "PlayerListHint"},
+                             {MBTN_Chat, "ChatHint"},
+                             {MBTN_Judge, "JudgeHint"},
+                             {MBTN_Notifications, "NotificationsHint"},
                              {MBTN_Tutorial, "HelpHint"}})
     button->SetHint(GetTextFromFile(std::string("[Form_World].") + key));
 }

@@ -4,10 +4,10 @@
 // game log and the last message at the bottom of the map, and the three hint panels.
 #include <algorithm>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
-#include "CustomGraphicVCL/CGFonts.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "platform/Timers.h"
@@ -16,14 +16,14 @@ namespace WorldLayout {
 
 constexpr std::int32_t kWidth = 1280;
 constexpr std::int32_t kHeight = 700;
-constexpr std::int32_t kBarHeight = 60;      // the resource bar; the map begins below it
-constexpr std::int32_t kBorder = 15;         // the scrolling strips along the edges
-constexpr std::int32_t kButton = 50;         // toolbar and column buttons
+constexpr std::int32_t kBarHeight = 60;  // the resource bar; the map begins below it
+constexpr std::int32_t kBorder = 15;     // the scrolling strips along the edges
+constexpr std::int32_t kButton = 50;     // toolbar and column buttons
 constexpr std::int32_t kGap = 5;
-constexpr std::int32_t kIcon = 25;           // resource icons
-constexpr std::int32_t kSlotWidth = 92;      // icon, gap and value of one resource
+constexpr std::int32_t kIcon = 25;       // resource icons
+constexpr std::int32_t kSlotWidth = 92;  // icon, gap and value of one resource
 constexpr std::int32_t kFirstSlot = kButton + 2 * kGap + 4;
-constexpr std::int32_t kColumnMargin = 8;    // the columns' distance from the map's edges
+constexpr std::int32_t kColumnMargin = 8;  // the columns' distance from the map's edges
 constexpr std::int32_t kHintWidth = 350;
 constexpr std::int32_t kHintHeight = 71;
 constexpr std::int32_t kLogHeight = 180;
@@ -53,21 +53,21 @@ constexpr std::pair<int, int> kTimerPlace{7, 0};
 }  // namespace WorldLayout
 
 void TForm_World::DesignLayout() {
-  using namespace WorldLayout;
+  namespace L = WorldLayout;
   SetScene(DesignReference<TCGScene>("fMain.cgsMainScene"));
   GlobalMap().SetScene(GetScene());
   SetVisible(false);
   SendToBack();
-  SetBounds(0, 0, kWidth, kHeight);
+  SetBounds(0, 0, L::kWidth, L::kHeight);
   SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMain"));
 
   oglFon = Design<TCGImage>("oglFon", this);
-  oglFon->SetBounds(0, 0, kWidth, kHeight);
+  oglFon->SetBounds(0, 0, L::kWidth, L::kHeight);
   oglFon->SetAlign(alClient);
   oglFon->SetStretch(true);
 
   oglWorldMap = Design<TCGCustom>("oglWorldMap", this);
-  oglWorldMap->SetBounds(0, kBarHeight, kWidth, kHeight - kBarHeight);
+  oglWorldMap->SetBounds(0, L::kBarHeight, L::kWidth, L::kHeight - L::kBarHeight);
   oglWorldMap->OnPaint = Handler(&TForm_World::oglWorldMapPaint);
   oglWorldMap->OnFreeContext = Handler(&TForm_World::OpenGLScene1FreeContext);
   // The edges follow the frame's size by code: scaling moves anchored controls twice.
@@ -82,10 +82,11 @@ void TForm_World::DesignLayout() {
     image->SetTag(ATag);
     return image;
   };
-  Border_Top = border("Border_Top", 1, Bounds(0, kBarHeight, kWidth, kBorder));
-  Border_Right = border("Border_Right", 2, Bounds(kWidth - kBorder, kBarHeight, kBorder, kHeight - kBarHeight));
-  Border_Bottom = border("Border_Bottom", 3, Bounds(0, kHeight - kBorder, kWidth, kBorder));
-  Border_Left = border("Border_Left", 4, Bounds(0, kBarHeight, kBorder, kHeight - kBarHeight));
+  Border_Top = border("Border_Top", 1, Bounds(0, L::kBarHeight, L::kWidth, L::kBorder));
+  Border_Right =
+      border("Border_Right", 2, Bounds(L::kWidth - L::kBorder, L::kBarHeight, L::kBorder, L::kHeight - L::kBarHeight));
+  Border_Bottom = border("Border_Bottom", 3, Bounds(0, L::kHeight - L::kBorder, L::kWidth, L::kBorder));
+  Border_Left = border("Border_Left", 4, Bounds(0, L::kBarHeight, L::kBorder, L::kHeight - L::kBarHeight));
 
   DesignResourceBar();
   DesignToolbar();
@@ -126,86 +127,92 @@ void TForm_World::LayoutFrame() {
 }
 
 void TForm_World::DesignResourceBar() {
-  using namespace WorldLayout;
+  namespace L = WorldLayout;
   Border_Resources = Design<TCGImage>("Border_Resources", this);
-  Border_Resources->SetBounds(0, 0, kWidth, kBarHeight);
+  Border_Resources->SetBounds(0, 0, L::kWidth, L::kBarHeight);
   Border_Resources->SetStretch(true);
   TCGFontGenerator* values = DesignReference<TCGFontGenerator>("fMain.fgMin");
   const auto pair = [&](const std::string& AIcon, const std::string& ALabel, std::pair<int, int> APlace) {
-    const std::int32_t left = kFirstSlot + APlace.first * kSlotWidth;
-    const std::int32_t top = 4 + APlace.second * (kIcon + 2);
+    const std::int32_t left = L::kFirstSlot + APlace.first * L::kSlotWidth;
+    const std::int32_t top = 4 + APlace.second * (L::kIcon + 2);
     auto* icon = Design<TCGImage>(AIcon, this);
-    icon->SetBounds(left, top, kIcon, kIcon);
+    icon->SetBounds(left, top, L::kIcon, L::kIcon);
     icon->SetStretch(true);
     icon->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
     icon->OnMouseLeave = Handler(&TForm_World::ShowHintMouseLeave);
     auto* label = Design<TCGLabel>(ALabel, this);
     label->SetAutoSize(false);
-    label->SetBounds(left + kIcon + 4, top, kSlotWidth - kIcon - 6, kIcon);
+    label->SetBounds(left + L::kIcon + 4, top, L::kSlotWidth - L::kIcon - 6, L::kIcon);
     label->SetFontGenerator(values);
     label->SetLayout(tlCenter);
-    label->SetColor(kValueColour);
+    label->SetColor(L::kValueColour);
     return std::pair{icon, label};
   };
   const auto& slots = ResourceSlots();
   for (std::size_t i = 0; i < slots.size(); ++i)
-    pair(std::string("Icon_Res_") + slots[i].Icon, std::string("L_") + slots[i].Label, kSlotPlaces[i]);
-  std::tie(Icon_Time, cglTimer) = pair("Icon_Time", "cglTimer", kTimerPlace);
+    pair(std::string("Icon_Res_") + slots[i].Icon, std::string("L_") + slots[i].Label, L::kSlotPlaces[i]);
+  std::tie(Icon_Time, cglTimer) = pair("Icon_Time", "cglTimer", L::kTimerPlace);
   Icon_Time->SetVisible(false);
 }
 
 void TForm_World::DesignToolbar() {
-  using namespace WorldLayout;
+  namespace L = WorldLayout;
   const auto button = [&](const char* AName, std::int32_t ALeft) {
     auto* b = Design<TCGButton>(AName, this);
-    b->SetBounds(ALeft, kGap, kButton, kButton);
+    b->SetBounds(ALeft, L::kGap, L::kButton, L::kButton);
     b->SetCursor(crHandPoint);
     b->OnClick = Handler(&TForm_World::ToolbarClick);
     b->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
     b->OnMouseLeave = Handler(&TForm_World::ShowHintMouseLeave);
     return b;
   };
-  MBTN_Options = button("MBTN_Options", kGap);
-  MBTN_Step = button("MBTN_Step", kWidth - kGap - kButton);
+  MBTN_Options = button("MBTN_Options", L::kGap);
+  MBTN_Step = button("MBTN_Step", L::kWidth - L::kGap - L::kButton);
   // The information and army screens, right to left before the end-of-turn button.
-  std::int32_t left = kWidth - 2 * (kGap + kButton) - 2 * kGap;
-  for (auto [field, name] : {std::pair{&MBTN_MoreInfo, "MBTN_MoreInfo"}, {&MBTN_AmmoUp, "MBTN_AmmoUp"},
-                             {&MBTN_Ratings, "MBTN_Ratings"}, {&MBTN_Report, "MBTN_Report"},
-                             {&MBTN_Upgrades, "MBTN_Upgrades"}, {&MBTN_Stock, "MBTN_Stock"}}) {
+  std::int32_t left = L::kWidth - 2 * (L::kGap + L::kButton) - 2 * L::kGap;
+  for (auto [field, name] : {std::pair{&MBTN_MoreInfo, "MBTN_MoreInfo"},
+                             {&MBTN_AmmoUp, "MBTN_AmmoUp"},
+                             {&MBTN_Ratings, "MBTN_Ratings"},
+                             {&MBTN_Report, "MBTN_Report"},
+                             {&MBTN_Upgrades, "MBTN_Upgrades"},
+                             {&MBTN_Stock, "MBTN_Stock"}}) {
     *field = button(name, left);
-    left -= kButton + kGap;
+    left -= L::kButton + L::kGap;
   }
 }
 
 void TForm_World::DesignColumns() {
-  using namespace WorldLayout;
-  const auto column = [&](const char* AName) {
-    return Design<TCGPanel>(AName, this);
-  };
+  namespace L = WorldLayout;
+  const auto column = [&](const char* AName) { return Design<TCGPanel>(AName, this); };
   pSpecialBTNs = column("pSpecialBTNs");
-  pSpecialBTNs->SetBounds(kBorder + kColumnMargin, kHeight - kBorder - kColumnMargin - kButton, kButton, kButton);
+  pSpecialBTNs->SetBounds(L::kBorder + L::kColumnMargin, L::kHeight - L::kBorder - L::kColumnMargin - L::kButton,
+                          L::kButton, L::kButton);
   const auto stacked = [&](TWinControl* AParent, const std::string& AName) {
     auto* b = Design<TCGButton>(AName, AParent);
-    b->SetBounds(0, 0, kButton, kButton);
+    b->SetBounds(0, 0, L::kButton, L::kButton);
     b->SetCursor(crHandPoint);
     b->OnMouseEnter = Handler(&TForm_World::ShowHintMouseEnter);
     b->OnMouseLeave = Handler(&TForm_World::ShowHintMouseLeave);
     return b;
   };
-  for (auto [field, name] : {std::pair{&MBTN_Tutorial, "MBTN_Tutorial"}, {&MBTN_Notifications, "MBTN_Notifications"},
-                             {&MBTN_Judge, "MBTN_Judge"}, {&MBTN_Chat, "MBTN_Chat"},
-                             {&MBTN_PlayersStatusList, "MBTN_PlayersStatusList"}, {&MBTN_Log, "MBTN_Log"}}) {
+  for (auto [field, name] : {std::pair{&MBTN_Tutorial, "MBTN_Tutorial"},
+                             {&MBTN_Notifications, "MBTN_Notifications"},
+                             {&MBTN_Judge, "MBTN_Judge"},
+                             {&MBTN_Chat, "MBTN_Chat"},
+                             {&MBTN_PlayersStatusList, "MBTN_PlayersStatusList"},
+                             {&MBTN_Log, "MBTN_Log"}}) {
     *field = stacked(pSpecialBTNs, name);
     (*field)->OnClick = Handler(&TForm_World::ToolbarClick);
   }
 
   pMapFilters = column("pMapFilters");
-  pMapFilters->SetBounds(kWidth - kBorder - kColumnMargin - kButton, kBarHeight + kBorder + kColumnMargin, kButton,
-                         kButton);
+  pMapFilters->SetBounds(L::kWidth - L::kBorder - L::kColumnMargin - L::kButton,
+                         L::kBarHeight + L::kBorder + L::kColumnMargin, L::kButton, L::kButton);
   // The filter each button sets, as its tag.
-  constexpr std::array<TMapHelper, 9> filters{TMapHelper::mhNone,      TMapHelper::mhArtifacts,    TMapHelper::mhMutants,
-                                              TMapHelper::mhRecruits,  TMapHelper::mhDiplomacy,    TMapHelper::mhBrainControl,
-                                              TMapHelper::mhGarrisons, TMapHelper::mhEnclaves,     TMapHelper::mhBuildings};
+  constexpr std::array<TMapHelper, 9> filters{
+      TMapHelper::mhNone,      TMapHelper::mhArtifacts, TMapHelper::mhMutants,
+      TMapHelper::mhRecruits,  TMapHelper::mhDiplomacy, TMapHelper::mhBrainControl,
+      TMapHelper::mhGarrisons, TMapHelper::mhEnclaves,  TMapHelper::mhBuildings};
   for (std::size_t i = 0; i < MBTN_Filter.size(); ++i) {
     MBTN_Filter[i] = stacked(pMapFilters, "MBTN_Filter" + std::to_string(i + 1));
     MBTN_Filter[i]->SetTag(static_cast<std::intptr_t>(filters[i]));
@@ -215,8 +222,8 @@ void TForm_World::DesignColumns() {
 
   TCGFontGenerator* log = DesignReference<TCGFontGenerator>("fMain.fgMin");
   clGameLog = Design<TCGStringGrid>("clGameLog", this);
-  clGameLog->SetBounds(kBorder + kColumnMargin + kButton + kGap, kHeight - kBorder - kLogHeight,
-                       kWidth - 2 * (kBorder + kColumnMargin + kButton + kGap), kLogHeight);
+  clGameLog->SetBounds(L::kBorder + L::kColumnMargin + L::kButton + L::kGap, L::kHeight - L::kBorder - L::kLogHeight,
+                       L::kWidth - 2 * (L::kBorder + L::kColumnMargin + L::kButton + L::kGap), L::kLogHeight);
   clGameLog->SetFontGenerator(log);
   clGameLog->SetWordWrap(true);
   clGameLog->SetColCount(1);
@@ -224,7 +231,7 @@ void TForm_World::DesignColumns() {
 
   cglLastMessage = Design<TCGLabel>("cglLastMessage", this);
   cglLastMessage->SetAutoSize(false);
-  cglLastMessage->SetBounds(clGameLog->Left(), clGameLog->Top() - 2 * kButton, clGameLog->Width(), 2 * kButton);
+  cglLastMessage->SetBounds(clGameLog->Left(), clGameLog->Top() - 2 * L::kButton, clGameLog->Width(), 2 * L::kButton);
   cglLastMessage->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
   cglLastMessage->SetLayout(tlBottom);
   cglLastMessage->SetWordWrap(true);
@@ -232,31 +239,31 @@ void TForm_World::DesignColumns() {
 }
 
 void TForm_World::DesignHints() {
-  using namespace WorldLayout;
+  namespace L = WorldLayout;
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fgMin");
   HintPanel = Design<TCGPanel>("HintPanel", this);
-  HintPanel->SetBounds(0, 0, kHintWidth, kHintHeight);
+  HintPanel->SetBounds(0, 0, L::kHintWidth, L::kHintHeight);
   HintPanel->SetVisible(false);
   HintLabel = Design<TCGLabel>("HintLabel", HintPanel);
   HintLabel->SetAutoSize(false);
-  HintLabel->SetBounds(8, 4, kHintWidth - 16, 24);
+  HintLabel->SetBounds(8, 4, L::kHintWidth - 16, 24);
   HintLabel->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMain"));
   HintLabel->SetColor(clWhite);
   for (std::size_t i = 0; i < Img_MiniLogo_Unit.size(); ++i) {
-    const std::int32_t left = 8 + static_cast<std::int32_t>(i) * (kHintWidth - 16) / 4;
+    const std::int32_t left = 8 + static_cast<std::int32_t>(i) * (L::kHintWidth - 16) / 4;
     Img_MiniLogo_Unit[i] = Design<TCGImage>("Img_MiniLogo_Unit" + std::to_string(i + 1), HintPanel);
-    Img_MiniLogo_Unit[i]->SetBounds(left, 36, kIcon, kIcon);
+    Img_MiniLogo_Unit[i]->SetBounds(left, 36, L::kIcon, L::kIcon);
     Img_MiniLogo_Unit[i]->SetStretch(true);
     L_MiniLogo_Unit[i] = Design<TCGLabel>("L_MiniLogo_Unit" + std::to_string(i + 1), HintPanel);
     L_MiniLogo_Unit[i]->SetAutoSize(false);
-    L_MiniLogo_Unit[i]->SetBounds(left + kIcon + 4, 36, 48, kIcon);
+    L_MiniLogo_Unit[i]->SetBounds(left + L::kIcon + 4, 36, 48, L::kIcon);
     L_MiniLogo_Unit[i]->SetFontGenerator(small);
     L_MiniLogo_Unit[i]->SetLayout(tlCenter);
     L_MiniLogo_Unit[i]->SetColor(clWhite);
   }
 
   HintActionPanel = Design<TCGPanel>("HintActionPanel", this);
-  HintActionPanel->SetBounds((kWidth - 500) / 2, kBarHeight + kBorder + kGap, 500, 60);
+  HintActionPanel->SetBounds((L::kWidth - 500) / 2, L::kBarHeight + L::kBorder + L::kGap, 500, 60);
   HintActionPanel->SetVisible(false);
   cgiFractionLogo = Design<TCGImage>("cgiFractionLogo", HintActionPanel);
   cgiFractionLogo->SetBounds(6, 6, 48, 48);

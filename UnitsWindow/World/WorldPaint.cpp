@@ -19,7 +19,8 @@ constexpr const char* kFolder = ":active:\\";
 
 // The hover colour made opaque.
 TColor OpaqueHover() {
-  return static_cast<TColor>(static_cast<std::uint32_t>(GetGlobalMapSettingsFillingColorHoverMouseColor()) | 0xFF000000u);
+  return static_cast<TColor>(static_cast<std::uint32_t>(GetGlobalMapSettingsFillingColorHoverMouseColor()) |
+                             0xFF000000u);
 }
 
 }  // namespace WorldPaint

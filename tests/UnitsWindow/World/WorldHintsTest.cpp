@@ -10,9 +10,9 @@
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/Drawables.h"
 #include "OpenGLTools/TextureCache.h"
-#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -22,12 +22,12 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MapRenderer.h"
+#include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "network/NetworkLobby.h"
 #include "platform/Timers.h"
 #include "program/ProgramScreens.h"
-#include "UnitsWindow/WindowMode.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
 
 namespace {
@@ -47,7 +47,7 @@ TIconLook ExpectedLook(const TGameData& AGame, const TZoneData& AZone, const TFr
   if (!AZone.IsVisibleFor(AActive)) return TIconLook::ilIncognito;
   const TDiplomacyStatus status = AGame.GetDiplomaticStatus(AActive.FractionIndex(), AZone.Owner()->FractionIndex());
   return status == TDiplomacyStatus::dsNeutral || status == TDiplomacyStatus::dsAlwaysNeutral ? TIconLook::ilOwner
-                                                                                            : TIconLook::ilFramed;
+                                                                                              : TIconLook::ilFramed;
 }
 
 TIconLook ShownLook(const TZoneData& AZone) {
@@ -247,7 +247,7 @@ TEST_F(WorldHintsTest, ChatAndSystemMessagesShowOverTheLogUntilTheirTimeIsUp) {
 }
 
 class WorldChatTimerZeroTest : public TWorldTest {
-protected:
+ protected:
   WorldChatTimerZeroTest() : TWorldTest("[MultiPlayer]\r\nChatTimer=0\r\n") {}
 };
 
@@ -272,12 +272,13 @@ TEST_F(WorldHintsTest, EveryControlTheScreenNamesExistsWithItsKind) {
     std::vector<std::string> Names;
     bool (*Kind)(const std::string&);
   };
-  std::vector<std::string> images{"oglFon", "Border_Top", "Border_Right", "Border_Bottom", "Border_Left",
-                                  "Border_Resources", "Icon_Time", "cgiFractionLogo"};
+  std::vector<std::string> images{"oglFon",      "Border_Top",       "Border_Right", "Border_Bottom",
+                                  "Border_Left", "Border_Resources", "Icon_Time",    "cgiFractionLogo"};
   std::vector<std::string> labels{"cglTimer", "cglLastMessage", "HintLabel", "L_HintAction", "L_SimpleHint"};
-  std::vector<std::string> buttons{"MBTN_Options", "MBTN_Step", "MBTN_Stock", "MBTN_Upgrades", "MBTN_Report",
-                                   "MBTN_Ratings", "MBTN_MoreInfo", "MBTN_AmmoUp", "MBTN_Tutorial", "MBTN_Notifications",
-                                   "MBTN_Judge", "MBTN_Chat", "MBTN_PlayersStatusList", "MBTN_Log"};
+  std::vector<std::string> buttons{
+      "MBTN_Options",           "MBTN_Step",   "MBTN_Stock",    "MBTN_Upgrades",      "MBTN_Report", "MBTN_Ratings",
+      "MBTN_MoreInfo",          "MBTN_AmmoUp", "MBTN_Tutorial", "MBTN_Notifications", "MBTN_Judge",  "MBTN_Chat",
+      "MBTN_PlayersStatusList", "MBTN_Log"};
   for (const char* name : {"Money", "Comands", "Supplies", "Medic", "Food", "LowArts", "MediumArts", "HightArts",
                            "LowParts", "MediumParts", "HightParts", "Recs1", "Recs2", "Recs3", "Recs4"})
     images.push_back(std::string("Icon_Res_") + name);
@@ -289,10 +290,10 @@ TEST_F(WorldHintsTest, EveryControlTheScreenNamesExistsWithItsKind) {
     images.push_back("Img_MiniLogo_Unit" + std::to_string(i));
     labels.push_back("L_MiniLogo_Unit" + std::to_string(i));
   }
-  for (const TCase& c : {TCase{images, &Is<TCGImage>}, TCase{labels, &Is<TCGLabel>}, TCase{buttons, &Is<TCGButton>},
-                         TCase{{"pSpecialBTNs", "pMapFilters", "HintPanel", "HintActionPanel", "HintDefaultPanel"},
-                               &Is<TCGPanel>},
-                         TCase{{"oglWorldMap"}, &Is<TCGCustom>}, TCase{{"clGameLog"}, &Is<TCGStringGrid>}})
+  for (const TCase& c :
+       {TCase{images, &Is<TCGImage>}, TCase{labels, &Is<TCGLabel>}, TCase{buttons, &Is<TCGButton>},
+        TCase{{"pSpecialBTNs", "pMapFilters", "HintPanel", "HintActionPanel", "HintDefaultPanel"}, &Is<TCGPanel>},
+        TCase{{"oglWorldMap"}, &Is<TCGCustom>}, TCase{{"clGameLog"}, &Is<TCGStringGrid>}})
     for (const std::string& name : c.Names) EXPECT_TRUE(c.Kind(name)) << name;
   // Every lookup of the bar by resource finds its pair.
   for (const auto& slot : TForm_World::ResourceSlots()) {
@@ -300,19 +301,19 @@ TEST_F(WorldHintsTest, EveryControlTheScreenNamesExistsWithItsKind) {
     EXPECT_NO_THROW(Form_World->ResourceLabel(slot.Resource));
   }
   // The timers are all off until a game begins.
-  for (TTimer* t : {Form_World->tHintTimer.get(), Form_World->ScrollTimer.get(), Form_World->tAutoSkipRound.get(),
-                    Form_World->tMessageTimer.get(), Form_World->tEventUpdateTimer.get(), Form_World->tMoveToZone.get(),
-                    Form_World->tPingTimer.get(), Form_World->ScenarioMusicTimer.get(),
-                    Form_World->AmbientSoundsTimer.get()})
+  for (TTimer* t :
+       {Form_World->tHintTimer.get(), Form_World->ScrollTimer.get(), Form_World->tAutoSkipRound.get(),
+        Form_World->tMessageTimer.get(), Form_World->tEventUpdateTimer.get(), Form_World->tMoveToZone.get(),
+        Form_World->tPingTimer.get(), Form_World->ScenarioMusicTimer.get(), Form_World->AmbientSoundsTimer.get()})
     EXPECT_FALSE(t->Enabled());
 }
 
 // The bar's controls and the toolbar's buttons, as they stand on the frame.
 std::vector<const TControl*> BarControls() {
-  std::vector<const TControl*> controls{Form_World->MBTN_Options, Form_World->MBTN_Step,    Form_World->MBTN_Stock,
-                                       Form_World->MBTN_Upgrades, Form_World->MBTN_Report, Form_World->MBTN_Ratings,
-                                       Form_World->MBTN_AmmoUp,  Form_World->MBTN_MoreInfo, Form_World->Icon_Time,
-                                       Form_World->cglTimer};
+  std::vector<const TControl*> controls{Form_World->MBTN_Options,  Form_World->MBTN_Step,     Form_World->MBTN_Stock,
+                                        Form_World->MBTN_Upgrades, Form_World->MBTN_Report,   Form_World->MBTN_Ratings,
+                                        Form_World->MBTN_AmmoUp,   Form_World->MBTN_MoreInfo, Form_World->Icon_Time,
+                                        Form_World->cglTimer};
   for (const auto& slot : TForm_World::ResourceSlots()) {
     controls.push_back(&Form_World->ResourceIcon(slot.Resource));
     controls.push_back(&Form_World->ResourceLabel(slot.Resource));
@@ -322,7 +323,7 @@ std::vector<const TControl*> BarControls() {
 
 // The layout at full size, and at 8/10 as start-up scales it on a small display.
 class WorldLayoutTest : public TWorldTest, public testing::WithParamInterface<bool> {
-protected:
+ protected:
   WorldLayoutTest() : TWorldTest(GetParam() ? "[Main]\r\nScaleStatus=1\r\n" : "[Main]\r\nScaleStatus=2\r\n") {}
 };
 
@@ -335,7 +336,8 @@ TEST_P(WorldLayoutTest, TheBarAndTheColumnsFitWithoutOverlap) {
   const std::vector<const TControl*> bar = BarControls();
   for (std::size_t i = 0; i < bar.size(); ++i) {
     const TRect a = bar[i]->BoundsRect();
-    EXPECT_TRUE(a.Left >= 0 && a.Top >= 0 && a.Right <= frame.Right && a.Bottom <= Form_World->Border_Resources->Height())
+    EXPECT_TRUE(a.Left >= 0 && a.Top >= 0 && a.Right <= frame.Right &&
+                a.Bottom <= Form_World->Border_Resources->Height())
         << bar[i]->Name();
     for (std::size_t j = i + 1; j < bar.size(); ++j) {
       const TRect b = bar[j]->BoundsRect();

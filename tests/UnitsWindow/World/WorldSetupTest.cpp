@@ -39,12 +39,18 @@ using WorldSetupTest = TWorldTest;
 // The limit that bounds a resource of the bar, if any.
 std::optional<TFractionLimitedResources> BarLimit(TFractionResources AResource) {
   switch (AResource) {
-    case TFractionResources::frCommands: return TFractionLimitedResources::flrCommands;
-    case TFractionResources::frNovice: return TFractionLimitedResources::flrNovice;
-    case TFractionResources::frSkilled: return TFractionLimitedResources::flrSkilled;
-    case TFractionResources::frVeteran: return TFractionLimitedResources::flrVeteran;
-    case TFractionResources::frMaster: return TFractionLimitedResources::flrMaster;
-    default: return std::nullopt;
+    case TFractionResources::frCommands:
+      return TFractionLimitedResources::flrCommands;
+    case TFractionResources::frNovice:
+      return TFractionLimitedResources::flrNovice;
+    case TFractionResources::frSkilled:
+      return TFractionLimitedResources::flrSkilled;
+    case TFractionResources::frVeteran:
+      return TFractionLimitedResources::flrVeteran;
+    case TFractionResources::frMaster:
+      return TFractionLimitedResources::flrMaster;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -63,7 +69,8 @@ std::vector<std::string> ExpectedBar(TLobbyBase& ALobby) {
 
 std::vector<std::string> ShownBar() {
   std::vector<std::string> texts;
-  for (const auto& slot : TForm_World::ResourceSlots()) texts.push_back(Form_World->ResourceLabel(slot.Resource).Caption());
+  for (const auto& slot : TForm_World::ResourceSlots())
+    texts.push_back(Form_World->ResourceLabel(slot.Resource).Caption());
   return texts;
 }
 
@@ -91,11 +98,12 @@ TEST_F(WorldSetupTest, ABegunGameShowsTheActiveFractionsBarEveryZonesIconAndTheL
   // chat, judge or tutorial.
   EXPECT_TRUE(Form_World->MBTN_Log->Visible());
   EXPECT_TRUE(Form_World->MBTN_Notifications->Visible());
-  for (TCGButton* hidden : {Form_World->MBTN_PlayersStatusList, Form_World->MBTN_Chat, Form_World->MBTN_Judge,
-                            Form_World->MBTN_Tutorial})
+  for (TCGButton* hidden :
+       {Form_World->MBTN_PlayersStatusList, Form_World->MBTN_Chat, Form_World->MBTN_Judge, Form_World->MBTN_Tutorial})
     EXPECT_FALSE(hidden->Visible()) << hidden->Name();
   // Stacked from the bottom: the log lowest, the panel as high as its visible buttons.
-  EXPECT_EQ(Form_World->MBTN_Log->Top(), Form_World->MBTN_Notifications->Top() + Form_World->MBTN_Notifications->Height());
+  EXPECT_EQ(Form_World->MBTN_Log->Top(),
+            Form_World->MBTN_Notifications->Top() + Form_World->MBTN_Notifications->Height());
   EXPECT_EQ(Form_World->pSpecialBTNs->Height(), 2 * Form_World->MBTN_Log->Height());
 
   // The camera stands on the active fraction's main zone.
@@ -144,8 +152,9 @@ TEST_F(WorldSetupTest, TheJudgeSeesNoBarAndThePlayerModeBringsTheFiltersBackInTh
         return true;
     return false;
   };
-  const std::vector<TCGButton*> playerButtons{Form_World->MBTN_Stock, Form_World->MBTN_Upgrades, Form_World->MBTN_Report,
-                                              Form_World->MBTN_AmmoUp, Form_World->MBTN_MoreInfo};
+  const std::vector<TCGButton*> playerButtons{Form_World->MBTN_Stock, Form_World->MBTN_Upgrades,
+                                              Form_World->MBTN_Report, Form_World->MBTN_AmmoUp,
+                                              Form_World->MBTN_MoreInfo};
   EXPECT_FALSE(barShown());
   for (TCGButton* b : playerButtons) EXPECT_FALSE(b->Visible()) << b->Name();
   EXPECT_FALSE(Form_World->MBTN_Filter[4]->Visible());
@@ -177,9 +186,9 @@ TEST_F(WorldSetupTest, TheJudgeSeesNoBarAndThePlayerModeBringsTheFiltersBackInTh
   for (std::size_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
   std::sort(byTop.begin(), byTop.end(), [&](std::size_t A, std::size_t B) { return tops[A] < tops[B]; });
   for (std::size_t i : byTop) order.push_back(Form_World->MBTN_Filter[i]->Name());
-  EXPECT_EQ(order, (std::vector<std::string>{"MBTN_Filter1", "MBTN_Filter2", "MBTN_Filter3", "MBTN_Filter4",
-                                             "MBTN_Filter5", "MBTN_Filter6", "MBTN_Filter9", "MBTN_Filter7",
-                                             "MBTN_Filter8"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"MBTN_Filter1", "MBTN_Filter2", "MBTN_Filter3", "MBTN_Filter4", "MBTN_Filter5",
+                                      "MBTN_Filter6", "MBTN_Filter9", "MBTN_Filter7", "MBTN_Filter8"}));
   // Packed without gaps.
   EXPECT_EQ(tops[byTop.back()] + Form_World->MBTN_Filter[byTop.back()]->Height(), Form_World->pMapFilters->Height());
   EXPECT_EQ(tops[byTop.front()], 0);
@@ -187,7 +196,7 @@ TEST_F(WorldSetupTest, TheJudgeSeesNoBarAndThePlayerModeBringsTheFiltersBackInTh
 
 TEST_F(WorldSetupTest, ToolbarButtonsFollowTheirOpenersAndEscOpensTheOptionsOnlyWhenAllowed) {
   BeginGame("ferrocove", {0});
-  const std::vector<TWorldOpener> later{TWorldOpener::woOptions,  TWorldOpener::woStock,  TWorldOpener::woUpgrades,
+  const std::vector<TWorldOpener> later{TWorldOpener::woOptions,  TWorldOpener::woStock,   TWorldOpener::woUpgrades,
                                         TWorldOpener::woReport,   TWorldOpener::woRatings, TWorldOpener::woAmmoUp,
                                         TWorldOpener::woMoreInfo, TWorldOpener::woLog};
   for (TWorldOpener which : later) EXPECT_FALSE(Form_World->OpenerButton(which)->Enabled()) << static_cast<int>(which);
@@ -252,7 +261,7 @@ TEST_F(WorldSetupTest, StoppingTearsDownAndASecondGameBeginsOnTheSameFrame) {
 }
 
 class WorldBadIntervalTest : public TWorldTest {
-protected:
+ protected:
   WorldBadIntervalTest() : TWorldTest("[MultiPlayer]\r\nChatTimer=-1\r\n") {}
 };
 
