@@ -162,11 +162,19 @@ TEST_F(WorldHintsTest, TheZoneHintStaysInsideTheFrameAndCountsOnlyOwnTroops) {
   Form_World->HideProvinceHint();
   EXPECT_FALSE(Form_World->HintPanel->Visible());
 
-  // The judge sees every count.
+  // The judge sees every count. On the larger map, with the camera on its lowest zone, that
+  // zone's hint is lifted above the bottom strip.
   StopGame();
-  BeginGame("ferrocove", {-2});
-  show(other);
-  EXPECT_NE(counts()[0], "?");
+  BeginGame("vurnbasin", {-2});
+  std::int32_t bottom = 1;
+  for (std::int32_t zone = 1; zone <= TGameEngine::RunningScenario().ZonesCount(); ++zone)
+    if (TGameEngine::RunningScenario().GetZoneInfo(zone)->Position().Y >
+        TGameEngine::RunningScenario().GetZoneInfo(bottom)->Position().Y)
+      bottom = zone;
+  Form_World->MoveToZone(bottom);
+  show(bottom);
+  for (const std::string& count : counts()) EXPECT_NE(count, "?");
+  EXPECT_EQ(Form_World->HintPanel->Top() + 75, Form_World->Border_Bottom->Top()) << "the lowest zone's hint is lifted";
 }
 
 TEST_F(WorldHintsTest, TooltipsFollowTheMouseAndStayOnTheScene) {
