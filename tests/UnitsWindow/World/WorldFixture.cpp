@@ -1,7 +1,6 @@
 #include "tests/UnitsWindow/World/WorldFixture.h"
 
 #include "FileManagerUtils/CommandLine.h"
-#include "OpenGLTools/TextureData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
@@ -13,11 +12,8 @@ TEnglishCommandLine::TEnglishCommandLine() { SetCommandLineParams({"/local", "en
 
 TEnglishCommandLine::~TEnglishCommandLine() { SetCommandLineParams({}); }
 
-TWorldTest::TWorldTest(const std::string& AUserSettings) : TMenuTest(AUserSettings) { Max3dTextureSize = 2048; }
-
 TWorldTest::~TWorldTest() {
   if (TGameEngine::Lobby()) StopGame();
-  Max3dTextureSize = 0;
 }
 
 TLocalGameLobby& TWorldTest::BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots) {

@@ -21,8 +21,7 @@ struct TEnglishCommandLine {
 
 class TWorldTest : private TEnglishCommandLine, public TMenuTest {
  protected:
-  // The fake driver's 3D texture limit gives the map its tiles.
-  explicit TWorldTest(const std::string& AUserSettings = {});
+  explicit TWorldTest(const std::string& AUserSettings = {}) : TMenuTest(AUserSettings) {}
   // Stops a game still running, through the engine holder as leaving it does.
   ~TWorldTest() override;
 
