@@ -186,6 +186,41 @@ TEST_F(GamePlayTest, AGameSavedInTheMiddleOfAComputersTurnPlaysThatTurnAgainTheS
   EXPECT_EQ(stepOf(states[0]), stepOf(straight)) << "the loaded game ended the same day";
 }
 
+// Fractions walk their owned zones in desertion, psy draws, searches, starvation and the main
+// base's tie, and story flags are listed in the order set: a load must rebuild both as the game
+// that went on had them. Each case differed before that was so.
+TEST_F(GamePlayTest, AGameSavedAtTheEndOfADayLoadedAndPlayedOnEndsAsTheGamePlayedStraight) {
+  const struct {
+    const char* Scenario;
+    std::int32_t Seed, SavedAt, Days;
+  } cases[] = {{"vurnbasin", 1, 2, 4}, {"vurnbasin", 3, 3, 6}, {"ferrocove", 3, 1, 4}, {"ferrocove", 5, 4, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Scenario) + " seed " + std::to_string(c.Seed) + " saved at " +
+                 std::to_string(c.SavedAt));
+    std::string straight, saved, loaded;
+    Run(Options(c.Scenario, c.Seed), [&](TSimGame& AGame) {
+      ASSERT_EQ(AGame.Play(c.Days, FOnDay), TSimStop::ssDay);
+      straight = StateNow(AGame);
+    });
+    TSimOptions first = Options(c.Scenario, c.Seed);
+    first.SaveAt = c.SavedAt;
+    Run(first, [&](TSimGame& AGame) {
+      ASSERT_EQ(AGame.Play(c.SavedAt, FOnDay, [&](const std::string& APath) { saved = APath; }), TSimStop::ssDay);
+    });
+    ASSERT_FALSE(saved.empty());
+    TSimOptions next = Options("", 0);
+    next.Campaign = "";
+    next.Load = saved;
+    next.Days = c.Days;
+    Run(next, [&](TSimGame& AGame) {
+      ASSERT_EQ(AGame.Play(c.Days, FOnDay), TSimStop::ssDay);
+      loaded = StateNow(AGame);
+    });
+    EXPECT_FALSE(straight.empty());
+    EXPECT_EQ(loaded, straight);
+  }
+}
+
 TEST_F(GamePlayTest, AGameThatEndedPlaysNoFurther) {
   Run(Options("ferrocove", 5), [this](TSimGame& AGame) {
     ASSERT_EQ(AGame.Play(40, FOnDay), TSimStop::ssGameEnd);
