@@ -261,9 +261,11 @@ class Generated(unittest.TestCase):
         named["difficulty"] = {G.media_path(interface.get("Graphics", "Dif-%s-MiniLogo" % k))
                                for k in ("Novice", "Skilled", "Veteran", "Master")}
         named["grid frames"] = {"gfx/elements/activated100x100/%s.png" % k for k in ("default", "active", "selected")}
+        named["player buttons"] = {G.media_path(interface.get(section, k)) for k in ("Kick", "MiniBan", "MiniUp", "MiniDown")
+                                   for section in ("Graphics-BTN-Standart", "Graphics-BTN-Active")}
         sizes = {"logos": (150, 250), "medals": (75, 75), "map icons": (25, 25), "status frames": (25, 25),
                  "campaign buttons": (300, 250), "fraction logos": (100, 100), "radio buttons": (26, 26),
-                 "difficulty": (48, 48), "grid frames": (100, 100)}
+                 "difficulty": (48, 48), "grid frames": (100, 100), "player buttons": (26, 26)}
         self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():

@@ -32,37 +32,38 @@ def ink_on(colour):
 
 
 class Grid:
-    """Design units to shape coordinates: `s` eighths of a pixel a unit."""
+    """Design units to shape coordinates: `units` units across `side` pixels, each coordinate
+    rounded to an even number of eighths (where shapes put their vertices)."""
 
-    def __init__(self, s):
-        self.s = s
+    def __init__(self, side, units=100):
+        self.side, self.units = side, units
 
     def __call__(self, v):
-        return v * self.s
+        return 2 * ((v * self.side * P.UNIT + self.units) // (2 * self.units))
 
     def pts(self, points):
-        return [(x * self.s, y * self.s) for x, y in points]
+        return [(self(x), self(y)) for x, y in points]
 
     def rect(self, x0, y0, x1, y1):
-        return P.rect(x0 * self.s, y0 * self.s, x1 * self.s, y1 * self.s)
+        return P.rect(self(x0), self(y0), self(x1), self(y1))
 
     def rounded(self, x0, y0, x1, y1, r):
-        return P.rounded_rect(x0 * self.s, y0 * self.s, x1 * self.s, y1 * self.s, r * self.s)
+        return P.rounded_rect(self(x0), self(y0), self(x1), self(y1), self(r))
 
     def poly(self, points):
         return P.polygon(self.pts(points))
 
     def disc(self, x, y, r):
-        return P.disc(x * self.s, y * self.s, r * self.s)
+        return P.disc(self(x), self(y), self(r))
 
     def ellipse(self, x, y, rx, ry):
-        return P.ellipse(x * self.s, y * self.s, rx * self.s, ry * self.s)
+        return P.ellipse(self(x), self(y), self(rx), self(ry))
 
     def ring(self, x, y, r_out, r_in):
-        return P.ring(x * self.s, y * self.s, r_out * self.s, r_in * self.s)
+        return P.ring(self(x), self(y), self(r_out), self(r_in))
 
     def line(self, x0, y0, x1, y1, width, round_caps=True):
-        return P.line(x0 * self.s, y0 * self.s, x1 * self.s, y1 * self.s, width * self.s, round_caps)
+        return P.line(self(x0), self(y0), self(x1), self(y1), self(width), round_caps)
 
 
 # ---- signs, on the 100-unit grid; the shield's field spans about 26..74 across, 22..80 down ----
@@ -162,7 +163,7 @@ def _shield(g, k=10, n=10):
 def logo(sign, colour, variant=False, rim=RIM):
     """A 100 x 100 tile: a dark ground tinted by the colour, the shield in it with a metal rim,
     and the sign in ink. A variant (the fraction under another ideology) bears a pale bend."""
-    g = Grid(8)
+    g = Grid(100)
     pic = P.Picture(100, 100)
     top, bottom = P.mix(colour, (8, 10, 14), 4, 5), (8, 9, 12)
     pic.rows(0, 100, lambda y: P.mix(top, bottom, y, 99))
@@ -208,7 +209,7 @@ RANK_COLOURS = ((64, 150, 84), (56, 112, 190), (196, 146, 44), (186, 52, 48))
 
 def rank(level, side=48):
     """Level 1..4: a badge of the level's colour with that many chevrons, side x side pixels."""
-    g = Grid(8 * side // 48)  # laid out on 48 units
+    g = Grid(side, 48)
     colour = RANK_COLOURS[level - 1]
     pic = P.Picture(side, side)
     pic.fill(g.rounded(1, 1, 47, 47, 9), OUTLINE)

@@ -257,7 +257,7 @@ def grid_frame(kind, size=100):
 def radio(checked, hover, side=26):
     """A round button: a steel ring (gold under the pointer) round a dark well, and a lit dot
     in the well when it is the option chosen."""
-    g = emblems.Grid(8 * side // 26)  # laid out on 26 units
+    g = emblems.Grid(side, 26)
     pic = P.Picture(side, side)
     pic.fill(g.disc(13, 13, 12), P.rgba(DARK, 235))
     pic.fill(g.disc(13, 13, 11), GOLD if hover else STEEL)
@@ -272,7 +272,7 @@ def radio(checked, hover, side=26):
 
 def scroll_button(direction, side=15):
     """A scroll bar's arrow button, or its thumb ("center")."""
-    g = emblems.Grid(8 * side // 15)  # laid out on 15 units
+    g = emblems.Grid(side, 15)
     pic = P.Picture(side, side, DARK)
     if direction == "center":
         pic.fill(g.rounded(1, 1, 14, 14, 3), STEEL)
@@ -285,6 +285,38 @@ def scroll_button(direction, side=15):
              "left": [(4, 7), (10, 2), (10, 12)], "right": [(5, 2), (11, 7), (5, 12)]}[direction]
     pic.fill(g.poly(arrow), (200, 208, 218))
     return pic.png()
+
+
+def tool_button(sign, active, width=26, height=26, ink=(226, 232, 240)):
+    """A small square-cornered button with a sign (a shape on a grid of 100 units across the
+    button's height, standing in its middle): steel edged at rest, gold under the pointer."""
+    u = P.UNIT
+    g = emblems.Grid(height)
+    pic = P.Picture(width, height)
+    pic.fill(P.rounded_rect(0, 0, width * u, height * u, 4 * u), P.rgba(DARK, 235))
+    pic.fill(P.rounded_rect(u, u, (width - 1) * u, (height - 1) * u, 3 * u), GOLD if active else STEEL)
+    top, bottom = ((84, 92, 106), (40, 45, 54)) if active else ((60, 67, 79), (24, 27, 33))
+    pic.fill(P.rounded_rect(2 * u, 2 * u, (width - 2) * u, (height - 2) * u, 2 * u),
+             lambda x, y: P.mix(top, bottom, y, height - 1))
+    mark = P.shifted(sign(g), (width - height) * u // 2, 0)
+    pic.fill(P.shifted(mark, u, u), P.rgba(DARK, 170))
+    pic.fill(mark, P.mix(ink, (255, 255, 255), 1, 2) if active else ink)
+    return pic.png()
+
+
+RED_INK = (236, 104, 92)
+SIGNS = {
+    "kick": (lambda g: g.line(32, 32, 68, 68, 13) | g.line(68, 32, 32, 68, 13), RED_INK),
+    "ban": (lambda g: g.ring(50, 50, 30, 20) | g.line(30, 70, 70, 30, 10, False) & g.disc(50, 50, 26), RED_INK),
+    "up": (lambda g: g.poly([(50, 26), (76, 68), (24, 68)]), None),
+    "down": (lambda g: g.poly([(24, 32), (76, 32), (50, 74)]), None),
+    "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
+}
+
+
+def sign_button(name, active, width=26, height=26):
+    sign, ink = SIGNS[name]
+    return tool_button(sign, active, width, height, ink or (226, 232, 240))
 
 
 # The backgrounds of the campaign, scenario and settings screens, drawn at half the screen's
@@ -393,6 +425,10 @@ INTERFACE = {
 INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.rank(n))
                   for n, name in enumerate(("Novice", "Skilled", "Veteran", "Master"), 1)})
 INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
+for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
+                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28))):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
 
 
 def catalogue(interface, media_path):
