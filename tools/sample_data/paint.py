@@ -193,6 +193,19 @@ class Picture:
             px[i + c] = (colour[c] * alpha * 255 + px[i + c] * keep + total // 2) // total
         px[i + 3] = (total + 127) // 255
 
+    def _blend_run(self, start, count, colour):
+        """A translucent colour over `count` pixels from byte `start`, each distinct colour
+        beneath blended once."""
+        px = self.pixels
+        done = {}
+        for i in range(start, start + 4 * count, 4):
+            under = bytes(px[i:i + 4])
+            if under not in done:
+                self._blend(i, colour, colour[3])
+                done[under] = bytes(px[i:i + 4])
+            else:
+                px[i:i + 4] = done[under]
+
     def fill(self, shape, paint):
         """Covers the shape with paint: a colour (r, g, b[, a]) or a function (x, y) -> colour.
         Pixels the shape covers whole take the paint as it stands (in one slice when it is an
@@ -217,10 +230,13 @@ class Picture:
             if flat and flat[3] == 255:
                 for a, b in whole:
                     self.pixels[base + a * 4:base + b * 4] = bytes(flat) * (b - a)
+            elif flat:
+                for a, b in whole:
+                    self._blend_run(base + a * 4, b - a, flat)
             else:
                 for a, b in whole:
                     for px in range(a, b):
-                        colour = flat or rgba(paint(px, py))
+                        colour = rgba(paint(px, py))
                         self._blend(base + px * 4, colour, colour[3])
             for a, b in _subtract(touched, whole):
                 for px in range(a, b):
