@@ -79,6 +79,7 @@ ENGINE_TEXTS = {
     "[Buttons].BTN_Adress.Text": None,
     "[Form_Campanings].TitleText": None,
     "[Form_Campanings].Tutorial.Text": None,
+    "[Form_Scenarios].TitleText": None,
     "[Form_ScenarioSettings].TitleText": None,
     "[Form_ScenarioSettings].Message_1": None,
     "[Form_ScenarioSettings].Message_2": "d",

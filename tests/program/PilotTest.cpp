@@ -168,9 +168,9 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
 // answered first), a scenario of it and its settings, then Next.
 TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheGame) {
   const std::string campaigns = TV_BUILD_DIR "/campaigns.png";
+  const std::string scenarios = TV_BUILD_DIR "/scenarios.png";
   const std::string settings = TV_BUILD_DIR "/scenario-settings.png";
-  fs::remove(campaigns);
-  fs::remove(settings);
+  for (const std::string& shot : {campaigns, scenarios, settings}) fs::remove(shot);
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
@@ -189,6 +189,10 @@ TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheG
       .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_1"))
       .Click("Form_Scenarios.cgsbScenarios.Scenario_1")
       .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+      // The pointer on an achievement's medal shows its hint.
+      .Click("Form_Scenarios.Icon_Achievement_1")
+      .WaitFor("the achievement's hint shows", TPilot::ControlVisible("Form_Scenarios.P_AchivHint"))
+      .Screenshot(scenarios)
       .Click("Form_Scenarios.BTN_Next")
       .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
       .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
@@ -199,8 +203,7 @@ TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheG
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_TRUE(fs::exists(campaigns));
-  EXPECT_TRUE(fs::exists(settings));
+  for (const std::string& shot : {campaigns, scenarios, settings}) EXPECT_TRUE(fs::exists(shot)) << shot;
 }
 
 TEST_F(PilotTest, AScenarioEditorThatCannotStartShowsItsReasonOnOneLineInTheErrorBox) {
