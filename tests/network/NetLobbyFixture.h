@@ -93,8 +93,12 @@ protected:
     TLobbyReadLock lock(RunningLobby());
     return AFunc();
   }
-  // What the main thread raised since the last call (messages; ECheaterError's first line).
+  // What the main thread raised since the last call.
   std::vector<std::string> TakeRaised();
+  // What was logged since the test began (entries queued to the main thread once pumped).
+  std::string LogText();
+  // How often ATExt appears in the log.
+  std::size_t LogCount(const std::string& AText);
 
   std::vector<std::string> FRaised;
   // Every lobby the fixture makes runs its windows on this clock.
