@@ -409,7 +409,12 @@ void TLobbyIPClient::LobbySettings(const TFrame& AFrame) {
 void TLobbyIPClient::LobbyPlayersChanged(const TFrame& AFrame) {
   const TLobbyPlayersChanged message = TChunkMessage<TLobbyPlayersChanged>(AFrame).Value;
   const auto count = static_cast<std::int32_t>(message.Data.size());
-  const std::int32_t limit = FractionsLimit();
+  std::int32_t limit = 0;
+  {
+    // The limit is the loaded scenario's, which a beginning game replaces under the write lock.
+    TLobbyReadLock lock(*this);
+    limit = FractionsLimit();
+  }
   const std::int64_t own = ID();
   bool valid = message.MaxPlayersCount >= 1 && message.MaxPlayersCount <= 8 && count >= 1 && count <= message.MaxPlayersCount;
   std::set<std::int64_t> ids;
@@ -483,7 +488,12 @@ void TLobbyIPClient::LobbyPlayerChangeName(const TFrame& AFrame) {
 void TLobbyIPClient::LobbyPlayerChangeFraction(const TFrame& AFrame) {
   const TLobbyChangePlayerFraction message = TChunkMessage<TLobbyChangePlayerFraction>(AFrame).Value;
   const std::int32_t index = FindIndex(message.UserID);
-  if (index < 0 || message.SelectedFraction < -2 || message.SelectedFraction >= FractionsLimit()) {
+  bool inRange = false;
+  {
+    TLobbyReadLock lock(*this);
+    inRange = message.SelectedFraction >= -2 && message.SelectedFraction < FractionsLimit();
+  }
+  if (index < 0 || !inRange) {
     LogWithStack(this, "LobbyPlayerChangeFraction", Format("Fraction %d of user %d ignored", message.SelectedFraction, message.UserID));
     return;
   }

@@ -271,7 +271,12 @@ void TLobbyIPHost::TClientData::LobbyPlayerChangeFraction(const TFrame& AFrame) 
   const TLobbyChangePlayerFraction message = TChunkMessage<TLobbyChangePlayerFraction>(AFrame).Value;
   const std::int32_t index = PlayerIndex();
   if (index < 0) return;
-  const bool valid = message.SelectedFraction >= -2 && message.SelectedFraction < FOwner.FractionsLimit();
+  bool valid = false;
+  {
+    // The limit is the loaded scenario's, which a beginning game replaces under the write lock.
+    TLobbyReadLock lock(FOwner);
+    valid = message.SelectedFraction >= -2 && message.SelectedFraction < FOwner.FractionsLimit();
+  }
   // A fraction taken is announced to everyone by the fraction broadcast; one client gets one
   // change at a time, and one too soon is answered like a refused one.
   if (valid && FOwner.IsNewGame() && TakeChangeTurn(FLastFractionChange, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()) &&

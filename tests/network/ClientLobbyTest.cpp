@@ -185,9 +185,7 @@ TEST_F(ClientLobbyTest, FramesBetweenTheBeginAndTheStateAreReadWhileTheBeginning
   const std::vector<std::uint8_t> state = HostState({0, 1}, nullptr, &current);
   MakeClient();
   Introduce();
-  TLobbyPlayersChanged players = TwoPlayers();
-  players.Data[0].Fraction = 0;
-  players.Data[1].Fraction = 1;
+  const TLobbyPlayersChanged players = TwoPlaying();
   FHost->SendRecord(LOBBY_PlayersChanged, players);
   FHost->Send(LOBBY_GameBegin);
   ASSERT_TRUE(NetPumpUntil([] { return TGameEngine::GameLoading(); }));
@@ -267,9 +265,7 @@ TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuie
 
   MakeClient();
   Introduce();
-  TLobbyPlayersChanged players = TwoPlayers();
-  players.Data[0].Fraction = 0;
-  players.Data[1].Fraction = 1;
+  const TLobbyPlayersChanged players = TwoPlaying();
   FHost->SendRecord(LOBBY_PlayersChanged, players);
   FHost->Send(LOBBY_GameBegin);
   FHost->Send(LOBBY_SaveData, save);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <filesystem>
+#include <optional>
 
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/EventFactory.h"
@@ -337,6 +338,16 @@ protected:
     return Host().EventIdGenerator();
   }
 
+  // The acting peer's purchase of the upgrade ATech, stamped as the host expects it next.
+  std::vector<std::uint8_t> UpgradePayload(const std::string& ATech) {
+    TStamped<TTechnologyUpgrade> upgrade;
+    upgrade.Create();
+    upgrade.SetEventCreator(Game().GetFractionData(0));
+    upgrade.SetTech(ATech);
+    upgrade.Stamp(Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep());
+    return WriteGameEventPayload(upgrade);
+  }
+
   // The next game event APeer receives, by identifier; -1 for none.
   std::int64_t NextRelayed(TFakePeer& APeer) {
     const auto frame = APeer.WaitFor(LOBBY_GameEvent);
@@ -382,13 +393,21 @@ TEST_F(HostGameTest, ReceivedEventsAreCheckedAdoptedOrRefusedAndRelayedAsTheyCam
     TFakePeer& sender = row.FromActing ? FActing : FWaiting;
     TFakePeer& other = row.FromActing ? FWaiting : FActing;
     sender.Send(LOBBY_GameEvent, payload);
-    if (row.Relayed) EXPECT_EQ(NextRelayed(other), id) << row.Name;
+    if (row.Relayed) {
+      EXPECT_EQ(NextRelayed(other), id) << row.Name;
+    } else {
+      // Frames are handled in order: after the answer to a ping the event is queued.
+      sender.Send(LOBBY_Ping);
+      ASSERT_TRUE(sender.WaitFor(LOBBY_Pong)) << row.Name;
+    }
     NetSettle();
     EXPECT_EQ(History().GetCount(), history + (row.Applied ? 1 : 0)) << row.Name;
     EXPECT_EQ(Host().RandomSeed(), row.Relayed ? seed : seed - row.SeedShift) << row.Name;
     // An action dropped at the gate takes no identifier.
     EXPECT_EQ(Host().EventIdGenerator(), !row.Relayed ? counter : row.IdSkip ? id : counter + 1) << row.Name;
-    if (row.Reason) EXPECT_GE(LogCount(std::string("Кто-то читерит!\r") + row.Reason), 1u) << row.Name;
+    if (row.Reason) {
+      EXPECT_GE(LogCount(std::string("Кто-то читерит!\r") + row.Reason), 1u) << row.Name;
+    }
   }
   // Actions out of turn opened no dispute, were logged once for the connection, and reached
   // nobody: the acting peer's next event is the host's own.
@@ -541,12 +560,7 @@ TEST_F(HostGameTest, AnEventThatInflatesPastItsLimitIsDroppedUnread) {
   UserActionEventsInitialize();
   const std::int32_t history = History().GetCount();
   // A few kilobytes that hold an upgrade name of 8 MiB.
-  TStamped<TTechnologyUpgrade> event;
-  event.Create();
-  event.SetEventCreator(Game().GetFractionData(0));
-  event.SetTech(std::string(8 << 20, 'u'));
-  event.Stamp(Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep());
-  const std::vector<std::uint8_t> payload = WriteGameEventPayload(event);
+  const std::vector<std::uint8_t> payload = UpgradePayload(std::string(8 << 20, 'u'));
   ASSERT_LT(payload.size(), MaxPayloadSize);
   FActing.Send(LOBBY_GameEvent, payload);
   FActing.Send(LOBBY_Ping);
@@ -563,12 +577,7 @@ TEST_F(HostGameTest, AnEventWhoseCheckFailsIsReportedWithACutDumpAndTheNextIsApp
   UserActionEventsInitialize();
   const std::int32_t history = History().GetCount();
   // No upgrade has this name: the check itself fails on it.
-  TStamped<TTechnologyUpgrade> upgrade;
-  upgrade.Create();
-  upgrade.SetEventCreator(Game().GetFractionData(0));
-  upgrade.SetTech(std::string(10000, 'u'));
-  upgrade.Stamp(Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep());
-  FActing.Send(LOBBY_GameEvent, WriteGameEventPayload(upgrade));
+  FActing.Send(LOBBY_GameEvent, UpgradePayload(std::string(10000, 'u')));
   FActing.Send(LOBBY_Ping);
   ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
   NetSettle();
@@ -623,9 +632,8 @@ public:
 };
 
 // A host that notes whether its own events were held while it relayed a received one.
-class THoldNotingHost : public TLobbyIPHost {
+class THoldNotingHost : public THookedHost {
 public:
-  THoldNotingHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
   void RetranslateNetworkEvent(TGameEvent& AEvent) override {
     if (NetworkQueue().IsWorker()) HeldWhileRelayed.push_back(EventQueue().Held(THold::hReceivedEvent));
     TLobbyIPHost::RetranslateNetworkEvent(AEvent);
@@ -657,30 +665,16 @@ TEST_F(HostHoldTest, TheHostsOwnEventsAreHeldFromBeforeARelayToTheEndOfTheApplyi
   EXPECT_EQ(static_cast<THoldNotingHost&>(Host()).HeldWhileRelayed, std::vector<bool>{true});
 }
 
-// A host that lets the test act while a returning player's game is being sent.
-class TRejoinSeamHost : public TLobbyIPHost {
-public:
-  TRejoinSeamHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
-  std::function<void(std::int32_t)> OnSaveDataPrepared;
-
-protected:
-  void SaveDataPrepared(std::int32_t AIndex) override {
-    if (OnSaveDataPrepared) OnSaveDataPrepared(AIndex);
-  }
-};
-
 class HostRejoinTest : public HostGameTest {
 protected:
-  TLobbyIPHost* NewHost() override { return new TRejoinSeamHost; }
+  TLobbyIPHost* NewHost() override { return new THookedHost; }
 };
 
 TEST_F(HostRejoinTest, AReturningPlayerRemovedMeanwhileStaysOffline) {
   FActing.Close();
   ASSERT_TRUE(NetPumpUntil([&] { return Host().GetClientState(1) == TClientState::psReconecting; }));
   // While its game is sent, the player is removed (as a vote's end removes him).
-  static_cast<TRejoinSeamHost&>(Host()).OnSaveDataPrepared = [this](std::int32_t AIndex) {
-    Host().SetClientState(AIndex, TClientState::psOffline);
-  };
+  static_cast<THookedHost&>(Host()).OnSaveDataPrepared = [this] { Host().SetClientState(1, TClientState::psOffline); };
   TFakePeer back;
   ASSERT_TRUE(Join(back, "Acting", FActingId));
   ASSERT_TRUE(back.WaitFor(LOBBY_SaveData));
@@ -689,17 +683,22 @@ TEST_F(HostRejoinTest, AReturningPlayerRemovedMeanwhileStaysOffline) {
   EXPECT_EQ(Host().GetClientState(1), TClientState::psOffline);
 }
 
-TEST_F(HostGameTest, ClosingWaitsForEverySenderBeforeTheConnectionsGo) {
-  // A task of the lobby sends to a client until the lobby closes.
-  const std::shared_ptr<TLobbyIPHost::TClientData> connection = Host().GetActiveConnection(1);
+TEST_F(HostGameTest, ClosingEndsTheLobbysThreadsBeforeTheTransportsAndTheirConnections) {
+  // A task of the lobby sends to a client until the lobby closes, then looks at the transports.
+  TLobbyIPHost& host = Host();
+  const std::shared_ptr<TLobbyIPHost::TClientData> connection = host.GetActiveConnection(1);
   ASSERT_TRUE(connection);
   std::atomic<bool> sending{false};
-  Host().QueueTask([&] {
+  std::optional<bool> listening;  // the task's; read once the lobby has waited for it
+  host.QueueTask([&] {
     sending = true;
-    while (!Host().Destroing()) connection->Send(LOBBY_Ping);
+    while (!host.Destroing()) connection->Send(LOBBY_Ping);
+    listening = !host.ListenPorts().empty();
   });
   ASSERT_TRUE(NetPumpUntil([&] { return sending.load(); }));
   TGameEngine::SetLobby(nullptr);
+  ASSERT_TRUE(listening.has_value());
+  EXPECT_TRUE(*listening) << "the transports went while a thread of the lobby could still send";
   EXPECT_FALSE(connection->Send(LOBBY_Ping));
 }
 

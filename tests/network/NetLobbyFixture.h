@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -34,6 +35,24 @@ public:
     this->FId = AId;
     this->FEventStep = AStep;
     this->FProcessedEvent = AProcessed;
+  }
+};
+
+// A host that runs OnSaveDataPrepared once a returning player's game has been packed.
+class THookedHost : public TLobbyIPHost {
+public:
+  THookedHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
+  // Closed here, while the overrides still stand: transport threads call the lobby until then.
+  ~THookedHost() override {
+    Close();
+    StopNetworkWorker();
+    StopWorkers();
+  }
+  std::function<void()> OnSaveDataPrepared;  // set before the rejoin
+
+protected:
+  void SaveDataPrepared(std::int32_t) override {
+    if (OnSaveDataPrepared) OnSaveDataPrepared();
   }
 };
 
