@@ -1102,7 +1102,8 @@ def needed_texts(sc):
         keys += [("[Tutorial.Page-%d].Text" % p, False) for p in range(1, pages + 1)]
     if _is_true(sc.settings.get("Achievements")):
         for n in range(1, read_int(sc.settings.get("AchievementsCount"), 0) + 1):
-            keys += [("[Achievements.Achiv-%d].Name" % n, False), ("[Achievements.Achiv-%d].Desc" % n, False)]
+            keys += [("[Achievements.Achiv-%d].Name" % n, False), ("[Achievements.Achiv-%d].Desc" % n, False),
+                     ("[Achievements.Achiv-%d].Desc-Logo" % n, False)]
     keys += [("[Territories.Name].Zona%d" % z, True) for z in range(1, sc.zone_count + 1)]
     info = sc.ini("map\\territoriesinfo.ini").section("Location")
     keys += [("[Locations.%s].Name" % loc, True) for loc in sorted({v.casefold() for _, v in info.entries if v})]

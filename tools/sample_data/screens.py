@@ -1,5 +1,5 @@
 """The pictures of the menus and frames: the main menu's panel with the title, buttons, dialog
-panels, the backgrounds under the main menu, the loading ring, the icon-grid frames and the
+panels, the backgrounds under the main menu, the turning loading ring, the icon-grid frames and the
 pages' thumbnails. Integer arithmetic only, so every machine makes the same pixels."""
 
 import hashlib
@@ -156,16 +156,38 @@ def landscape(number):
     return c.png()
 
 
-def loading_ring():
-    """A ring with a bright quarter, the loading picture."""
+# Where the ring's bright quarter begins in each frame: (cos, sin) times 1000 of the angles
+# from straight up, clockwise in steps of 30 degrees (y grows downwards).
+_RING_STEPS = ((0, -1000), (500, -866), (866, -500), (1000, 0), (866, 500), (500, 866),
+               (0, 1000), (-500, 866), (-866, 500), (-1000, 0), (-866, -500), (-500, -866))
+LOADING_FRAMES = len(_RING_STEPS)
+LOADING_FRAME_MS = 100
+
+
+def loading_ring(step=0):
+    """A ring with a bright quarter turned `step` twelfths clockwise from the top right."""
+    ux, uy = _RING_STEPS[step]
+    vx, vy = -uy, ux  # a quarter turn further
     c = Canvas(64, 64)
     for y in range(64):
         for x in range(64):
             dx, dy = 2 * x - 63, 2 * y - 63
             d = dx * dx + dy * dy
             if 40 * 40 <= d <= 60 * 60:
-                c.rect(x, y, 1, 1, (236, 196, 112) if dx > 0 and dy < 0 else (80, 88, 100))
+                bright = ux * dy - uy * dx > 0 and dx * vy - dy * vx > 0
+                c.rect(x, y, 1, 1, (236, 196, 112) if bright else (80, 88, 100))
     return c.png()
+
+
+def loading_frame_path(step):
+    return "gfx/interface/loading/%02d.png" % (step + 1)
+
+
+def loading_animation():
+    """The loading picture: the ring turning once in LOADING_FRAMES frames."""
+    lines = ["%s,%d" % (":active:\\" + loading_frame_path(k).replace("/", "\\"), LOADING_FRAME_MS)
+             for k in range(LOADING_FRAMES)]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
 def emblem():
@@ -210,13 +232,12 @@ BUILT_IN = {
     "gfx/videos/author3.png": lambda: thumbnail("author3"),
     "gfx/videos/author4.png": lambda: thumbnail("author4"),
     "gfx/videos/author5.png": lambda: thumbnail("author5"),
-    "gfx/elements/globalmap/ally.png": lambda: grid_frame((80, 200, 90, 255), 4, 64),
-    "gfx/elements/globalmap/current.png": lambda: grid_frame((230, 200, 90, 255), 4, 64),
-    "gfx/elements/globalmap/war.png": lambda: grid_frame((210, 60, 50, 255), 4, 64),
     "gfx/elements/activated100x100/default.png": lambda: grid_frame((120, 132, 146, 255), 3),
     "gfx/elements/activated100x100/active.png": lambda: grid_frame((236, 196, 112, 255), 3),
     "gfx/elements/activated100x100/selected.png": lambda: grid_frame((90, 200, 110, 220), 6),
+    "gfx/interface/loading.agr": loading_animation,
 }
+BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
 
 
 def picture(path):
@@ -225,8 +246,6 @@ def picture(path):
         return BUILT_IN[path]()
     if path == "gfx/interface/logo.png":
         return menu_panel()
-    if path == "gfx/interface/loading.png":
-        return loading_ring()
     if path == "gfx/interface/buttons/standard.png":
         return button(False)
     if path == "gfx/interface/buttons/standard-active.png":
