@@ -556,12 +556,7 @@ void TLobbyIPClient::LobbyCheatErrorProcessResult(const TFrame& AFrame) {
     LogWithStack(this, "LobbyCheatErrorProcessResult", "A verdict about no dispute of ours dropped");
     return;
   }
-  std::string name;
-  {
-    TLobbyReadLock lock(*this);
-    if (verdict.PlayerIndex >= 0 && verdict.PlayerIndex < PlayersCount()) name = PlayerName(verdict.PlayerIndex);
-  }
-  TGlobal::ShowErrorMessageAsync(CheaterVerdictText(verdict.PlayerIndex, verdict.SuccessProcess, name), nullptr);
+  TGlobal::ShowErrorMessageAsync(CheaterVerdictText(this, verdict.PlayerIndex, verdict.SuccessProcess), nullptr);
 }
 
 void TLobbyIPClient::LobbyServerRegisterError(const TFrame& AFrame) {

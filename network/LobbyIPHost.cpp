@@ -1383,12 +1383,7 @@ void TLobbyIPHost::SyncSendQuestion(std::int32_t AIndex, const TLobbyServerRegis
 
 void TLobbyIPHost::SyncPublishVerdict(const TLobbyCheatErrorProcessResult& AVerdict) {
   SendNetworkMessage(LOBBY_CheatErrorProcessResult, AVerdict.Encode(), -1);
-  std::string name;
-  {
-    TLobbyReadLock lock(*this);
-    if (AVerdict.PlayerIndex >= 0 && AVerdict.PlayerIndex < PlayersCount()) name = PlayerName(AVerdict.PlayerIndex);
-  }
-  TGlobal::ShowErrorMessageAsync(CheaterVerdictText(AVerdict.PlayerIndex, AVerdict.SuccessProcess, name), nullptr);
+  TGlobal::ShowErrorMessageAsync(CheaterVerdictText(this, AVerdict.PlayerIndex, AVerdict.SuccessProcess), nullptr);
 }
 
 void TLobbyIPHost::SyncLog(const std::string& AText) { LogWithStack(this, "CheatErrors", AText); }

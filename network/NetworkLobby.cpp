@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -38,12 +39,22 @@ std::string DumpEvent(TBaseEvent& AEvent) {
 
 }  // namespace NetworkLobbyCpp
 
-std::string CheaterVerdictText(std::int32_t APlayerIndex, bool ASuccessProcess, const std::string& APlayerName) {
+ECheaterError::ECheaterError(const std::string& AReason, std::string ADebugInfo)
+    : Exception("Кто-то читерит!\r" + AReason), FDebugInfo(std::move(ADebugInfo)) {}
+
+EFinalCheaterError::EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess)
+    : Exception(""), FPlayerIndex(APlayerIndex), FSuccessProcess(ASuccessProcess) {}
+
+std::string CheaterVerdictText(TLobbyBase* ALobby, std::int32_t APlayerIndex, bool ASuccessProcess) {
   if (ASuccessProcess) {
-    const TFormatArg args[] = {TFormatArg(APlayerName)};
-    return KeyText("[Other].Exception_17", args);
+    std::string player = "#" + std::to_string(APlayerIndex + 1);
+    if (ALobby) {
+      TLobbyReadLock lock(*ALobby);
+      if (APlayerIndex >= 0 && APlayerIndex < ALobby->PlayersCount()) player = ALobby->PlayerName(APlayerIndex);
+    }
+    return FormatDataText(GetTextFromFile("[Other].Exception_17"), player);
   }
-  return GameTextOrEmpty(APlayerIndex == E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS ? "[Other].Exception_18" : "[Other].Exception_19");
+  return GetTextFromFile(APlayerIndex == E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS ? "[Other].Exception_18" : "[Other].Exception_19");
 }
 
 bool TEventBacklog::TryTake(std::int64_t ABytes) {

@@ -54,6 +54,35 @@ inline std::int32_t WholeSeconds(std::int64_t AMs) {
   return seconds > INT32_MAX ? INT32_MAX : seconds < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(seconds);
 }
 
+// A received event failed a check: "Кто-то читерит!", a line break and the reason; the dump
+// of the event (and the one before it) is its debug information, which only the log shows.
+// The network lobby logs such a report itself and never raises it (a call that raises on the
+// main thread runs in whatever wait pumps there); the main window's handler logs one that
+// reaches it all the same.
+class ECheaterError : public Exception {
+public:
+  ECheaterError(const std::string& AReason, std::string ADebugInfo);
+  const char* ClassName() const noexcept override { return "ECheaterError"; }
+  const std::string& DebugInfo() const { return FDebugInfo; }
+
+private:
+  std::string FDebugInfo;
+};
+
+// The host's verdict on a discrepancy. The network lobby shows it in the error box itself
+// (CheaterVerdictText) and never raises it; the main window's handler shows one that reaches it.
+class EFinalCheaterError : public Exception {
+public:
+  EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess);
+  const char* ClassName() const noexcept override { return "EFinalCheaterError"; }
+  std::int32_t PlayerIndex() const { return FPlayerIndex; }
+  bool SuccessProcess() const { return FSuccessProcess; }
+
+private:
+  std::int32_t FPlayerIndex;
+  bool FSuccessProcess;
+};
+
 // The largest event identifier a machine adopts from a peer: far beyond any game (a hundred
 // days make about 13,000 events), and far enough from the top that the counter never wraps.
 constexpr std::int64_t MaxAdoptedEventId = INT64_MAX / 2;
@@ -62,8 +91,9 @@ constexpr std::int64_t MaxAdoptedEventId = INT64_MAX / 2;
 constexpr std::size_t MaxEventDumpSize = 2048;
 
 // The text of the host's verdict on a discrepancy, as the error box shows it: the player named
-// (APlayerName) out of step, too few players to tell, or more than one out of step.
-std::string CheaterVerdictText(std::int32_t APlayerIndex, bool ASuccessProcess, const std::string& APlayerName);
+// out of step, too few players to tell, or more than one out of step. The named player is
+// ALobby's player APlayerIndex, or "#" and its number when the lobby has none such.
+std::string CheaterVerdictText(TLobbyBase* ALobby, std::int32_t APlayerIndex, bool ASuccessProcess);
 
 // What one peer has waiting in the network event queue: events and the bytes they inflated
 // from, both bounded. An honest peer stays far below (the host's fastest turns queue a few

@@ -168,7 +168,7 @@ TEST_F(ClientLobbyTest, GameStatesVerdictsAndEventsOutOfTurnAreDropped) {
   FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false});
   Sync();
   PumpAll();
-  EXPECT_EQ(TakeErrors(), std::vector<std::string>{CheaterVerdictText(E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false, "")});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{CheaterVerdictText(&Client(), E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false)});
   EXPECT_TRUE(TakeRaised().empty());
 }
 

@@ -489,7 +489,7 @@ TEST_F(HostGameTest, DisputeReportsAreBoundedAndCountedOncePerClient) {
   // Shown once in the error box, never raised.
   EXPECT_TRUE(TakeRaised().empty());
   const std::vector<std::string> shown = TakeErrors();
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), CheaterVerdictText(1, true, NameOf(1))), 1);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), CheaterVerdictText(&Host(), 1, true)), 1);
   const auto verdict = FWaiting.WaitFor(LOBBY_CheatErrorProcessResult);
   ASSERT_TRUE(verdict);
   const TLobbyCheatErrorProcessResult result = TLobbyCheatErrorProcessResult::Read(verdict->Payload);

@@ -318,7 +318,7 @@ TEST_F(ClientTurnsTest, RefusedAndUnreadableEventsFromTheHostAreReportedSettledA
   Sync();
   PumpAll();
   const std::vector<std::string> shown = TakeErrors();
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), CheaterVerdictText(1, true, "Local")), 1);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), CheaterVerdictText(&Client(), 1, true)), 1);
   // The host's next event applies.
   HostSends(StartOf<TFractionStartDayBase>(kAshen));
   EXPECT_EQ(History().GetCount(), before + 1);
