@@ -379,6 +379,9 @@ TEST_F(HostGameTest, ReceivedEventsAreCheckedAdoptedOrRefusedAndRelayedAsTheyCam
       {"another fraction's turn again", false, false, 0, 0, false, false, nullptr},
       {"another seed", true, false, 77, 0, true, true, "Рассинхронизация генератора случайных чисел"},
       {"a skipped identifier", true, false, 0, 2, true, true, "Рассинхронизация событий, какое-то было пропущено"},
+      // Adopted, it would make the counter wrap a little later.
+      {"an identifier no game reaches", true, false, 0, MaxAdoptedEventId, true, false,
+       "Рассинхронизация событий, какое-то было пропущено"},
       {"refused by its check", true, true, 0, 0, true, false, "Не хватает денег"},
   };
   for (const TRow& row : rows) {
@@ -403,8 +406,9 @@ TEST_F(HostGameTest, ReceivedEventsAreCheckedAdoptedOrRefusedAndRelayedAsTheyCam
     NetSettle();
     EXPECT_EQ(History().GetCount(), history + (row.Applied ? 1 : 0)) << row.Name;
     EXPECT_EQ(Host().RandomSeed(), row.Relayed ? seed : seed - row.SeedShift) << row.Name;
-    // An action dropped at the gate takes no identifier.
-    EXPECT_EQ(Host().EventIdGenerator(), !row.Relayed ? counter : row.IdSkip ? id : counter + 1) << row.Name;
+    // An action dropped at the gate takes no identifier; one past the range is not adopted.
+    const std::int64_t expected = !row.Relayed ? counter : row.IdSkip && id <= MaxAdoptedEventId ? id : counter + 1;
+    EXPECT_EQ(Host().EventIdGenerator(), expected) << row.Name;
     if (row.Reason) {
       EXPECT_GE(LogCount(std::string("Кто-то читерит!\r") + row.Reason), 1u) << row.Name;
     }
