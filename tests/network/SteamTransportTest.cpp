@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/LobbyMessages.h"
@@ -195,8 +197,11 @@ TEST_F(SteamTransport, AnOwnerCallbackThatRaisesLeavesTheReceiveThreadServingThe
     first.Thread->Connect(address);
     ASSERT_TRUE(first.Log.WaitForLine("connected"));
     ASSERT_TRUE(host.Log.WaitForLine("accepted " + std::to_string(ClientUser.Steam.SteamID())));
-    // Closed by the receive thread, whose call of the owner raises.
-    host.Dispatcher(0)->CloseAfterSent(TConnectionData::TClock::now());
+    // Closed by the receive thread, whose call of the owner raises. The dispatcher is bound to
+    // its connection just after it was made.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestWaitMs);
+    while (!host.Dispatcher(0)->CloseAfterSent(TConnectionData::TClock::now()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(host.Log.WaitForLine("gone"));
   }
   ASSERT_TRUE(raised->load());
