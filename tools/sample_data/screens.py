@@ -199,6 +199,47 @@ def grid_frame(rgba, thickness, size=100):
     return c.png()
 
 
+def page_arrow(left, active):
+    """A tutorial page button: a round plate with an arrow pointing left or right, 50 by 50."""
+    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
+    c = Canvas(50, 50)
+    for y in range(50):
+        for x in range(50):
+            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
+            if d <= 48 * 48:
+                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
+    # The head from its tip at x 13 to x 27, then the shaft to x 37; mirrored for right.
+    for y in range(13, 38):
+        start = 13 + abs(y - 25)
+        width = 28 - start
+        c.rect(start if left else 22, y, width, 1, mark)
+    c.rect(27 if left else 12, 21, 11, 9, mark)
+    return c.png()
+
+
+def stock_button(active):
+    """The small stock button of the rating's rows: a crate, 25 by 25."""
+    wood, line = (((206, 160, 84), (90, 60, 24)) if active else ((150, 112, 60), (70, 46, 20)))
+    c = Canvas(25, 25)
+    c.rect(2, 4, 21, 18, wood)
+    c.frame(2, 4, 21, 18, 2, line)
+    c.rect(2, 12, 21, 2, line)
+    c.rect(11, 4, 2, 18, line)
+    return c.png()
+
+
+def rating_bar(full):
+    """The rating's bar pictures, 260 by 25: the empty trough (0) and the full bar (100)."""
+    c = Canvas(260, 25)
+    if full:
+        c.gradient(0, 0, 260, 25, (250, 214, 120, 255), (184, 120, 36, 255), 12)
+        c.rect(0, 3, 260, 2, (255, 238, 190))
+    else:
+        c.gradient(0, 0, 260, 25, (30, 34, 42, 255), (16, 18, 24, 255), 8)
+    c.frame(0, 0, 260, 25, 2, (150, 160, 172))
+    return c.png()
+
+
 # The pictures the engine names itself and how each is made; paths as stored.
 BUILT_IN = {
     "gfx/interface/mainmenufons/valley-dusk.png": lambda: landscape(0),
@@ -213,6 +254,8 @@ BUILT_IN = {
     "gfx/elements/activated100x100/default.png": lambda: grid_frame((120, 132, 146, 255), 3),
     "gfx/elements/activated100x100/active.png": lambda: grid_frame((236, 196, 112, 255), 3),
     "gfx/elements/activated100x100/selected.png": lambda: grid_frame((90, 200, 110, 220), 6),
+    "gfx/0.png": lambda: rating_bar(False),
+    "gfx/100.png": lambda: rating_bar(True),
 }
 
 
@@ -228,6 +271,11 @@ def picture(path):
         return button(False)
     if path == "gfx/interface/buttons/standard-active.png":
         return button(True)
+    if path in ("gfx/interface/buttons/left_page.png", "gfx/interface/buttons/left_page-active.png",
+                "gfx/interface/buttons/right_page.png", "gfx/interface/buttons/right_page-active.png"):
+        return page_arrow("left" in path, path.endswith("-active.png"))
+    if path.startswith("gfx/interface/buttons/stock_other_player"):
+        return stock_button(path.endswith("-active.png"))
     if path.startswith("gfx/interface/backgrounds/"):
         return dialog_panel(path)
     return None
