@@ -7,6 +7,7 @@
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -41,10 +42,12 @@ void TFractionScreensTest::BeginGame(const std::string& ACampaign, const std::st
   lobby->SetPlayerFraction(0, index);
   lobby->BeginGame();
   ASSERT_TRUE(PumpUntil([&] {
-    if (TGameEngine::GameLoading() || !TGameEngine::Game()) return false;
+    if (TGameEngine::GameLoading() || !TGameEngine::Game() || !lobby->IsGameStarted()) return false;
     TLobbyReadLock lock(*lobby);
-    return !lobby->IsReadOnly();
+    return TGameEngine::Game()->CurrentFraction() == index && lobby->ActivePlayerIndex() == 0;
   })) << "the game did not begin";
+  // The world screen's start of the turn lets the player act.
+  lobby->UnlockPlayer();
   // Without the world screen nobody closes the loading window.
   if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
   ASSERT_EQ(Player().Identificator(), AFraction);
