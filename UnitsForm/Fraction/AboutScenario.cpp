@@ -24,14 +24,13 @@ constexpr TColor kHintStatusColour = 0x70C8F0;
 
 }  // namespace aboutscenario
 
-std::int32_t ShownAchievementsCount(const TScenarioSettingsInfo& AInfo) {
-  if (!AInfo.Achievements()) return 0;
-  const std::int32_t count = AInfo.AchievementsCount();
-  if (count < 0 || count > TForm_AboutScenario::kMaxAchievements) {
-    ReportBadValue("settings.ini", "Main", "AchievementsCount", IntToStr(count));
-    return std::clamp(count, 0, TForm_AboutScenario::kMaxAchievements);
+std::int32_t ShownAchievementsCount(bool AAchievements, std::int32_t ACount) {
+  if (!AAchievements) return 0;
+  if (ACount < 0 || ACount > TForm_AboutScenario::kMaxAchievements) {
+    ReportBadValue("settings.ini", "Main", "AchievementsCount", IntToStr(ACount));
+    return std::clamp(ACount, 0, TForm_AboutScenario::kMaxAchievements);
   }
-  return count;
+  return ACount;
 }
 
 TForm_AboutScenario::~TForm_AboutScenario() {
@@ -114,7 +113,7 @@ void TForm_AboutScenario::InicializationStatic() {
 void TForm_AboutScenario::InicializationDynamic() {
   P_AchivHint->SetVisible(false);
   const TScenarioSettingsInfo* info = TGameEngine::ScenarioSettings();
-  const std::int32_t count = info ? ShownAchievementsCount(*info) : 0;
+  const std::int32_t count = info ? ShownAchievementsCount(info->Achievements(), info->AchievementsCount()) : 0;
   for (std::int32_t n = 1; n <= kMaxAchievements; ++n) {
     TCGImage& icon = *Icon_Achievement[static_cast<std::size_t>(n - 1)];
     icon.SetVisible(n <= count);

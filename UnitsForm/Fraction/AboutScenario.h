@@ -9,7 +9,6 @@
 
 class TCGImage;
 class TCGPanel;
-class TScenarioSettingsInfo;
 
 class TForm_AboutScenario : public TFractionScreen {
 public:
@@ -51,9 +50,9 @@ public:
   TCGLabel* L_AchivHintStatus = nullptr;
 };
 
-// How many achievement icons the scenario's settings show: none when switched off; a count
-// outside 0 to 16 is reported and kept within.
-std::int32_t ShownAchievementsCount(const TScenarioSettingsInfo& AInfo);
+// How many achievement icons a scenario whose settings have AAchievements and ACount shows:
+// none when switched off; a count outside 0 to 16 is reported and kept within.
+std::int32_t ShownAchievementsCount(bool AAchievements, std::int32_t ACount);
 
 extern TForm_AboutScenario* Form_AboutScenario;
 
