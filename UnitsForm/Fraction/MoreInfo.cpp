@@ -83,7 +83,7 @@ TForm_MoreInfo::~TForm_MoreInfo() {
 }
 
 void TForm_MoreInfo::DesignLayout() {
-  L_Hint = DesignLabel("L_Hint", "fMain.fgMin", Bounds(40, 592, kWidth - 80, 40), taCenter, clSilver, true);
+  L_Hint = DesignLabel("L_Hint", "fMain.fgMin", Bounds(520, 440, 720, 48), taLeftJustify, clSilver, true);
   // Left: units and recruits by rank, then the daily commands and food.
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -120,7 +120,7 @@ void TForm_MoreInfo::DesignLayout() {
                              Bounds(520 + column * 370, 70 + row * 40, 360, 38), taLeftJustify, clWhite, true);
   }
   // The buttons to the other screens, above the back button.
-  constexpr std::int32_t top = 536;
+  constexpr std::int32_t top = 578;
   BTN_Advisor = DesignButton("BTN_Advisor", Bounds(220, top, 200, 50));
   BTN_Advisor->OnClick = Handler(&TForm_MoreInfo::BTN_AdvisorClick);
   BTN_Ideology = DesignButton("BTN_Ideology", Bounds(430, top, 200, 50));

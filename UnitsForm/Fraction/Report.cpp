@@ -1,5 +1,6 @@
 #include "UnitsForm/Fraction/Report.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "CustomGraphicVCL/CGLabels.h"
@@ -24,7 +25,6 @@ TForm_Report* Form_Report = nullptr;
 namespace report {
 
 constexpr std::int32_t kColumnWidths[kReportColumns] = {133, 300, 97, 80, 86, 102, 95, 95, 95, 95, 86};
-constexpr TColor kFuchsia = 0xFF00FF;
 
 std::string Text(const char* AKey) { return GetTextFromFile(AKey); }
 
@@ -69,24 +69,24 @@ TColor ReportCellColour(std::int32_t AColumn, const std::string& AText, TColor A
   switch (AColumn) {
     case 2:
       if (value >= 75) return clRed;
-      if (value >= 50) return report::kFuchsia;
+      if (value >= 50) return kReportFuchsia;
       if (value >= 25) return clYellow;
-      return clGreen;
+      return kReportGreen;
     case 3:
       if (AText == report::Text("[Form_Report].CheckText2")) return clRed;
       if (AText == report::Text("[Form_Report].CheckText3")) return clYellow;
-      if (AText == report::Text("[Form_Report].CheckText4")) return clGreen;
-      if (AText == report::Text("[Form_Report].CheckText5")) return clBlue;
+      if (AText == report::Text("[Form_Report].CheckText4")) return kReportGreen;
+      if (AText == report::Text("[Form_Report].CheckText5")) return kReportBlue;
       return ADefault;
-    case 4: return AText == report::Text("[Form_Report].CheckText1") ? clGreen : ADefault;
+    case 4: return AText == report::Text("[Form_Report].CheckText1") ? kReportGreen : ADefault;
     case 5:
       if (AText == report::Text("[Form_Report].CheckText2")) return ADefault;
-      if (value > 4) return clBlue;
-      return value >= 1 ? clGreen : ADefault;
+      if (value > 4) return kReportBlue;
+      return value >= 1 ? kReportGreen : ADefault;
     case 6:
     case 7:
     case 8:
-    case 9: return value > 0 ? clGreen : ADefault;
+    case 9: return value > 0 ? kReportGreen : ADefault;
     case 10: return value <= 0 ? clRed : ADefault;
     default: return ADefault;
   }
@@ -144,22 +144,22 @@ TForm_Report::~TForm_Report() {
 }
 
 void TForm_Report::DesignLayout() {
-  L_Text1 = DesignLabel("L_Text1", "fMain.fgMin", Bounds(40, 644, 380, 44), taLeftJustify, clSilver, true);
+  L_Text1 = DesignLabel("L_Text1", "fMain.fgMin", Bounds(24, 640, 480, 52), taLeftJustify, clSilver, true);
   Report = Design<TCGStringGrid>("Report", this);
   std::int32_t width = 0;
   for (const std::int32_t column : report::kColumnWidths) width += column;
-  // Room for the vertical scroll bar beside the columns.
+  // Room for the vertical scroll bar beside the columns, within the frame's border.
   auto* bar = DesignReference<TCGScrollBarTemplate>("fMain.sbVertical");
-  Report->SetBounds((kWidth - width - 24) / 2, 60, width + 24, 572);
+  width = std::min(width + bar->ButtonSize(), kWidth - 12);
+  Report->SetBounds((kWidth - width) / 2, 60, width, 572);
   Report->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMin"));
   Report->SetVerticalScrollBar(bar);
   Report->SetColor(clWhite);
   Report->SetHeaderHeight(105);
+  // Texts start at the top: the grid lays a text out over its whole height.
   Report->SetHeaderAlignment(taCenter);
-  Report->SetHeaderLayout(tlCenter);
   Report->SetHeaderWordWrap(true);
   Report->SetAlignment(taCenter);
-  Report->SetLayout(tlCenter);
   Report->SetWordWrap(true);
   Report->SetColCount(kReportColumns);
   for (std::int32_t i = 0; i < kReportColumns; ++i) Report->SetColWidths(i, report::kColumnWidths[i]);

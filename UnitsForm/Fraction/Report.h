@@ -20,6 +20,12 @@ class TZoneData;
 constexpr std::int32_t kReportColumns = 11;
 using TReportRowCells = std::array<std::string, kReportColumns>;
 
+// The report's green and blue: lighter than the plain colours, so they read on the dark
+// screens; red, fuchsia and yellow are the plain ones.
+constexpr TColor kReportGreen = 0x40D040;
+constexpr TColor kReportBlue = 0xFFA850;
+constexpr TColor kReportFuchsia = 0xFF00FF;
+
 // The key of the garrison state of a zone that needs ANeed units to hold its mutants and has
 // ATroops ("[Form_Report].CheckText2" to "CheckText5").
 const char* ReportGarrisonKey(std::int32_t ANeed, std::int32_t ATroops);

@@ -193,9 +193,13 @@ def thumbnail(key):
 
 
 def grid_frame(rgba, thickness, size=100):
-    """A frame with a transparent middle, laid over a picture."""
+    """A frame with a transparent middle, laid over a picture. Its corners stay transparent:
+    the loader keys out the colour of a palette picture's bottom-left pixel, which must be the
+    middle's, not the frame's."""
     c = Canvas(size, size)
     c.frame(0, 0, size, size, thickness, rgba)
+    for x, y in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
+        c.rect(x, y, 1, 1, (0, 0, 0, 0))
     return c.png()
 
 
@@ -237,6 +241,9 @@ def rating_bar(full):
     else:
         c.gradient(0, 0, 260, 25, (30, 34, 42, 255), (16, 18, 24, 255), 8)
     c.frame(0, 0, 260, 25, 2, (150, 160, 172))
+    # The loader keys out the colour of the bottom-left pixel: the corners take one of their own.
+    for x, y in ((0, 0), (259, 0), (0, 24), (259, 24)):
+        c.rect(x, y, 1, 1, (1, 2, 3))
     return c.png()
 
 

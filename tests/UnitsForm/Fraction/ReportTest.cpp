@@ -2,6 +2,7 @@
 // a cell click opens, and the live updates that re-sort once per frame however many arrive.
 #include <gtest/gtest.h>
 
+#include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/Graphics.h"
@@ -14,6 +15,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Format.h"
+#include "tests/support/toolkit/ToolkitTestSupport.h"
 #include "tests/UnitsForm/Fraction/FractionFixture.h"
 
 namespace {
@@ -73,13 +75,13 @@ TEST_F(ReportColoursTest, CellsAreColouredByTheirColumnsThresholds) {
   };
   const std::string no = Text("[Form_Report].CheckText2");
   const TCase cases[] = {
-      {2, "75", clRed},     {2, "100", clRed},   {2, "74", 0xFF00FF},      {2, "50", 0xFF00FF},
-      {2, "49", clYellow},  {2, "25", clYellow}, {2, "24", clGreen},       {2, "0", clGreen},
+      {2, "75", clRed},     {2, "100", clRed},   {2, "74", kReportFuchsia},      {2, "50", kReportFuchsia},
+      {2, "49", clYellow},  {2, "25", clYellow}, {2, "24", kReportGreen},       {2, "0", kReportGreen},
       {3, no, clRed},       {3, Text("[Form_Report].CheckText3"), clYellow},
-      {3, Text("[Form_Report].CheckText4"), clGreen}, {3, Text("[Form_Report].CheckText5"), clBlue},
-      {4, Text("[Form_Report].CheckText1"), clGreen}, {4, no, plain},
-      {5, "5", clBlue},     {5, "4", clGreen},   {5, "1", clGreen},        {5, "0", plain},
-      {5, no, plain},       {6, "1", clGreen},   {9, "3", clGreen},        {7, "0", plain},
+      {3, Text("[Form_Report].CheckText4"), kReportGreen}, {3, Text("[Form_Report].CheckText5"), kReportBlue},
+      {4, Text("[Form_Report].CheckText1"), kReportGreen}, {4, no, plain},
+      {5, "5", kReportBlue},     {5, "4", kReportGreen},   {5, "1", kReportGreen},        {5, "0", plain},
+      {5, no, plain},       {6, "1", kReportGreen},   {9, "3", kReportGreen},        {7, "0", plain},
       {10, "0", clRed},     {10, "1", plain},    {0, "anything", plain},   {1, "75", plain},
   };
   for (const TCase& c : cases) {
@@ -171,6 +173,25 @@ TEST_F(ReportScreenTest, EveryZoneOfThePlayerHasARowWithItsCells) {
     }
   }
   EXPECT_TRUE(Sorted(Column(0), true)) << "by location at opening";
+}
+
+TEST_F(ReportScreenTest, TitlesAndCellsAreDrawnInsideTheGrid) {
+  Open();
+  TestLog().Clear();
+  fMain->cgsMainScene->Paint();
+  const TRect grid = Form_Report->Report->GetClientRectWithOffset();
+  const std::vector<std::string> texts = {Form_Report->Report->GetHeaderTitle(0), Form_Report->Report->GetCells(1, 0),
+                                          Form_Report->Report->GetCells(10, 0)};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::vector<std::string> drawn = TestLog().Starting("text '" + text + "' ");
+    ASSERT_FALSE(drawn.empty());
+    // "text 'T' X,Y ...": the place the text was drawn at.
+    const std::string place = drawn.front().substr(std::string("text '" + text + "' ").size());
+    const std::int32_t y = std::stoi(place.substr(place.find(',') + 1));
+    EXPECT_GE(y, grid.Top);
+    EXPECT_LT(y, grid.Top + 105 + 16 * Form_Report->Report->RowCount());
+  }
 }
 
 TEST_F(ReportScreenTest, HeaderClicksSortByAColumnAndTheSameOneAgainReverses) {
