@@ -138,6 +138,53 @@ bool ReportSortDependsOn(std::int32_t AColumn, std::uint8_t AChanges) {
   return (AChanges & rcTroops) && (AColumn == 3 || AColumn == 10);
 }
 
+namespace report {
+
+void UpdateRow(TCGStringGrid& AGrid, std::int32_t ARow, const TFractionData& AFraction) {
+  const TReportRowCells cells = ReportRow(*AFraction.Game().GetZoneData(AGrid.GetRowData(ARow)), AFraction);
+  for (std::int32_t column = 0; column < kReportColumns; ++column)
+    if (AGrid.GetCells(column, ARow) != cells[static_cast<std::size_t>(column)])
+      AGrid.SetCells(column, ARow, cells[static_cast<std::size_t>(column)]);
+}
+
+}  // namespace report
+
+void FillReportGrid(TCGStringGrid& AGrid, const TFractionData& AFraction) {
+  AGrid.SetRowCount(0);
+  for (std::int32_t row = 0; row < AFraction.ZonesCount(); ++row) {
+    AGrid.SetRowData(row, AFraction.Zone(row)->ZoneIndex());
+    report::UpdateRow(AGrid, row, AFraction);
+  }
+  AGrid.SetRowCount(AFraction.ZonesCount());
+}
+
+void UpdateReportGrid(TCGStringGrid& AGrid, const TFractionData& AFraction) {
+  for (std::int32_t row = 0; row < AGrid.RowCount(); ++row)
+    if (AFraction.Game().GetZoneData(AGrid.GetRowData(row))->Owner() == &AFraction)
+      report::UpdateRow(AGrid, row, AFraction);
+}
+
+void SortReportGrid(TCGStringGrid& AGrid, std::int32_t AColumn, bool AAscending) {
+  const std::int32_t rows = AGrid.RowCount();
+  std::vector<std::string> keys(static_cast<std::size_t>(rows));
+  for (std::int32_t row = 0; row < rows; ++row) keys[static_cast<std::size_t>(row)] = AGrid.GetCells(AColumn, row);
+  const std::vector<std::int32_t> order = ReportSortOrder(keys, AAscending);
+  // Moves the rows into that order by exchanges: where[k] is the position of row k now, at[p]
+  // the row now at position p.
+  std::vector<std::int32_t> where(order.size()), at(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) where[i] = at[i] = static_cast<std::int32_t>(i);
+  for (std::int32_t position = 0; position < rows; ++position) {
+    const std::int32_t wanted = order[static_cast<std::size_t>(position)];
+    const std::int32_t from = where[static_cast<std::size_t>(wanted)];
+    if (from == position) continue;
+    AGrid.Exchange(position, from);
+    const std::int32_t displaced = at[static_cast<std::size_t>(position)];
+    std::swap(at[static_cast<std::size_t>(position)], at[static_cast<std::size_t>(from)]);
+    where[static_cast<std::size_t>(displaced)] = from;
+    where[static_cast<std::size_t>(wanted)] = position;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 TForm_Report::~TForm_Report() {
   if (Form_Report == this) Form_Report = nullptr;
@@ -197,40 +244,12 @@ void TForm_Report::InicializationDynamic() {
     else
       Report->SetHeaderTitle(i, title);
   }
-  if (!fraction) return;
-  for (std::int32_t row = 0; row < fraction->ZonesCount(); ++row) {
-    Report->SetRowData(row, fraction->Zone(row)->ZoneIndex());
-    UpdateRowData(row, *fraction);
-  }
-  Report->SetRowCount(fraction->ZonesCount());
-}
-
-void TForm_Report::UpdateRowData(std::int32_t ARow, const TFractionData& AFraction) {
-  const TZoneData* zone = AFraction.Game().GetZoneData(Report->GetRowData(ARow));
-  const TReportRowCells cells = ReportRow(*zone, AFraction);
-  for (std::int32_t column = 0; column < kReportColumns; ++column)
-    if (Report->GetCells(column, ARow) != cells[static_cast<std::size_t>(column)])
-      Report->SetCells(column, ARow, cells[static_cast<std::size_t>(column)]);
+  if (fraction) FillReportGrid(*Report, *fraction);
 }
 
 void TForm_Report::SortGrid() {
   ++FSortCount;
-  const std::int32_t rows = Report->RowCount();
-  std::vector<std::string> keys(static_cast<std::size_t>(rows));
-  for (std::int32_t row = 0; row < rows; ++row) keys[static_cast<std::size_t>(row)] = Report->GetCells(ColSort, row);
-  const std::vector<std::int32_t> order = ReportSortOrder(keys, SortByAsc);
-  // Moves the grid's rows into that order by exchanges: where[k] is the position of row k now.
-  std::vector<std::int32_t> where(order.size()), at(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) where[i] = at[i] = static_cast<std::int32_t>(i);
-  for (std::int32_t position = 0; position < rows; ++position) {
-    const std::int32_t from = where[static_cast<std::size_t>(order[static_cast<std::size_t>(position)])];
-    if (from == position) continue;
-    Report->Exchange(position, from);
-    const std::int32_t displaced = at[static_cast<std::size_t>(position)];
-    std::swap(at[static_cast<std::size_t>(position)], at[static_cast<std::size_t>(from)]);
-    where[static_cast<std::size_t>(displaced)] = from;
-    where[static_cast<std::size_t>(order[static_cast<std::size_t>(position)])] = position;
-  }
+  SortReportGrid(*Report, ColSort, SortByAsc);
 }
 
 void TForm_Report::ReportGetDrawCellParameters(TObject*, int ACol, int ARow, TColor& AColor, bool) {
@@ -320,11 +339,7 @@ void TForm_Report::ApplyPendingChanges() {
     TLobbyReadLock lock(*lobby);
     const TFractionData* fraction = lobby->GetActivePlayer();
     if (!fraction) return;
-    for (std::int32_t row = 0; row < Report->RowCount(); ++row) {
-      // A zone the fraction lost meanwhile keeps its row until the screen opens again.
-      const TZoneData* zone = fraction->Game().GetZoneData(Report->GetRowData(row));
-      if (zone->Owner() == fraction) UpdateRowData(row, *fraction);
-    }
+    UpdateReportGrid(*Report, *fraction);
   }
   if (ReportSortDependsOn(ColSort, changes)) SortGrid();
 }

@@ -43,6 +43,14 @@ bool ReportOutOfOrder(const std::string& A, const std::string& B, bool AAscendin
 // gives, for each position, the index in AKeys of the row that ends there.
 std::vector<std::int32_t> ReportSortOrder(const std::vector<std::string>& AKeys, bool AAscending);
 
+// One row per zone of AFraction in the order of its zones (row data: the zone's number).
+void FillReportGrid(TCGStringGrid& AGrid, const TFractionData& AFraction);
+// Every row's cells computed again; a row of a zone AFraction no longer holds keeps its cells
+// until the grid is filled again.
+void UpdateReportGrid(TCGStringGrid& AGrid, const TFractionData& AFraction);
+// The rows (cells and row data together) in the order ReportSortOrder gives for AColumn.
+void SortReportGrid(TCGStringGrid& AGrid, std::int32_t AColumn, bool AAscending);
+
 // What a cell click opens for the zone of its row.
 enum class TReportCellAction : std::uint8_t {
   rcaZoneMenu,        // the zone menu
@@ -109,7 +117,6 @@ protected:
 
 private:
   void NoteChange(TZoneData* AZone, TReportChange AChange);
-  void UpdateRowData(std::int32_t ARow, const TFractionData& AFraction);
 
   TGameData* FSubscribed = nullptr;  // the game whose lists the open screen hears
   std::uint8_t FPendingChanges = 0;
