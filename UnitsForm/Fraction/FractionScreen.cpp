@@ -56,6 +56,16 @@ void TFractionScreen::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
 // ---------------------------------------------------------------------------------------
 TLobbyBase* FractionLobby() { return TGameEngine::Lobby(); }
 
+bool WithActiveFraction(const std::function<void(TLobbyBase& ALobby, const TFractionData& AFraction)>& AAction) {
+  TLobbyBase* lobby = FractionLobby();
+  if (!lobby || !TGameEngine::Game()) return false;
+  TLobbyReadLock lock(*lobby);
+  const TFractionData* fraction = lobby->GetActivePlayer();
+  if (!fraction) return false;
+  AAction(*lobby, *fraction);
+  return true;
+}
+
 bool FractionCanAct() {
   TLobbyBase* lobby = FractionLobby();
   return lobby && !lobby->IsReadOnly();

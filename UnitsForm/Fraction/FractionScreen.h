@@ -5,6 +5,7 @@
 // game. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,8 +49,19 @@ private:
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 };
 
+// Plays the click, fills AScreen and shows it modally over the screen below, hidden.
+template <class T>
+void ShowFractionScreen(T& AScreen) {
+  PlayClickSound();
+  AScreen.Inicialization();
+  AScreen.ShowModal(true);
+}
+
 // The running game's lobby; null without one.
 TLobbyBase* FractionLobby();
+// Runs AAction with the running lobby and its active player's fraction under the lobby's read
+// lock; false, without running it, when there is no game or no fraction (a judge).
+bool WithActiveFraction(const std::function<void(TLobbyBase& ALobby, const TFractionData& AFraction)>& AAction);
 // Whether the player may act now: a lobby runs and is not read-only for the interface.
 bool FractionCanAct();
 // Asks the text of AKey with the default confirm caption; true when confirmed.

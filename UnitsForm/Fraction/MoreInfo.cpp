@@ -187,28 +187,12 @@ void TForm_MoreInfo::InicializationDynamic() {
     L_Stats[i]->SetCaption(FormatDataText(GetTextFromFile(moreinfo::kStatLines[i].Key), figures.Stats[i]));
 }
 
-void TForm_MoreInfo::BTN_AdvisorClick(TObject*) {
-  PlayClickSound();
-  Form_Advisor->Inicialization();
-  Form_Advisor->ShowModal(true);
-}
+void TForm_MoreInfo::BTN_AdvisorClick(TObject*) { ShowFractionScreen(*Form_Advisor); }
 
-void TForm_MoreInfo::BTN_IdeologyClick(TObject*) {
-  PlayClickSound();
-  Form_Ideology->Inicialization();
-  Form_Ideology->ShowModal(true);
-}
+void TForm_MoreInfo::BTN_IdeologyClick(TObject*) { ShowFractionScreen(*Form_Ideology); }
 
-void TForm_MoreInfo::BTN_RulesClick(TObject*) {
-  PlayClickSound();
-  Form_FractionRules->Inicialization();
-  Form_FractionRules->ShowModal(true);
-}
+void TForm_MoreInfo::BTN_RulesClick(TObject*) { ShowFractionScreen(*Form_FractionRules); }
 
-void TForm_MoreInfo::BTN_TargetClick(TObject*) {
-  PlayClickSound();
-  Form_AboutScenario->Inicialization();
-  Form_AboutScenario->ShowModal(true);
-}
+void TForm_MoreInfo::BTN_TargetClick(TObject*) { ShowFractionScreen(*Form_AboutScenario); }
 
 TForm_MoreInfo* CreateMoreInfo(TComponent* AOwner) { return CreateScreen(AOwner, Form_MoreInfo, "Form_MoreInfo"); }

@@ -76,39 +76,31 @@ void TForm_FractionRules::InicializationDynamic() {
   const std::string hint = GetTextFromFile("[Form_Rules].FHint1");
   Resource_Commands->SetHint(hint);
   L_Cost->SetHint(hint);
-  TLobbyBase* lobby = FractionLobby();
-  const TScenarioInfo* scenario = TGameEngine::Scenario();
-  if (!lobby || !scenario) return;
-  TLobbyReadLock lock(*lobby);
-  const TFractionData* fraction = lobby->GetActivePlayer();
-  if (!fraction) return;
-  TCGLabelHelper::SetValue(*L_Cost, fraction->Game().Constants().BasedCostNewRule());
-  for (TCGButton* button : Logo_Rules) {
-    const auto n = static_cast<std::int32_t>(button->Tag());
-    const std::int32_t level = (n - 1) / 5 + 1, branch = (n - 1) % 5 + 1;
-    const TRuleInfo& rule = scenario->Rules().Rule(level, branch);
-    const TRuleChoice choice = RuleChoice(*fraction, level, branch);
-    const std::string& normal = choice.Adopted ? rule.LogoSelectedActive() : rule.LogoActive();
-    const std::string& disabled = choice.Adopted ? rule.LogoSelected() : rule.LogoNonActive();
-    button->SetDefaultPicture(GetTexture(normal, {}, ":active:\\").Get());
-    button->SetDisabledPicture(GetTexture(disabled, {}, ":active:\\").Get());
-    button->SetEnabled(choice.Enabled);
-  }
+  WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) {
+    TCGLabelHelper::SetValue(*L_Cost, AFraction.Game().Constants().BasedCostNewRule());
+    for (TCGButton* button : Logo_Rules) {
+      const auto n = static_cast<std::int32_t>(button->Tag());
+      const std::int32_t level = (n - 1) / 5 + 1, branch = (n - 1) % 5 + 1;
+      const TRuleInfo& rule = AFraction.Game().Scenario().Rules().Rule(level, branch);
+      const TRuleChoice choice = RuleChoice(AFraction, level, branch);
+      const std::string& normal = choice.Adopted ? rule.LogoSelectedActive() : rule.LogoActive();
+      const std::string& disabled = choice.Adopted ? rule.LogoSelected() : rule.LogoNonActive();
+      button->SetDefaultPicture(GetTexture(normal, {}, ":active:\\").Get());
+      button->SetDisabledPicture(GetTexture(disabled, {}, ":active:\\").Get());
+      button->SetEnabled(choice.Enabled);
+    }
+  });
   RulesStats();
 }
 
 void TForm_FractionRules::RulesStats() {
-  TLobbyBase* lobby = FractionLobby();
-  const TScenarioInfo* scenario = TGameEngine::Scenario();
-  if (!lobby || !scenario) return;
-  TLobbyReadLock lock(*lobby);
-  const TFractionData* fraction = lobby->GetActivePlayer();
-  if (!fraction) return;
-  for (TCGButton* button : Logo_Rules) {
-    const auto n = static_cast<std::int32_t>(button->Tag());
-    const TRuleInfo& rule = scenario->Rules().Rule((n - 1) / 5 + 1, (n - 1) % 5 + 1);
-    button->SetHint(rule.Title() + "\r" + fraction->GenerateDescription(rule, ", "));
-  }
+  WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) {
+    for (TCGButton* button : Logo_Rules) {
+      const auto n = static_cast<std::int32_t>(button->Tag());
+      const TRuleInfo& rule = AFraction.Game().Scenario().Rules().Rule((n - 1) / 5 + 1, (n - 1) % 5 + 1);
+      button->SetHint(rule.Title() + "\r" + AFraction.GenerateDescription(rule, ", "));
+    }
+  });
 }
 
 void TForm_FractionRules::Logo_RuleClick(TObject* Sender) {

@@ -6,18 +6,15 @@
 // Each screen's picture is saved into the build folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
-#include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/LeaderInfo.h"
-#include "SharedGame/ScenarioConstants.h"
 #include "UnitsForm/Fraction/AboutScenario.h"
 #include "UnitsForm/Fraction/MoreInfo.h"
 #include "UnitsForm/Fraction/Rating.h"
@@ -26,55 +23,25 @@
 #include "UnitsForm/Fraction/Upgrades.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/Lobby.h"
-#include "UnitsGameLogic/LocalGameLobby.h"
-#include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
-#include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
-#include "tests/program/ProgramFixture.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/pilot/Pilot.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/SinglePlayerGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FractionPilotTest : public testing::Test {
+class FractionPilotTest : public TPilotFixture {
 protected:
-  FractionPilotTest()
-      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n");
-  }
-
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
-    SetScreenRandomSeed(20251214);
-    SetProgramPilot(&APilot);
-    const int code = RunProgram(ProgramModules(), SourceDir().string());
-    SetProgramPilot(nullptr);
-    SetCommandLineParams({});
-    return code;
-  }
-
   // The steps that begin a single-player game of ACampaign/AScenario for the player group
   // AFraction, as single play does, and wait until the player may act.
   static void BeginGame(TPilot& APilot, const std::string& ACampaign, const std::string& AScenario,
                         const std::string& AFraction) {
     APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
         .Do("begin " + AScenario,
-            [=] {
-              auto* lobby = new TLocalGameLobby(1);
-              TGameEngine::SetLobby(TLobbyPtr(lobby));
-              lobby->SetCampaign(ACampaign, AScenario);
-              lobby->BeginLobbyInit(nullptr);
-              const std::vector<std::string>& groups = TGameEngine::ScenarioSettings()->PlayerGroups();
-              const auto found = std::find(groups.begin(), groups.end(), AFraction);
-              lobby->SetPlayerFraction(0, static_cast<std::int32_t>(found - groups.begin()));
-              lobby->BeginGame();
-            })
+            [=] { ASSERT_GE(BeginSinglePlayerGame(ACampaign, AScenario, AFraction), 0) << AFraction; })
         .WaitFor("the player's turn began", [] {
           TLobbyBase* lobby = TGameEngine::Lobby();
           if (!lobby || TGameEngine::GameLoading() || !lobby->IsGameStarted()) return false;
@@ -104,12 +71,6 @@ protected:
     return APredicate(Player());
   }
   static std::string Shot(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
-
-  TProgramFolders Folders;
-
-private:
-  TScopedEnv FHome;
-  TScopedEnv FConfig;
 };
 
 // Pixels of the picture that differ from the one at (0, 0) by more than 60 in a channel.

@@ -4,47 +4,16 @@
 
 #include <filesystem>
 
-#include "FileManagerUtils/CommandLine.h"
 #include "UnitsWindow/MessageFrames.h"
-#include "UnitsWindow/ScreenRandom.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
-#include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
-#include "tests/program/ProgramFixture.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/pilot/Pilot.h"
+#include "tests/program/PilotFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PilotTest : public testing::Test {
-protected:
-  PilotTest()
-      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    // The display of the offscreen driver is narrower than the layout: shown at full size.
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n");
-  }
-
-  // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
-    SetScreenRandomSeed(20251214);
-    SetProgramPilot(&APilot);
-    const int code = RunProgram(ProgramModules(), SourceDir().string());
-    SetProgramPilot(nullptr);
-    SetCommandLineParams({});
-    return code;
-  }
-
-  TProgramFolders Folders;
-
-private:
-  TScopedEnv FHome;
-  TScopedEnv FConfig;
-};
+using PilotTest = TPilotFixture;
 
 // Pixels within 40 steps of AColour in each channel inside ABounds.
 int CountNear(const TPicture& APicture, const TRect& ABounds, std::array<int, 3> AColour) {

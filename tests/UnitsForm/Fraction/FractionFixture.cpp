@@ -1,17 +1,14 @@
 #include "tests/UnitsForm/Fraction/FractionFixture.h"
 
-#include <algorithm>
-
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
-#include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/Lobby.h"
-#include "UnitsGameLogic/LocalGameLobby.h"
+#include "tests/support/SinglePlayerGame.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
 
@@ -30,17 +27,9 @@ TFractionScreensTest::~TFractionScreensTest() {
 
 void TFractionScreensTest::BeginGame(const std::string& ACampaign, const std::string& AScenario,
                                      const std::string& AFraction) {
-  auto* lobby = new TLocalGameLobby(1);
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  lobby->SetCampaign(ACampaign, AScenario);
-  lobby->BeginLobbyInit(nullptr);
-  // The set-up screens offer the scenario's player groups by their place in its list.
-  const std::vector<std::string>& groups = TGameEngine::ScenarioSettings()->PlayerGroups();
-  const auto found = std::find(groups.begin(), groups.end(), AFraction);
-  ASSERT_NE(found, groups.end()) << AFraction;
-  const auto index = static_cast<std::int32_t>(found - groups.begin());
-  lobby->SetPlayerFraction(0, index);
-  lobby->BeginGame();
+  const std::int32_t index = BeginSinglePlayerGame(ACampaign, AScenario, AFraction);
+  ASSERT_GE(index, 0) << AFraction;
+  TLobbyBase* lobby = TGameEngine::Lobby();
   ASSERT_TRUE(PumpUntil([&] {
     if (TGameEngine::GameLoading() || !TGameEngine::Game() || !lobby->IsGameStarted()) return false;
     TLobbyReadLock lock(*lobby);

@@ -1,0 +1,40 @@
+#pragma once
+// The whole program on the bundled data, used as a person would: the pilot pushes real SDL
+// events into its window under SDL's offscreen driver, and the frames are drawn by Mesa.
+
+#include <gtest/gtest.h>
+
+#include "FileManagerUtils/CommandLine.h"
+#include "UnitsWindow/ScreenRandom.h"
+#include "program/Program.h"
+#include "program/ProgramModules.h"
+#include "program/ProgramPilot.h"
+#include "tests/program/ProgramFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/pilot/Pilot.h"
+
+class TPilotFixture : public testing::Test {
+protected:
+  TPilotFixture()
+      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
+    // The display of the offscreen driver is narrower than the layout: shown at full size.
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n");
+  }
+
+  // Runs the program on the bundled data, piloted; its exit code.
+  int Run(TPilot& APilot) {
+    SetCommandLineParams({"/local", "enUS"});
+    SetScreenRandomSeed(20251214);
+    SetProgramPilot(&APilot);
+    const int code = RunProgram(ProgramModules(), SourceDir().string());
+    SetProgramPilot(nullptr);
+    SetCommandLineParams({});
+    return code;
+  }
+
+  TProgramFolders Folders;
+
+private:
+  TScopedEnv FHome;
+  TScopedEnv FConfig;
+};
