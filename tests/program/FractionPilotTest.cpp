@@ -16,6 +16,8 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/LeaderInfo.h"
 #include "UnitsForm/Fraction/AboutScenario.h"
+#include "UnitsForm/Fraction/Advisor.h"
+#include "UnitsForm/Fraction/Ideology.h"
 #include "UnitsForm/Fraction/MoreInfo.h"
 #include "UnitsForm/Fraction/Rating.h"
 #include "UnitsForm/Fraction/Report.h"
@@ -113,6 +115,8 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   pilot.Click("Form_MoreInfo.BTN_Advisor")
       .WaitFor("the advisor screen is current", TPilot::DialogIsCurrent("Form_Advisor"))
       .Click("Form_Advisor.BTN_Right_Foto")
+      .WaitFor("the second advisor shows", [] { return Form_Advisor->FaceAdvisor() == 1; })
+      .Screenshot(Shot("advisor.png"))
       .Click("Form_Advisor.BTN_Appoint")
       .WaitFor("mira is appointed", [&] {
         return appointed = PlayerHas([](auto& F) { return F.Advisor() && F.Advisor()->Identificator() == "mira"; });
@@ -121,6 +125,8 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
       .Click("Form_MoreInfo.BTN_Ideology")
       .WaitFor("the ideology screen is current", TPilot::DialogIsCurrent("Form_Ideology"))
       .Click("Form_Ideology.BTN_Right_Foto")
+      .WaitFor("the second ideology shows", [] { return Form_Ideology->LogoIdeologyIndex() == 1; })
+      .Screenshot(Shot("ideology.png"))
       .Click("Form_Ideology.BTN_Accept")
       .WaitFor("the ideology changed", [&] {
         return changed = PlayerHas([](auto& F) { return F.Ideology()->GetIdentificator() != "order"; });

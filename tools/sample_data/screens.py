@@ -204,7 +204,7 @@ def grid_frame(rgba, thickness, size=100):
 
 
 def page_arrow(left, active):
-    """A tutorial page button: a round plate with an arrow pointing left or right, 50 by 50."""
+    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
     plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
     c = Canvas(50, 50)
     for y in range(50):
@@ -279,7 +279,9 @@ def picture(path):
     if path == "gfx/interface/buttons/standard-active.png":
         return button(True)
     if path in ("gfx/interface/buttons/left_page.png", "gfx/interface/buttons/left_page-active.png",
-                "gfx/interface/buttons/right_page.png", "gfx/interface/buttons/right_page-active.png"):
+                "gfx/interface/buttons/right_page.png", "gfx/interface/buttons/right_page-active.png",
+                "gfx/interface/buttons/arrow-left.png", "gfx/interface/buttons/arrow-left-active.png",
+                "gfx/interface/buttons/arrow-right.png", "gfx/interface/buttons/arrow-right-active.png"):
         return page_arrow("left" in path, path.endswith("-active.png"))
     if path.startswith("gfx/interface/buttons/stock_other_player"):
         return stock_button(path.endswith("-active.png"))
