@@ -69,7 +69,8 @@ TEST_F(RatingTest, NamesAreColouredByTheStatusSeenFromThePlayer) {
   for (const auto& [status, colour] : cases) {
     SCOPED_TRACE(static_cast<int>(status));
     Change([&] { Game().SetDiplomaticStatus(Player().FractionIndex(), other.FractionIndex(), status); });
-    const TRatingRow* row = RowOf(RatingRows(Game(), &Player()), other);
+    const std::vector<TRatingRow> rows = RatingRows(Game(), &Player());
+    const TRatingRow* row = RowOf(rows, other);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Colour, colour);
   }
