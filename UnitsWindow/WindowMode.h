@@ -15,8 +15,9 @@ void ChangeFontSize(TCGFontGenerator& AFont, std::int32_t nNumerator, std::int32
 // [Main] "ScaleStatus": 1 scales, 0 scales on a display narrower than 1280 pixels, any other
 // value keeps the full size.
 void InterfaceScaling();
-// [Main] "Video": 0 a window with a frame, maximized or at the last size; 1 the whole display
-// without a frame; any other value changes nothing.
+// [Main] "Video": 0 a window with a frame, maximized or at the last size (no larger than the
+// display); 1 the whole display without a frame (a frameless window the display's size where
+// the system offers no full screen); any other value changes nothing.
 void LoadingWorldFormSize();
 // The display keeps its own mode in every window mode here, so there is nothing to restore.
 void ReturnToDefaultScreeen();

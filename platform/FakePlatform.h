@@ -32,6 +32,7 @@ public:
   TSize Display{1920, 1080};          // what DisplaySize answers
   bool Bordered = true;
   bool IsFullScreen = false;
+  bool FullScreenOffered = true;  // what FullScreenAvailable answers
   bool IsMaximized = false;
   int Centerings = 0;
 
@@ -44,6 +45,7 @@ public:
   void SetBordered(bool AValue) override { Bordered = AValue; }
   void SetFullScreen(bool AValue) override { IsFullScreen = AValue; }
   bool FullScreen() const override { return IsFullScreen; }
+  bool FullScreenAvailable() const override { return FullScreenOffered; }
   void Maximize() override { IsMaximized = true; }
   bool Maximized() const override { return IsMaximized; }
   void CenterOnDisplay() override { ++Centerings; }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "FileManagerUtils/CommandLine.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "program/Program.h"
@@ -15,10 +17,12 @@
 
 class TPilotFixture : public testing::Test {
 protected:
-  TPilotFixture()
+  // The display of the offscreen driver is narrower than the layout: shown at full size unless
+  // AScaleStatus asks otherwise.
+  explicit TPilotFixture(int AScaleStatus = 2)
       : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    // The display of the offscreen driver is narrower than the layout: shown at full size.
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n");
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
+                                                                 "\r\nLastWidth=1280\r\nLastHeight=700\r\n");
   }
 
   // Runs the program on the bundled data, piloted; its exit code.

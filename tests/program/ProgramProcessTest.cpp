@@ -159,10 +159,11 @@ TRunResult StartAndClose(const TProgramFolders& AFolders, const std::vector<std:
 std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) {
   std::vector<std::string> lines = {"create FM", "create Logger"};
   lines.insert(lines.end(), AServices.begin(), AServices.end());
-  for (const char* screen : {"fMain", "Form_MainMenu", "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects",
-                             "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen", "fBackground", "Form_Tech",
-                             "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology",
-                             "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial"})
+  for (const char* screen : {"fMain", "Form_MainMenu", "Form_Campanings", "Form_Scenarios", "Form_Scenario_Settings",
+                             "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects", "Form_HelpProject",
+                             "fErrorMsg", "Window_LoadingScreen", "fBackground", "Form_Tech", "Form_Report",
+                             "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology", "Form_FractionRules",
+                             "Form_AboutScenario", "Form_Tutorial"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;
@@ -263,9 +264,11 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.empty() ? std::string("no arguments") : c.Args.back());
     TProgramFolders folders;
+    const fs::path user = folders.UserFolder(c.UserFolder);
+    // A remembered size other than the layout's: the window's resize writes the settings.
+    folders.WriteFile(user / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1300\r\nLastHeight=720\r\n");
     const TRunResult run = StartAndClose(folders, c.Args);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
-    const fs::path user = folders.UserFolder(c.UserFolder);
     EXPECT_TRUE(fs::is_regular_file(user / "OpenGL.log"));
     EXPECT_TRUE(fs::is_directory(user / "maps"));
     EXPECT_TRUE(fs::is_directory(user / "campanings"));
@@ -275,7 +278,8 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
     body.insert(body.end(), {"free FM", "free Application"});
     EXPECT_EQ(BodyLines(run.Trace), body);
     ExpectModuleOrder(run.Trace);
-    EXPECT_TRUE(fs::is_regular_file(user / "settings.ini")) << "the close saved the settings";
+    EXPECT_NE(folders.ReadFile(user / "settings.ini").find("Maximized="), std::string::npos)
+        << "the close saved the settings";
   }
 }
 
