@@ -217,12 +217,10 @@ TEST_F(ReportScreenTest, HeaderClicksSortByAColumnAndTheSameOneAgainReverses) {
       EXPECT_EQ(Form_Report->Report->GetCells(1, row),
                 Game().GetZoneData(Form_Report->Report->GetRowData(row))->ZoneInfo().Title());
   }
-  const std::vector<std::string> percents = Column(2);
   Form_Report->ReportHeaderClick(nullptr, mbLeft, 2);
   const std::vector<std::string> ascending = Column(2);
   ASSERT_GE(ascending.size(), 2u);
   EXPECT_LT(std::stoi(ascending.front()), std::stoi(ascending.back())) << "numbers, so 10 after 9";
-  static_cast<void>(percents);
 }
 
 TEST_F(ReportScreenTest, ManyNotificationsInOneRoundSortOnceAtTheNextFrame) {
