@@ -2,6 +2,15 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Fraction/AboutScenario.h"
+#include "UnitsForm/Fraction/Advisor.h"
+#include "UnitsForm/Fraction/Ideology.h"
+#include "UnitsForm/Fraction/MoreInfo.h"
+#include "UnitsForm/Fraction/Rating.h"
+#include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/Fraction/RulesForm.h"
+#include "UnitsForm/Fraction/Tutorial.h"
+#include "UnitsForm/Fraction/Upgrades.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
@@ -59,4 +68,16 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Window_LoadingScreen", [](TComponent* AOwner) { CreateLoadingScreen(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("fBackground", [](TComponent* AOwner) { CreateBackground(AOwner); }));
+  // The fraction's screens, opened from the world screen's toolbar.
+  TProgramScreens::RegisterScreen(Screen("Form_Tech", [](TComponent* AOwner) { CreateTech(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Report", [](TComponent* AOwner) { CreateReport(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rating", [](TComponent* AOwner) { CreateRating(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_MoreInfo", [](TComponent* AOwner) { CreateMoreInfo(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Advisor", [](TComponent* AOwner) { CreateAdvisor(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Ideology", [](TComponent* AOwner) { CreateIdeology(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_FractionRules", [](TComponent* AOwner) { CreateFractionRules(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
 }

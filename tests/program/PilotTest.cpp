@@ -16,51 +16,17 @@
 #include "UnitsWindow/wMain.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
-#include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
-#include "tests/program/ProgramFixture.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/program/PilotFixture.h"
 #include "tests/support/game/LocalGame.h"
-#include "tests/support/pilot/Pilot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PilotTest : public testing::Test {
+// AScaleStatus: the interface scaling of the user's settings (2, full size, unless asked).
+class PilotTest : public TPilotFixture {
 protected:
-  // The display of the offscreen driver is narrower than the layout: shown at full size unless
-  // AScaleStatus asks otherwise.
-  explicit PilotTest(int AScaleStatus = 2)
-      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
-                                                                 "\r\nLastWidth=1280\r\nLastHeight=700\r\n");
-  }
-
-  // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
-    SetScreenRandomSeed(20251214);
-    SetProgramPilot(&APilot);
-    const int code = RunProgram(ProgramModules(), SourceDir().string());
-    SetProgramPilot(nullptr);
-    SetCommandLineParams({});
-    return code;
-  }
-
-  // The screenshot AFile; an empty picture when the pilot took none.
-  TPicture Shot(const std::string& AFile) {
-    EXPECT_TRUE(fs::exists(AFile)) << AFile;
-    if (!fs::exists(AFile)) return TPicture();
-    return DecodePicture(Folders.ReadFile(AFile), TPictureKind::pkPNG).Frames.at(0);
-  }
-
-  TProgramFolders Folders;
-
-private:
-  TScopedEnv FHome;
-  TScopedEnv FConfig;
+  explicit PilotTest(int AScaleStatus = 2) : TPilotFixture(AScaleStatus) {}
 };
 
 // Pixels within 40 steps of AColour in each channel inside ABounds.

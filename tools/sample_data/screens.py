@@ -319,6 +319,49 @@ def sign_button(name, active, width=26, height=26):
     return tool_button(sign, active, width, height, ink or (226, 232, 240))
 
 
+def page_arrow(left, active):
+    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
+    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
+    c = Canvas(50, 50)
+    for y in range(50):
+        for x in range(50):
+            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
+            if d <= 48 * 48:
+                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
+    # The head from its tip at x 13 to x 27, then the shaft to x 37; mirrored for right.
+    for y in range(13, 38):
+        start = 13 + abs(y - 25)
+        c.rect(start if left else 22, y, 28 - start, 1, mark)
+    c.rect(27 if left else 12, 21, 11, 9, mark)
+    return c.png()
+
+
+def stock_button(active):
+    """The small stock button of the rating's rows: a crate, 25 by 25."""
+    wood, line = (((206, 160, 84), (90, 60, 24)) if active else ((150, 112, 60), (70, 46, 20)))
+    c = Canvas(25, 25)
+    c.rect(2, 4, 21, 18, wood)
+    c.frame(2, 4, 21, 18, 2, line)
+    c.rect(2, 12, 21, 2, line)
+    c.rect(11, 4, 2, 18, line)
+    return c.png()
+
+
+def rating_bar(full):
+    """The rating's bar pictures, 260 by 25: the empty trough (0) and the full bar (100)."""
+    c = Canvas(260, 25)
+    if full:
+        c.gradient(0, 0, 260, 25, (250, 214, 120, 255), (184, 120, 36, 255), 12)
+        c.rect(0, 3, 260, 2, (255, 238, 190))
+    else:
+        c.gradient(0, 0, 260, 25, (30, 34, 42, 255), (16, 18, 24, 255), 8)
+    c.frame(0, 0, 260, 25, 2, (150, 160, 172))
+    # The loader keys out the colour of the bottom-left pixel: the corners take one of their own.
+    for x, y in ((0, 0), (259, 0), (0, 24), (259, 24)):
+        c.rect(x, y, 1, 1, (1, 2, 3))
+    return c.png()
+
+
 # The backgrounds of the campaign, scenario and settings screens, drawn at half the screen's
 # 1280 x 700 and stretched over it: a slate with faint contour lines, a title rule, a bar for
 # the buttons below and a steel frame with gold corners.
@@ -481,6 +524,8 @@ BUILT_IN = {
     "gfx/elements/activated100x100/active.png": lambda: grid_frame("active"),
     "gfx/elements/activated100x100/selected.png": lambda: grid_frame("selected"),
     "gfx/interface/loading.agr": loading_animation,
+    "gfx/0.png": lambda: rating_bar(False),
+    "gfx/100.png": lambda: rating_bar(True),
 }
 BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
 
@@ -522,6 +567,14 @@ for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 2
                            ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
+
+
+# The fraction's screens: the page and arrow buttons and the rating's stock button.
+for _key, _left in (("Left_Page", True), ("Right_Page", False), ("ArrowLeft", True), ("ArrowRight", False)):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda l=_left, a=_active: page_arrow(l, a))
+for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+    INTERFACE[(_section, "Stock_Other_Player")] = (lambda a=_active: stock_button(a))
 
 
 def catalogue(interface, media_path):

@@ -14,3 +14,9 @@ class TLocalGameLobby;
 // still at its first turn.
 TLocalGameLobby& BeginLocalGame(const std::string& ACampaign, const std::string& AScenario,
                                 const std::vector<std::int32_t>& ASlots, bool AComputersWait);
+
+// A single-player game in which the player holds the scenario's player group AFraction (by its
+// place among the groups the settings screen offers); the fraction index, or -1 (and nothing
+// begun) when the scenario has no such group.
+std::int32_t BeginSinglePlayerGame(const std::string& ACampaign, const std::string& AScenario,
+                                   const std::string& AFraction);
