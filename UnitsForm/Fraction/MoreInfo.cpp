@@ -16,6 +16,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Checked.h"
 #include "core/Format.h"
+#include "UnitsForm/WorldOpeners.h"
 
 TForm_MoreInfo* Form_MoreInfo = nullptr;
 
@@ -195,4 +196,8 @@ void TForm_MoreInfo::BTN_RulesClick(TObject*) { ShowFractionScreen(*Form_Fractio
 
 void TForm_MoreInfo::BTN_TargetClick(TObject*) { ShowFractionScreen(*Form_AboutScenario); }
 
-TForm_MoreInfo* CreateMoreInfo(TComponent* AOwner) { return CreateScreen(AOwner, Form_MoreInfo, "Form_MoreInfo"); }
+TForm_MoreInfo* CreateMoreInfo(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_MoreInfo, "Form_MoreInfo");
+  OpenFromWorld(TWorldOpener::woMoreInfo, Form_MoreInfo);
+  return Form_MoreInfo;
+}

@@ -16,6 +16,7 @@
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Checked.h"
+#include "UnitsForm/WorldOpeners.h"
 
 TForm_Rating* Form_Rating = nullptr;
 
@@ -191,4 +192,8 @@ void TForm_Rating::BTN_ShowClick(TObject* Sender) {
   if (OnShowStock) OnShowStock(static_cast<std::int32_t>(static_cast<TCGButton*>(Sender)->Tag()));
 }
 
-TForm_Rating* CreateRating(TComponent* AOwner) { return CreateScreen(AOwner, Form_Rating, "Form_Rating"); }
+TForm_Rating* CreateRating(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_Rating, "Form_Rating");
+  OpenFromWorld(TWorldOpener::woRatings, Form_Rating);
+  return Form_Rating;
+}

@@ -19,6 +19,7 @@
 #include "core/Format.h"
 #include "core/StrUtils.h"
 #include "services/Global.h"
+#include "UnitsForm/WorldOpeners.h"
 
 TForm_Report* Form_Report = nullptr;
 
@@ -349,4 +350,8 @@ void TForm_Report::Render(TCGContextBase* Context) {
   TFractionScreen::Render(Context);
 }
 
-TForm_Report* CreateReport(TComponent* AOwner) { return CreateScreen(AOwner, Form_Report, "Form_Report"); }
+TForm_Report* CreateReport(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_Report, "Form_Report");
+  OpenFromWorld(TWorldOpener::woReport, Form_Report);
+  return Form_Report;
+}

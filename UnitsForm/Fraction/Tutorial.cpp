@@ -10,6 +10,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
+#include "UnitsForm/WorldOpeners.h"
 
 TForm_Tutorial* Form_Tutorial = nullptr;
 
@@ -98,4 +99,12 @@ void TForm_Tutorial::PageKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
   if (Key == VK_RIGHT) ShowPage(CurrentPage + 1);
 }
 
-TForm_Tutorial* CreateTutorial(TComponent* AOwner) { return CreateScreen(AOwner, Form_Tutorial, "Form_Tutorial"); }
+TForm_Tutorial* CreateTutorial(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_Tutorial, "Form_Tutorial");
+  OpenFromWorld(TWorldOpener::woTutorial, Form_Tutorial);
+  // Every game starts its tutorial at the first page.
+  if (Form_World) Form_World->AddBeginGameHook([] {
+      if (Form_Tutorial) Form_Tutorial->Reset();
+    });
+  return Form_Tutorial;
+}

@@ -17,6 +17,7 @@
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsWindow/PictureBuilders.h"
 #include "audio/MediaPlayer.h"
+#include "UnitsForm/WorldOpeners.h"
 
 TForm_Tech* Form_Tech = nullptr;
 
@@ -168,4 +169,8 @@ void TForm_Tech::BTN_BackClick(TObject* Sender) {
   TFractionScreen::BTN_BackClick(Sender);
 }
 
-TForm_Tech* CreateTech(TComponent* AOwner) { return CreateScreen(AOwner, Form_Tech, "Form_Tech"); }
+TForm_Tech* CreateTech(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_Tech, "Form_Tech");
+  OpenFromWorld(TWorldOpener::woUpgrades, Form_Tech);
+  return Form_Tech;
+}

@@ -164,6 +164,8 @@ TForm_World::~TForm_World() {
 
 // ---- openers ----
 
+void TForm_World::AddBeginGameHook(TProc AHook) { FBeginGameHooks.push_back(std::move(AHook)); }
+
 void TForm_World::SetOpener(TWorldOpener AWhich, TProc AOpen) {
   FOpeners[static_cast<std::size_t>(AWhich)] = std::move(AOpen);
   UpdateOpenerButton(AWhich);
@@ -318,6 +320,7 @@ void TForm_World::InitInterfaceBeginGame() {
   OnActivePlayerChanged(lobby);
 
   fMain->UIBeginGame(this);
+  for (const TProc& hook : FBeginGameHooks) hook();
   FNeedUpdateIcons = true;
   FNeedUpdateFilter = true;
   tEventUpdateTimer->SetEnabled(true);
@@ -365,7 +368,10 @@ void TForm_World::InitSpectator(bool AIsJudge) {
     ResourceIcon(slot.Resource).SetVisible(player);
     ResourceLabel(slot.Resource).SetVisible(player);
   }
-  for (TCGButton* b : {MBTN_Stock, MBTN_Upgrades, MBTN_Report, MBTN_AmmoUp, MBTN_MoreInfo}) b->SetVisible(player);
+  for (TCGButton* b : {MBTN_Stock, MBTN_Upgrades, MBTN_Report, MBTN_AmmoUp}) b->SetVisible(player);
+  // The statistics screen has a judge's view of its own, so the judge keeps the button that
+  // opens it.
+  MBTN_MoreInfo->SetVisible(true);
   LayoutFilterButtons();
 }
 

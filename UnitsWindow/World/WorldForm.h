@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CustomGraphicVCL/CGFrame.h"
 #include "SharedGame/GameConstants.h"
@@ -90,6 +91,10 @@ class TForm_World : public TCGFrame {
   bool HasOpener(TWorldOpener AWhich) const;
   // The button AWhich opens with.
   TCGButton* OpenerButton(TWorldOpener AWhich) const;
+  // AHook runs each time a game's set-up makes the frame the base frame, in the order added:
+  // screens of higher layers that follow a game (the diplomacy's fraction list, the tutorial's
+  // page) prepare themselves there.
+  void AddBeginGameHook(TProc AHook);
 
   // --- the bridge's set-up steps ---
   // Task thread: subscribes the frame to the lobby's and the game's lists.
@@ -293,6 +298,7 @@ class TForm_World : public TCGFrame {
   // changes the view, so the two never race.
   mutable std::mutex FMapLock;
   std::array<TProc, kWorldOpenerCount> FOpeners;
+  std::vector<TProc> FBeginGameHooks;
   TGlobalMapViewMode FGBModeView = TGlobalMapViewMode::vmDefault;
   TMapHelper FMapHelper = TMapHelper::mhNone;
   TMapHelper FOldMapHelper = TMapHelper::mhNone;

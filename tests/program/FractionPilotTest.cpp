@@ -1,6 +1,5 @@
 // The fraction's screens in the whole program, piloted over a single-player game begun
-// headless (the world screen, which opens them from its toolbar, stands in as a step that
-// opens each screen the way its button does): an upgrade bought, an advisor appointed, the
+// headless and opened from the world screen's toolbar: an upgrade bought, an advisor appointed, the
 // ideology changed, a doctrine adopted, the scenario and the statistics read, the rating
 // opened and the report sorted by two columns; and the tutorial of "jtu" paged through.
 // Each screen's picture is saved into the build folder.
@@ -25,6 +24,7 @@
 #include "UnitsForm/Fraction/Upgrades.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
@@ -53,18 +53,14 @@ protected:
         .Do("the turn's start lets the player act", [] {
           TGameEngine::Lobby()->UnlockPlayer();
           if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
+        })
+        .WaitFor("the world screen is the game's", [] {
+          return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
         });
   }
-  // The step that opens the screen kept in AGlobal (made once the program runs) as the
-  // toolbar's button does.
-  template <class T>
-  static void Open(TPilot& APilot, T*& AGlobal, const std::string& AName) {
-    T** global = &AGlobal;
-    APilot.Do("open " + AName, [global] {
-      (*global)->Inicialization();
-      fMain->ShowDialog(*global, true, nullptr);
-    });
-    APilot.WaitFor(AName + " is current", TPilot::DialogIsCurrent(AName));
+  // The steps that open the screen AName with the world toolbar's button AButton.
+  static void Open(TPilot& APilot, const std::string& AButton, const std::string& AName) {
+    APilot.Click("Form_World." + AButton).WaitFor(AName + " is current", TPilot::DialogIsCurrent(AName));
   }
   static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
   // Whether APredicate holds for the player's fraction, read under the lobby's lock.
@@ -100,7 +96,7 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
     Player().SetResources(TFractionResources::frCommands, 200);
   });
   // Upgrades: the second of the list, "signalnet2", bought.
-  Open(pilot, Form_Tech, "Form_Tech");
+  Open(pilot, "MBTN_Upgrades", "Form_Tech");
   pilot.Do("point at the second upgrade", [] {
          Form_Tech->Img_TechMouseEnter(Form_Tech->cgsbList->FindComponent("Tech1"));
        })
@@ -111,7 +107,7 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
       .WaitFor("the upgrade is bought", [&] { return bought = PlayerHas([](auto& F) { return F.HasUpgrade("signalnet2"); }); })
       .Click("Form_Tech.BTN_Back");
   // Statistics, then from them the advisor, the ideology, the doctrines and the scenario.
-  Open(pilot, Form_MoreInfo, "Form_MoreInfo");
+  Open(pilot, "MBTN_MoreInfo", "Form_MoreInfo");
   pilot.Click("Form_MoreInfo.BTN_Advisor")
       .WaitFor("the advisor screen is current", TPilot::DialogIsCurrent("Form_Advisor"))
       .Click("Form_Advisor.BTN_Right_Foto")
@@ -148,9 +144,9 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
       .WaitFor("the statistics at last", TPilot::DialogIsCurrent("Form_MoreInfo"))
       .Screenshot(Shot("statistics.png"))
       .Click("Form_MoreInfo.BTN_Back");
-  Open(pilot, Form_Rating, "Form_Rating");
+  Open(pilot, "MBTN_Ratings", "Form_Rating");
   pilot.Screenshot(Shot("rating.png")).Click("Form_Rating.BTN_Back");
-  Open(pilot, Form_Report, "Form_Report");
+  Open(pilot, "MBTN_Report", "Form_Report");
   pilot.Do("sort by the zone", [] { Form_Report->ReportHeaderClick(nullptr, mbLeft, 1); })
       .Do("sort by the troops", [] { Form_Report->ReportHeaderClick(nullptr, mbLeft, 10); })
       .Do("note the first row", [&] { firstZoneBySecondColumn = Form_Report->Report->GetCells(10, 0); })
@@ -176,8 +172,8 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
 TEST_F(FractionPilotTest, TheTutorialOfTheFirstScenarioPagesToItsEnd) {
   TPilot pilot;
   BeginGame(pilot, "jtu", "firststeps", "wardens");
-  pilot.Do("a game begins on page 1", [] { Form_Tutorial->Reset(); });
-  Open(pilot, Form_Tutorial, "Form_Tutorial");
+  Open(pilot, "MBTN_Tutorial", "Form_Tutorial");
+  pilot.WaitFor("a game begins on page 1", [] { return Form_Tutorial->CurrentPage == 1; });
   pilot.Click("Form_Tutorial.BTN_Right_Page")
       .WaitFor("page 2", [] { return Form_Tutorial->CurrentPage == 2; });
   // The arrow keys page on; a fast second click would be a double click.

@@ -153,10 +153,10 @@ TEST_F(WorldSetupTest, TheJudgeSeesNoBarAndThePlayerModeBringsTheFiltersBackInTh
     return false;
   };
   const std::vector<TCGButton*> playerButtons{Form_World->MBTN_Stock, Form_World->MBTN_Upgrades,
-                                              Form_World->MBTN_Report, Form_World->MBTN_AmmoUp,
-                                              Form_World->MBTN_MoreInfo};
+                                              Form_World->MBTN_Report, Form_World->MBTN_AmmoUp};
   EXPECT_FALSE(barShown());
   for (TCGButton* b : playerButtons) EXPECT_FALSE(b->Visible()) << b->Name();
+  EXPECT_TRUE(Form_World->MBTN_MoreInfo->Visible()) << "the statistics have a judge's view";
   EXPECT_FALSE(Form_World->MBTN_Filter[4]->Visible());
   EXPECT_TRUE(Form_World->MBTN_Ratings->Visible());
   EXPECT_TRUE(Form_World->MBTN_Judge->Visible());
