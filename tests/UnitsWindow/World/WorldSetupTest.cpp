@@ -199,6 +199,11 @@ TEST_F(WorldSetupTest, ToolbarButtonsFollowTheirOpenersAndEscOpensTheOptionsOnly
   const std::vector<TWorldOpener> later{TWorldOpener::woOptions,  TWorldOpener::woStock,   TWorldOpener::woUpgrades,
                                         TWorldOpener::woReport,   TWorldOpener::woRatings, TWorldOpener::woAmmoUp,
                                         TWorldOpener::woMoreInfo, TWorldOpener::woLog};
+  // The fraction's screens of the program install theirs; without an opener a button is disabled.
+  for (TWorldOpener which : {TWorldOpener::woUpgrades, TWorldOpener::woReport, TWorldOpener::woRatings,
+                             TWorldOpener::woMoreInfo})
+    EXPECT_TRUE(Form_World->OpenerButton(which)->Enabled()) << static_cast<int>(which);
+  for (TWorldOpener which : later) Form_World->SetOpener(which, nullptr);
   for (TWorldOpener which : later) EXPECT_FALSE(Form_World->OpenerButton(which)->Enabled()) << static_cast<int>(which);
   // Esc with the options button disabled does nothing.
   PostKey(VK_ESCAPE);
