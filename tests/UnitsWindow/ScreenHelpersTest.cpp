@@ -130,7 +130,7 @@ TEST_F(PictureBuildersTest, FractionLogosCarryTheFrameOfTheirStatus) {
     const TRef<TFloatBilboard> picture = GenerateFractionIconWithStatus(icon, c.Status);
     ASSERT_TRUE(picture);
     EXPECT_EQ(dynamic_cast<TMultyTexture*>(picture.Get()) != nullptr, c.Layers.size() > 1);
-    EXPECT_EQ(picture->GetWidth(), 32) << "the logo lies underneath";
+    EXPECT_EQ(picture->GetWidth(), 100) << "the logo (100 x 100, its frames 25 x 25) lies underneath";
   }
   EXPECT_EQ(GenerateFractionIconWithStatus(icon, static_cast<TDiplomacyStatus>(7)).Get(), nullptr);
   EXPECT_FALSE(fMain->ErrorVisible()) << "every frame picture exists";

@@ -1205,8 +1205,8 @@ from sample_data import generate as G  # noqa: E402
 
 def compare_generated(data_dir, expected):
     """Problems where the generated files on disk differ from `expected` (path -> bytes).
-    PNG files are compared by their pixels, since deflate output may differ between zlib
-    versions."""
+    PNG files are compared by their pixels and transparency, since deflate output may differ
+    between zlib versions."""
     data_dir = Path(data_dir)
     problems = []
     on_disk = G.generated_on_disk(data_dir)
@@ -1220,7 +1220,8 @@ def compare_generated(data_dir, expected):
             continue
         if p.endswith(".png"):
             try:
-                if pictures.png_content(data) == pictures.png_content(expected[p]):
+                if (pictures.png_content(data) == pictures.png_content(expected[p])
+                        and pictures.png_chunks(data).get(b"tRNS") == pictures.png_chunks(expected[p]).get(b"tRNS")):
                     continue
             except Exception:  # a damaged file is reported below
                 pass

@@ -46,7 +46,7 @@
 #include "platform/Input.h"
 #include "program/Program.h"
 #include "tests/network/NetworkTestSupport.h"
-#include "tests/program/ProgramFixture.h"
+#include "tests/program/PilotFixture.h"
 #include "tests/support/pilot/Pilot.h"
 #include "tools/sim/GamePlay.h"
 
@@ -139,11 +139,11 @@ std::string PilotSettings(const std::string& AMore = {}) {
   return "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
 }
 
-class MultiplayerPilotTest : public testing::Test {
+class MultiplayerPilotTest : public TPilotFixture {
 protected:
-  MultiplayerPilotTest() : FHome(Folders, PilotSettings()) {}
-
-  int Run(TPilot& APilot) { return RunPiloted(APilot); }
+  explicit MultiplayerPilotTest(const std::string& AMore = {}) {
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings(AMore));
+  }
 
   // From the main menu to the scenario settings of ferrocove, through the multiplayer
   // settings of the kind AKind chose on the type screen.
@@ -158,10 +158,6 @@ protected:
         .WaitFor("the scenario settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
   }
 
-  TProgramFolders Folders;
-
-private:
-  TPilotedHome FHome;
 };
 
 // The chat rows of the lobby screen, as "sender|text".
@@ -442,14 +438,17 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   for (const std::string& file : {hostLobby, status, chat}) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
-// The joining program of the test above; it runs only when started by it.
-TEST(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
+// The joining program of the test above, named "Joiner"; it runs only when started by it.
+class MultiplayerPilotChild : public MultiplayerPilotTest {
+protected:
+  MultiplayerPilotChild() : MultiplayerPilotTest("Nickname-Player-1=Joiner\r\n") {}
+};
+
+TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   const char* join = std::getenv(kJoinVariable);
   const char* digestFile = std::getenv(kDigestVariable);
   const char* go = std::getenv(kGoVariable);
   ASSERT_TRUE(join && digestFile && go) << "started by the network pilot only";
-  TProgramFolders folders;
-  const TPilotedHome home(folders, PilotSettings("Nickname-Player-1=Joiner\r\n"));
   std::string digest;
   bool rejoined = false;
   TPlayingPilot pilot(false, kLastDay);
@@ -495,11 +494,11 @@ TEST(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Do("digest the game", [&] { digest = SaveAndDigest(); })
       .Do("hand the digest over", [&] {
         const fs::path temporary = std::string(digestFile) + ".part";
-        folders.WriteFile(temporary, digest);
+        Folders.WriteFile(temporary, digest);
         fs::rename(temporary, digestFile);
       })
       .CloseWindow();
-  EXPECT_EQ(RunPiloted(pilot, 20251215), kExitSuccess);
+  EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_TRUE(rejoined);
   EXPECT_FALSE(digest.empty());

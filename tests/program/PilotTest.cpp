@@ -2,44 +2,48 @@
 // events into its window under SDL's offscreen driver, and the frames are drawn by Mesa.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <set>
 
-#include "FileManagerUtils/CommandLine.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "FileManagerUtils/CommandLine.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/GameData.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
-#include "UnitsWindow/wMain.h"
-#include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/ScreenRandom.h"
+#include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
-#include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
-#include "tests/program/ProgramFixture.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/pilot/Pilot.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/game/LocalGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PilotTest : public testing::Test {
+// AScaleStatus: the interface scaling of the user's settings (2, full size, unless asked).
+class PilotTest : public TPilotFixture {
 protected:
-  // The display of the offscreen driver is narrower than the layout: shown at full size unless
-  // AScaleStatus asks otherwise.
-  explicit PilotTest(int AScaleStatus = 2)
-      : FHome(Folders, "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) + "\r\nLastWidth=1280\r\nLastHeight=700\r\n") {}
-
-  // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) { return RunPiloted(APilot); }
-
-  TProgramFolders Folders;
-
-private:
-  TPilotedHome FHome;
+  explicit PilotTest(int AScaleStatus = 2) : TPilotFixture(AScaleStatus) {}
 };
+
+// The number of different colours inside ABounds.
+std::size_t CountDistinctColours(const TPicture& APicture, const TRect& ABounds) {
+  std::set<std::uint32_t> colours;
+  for (int y = ABounds.Top; y < ABounds.Bottom; ++y)
+    for (int x = ABounds.Left; x < ABounds.Right; ++x) {
+      const std::uint8_t* pixel = APicture.Row(y) + 3 * x;
+      colours.insert(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+    }
+  return colours.size();
+}
 
 // Pixels within 40 steps of AColour in each channel inside ABounds.
 int CountNear(const TPicture& APicture, const TRect& ABounds, std::array<int, 3> AColour) {
@@ -77,8 +81,7 @@ TEST_F(PilotTest, TheMainMenuOpensTheCreditsByMouseAndEscAndExitEndsTheProgram) 
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
 
-  ASSERT_TRUE(fs::exists(shot));
-  const TPicture menu = DecodePicture(Folders.ReadFile(shot), TPictureKind::pkPNG).Frames.at(0);
+  const TPicture menu = Shot(shot);
   ASSERT_EQ(menu.Width(), 1280);
   ASSERT_EQ(menu.Height(), 700);
   // The menu's captions are white on its buttons; the background shows beside the menu.
@@ -99,13 +102,60 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
   EXPECT_TRUE(pilot.Finished());
 }
 
+// The world screen is the game's base frame, set up and painted with its zone icons.
+TPilot::TCondition WorldShown() {
+  return [] {
+    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
+           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
+  };
+}
+
+TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of ferrocove begins", [] { BeginLocalGame("jorv", "ferrocove", {0}, false); })
+      .WaitFor("the world screen shows", WorldShown())
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+}
+
+TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheMenu) {
+  const std::string shot = TV_BUILD_DIR "/world-vurnbasin-setup.png";
+  fs::remove(shot);
+  bool stopped = false;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
+      .WaitFor("the world screen shows", WorldShown())
+      .Screenshot(shot)
+      .Do("the game is left", [&] { TGameEngine::StopGame([&] { stopped = true; }); })
+      .WaitFor("the main menu is back", [&] { return stopped && TPilot::DialogIsCurrent("Form_MainMenu")(); })
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+
+  const TPicture world = Shot(shot);
+  ASSERT_EQ(world.Width(), 1280);
+  ASSERT_EQ(world.Height(), 700);
+  // The map fills the view below the bar: hardly any of it is the black of an empty scene.
+  EXPECT_LT(CountNear(world, Bounds(200, 200, 800, 400), {0, 0, 0}), 800 * 400 / 20) << "the map";
+  // The bar's values are light text on the dark bar.
+  EXPECT_GT(CountNear(world, Bounds(60, 0, 740, 60), {230, 230, 230}), 100) << "the resource values";
+  // The toolbar's buttons stand at the right end of the bar (their frames are grey or gold).
+  EXPECT_GT(CountNear(world, Bounds(900, 5, 375, 50), {120, 132, 146}), 200) << "the toolbar";
+}
+
 // The road a player takes to a game: the main menu's "Single player", a campaign (the tutorial gate
-// answered first), a scenario of it and its settings, then Next.
+// answered first), a scenario of it and its settings, then Next, until the player's turn begins on
+// the world screen. The time from the click on Next to the world's first frame is printed.
 TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheGame) {
   const std::string campaigns = TV_BUILD_DIR "/campaigns.png";
+  const std::string scenarios = TV_BUILD_DIR "/scenarios.png";
   const std::string settings = TV_BUILD_DIR "/scenario-settings.png";
-  fs::remove(campaigns);
-  fs::remove(settings);
+  const std::string world = TV_BUILD_DIR "/world-vurnbasin.png";
+  for (const std::string& shot : {campaigns, scenarios, settings, world}) fs::remove(shot);
+  std::chrono::steady_clock::time_point next, shown;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
@@ -124,16 +174,40 @@ TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheG
       .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_1"))
       .Click("Form_Scenarios.cgsbScenarios.Scenario_1")
       .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+      // The pointer on an achievement's medal shows its hint.
+      .Click("Form_Scenarios.Icon_Achievement_1")
+      .WaitFor("the achievement's hint shows", TPilot::ControlVisible("Form_Scenarios.P_AchivHint"))
+      .Screenshot(scenarios)
       .Click("Form_Scenarios.BTN_Next")
       .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
       .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
       .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
       .Screenshot(settings)
+      .Do("note the time of the click", [&] { next = std::chrono::steady_clock::now(); })
+      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the game begins on the world screen", [&] {
+        if (!WorldShown()()) return false;
+        shown = std::chrono::steady_clock::now();
+        return true;
+      })
+      .WaitFor("the player's turn is active", [] {
+        TLobbyBase* lobby = TGameEngine::Lobby();
+        if (!lobby || TGameEngine::GameLoading()) return false;
+        TLobbyReadLock lock(*lobby);
+        const TGameData* game = TGameEngine::Game();
+        return game && lobby->GetActivePlayer() && game->CurrentFraction() == lobby->GetActivePlayerFraction();
+      })
+      .Screenshot(world)
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_TRUE(fs::exists(campaigns));
-  EXPECT_TRUE(fs::exists(settings));
+  for (const std::string& shot : {campaigns, scenarios, settings, world}) EXPECT_TRUE(fs::exists(shot)) << shot;
+  std::cout << "from Next to the world's first frame: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(shown - next).count() << " ms\n";
+  // The world screen shows the map under its bar: the picture is not one colour.
+  const TPicture picture = Shot(world);
+  ASSERT_EQ(picture.Width(), 1280);
+  EXPECT_GT(CountDistinctColours(picture, Bounds(0, 60, 1280, 640)), 100) << "the map is drawn";
 }
 
 TEST_F(PilotTest, AScenarioEditorThatCannotStartShowsItsReasonOnOneLineInTheErrorBox) {

@@ -1,15 +1,7 @@
 #include "tests/program/ProgramFixture.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "FileManagerUtils/CommandLine.h"
-#include "UnitsWindow/ScreenRandom.h"
-#include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
-#include "tests/support/pilot/Pilot.h"
 
 namespace fs = std::filesystem;
 
@@ -52,42 +44,4 @@ std::vector<std::string> BodyLines(const std::vector<std::string>& ATrace) {
   for (const std::string& line : ATrace)
     if (!line.starts_with("init ") && !line.starts_with("final ")) lines.push_back(line);
   return lines;
-}
-
-namespace {
-
-std::string Environment(const char* AName) {
-  const char* value = std::getenv(AName);
-  return value ? value : "";
-}
-
-void SetEnvironment(const char* AName, const std::string& AValue) {
-  if (AValue.empty())
-    ::unsetenv(AName);
-  else
-    ::setenv(AName, AValue.c_str(), 1);
-}
-
-}  // namespace
-
-TPilotedHome::TPilotedHome(const TProgramFolders& AFolders, const std::string& ASettings)
-    : FOldHome(Environment("HOME")), FOldConfig(Environment("XDG_CONFIG_HOME")) {
-  SetEnvironment("HOME", AFolders.Home().string());
-  SetEnvironment("XDG_CONFIG_HOME", (AFolders.Root() / "config").string());
-  AFolders.WriteFile(AFolders.UserFolder() / "settings.ini", ASettings);
-}
-
-TPilotedHome::~TPilotedHome() {
-  SetEnvironment("HOME", FOldHome);
-  SetEnvironment("XDG_CONFIG_HOME", FOldConfig);
-}
-
-int RunPiloted(TPilot& APilot, std::uint32_t ASeed) {
-  SetCommandLineParams({"/local", "enUS"});
-  SetScreenRandomSeed(ASeed);
-  SetProgramPilot(&APilot);
-  const int code = RunProgram(ProgramModules(), SourceDir().string());
-  SetProgramPilot(nullptr);
-  SetCommandLineParams({});
-  return code;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // A working folder with a small "data" folder and a home folder, for running the program.
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,26 +29,6 @@ public:
 private:
   TTempDir FRoot;
 };
-
-class TPilot;
-
-// A program run by a pilot in this process: HOME and XDG_CONFIG_HOME point into the folders,
-// whose user settings hold ASettings, for the object's life.
-class TPilotedHome {
-public:
-  TPilotedHome(const TProgramFolders& AFolders, const std::string& ASettings);
-  ~TPilotedHome();
-  TPilotedHome(const TPilotedHome&) = delete;
-  TPilotedHome& operator=(const TPilotedHome&) = delete;
-
-private:
-  std::string FOldHome;
-  std::string FOldConfig;
-};
-
-// Runs the program on the bundled data in English, piloted by APilot, the screens' random
-// generator seeded with ASeed; the exit code.
-int RunPiloted(TPilot& APilot, std::uint32_t ASeed = 20251214);
 
 // The lines of ATrace that begin with "init " or "final ", without the prefix.
 std::vector<std::string> ModuleNames(const std::vector<std::string>& ATrace, const std::string& APrefix);

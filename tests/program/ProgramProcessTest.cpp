@@ -172,10 +172,12 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
   std::vector<std::string> lines = {"create FM", "create Logger"};
   lines.insert(lines.end(), AServices.begin(), AServices.end());
   for (const char* screen : {"fMain", "Form_MainMenu", "Form_Campanings", "Form_Scenarios", "Form_Scenario_Settings",
-                             "Form_MultiplayerSettings", "Form_MultiPlayerType", "Window_StartStep",
+                             "Form_World", "Form_MultiplayerSettings", "Form_MultiPlayerType", "Window_StartStep",
                              "Window_PlayersStatusList", "Form_Chat", "Form_Credits", "Window_Msg", "Window_Dlg",
                              "Form_OtherProjects", "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen",
-                             "fBackground", "Window_ServerInfo"})
+                             "fBackground", "Form_Tech", "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor",
+                             "Form_Ideology", "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial",
+                             "Window_ServerInfo"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;

@@ -6,6 +6,8 @@ import hashlib
 import struct
 import zlib
 
+from . import emblems
+from . import paint as P
 from .pictures import _chunk
 
 # Block letters of the title, 5 by 7 cells.
@@ -66,16 +68,21 @@ class Canvas:
             x += (5 + spacing) * cell
 
     def png(self):
+        """A palette picture when every colour is opaque, else RGBA: the game keys a palette
+        picture with transparency by its bottom-left colour, so only RGBA keeps the alpha drawn."""
         raw = bytearray()
+        used = set().union(*(set(row) for row in self.rows))
+        opaque = all(self.palette[i][3] == 255 for i in used)
+        colours = [bytes(c) for c in self.palette]
         for row in self.rows:
             raw.append(0)
-            raw += row
-        plte = b"".join(struct.pack("BBB", *c[:3]) for c in self.palette)
-        alpha = bytes(c[3] for c in self.palette)
-        chunks = (_chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 3, 0, 0, 0))
-                  + _chunk(b"PLTE", plte))
-        if any(a != 255 for a in alpha):
-            chunks += _chunk(b"tRNS", alpha.rstrip(b"\xff") or alpha[:1])
+            raw += row if opaque else b"".join(colours[i] for i in row)
+        if opaque:
+            plte = b"".join(struct.pack("BBB", *c[:3]) for c in self.palette)
+            chunks = (_chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 3, 0, 0, 0))
+                      + _chunk(b"PLTE", plte))
+        else:
+            chunks = _chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0))
         return (b"\x89PNG\r\n\x1a\n" + chunks + _chunk(b"IDAT", zlib.compress(bytes(raw), 9))
                 + _chunk(b"IEND", b""))
 
@@ -214,11 +221,292 @@ def thumbnail(key):
     return c.png()
 
 
-def grid_frame(rgba, thickness, size=100):
-    """A frame with a transparent middle, laid over a picture."""
-    c = Canvas(size, size)
-    c.frame(0, 0, size, size, thickness, rgba)
+STEEL, GOLD, GREEN = (138, 150, 164), (236, 196, 112), (78, 200, 92)
+DARK = (14, 16, 20)
+
+
+def grid_frame(kind, size=100):
+    """A frame laid over a logo of the fraction grid, transparent in the middle: steel at rest,
+    gold with an inner glow under the pointer, and for the chosen fraction a broad green frame
+    with a check mark in its corner."""
+    u = P.UNIT
+    pic = P.Picture(size, size)
+    edge = size * u
+    if kind == "default":
+        pic.fill(P.frame(0, 0, edge, edge, u), P.rgba(DARK, 230))
+        pic.fill(P.frame(u, u, edge - u, edge - u, 2 * u), STEEL)
+        pic.fill(P.frame(3 * u, 3 * u, edge - 3 * u, edge - 3 * u, u), (0, 0, 0, 90))
+    elif kind == "active":
+        for i, alpha in enumerate((120, 80, 48, 24)):
+            inset = (4 + i) * u
+            pic.fill(P.frame(inset, inset, edge - inset, edge - inset, u), P.rgba(GOLD, alpha))
+        pic.fill(P.frame(0, 0, edge, edge, u), P.rgba(DARK, 230))
+        pic.fill(P.frame(u, u, edge - u, edge - u, 3 * u), GOLD)
+    else:
+        pic.fill(P.frame(0, 0, edge, edge, 7 * u), DARK)
+        pic.fill(P.frame(u, u, edge - u, edge - u, 5 * u), GREEN)
+        cx, cy = edge - 16 * u, 16 * u
+        pic.fill(P.disc(cx, cy, 13 * u), DARK)
+        pic.fill(P.disc(cx, cy, 11 * u), GREEN)
+        tick = (P.line(cx - 6 * u, cy, cx - 2 * u, cy + 5 * u, 3 * u, True)
+                | P.line(cx - 2 * u, cy + 5 * u, cx + 6 * u, cy - 5 * u, 3 * u, True))
+        pic.fill(tick, (250, 250, 246))
+    return pic.png()
+
+
+def radio(checked, hover, side=26):
+    """A round button: a steel ring (gold under the pointer) round a dark well, and a lit dot
+    in the well when it is the option chosen."""
+    g = emblems.Grid(side, 26)
+    pic = P.Picture(side, side)
+    pic.fill(g.disc(13, 13, 12), P.rgba(DARK, 235))
+    pic.fill(g.disc(13, 13, 11), GOLD if hover else STEEL)
+    top, bottom = ((70, 76, 88), (34, 38, 46)) if hover else ((46, 52, 62), (20, 23, 28))
+    pic.fill(g.disc(13, 13, 9), lambda x, y: P.mix(bottom, top, y, side - 1))
+    if checked:
+        pic.fill(g.disc(13, 13, 6), P.rgba(DARK, 200))
+        pic.fill(g.disc(13, 13, 5), (255, 226, 150) if hover else GOLD)
+        pic.fill(g.disc(12, 12, 2), (255, 246, 220, 200))
+    return pic.png()
+
+
+def scroll_button(direction, side=15):
+    """A scroll bar's arrow button, or its thumb ("center")."""
+    g = emblems.Grid(side, 15)
+    pic = P.Picture(side, side, DARK)
+    if direction == "center":
+        pic.fill(g.rounded(1, 1, 14, 14, 3), STEEL)
+        pic.fill(g.rounded(2, 2, 13, 13, 2), (84, 94, 108))
+        for y in (5, 7, 9):
+            pic.fill(g.rect(4, y, 11, y + 1), (176, 186, 198))
+        return pic.png()
+    pic.fill(P.frame(0, 0, g(15), g(15), g(1)), (70, 78, 90))
+    arrow = {"up": [(7, 4), (12, 10), (2, 10)], "down": [(2, 5), (12, 5), (7, 11)],
+             "left": [(4, 7), (10, 2), (10, 12)], "right": [(5, 2), (11, 7), (5, 12)]}[direction]
+    pic.fill(g.poly(arrow), (200, 208, 218))
+    return pic.png()
+
+
+def tool_button(sign, active, width=26, height=26, ink=(226, 232, 240)):
+    """A small square-cornered button with a sign (a shape on a grid of 100 units across the
+    button's height, standing in its middle): steel edged at rest, gold under the pointer."""
+    u = P.UNIT
+    g = emblems.Grid(height)
+    pic = P.Picture(width, height)
+    pic.fill(P.rounded_rect(0, 0, width * u, height * u, 4 * u), P.rgba(DARK, 235))
+    pic.fill(P.rounded_rect(u, u, (width - 1) * u, (height - 1) * u, 3 * u), GOLD if active else STEEL)
+    top, bottom = ((84, 92, 106), (40, 45, 54)) if active else ((60, 67, 79), (24, 27, 33))
+    pic.fill(P.rounded_rect(2 * u, 2 * u, (width - 2) * u, (height - 2) * u, 2 * u),
+             lambda x, y: P.mix(top, bottom, y, height - 1))
+    mark = P.shifted(sign(g), (width - height) * u // 2, 0)
+    pic.fill(P.shifted(mark, u, u), P.rgba(DARK, 170))
+    pic.fill(mark, P.mix(ink, (255, 255, 255), 1, 2) if active else ink)
+    return pic.png()
+
+
+RED_INK = (236, 104, 92)
+SIGNS = {
+    "kick": (lambda g: g.line(32, 32, 68, 68, 13) | g.line(68, 32, 32, 68, 13), RED_INK),
+    "ban": (lambda g: g.ring(50, 50, 30, 20) | g.line(30, 70, 70, 30, 10, False) & g.disc(50, 50, 26), RED_INK),
+    "up": (lambda g: g.poly([(50, 26), (76, 68), (24, 68)]), None),
+    "down": (lambda g: g.poly([(24, 32), (76, 32), (50, 74)]), None),
+    "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
+}
+
+
+def sign_button(name, active, width=26, height=26):
+    sign, ink = SIGNS[name]
+    return tool_button(sign, active, width, height, ink or (226, 232, 240))
+
+
+def page_arrow(left, active):
+    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
+    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
+    c = Canvas(50, 50)
+    for y in range(50):
+        for x in range(50):
+            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
+            if d <= 48 * 48:
+                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
+    # The head from its tip at x 13 to x 27, then the shaft to x 37; mirrored for right.
+    for y in range(13, 38):
+        start = 13 + abs(y - 25)
+        c.rect(start if left else 22, y, 28 - start, 1, mark)
+    c.rect(27 if left else 12, 21, 11, 9, mark)
     return c.png()
+
+
+def stock_button(active):
+    """The small stock button of the rating's rows: a crate, 25 by 25."""
+    wood, line = (((206, 160, 84), (90, 60, 24)) if active else ((150, 112, 60), (70, 46, 20)))
+    c = Canvas(25, 25)
+    c.rect(2, 4, 21, 18, wood)
+    c.frame(2, 4, 21, 18, 2, line)
+    c.rect(2, 12, 21, 2, line)
+    c.rect(11, 4, 2, 18, line)
+    return c.png()
+
+
+def rating_bar(full):
+    """The rating's bar pictures, 260 by 25: the empty trough (0) and the full bar (100)."""
+    c = Canvas(260, 25)
+    if full:
+        c.gradient(0, 0, 260, 25, (250, 214, 120, 255), (184, 120, 36, 255), 12)
+        c.rect(0, 3, 260, 2, (255, 238, 190))
+    else:
+        c.gradient(0, 0, 260, 25, (30, 34, 42, 255), (16, 18, 24, 255), 8)
+    c.frame(0, 0, 260, 25, 2, (150, 160, 172))
+    # The loader keys out the colour of the bottom-left pixel: the corners take one of their own.
+    for x, y in ((0, 0), (259, 0), (0, 24), (259, 24)):
+        c.rect(x, y, 1, 1, (1, 2, 3))
+    return c.png()
+
+
+# The backgrounds of the campaign, scenario and settings screens, drawn at half the screen's
+# 1280 x 700 and stretched over it: a slate with faint contour lines, a title rule, a bar for
+# the buttons below and a steel frame with gold corners.
+_BG_W, _BG_H = 640, 350
+
+
+def _contours(pic, centres, colour):
+    for cx, cy, rings in centres:
+        for k in range(1, rings + 1):
+            r = 22 * k
+            pic.fill(P.ellipse(cx * 8, cy * 8, r * 11, r * 8) - P.ellipse(cx * 8, cy * 8, r * 11 - 8, r * 8 - 8), colour)
+
+
+def screen_background(panels=(), contours=((150, 250, 9), (520, 90, 7)), band=38):
+    """Panels: (x0, y0, x1, y1) in the background's pixels, insets a screen lays its parts on;
+    band: the height of the title's band, whose gold rule is left out when panels are."""
+    u = P.UNIT
+    pic = P.Picture(_BG_W, _BG_H)
+    pic.rows(0, _BG_H, lambda y: P.mix((28, 33, 44), (10, 12, 16), y, _BG_H - 1))
+    _contours(pic, contours, (255, 255, 255, 10))
+    pic.fill(P.rect(0, 0, _BG_W * u, band * u), (0, 0, 0, 70))
+    if not panels:
+        rule = P.rect(180 * u, (band - 1) * u, 460 * u, band * u) | P.polygon(
+            [(320 * u, (band - 4) * u), (324 * u, band * u), (320 * u, (band + 4) * u), (316 * u, band * u)])
+        pic.fill(rule, P.rgba(GOLD, 200))
+    pic.fill(P.rect(0, 308 * u, _BG_W * u, _BG_H * u), (0, 0, 0, 80))
+    pic.fill(P.rect(0, 308 * u, _BG_W * u, 309 * u), P.rgba(STEEL, 110))
+    for x0, y0, x1, y1 in panels:
+        pic.fill(P.rounded_rect(x0 * u, y0 * u, x1 * u, y1 * u, 5 * u), (0, 0, 0, 90))
+        pic.fill(P.rounded_rect(x0 * u, y0 * u, x1 * u, y1 * u, 5 * u)
+                 - P.rounded_rect(x0 * u + 4, y0 * u + 4, x1 * u - 4, y1 * u - 4, 5 * u - 4), P.rgba(STEEL, 90))
+    pic.fill(P.frame(0, 0, _BG_W * u, _BG_H * u, 2 * u), (120, 132, 146))
+    pic.fill(P.frame(4 * u, 4 * u, (_BG_W - 4) * u, (_BG_H - 4) * u, 4), (60, 68, 80))
+    for cx, cy in ((6, 6), (_BG_W - 6, 6), (6, _BG_H - 6), (_BG_W - 6, _BG_H - 6)):
+        pic.fill(P.polygon([(cx * u, (cy - 6) * u), ((cx + 6) * u, cy * u), (cx * u, (cy + 6) * u),
+                            ((cx - 6) * u, cy * u)]), GOLD)
+    return pic.png()
+
+
+def hint_background(width=250, height=265):
+    """The scenario list's hint of an achievement: a dark card with a gold edge and a glow
+    where the medal stands."""
+    u = P.UNIT
+    pic = P.Picture(width, height)
+    pic.fill(P.rounded_rect(0, 0, width * u, height * u, 8 * u), P.rgba(DARK, 240))
+    card = P.rounded_rect(2 * u, 2 * u, (width - 2) * u, (height - 2) * u, 6 * u)
+    pic.fill(card, lambda x, y: P.mix((40, 46, 58), (16, 18, 24), y, height - 1))
+    pic.fill(card - P.rounded_rect(3 * u, 3 * u, (width - 3) * u, (height - 3) * u, 5 * u), GOLD)
+    for r, alpha in ((46, 16), (38, 18), (30, 22)):
+        pic.fill(P.disc(width * u // 2, 48 * u, r * u), P.rgba(GOLD, alpha))
+    pic.fill(P.rect(30 * u, 88 * u, (width - 30) * u, 89 * u), P.rgba(GOLD, 120))
+    return pic.png()
+
+
+# The world screen's buttons: (name, shape of the mark, colour of the mark).
+_WORLD_BUTTONS = {
+    "options": ("gear", (200, 200, 210)), "step": ("arrow", (120, 220, 120)), "sklad": ("box", (210, 170, 100)),
+    "upgrades": ("up", (120, 200, 240)), "report": ("lines", (220, 220, 220)), "rating": ("bars", (240, 200, 90)),
+    "ammoup": ("up", (240, 140, 90)), "moreinfo": ("dot", (140, 190, 250)), "gamelogforopen": ("lines", (200, 200, 200)),
+    "gamelogforclose": ("lines", (240, 200, 120)), "playersstatuslist": ("bars", (160, 220, 160)),
+    "chat": ("box", (200, 200, 220)), "chatnewmessage": ("box", (250, 210, 90)), "judgeenabled": ("dot", (250, 210, 90)),
+    "spectratorenabled": ("dot", (170, 180, 190)), "notificationfull": ("dot", (240, 110, 90)),
+    "notificationnull": ("dot", (110, 116, 124)), "help": ("gear", (140, 200, 250)),
+}
+_FILTER_MARKS = ("dot", "gear", "box", "up", "bars", "lines", "arrow", "dot", "box")
+
+
+def _mark(c, shape, x, y, size, rgba):
+    """A simple centred mark in a square of `size` at (x, y)."""
+    s = size
+    if shape == "box":
+        c.frame(x + s // 5, y + s // 4, s * 3 // 5, s // 2, 3, rgba)
+    elif shape == "lines":
+        for k in range(4):
+            c.rect(x + s // 5, y + s // 5 + k * s // 6, s * 3 // 5, 3, rgba)
+    elif shape == "bars":
+        for k in range(3):
+            h = s // 4 + k * s // 6
+            c.rect(x + s // 5 + k * s // 5, y + s * 4 // 5 - h, s // 7, h, rgba)
+    elif shape == "up":
+        for k in range(s // 3):
+            c.rect(x + s // 2 - k, y + s // 5 + k, 2 * k + 1, 1, rgba)
+        c.rect(x + s // 2 - s // 10, y + s // 2, s // 5, s * 3 // 10, rgba)
+    elif shape == "arrow":
+        for k in range(s // 3):
+            c.rect(x + s // 2 + k - s // 10, y + s // 2 - (s // 3 - k), 1, 2 * (s // 3 - k), rgba)
+        c.rect(x + s // 5, y + s // 2 - s // 10, s * 2 // 5, s // 5, rgba)
+    elif shape == "gear":
+        c.frame(x + s // 4, y + s // 4, s // 2, s // 2, 4, rgba)
+        for dx, dy in ((s // 2 - 2, s // 8), (s // 2 - 2, s * 3 // 4), (s // 8, s // 2 - 2), (s * 3 // 4, s // 2 - 2)):
+            c.rect(x + dx, y + dy, 5, 5, rgba)
+    else:
+        c.rect(x + s * 3 // 8, y + s * 3 // 8, s // 4, s // 4, rgba)
+
+
+def world_button(name, active, shape, rgba, selected=False):
+    """A 50 by 50 square button of the world screen with its mark; the hover picture is lighter."""
+    top, bottom = ((70, 78, 92), (36, 40, 48)) if active else ((46, 52, 62), (22, 26, 32))
+    border = (236, 196, 112) if selected or active else (120, 132, 146)
+    c = Canvas(50, 50, top + (255,))
+    c.gradient(0, 0, 50, 50, top + (255,), bottom + (255,), 16)
+    c.frame(0, 0, 50, 50, 2, border + (255,))
+    _mark(c, shape, 0, 0, 50, tuple(rgba) + (255,))
+    return c.png()
+
+
+def world_panel(width, height):
+    c = Canvas(width, height, (24, 28, 36, 255))
+    c.gradient(0, 0, width, height, (24, 28, 36, 255), (12, 14, 18, 255), 16)
+    c.frame(0, 0, width, height, 1, (120, 132, 146, 255))
+    return c.png()
+
+
+def world_picture(path):
+    """The world screen's pictures, or None for a path that is not one of them."""
+    name = path.rsplit("/", 1)[-1][:-4]
+    if path.startswith("gfx/interface/buttons/"):
+        active = name.endswith("-active")
+        base = name[:-7] if active else name
+        if base in _WORLD_BUTTONS:
+            return world_button(base, active, *_WORLD_BUTTONS[base])
+        if base.startswith("mapfilter") and base.endswith(("foropen", "forclose")):
+            number = int(base[len("mapfilter")])
+            return world_button(base, active, _FILTER_MARKS[number - 1], (200, 210, 220), base.endswith("forclose"))
+        return None
+    if path == "gfx/interface/world/fon.png":
+        c = Canvas(160, 100, (20, 24, 30, 255))
+        c.gradient(0, 0, 160, 100, (20, 24, 30, 255), (8, 10, 12, 255), 24)
+        return c.png()
+    if path == "gfx/interface/world/border-resources.png":
+        c = Canvas(320, 60, (40, 46, 56, 255))
+        c.gradient(0, 0, 320, 60, (40, 46, 56, 255), (18, 20, 26, 255), 24)
+        c.rect(0, 58, 320, 2, (120, 132, 146, 255))
+        return c.png()
+    if path in ("gfx/interface/world/specialbuttons-panel.png", "gfx/interface/world/mapfilters-panel.png"):
+        return world_panel(50, 100)
+    if path in ("gfx/hint_fon.png", "gfx/actionhint_fon.png"):
+        return world_panel(175, 36)
+    if path == "gfx/interface/world/timer-mini.png":
+        c = Canvas(25, 25)
+        c.frame(3, 3, 19, 19, 2, (220, 220, 220, 255))
+        c.rect(12, 7, 2, 6, (220, 220, 220, 255))
+        c.rect(12, 12, 5, 2, (220, 220, 220, 255))
+        return c.png()
+    return None
 
 
 # The pictures the engine names itself and how each is made; paths as stored.
@@ -232,10 +520,12 @@ BUILT_IN = {
     "gfx/videos/author3.png": lambda: thumbnail("author3"),
     "gfx/videos/author4.png": lambda: thumbnail("author4"),
     "gfx/videos/author5.png": lambda: thumbnail("author5"),
-    "gfx/elements/activated100x100/default.png": lambda: grid_frame((120, 132, 146, 255), 3),
-    "gfx/elements/activated100x100/active.png": lambda: grid_frame((236, 196, 112, 255), 3),
-    "gfx/elements/activated100x100/selected.png": lambda: grid_frame((90, 200, 110, 220), 6),
+    "gfx/elements/activated100x100/default.png": lambda: grid_frame("default"),
+    "gfx/elements/activated100x100/active.png": lambda: grid_frame("active"),
+    "gfx/elements/activated100x100/selected.png": lambda: grid_frame("selected"),
     "gfx/interface/loading.agr": loading_animation,
+    "gfx/0.png": lambda: rating_bar(False),
+    "gfx/100.png": lambda: rating_bar(True),
 }
 BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
 
@@ -252,4 +542,48 @@ def picture(path):
         return button(True)
     if path.startswith("gfx/interface/backgrounds/"):
         return dialog_panel(path)
-    return None
+    return world_picture(path)
+
+
+# The screens' pictures by the interface file's section and key that name them.
+_SETTINGS_PANELS = ((10, 31, 364, 232), (368, 31, 630, 300))
+_SCROLL = {"ScrollLeft": "left", "ScrollRight": "right", "ScrollUp": "up", "ScrollDown": "down",
+           "ScrollCenter": "center"}
+INTERFACE = {
+    ("Graphics", "Campanings-Fon"): screen_background,
+    ("Graphics", "SelectScenario-Fon"): lambda: screen_background(_SETTINGS_PANELS, ((120, 300, 6), (600, 40, 5)), 29),
+    ("Graphics", "ScenarioAchivHint-Fon"): hint_background,
+    ("Graphics", "Spectator-Logo-Standart"): emblems.spectator_logo,
+    ("Graphics-In-game", "Incognito-Logo"): emblems.random_logo,
+    ("Graphics-RadioBTN", "RadioButton_Checked"): lambda: radio(True, False),
+    ("Graphics-RadioBTN", "RadioButton_Checked-Active"): lambda: radio(True, True),
+    ("Graphics-RadioBTN", "RadioButton_UnChecked"): lambda: radio(False, False),
+    ("Graphics-RadioBTN", "RadioButton_UnChecked-Active"): lambda: radio(False, True),
+}
+INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.rank(n))
+                  for n, name in enumerate(("Novice", "Skilled", "Veteran", "Master"), 1)})
+INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
+for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
+                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28))):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
+
+
+# The fraction's screens: the page and arrow buttons and the rating's stock button.
+for _key, _left in (("Left_Page", True), ("Right_Page", False), ("ArrowLeft", True), ("ArrowRight", False)):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda l=_left, a=_active: page_arrow(l, a))
+for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+    INTERFACE[(_section, "Stock_Other_Player")] = (lambda a=_active: stock_button(a))
+
+
+def catalogue(interface, media_path):
+    """{picture path: drawing function} for the pictures the interface file (an IniFile)
+    names under the keys above."""
+    out = {}
+    for (section, key), draw in INTERFACE.items():
+        found = interface.section(section)
+        path = media_path(found.get(key) or "") if found else None
+        if path:
+            out[path] = draw
+    return out

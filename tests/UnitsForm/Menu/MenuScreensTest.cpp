@@ -204,6 +204,8 @@ TEST_F(ScenarioListTest, ChoosingAScenarioSetsItInTheLobbyAndShowsItsAchievement
   ASSERT_NE(vurn, nullptr);
   ASSERT_NE(ferro, nullptr);
   EXPECT_FALSE(Form_Scenarios->L_Description->Visible());
+  EXPECT_EQ(Form_Scenarios->L_Form->Caption(), GetTextFromFile("[Form_Scenarios].TitleText")) << "the player's language";
+  EXPECT_FALSE(Form_Scenarios->L_Form->Caption().starts_with("<")) << "the bundled texts have the key";
 
   Form_Scenarios->Scenario_Click(vurn);
   ASSERT_NE(TGameEngine::ScenarioSettings(), nullptr);
