@@ -18,6 +18,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsForm/Lobby/EditLimit.h"
 #include "UnitsForm/Lobby/NetworkRules.h"
+#include "UnitsForm/WorldOpeners.h"
 #include "UnitsWindow/PictureBuilders.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Format.h"
@@ -307,4 +308,8 @@ void TForm_Chat::OnClosing() {
   FLobby = nullptr;
 }
 
-TForm_Chat* CreateChat(TComponent* AOwner) { return CreateScreen(AOwner, Form_Chat, "Form_Chat"); }
+TForm_Chat* CreateChat(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_Chat, "Form_Chat");
+  OpenFromWorld(TWorldOpener::woChat, Form_Chat);
+  return Form_Chat;
+}

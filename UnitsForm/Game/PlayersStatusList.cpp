@@ -15,7 +15,9 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsForm/Game/StartStep.h"
 #include "UnitsForm/Lobby/NetworkRules.h"
+#include "UnitsForm/WorldOpeners.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
 #include "network/NetworkLobby.h"
@@ -69,6 +71,8 @@ TWindow_PlayersStatusList::TWindow_PlayersStatusList(TComponent* AOwner)
 
 TWindow_PlayersStatusList::~TWindow_PlayersStatusList() {
   TThread::RemoveQueuedEvents(this);
+  if (FWatched && TGameEngine::Lobby() == FWatched)
+    FWatched->OnClientStateChanged().Unsubscribe(this, &TWindow_PlayersStatusList::OnWatchedStateChanged);
   if (FLobby && TGameEngine::Lobby() == FLobby) {
     FLobby->OnClientStateChanged().Unsubscribe(this, &TWindow_PlayersStatusList::OnClientStateChanged);
     FLobby->OnPlayerNameChanged().Unsubscribe(this, &TWindow_PlayersStatusList::OnPlayerNameChanged);
@@ -264,7 +268,9 @@ void TWindow_PlayersStatusList::Vote(TObject* ASender, bool AKick) {
 
 void TWindow_PlayersStatusList::BTN_KickClick(TObject* Sender) {
   Vote(Sender, true);
-  if (!AnyReconnecting()) BTN_Back->SetVisible(true);
+  if (AnyReconnecting()) return;
+  BTN_Back->SetVisible(true);
+  if (TNetworkLobby* lobby = playersstatus::RunningNetworkLobby(); lobby && lobby->IsConnected()) RestartTurnCountdowns();
 }
 
 void TWindow_PlayersStatusList::BTN_SkipKickClick(TObject* Sender) { Vote(Sender, false); }
@@ -297,13 +303,32 @@ void TWindow_PlayersStatusList::ShowDisconnected(std::int32_t APlayer) {
     fMain->ShowDialog(this, false, nullptr);
   }
   cglWaitLabel->SetVisible(true);
+  PauseTurnCountdowns();
   BTN_Back->SetVisible(false);
   tReconnection->SetEnabled(true);
 }
 
 void TWindow_PlayersStatusList::OnClientStateChanged(std::int32_t AIndex) {
   UpdateLeaving();
+  if (TNetworkLobby* lobby = playersstatus::RunningNetworkLobby();
+      BTN_Back->Visible() && lobby && lobby->IsConnected())
+    RestartTurnCountdowns();
   ChangePlayerStatus(AIndex);
+}
+
+void TWindow_PlayersStatusList::WatchGame() {
+  TNetworkLobby* lobby = playersstatus::RunningNetworkLobby();
+  if (lobby == FWatched) return;
+  if (FWatched && TGameEngine::Lobby() == FWatched)
+    FWatched->OnClientStateChanged().Unsubscribe(this, &TWindow_PlayersStatusList::OnWatchedStateChanged);
+  FWatched = lobby;
+  if (lobby) lobby->OnClientStateChanged().Subscribe(this, &TWindow_PlayersStatusList::OnWatchedStateChanged);
+}
+
+void TWindow_PlayersStatusList::OnWatchedStateChanged(std::int32_t AIndex) {
+  TNetworkLobby* lobby = playersstatus::RunningNetworkLobby();
+  if (!lobby || lobby != FWatched || !lobby->IsGameStarted() || AIndex < 0 || AIndex >= lobby->ClientInfoCount()) return;
+  if (lobby->GetClientState(AIndex) == TClientState::psReconecting) ShowDisconnected(AIndex);
 }
 
 void TWindow_PlayersStatusList::OnPlayerNameChanged(TScenarioSettings*) {
@@ -345,5 +370,11 @@ void TWindow_PlayersStatusList::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShif
 }
 
 TWindow_PlayersStatusList* CreatePlayersStatusList(TComponent* AOwner) {
-  return CreateScreen(AOwner, Window_PlayersStatusList, "Window_PlayersStatusList");
+  CreateScreen(AOwner, Window_PlayersStatusList, "Window_PlayersStatusList");
+  OpenFromWorld(TWorldOpener::woPlayersStatusList, Window_PlayersStatusList);
+  if (Form_World)
+    Form_World->AddBeginGameHook([] {
+      if (Window_PlayersStatusList) Window_PlayersStatusList->WatchGame();
+    });
+  return Window_PlayersStatusList;
 }

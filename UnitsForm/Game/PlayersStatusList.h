@@ -40,6 +40,10 @@ public:
   void BTN_BackClick(TObject* Sender);
   void tUIWaitTimer();
   void tReconnectionTimer();
+  // A game begins on the world screen: the window watches its network lobby, and opens by itself
+  // when a player starts reconnecting.
+  void WatchGame();
+  void OnWatchedStateChanged(std::int32_t AIndex);
 
   // The controls of slot AIndex's row; null beyond the rows built.
   TCGLabel* StatusLabel(std::int32_t AIndex) const;
@@ -93,7 +97,8 @@ private:
 
   std::vector<TRow> FRows;
   std::vector<std::int32_t> FTime;
-  TNetworkLobby* FLobby = nullptr;  // the lobby the window is subscribed to
+  TNetworkLobby* FLobby = nullptr;    // the lobby the open window is subscribed to
+  TNetworkLobby* FWatched = nullptr;  // the lobby whose reconnections open the window
 };
 
 extern TWindow_PlayersStatusList* Window_PlayersStatusList;

@@ -133,4 +133,12 @@ void TWindow_StartStep::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) 
   if (Key == VK_RETURN && TakesKeys()) BTN_NextClick(this);
 }
 
+void RestartTurnCountdowns() {
+  if (Window_StartStep) Window_StartStep->EnsureAutoSkipEnabled();
+}
+
+void PauseTurnCountdowns() {
+  if (Window_StartStep) Window_StartStep->PauseAutoSkip();
+}
+
 TWindow_StartStep* CreateStartStep(TComponent* AOwner) { return CreateScreen(AOwner, Window_StartStep, "Window_StartStep"); }

@@ -55,4 +55,9 @@ private:
 
 extern TWindow_StartStep* Window_StartStep;
 
+// The countdowns of a player's turn run again, or pause while a player reconnects: the
+// start-of-turn window's (the world screen's own countdown comes with its turn flow).
+void RestartTurnCountdowns();
+void PauseTurnCountdowns();
+
 TWindow_StartStep* CreateStartStep(TComponent* AOwner);

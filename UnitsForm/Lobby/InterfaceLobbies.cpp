@@ -4,9 +4,11 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsForm/Game/StartStep.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
 #include "network/SocketUtils.h"
@@ -17,6 +19,20 @@ TLobbyIPHostInterface::~TLobbyIPHostInterface() {
   Close();
   StopNetworkWorker();
   StopWorkers();
+}
+
+void TLobbyIPHostInterface::AfterGameBegin() {
+  TLobbyIPHost::AfterGameBegin();
+  TThread::Queue(this, [] {
+    if (Form_World) Form_World->StartPing();
+  });
+}
+
+void TLobbyIPHostInterface::ProcessClose() {
+  TThread::Queue(this, [] {
+    if (Form_World) Form_World->StopPing();
+  });
+  TLobbyIPHost::ProcessClose();
 }
 
 void TLobbyIPHostInterface::ServerFakeIPReady(const std::string& AAddress) {
@@ -110,10 +126,27 @@ void TLobbyIPClientInterface::AfterGameBegin() {
   if (IsConnected()) TThread::Queue(this, [this] { UIStartTimers(); });
 }
 
+void TLobbyIPClientInterface::PrepareToClose() {
+  TThread::Queue(this, [this] { UIStopTimers(); });
+  TLobbyIPClient::PrepareToClose();
+}
+
+void TLobbyIPClientInterface::UIDisconnectedInGame() {
+  TLobbyIPClient::UIDisconnectedInGame();
+  UIStopTimers();
+}
+
 void TLobbyIPClientInterface::UIStartTimers() {
   // A rejoin is complete once its game has come: the waiting window has done its part.
   if (FNeedCloseDialog.exchange(false)) CloseWaitWindow();
   TLobbyIPClient::UIStartTimers();
+  if (Form_World) Form_World->StartPing();
+  RestartTurnCountdowns();
+}
+
+void TLobbyIPClientInterface::UIStopTimers() {
+  if (Form_World) Form_World->StopPing();
+  PauseTurnCountdowns();
 }
 
 void TLobbyIPClientInterface::PrepareToReconnect() {

@@ -24,6 +24,10 @@ public:
   // Stops the lobby's threads first: they call the overrides.
   ~TLobbyIPHostInterface() override;
 
+  // The world screen pings the players while the game runs.
+  void AfterGameBegin() override;
+  void ProcessClose() override;
+
   // Any thread: the host's addresses are complete; on the main thread the Steam address joins
   // the list (an address that does not parse raises "[Other].Exception_72") and the server
   // information opens over the screen, whose button to it shows from now on.
@@ -42,6 +46,8 @@ public:
   void DoInitLobby() override;
   void DoClosing() override;
   void AfterGameBegin() override;
+  void PrepareToClose() override;
+  void UIDisconnectedInGame() override;
   // Main thread: the game came back after a rejoin; the waiting window closes, timers run.
   void UIStartTimers() override;
   void PrepareToReconnect() override;
@@ -58,6 +64,9 @@ public:
   void UIOnWaitClose();
   // The waiting window of a reconnection closed: cancelled by the player, connecting stops.
   void UICancelReconnect();
+  // Main thread: the world screen's ping and the countdowns of a turn stop (the connection is
+  // lost or the lobby closes).
+  void UIStopTimers();
 
   // The waiting window is shown for this lobby and nobody has answered it yet.
   bool NeedCloseDialog() const { return FNeedCloseDialog.load(); }

@@ -40,6 +40,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
@@ -101,7 +102,8 @@ private:
   void Play() {
     const auto now = DayAndFraction();
     TLobbyBase* lobby = TGameEngine::Lobby();
-    if (!now || !fMain || now->first >= FStopDay) return;
+    // The turn flow begins once the world screen is set up for the game.
+    if (!now || !fMain || now->first >= FStopDay || fMain->GameFrame() != Form_World) return;
     if (FEnded.contains(*now)) return;
     std::int32_t slot = -1;
     {
@@ -363,11 +365,9 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Screenshot(hostLobby)
       .Click("Form_Scenario_Settings.BTN_Next")
       // The chat of the game: the other player writes once his first turn is over.
-      .WaitFor("the game runs", [] { return DayAndFraction().has_value(); })
-      .Do("the chat opens", [] {
-        Form_Chat->Inicialization();
-        fMain->ShowDialog(Form_Chat, false, nullptr);
-      })
+      .WaitFor("the world screen shows", WorldShown())
+      .Click("Form_World.MBTN_Chat")
+      .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
       .WaitFor("the other player's line in the game", [] {
         for (std::int32_t i = 0; i < Form_Chat->clChat->RowCount(); ++i)
           if (Form_Chat->clChat->GetCells(1, i) == "my first day is over") return true;
@@ -391,7 +391,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .WaitFor("the other player reconnects", [] { return Network()->GetClientState(1) == TClientState::psReconecting; })
       .WaitFor("the loss is told", [] { return fMain->ErrorVisible(); })
       .WaitFor("the box is closed", NoErrorBox())
-      .Do("the players' status opens", [] { Window_PlayersStatusList->ShowDisconnected(1); })
+      // The players' status opens by itself over the world screen.
       .WaitFor("the status counts the seconds", [] {
         return fMain->CurrentDialogIs(Window_PlayersStatusList) && !Window_PlayersStatusList->BTN_Back->Visible() &&
                !Window_PlayersStatusList->StatusLabel(1)->Caption().empty() &&
@@ -469,14 +469,13 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Key(VK_RETURN)
       .WaitFor("the host's line", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(TV_BUILD_DIR "/client-lobby.png")
+      .WaitFor("the world screen shows", WorldShown())
       .WaitFor("the first day's turn is over", [&pilot] {
         const auto now = DayAndFraction();
         return !pilot.Turns().empty() && now && (now->first > 1 || now->second != 1);
       })
-      .Do("the chat opens", [] {
-        Form_Chat->Inicialization();
-        fMain->ShowDialog(Form_Chat, false, nullptr);
-      })
+      .Click("Form_World.MBTN_Chat")
+      .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
       .Type("Form_Chat.E_Message", "my first day is over")
       .Click("Form_Chat.BTN_Send")
       .Click("Form_Chat.BTN_Back")

@@ -9,6 +9,8 @@
 
 #include "FileManagerUtils/CommandLine.h"
 #include "UnitsWindow/ScreenRandom.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
 #include "platform/Picture.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
@@ -16,6 +18,14 @@
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/pilot/Pilot.h"
+
+// The world screen is the game's base frame, set up and painted with its zone icons.
+inline TPilot::TCondition WorldShown() {
+  return [] {
+    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
+           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
+  };
+}
 
 class TPilotFixture : public testing::Test {
 protected:
