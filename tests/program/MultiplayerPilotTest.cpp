@@ -16,12 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
+#include <optional>
 #include <thread>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -45,6 +46,7 @@
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
 #include "platform/Input.h"
+#include "services/Global.h"
 #include "program/Program.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/program/PilotFixture.h"
@@ -70,19 +72,26 @@ constexpr std::int32_t kLastDay = 3;  // the game stands at its start once two d
 // The game's day and the fraction with the turn; none before the game runs.
 std::optional<std::pair<std::int32_t, std::int32_t>> DayAndFraction() {
   TLobbyBase* lobby = TGameEngine::Lobby();
-  if (!lobby || !lobby->IsGameStarted() || TGameEngine::GameLoading() || !TGameEngine::Game()) return std::nullopt;
+  if (!lobby || !lobby->IsGameStarted() || TGameEngine::GameLoading()) return std::nullopt;
+  // A reload replaces the game under the write lock: it is looked at only under the read lock.
   TLobbyReadLock lock(*lobby);
+  if (!TGameEngine::Game()) return std::nullopt;
   const TGameData& game = TGameEngine::RunningGame();
   return std::pair{game.CurrentStep(), game.CurrentFraction()};
 }
 
-// The pilot with the stand-in for the turn flow: on each pass, when a player of this program
-// has the turn, the start-of-turn window opens (AWithStartWindow) and, once closed, the turn
-// ends; nothing is played from day AStopDay on.
+// The pilot with the stand-in for the turn flow: when the engine tells the interface that a
+// player of this program has the turn (the player activation), the start-of-turn window opens
+// (AWithStartWindow) and, once closed, the turn ends; nothing is played from day AStopDay on.
+// The activation is the signal, not the day and fraction alone: a new day counts before its
+// first fraction's turn begins.
 class TPlayingPilot : public TPilot {
 public:
   TPlayingPilot(bool AWithStartWindow, std::int32_t AStopDay)
       : TPilot(std::chrono::seconds(180)), FWithStartWindow(AWithStartWindow), FStopDay(AStopDay) {}
+  ~TPlayingPilot() override {
+    if (FListening) TGlobal::SetPlayerActivation([] {});
+  }
 
   void Pass() override {
     Play();
@@ -100,37 +109,47 @@ public:
 
 private:
   void Play() {
-    const auto now = DayAndFraction();
-    TLobbyBase* lobby = TGameEngine::Lobby();
+    if (!FListening) {
+      // Called on the thread that begins the turn, possibly under the lobby's write lock.
+      TGlobal::SetPlayerActivation([this] { FActivated = true; });
+      FListening = true;
+    }
     // The turn flow begins once the world screen is set up for the game.
-    if (!now || !fMain || now->first >= FStopDay || fMain->GameFrame() != Form_World) return;
-    if (FEnded.contains(*now)) return;
-    std::int32_t slot = -1;
+    if (!fMain || fMain->GameFrame() != Form_World) return;
+    if (FActivated) Begin();
+    if (!FTurn || (FWithStartWindow && fMain->DialogOpened(Window_StartStep)) || FTurn->first >= FHoldFrom) return;
+    FTurn.reset();
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    lobby->QueueTask([lobby] { EndTurn(*lobby); });
+  }
+
+  // The turn the activation told of, when it is this program's player's.
+  void Begin() {
+    const auto now = DayAndFraction();
+    if (!now) return;  // the game is (re)loading: the activation waits
+    FActivated = false;
+    if (now->first >= FStopDay || (!FTurns.empty() && FTurns.back() == *now)) return;
+    TLobbyBase* lobby = TGameEngine::Lobby();
     {
       TLobbyReadLock lock(*lobby);
-      slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
+      const std::int32_t slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
       if (slot < 0 || lobby->PlayerFraction(slot) != now->second || lobby->ActivePlayerIndex() != slot) return;
-    }
-    if (FTurns.empty() || FTurns.back() != *now) {
-      FTurns.push_back(*now);
-      TLobbyReadLock lock(*lobby);
       FPlayers.push_back(lobby->PlayerName(slot));
-      if (FWithStartWindow) {
-        Window_StartStep->Inicialization();
-        FShown.push_back(Window_StartStep->L_Group_Name->Caption());
-        fMain->ShowDialog(Window_StartStep, false, nullptr);
-        return;
-      }
     }
-    if ((FWithStartWindow && fMain->DialogOpened(Window_StartStep)) || now->first >= FHoldFrom) return;
-    FEnded.insert(*now);
-    lobby->QueueTask([lobby] { EndTurn(*lobby); });
+    FTurns.push_back(*now);
+    FTurn = *now;
+    if (!FWithStartWindow) return;
+    Window_StartStep->Inicialization();
+    FShown.push_back(Window_StartStep->L_Group_Name->Caption());
+    fMain->ShowDialog(Window_StartStep, false, nullptr);
   }
 
   bool FWithStartWindow;
   std::int32_t FHoldFrom = INT32_MAX;
   std::int32_t FStopDay;
-  std::set<std::pair<std::int32_t, std::int32_t>> FEnded;
+  bool FListening = false;
+  std::atomic<bool> FActivated{false};
+  std::optional<std::pair<std::int32_t, std::int32_t>> FTurn;  // begun, not yet ended
   std::vector<std::pair<std::int32_t, std::int32_t>> FTurns;
   std::vector<std::string> FPlayers;
   std::vector<std::string> FShown;
