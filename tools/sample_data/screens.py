@@ -314,6 +314,33 @@ SIGNS = {
 }
 
 
+def _speaker(g):
+    return g.poly([(16, 40), (32, 40), (52, 22), (52, 78), (32, 60), (16, 60)])
+
+
+def _person(g, x, y, size):
+    """A head over a pair of shoulders, its head's middle at (x, y); size 10 is full size."""
+    def k(v):
+        return v * size // 10
+    head = g.disc(x, y, k(9))
+    shoulders = g.ellipse(x, y + k(24), k(16), k(13)) & g.rect(x - k(17), y + k(12), x + k(17), y + k(24))
+    return head | shoulders
+
+
+GREEN_INK = (132, 214, 120)
+# The chat's and the players' status's signs: a speaker that talks (the player is heard: the
+# button mutes him), a speaker struck through (muted: the button lets him be heard again), a
+# bar across a ring (a vote against kicking), everyone (three people) and the allies (two).
+SIGNS.update({
+    "mute": (lambda g: _speaker(g) | (g.ring(50, 50, 34, 26) & g.rect(62, 14, 90, 86))
+             | (g.ring(50, 50, 20, 13) & g.rect(58, 28, 80, 72)), None),
+    "unmute": (lambda g: _speaker(g) | g.line(62, 34, 86, 66, 9) | g.line(86, 34, 62, 66, 9), RED_INK),
+    "no": (lambda g: g.ring(50, 50, 32, 23) | g.rect(30, 45, 70, 55), None),
+    "all": (lambda g: _person(g, 24, 34, 8) | _person(g, 76, 34, 8) | _person(g, 50, 40, 10), None),
+    "allies": (lambda g: _person(g, 34, 36, 10) | _person(g, 66, 36, 10), GREEN_INK),
+})
+
+
 def sign_button(name, active, width=26, height=26):
     sign, ink = SIGNS[name]
     return tool_button(sign, active, width, height, ink or (226, 232, 240))
@@ -564,7 +591,9 @@ INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.r
                   for n, name in enumerate(("Novice", "Skilled", "Veteran", "Master"), 1)})
 INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
 for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
-                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28))):
+                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
+                           ("Mute", "mute", (32, 32)), ("Unmute", "unmute", (32, 32)), ("No", "no", (32, 32)),
+                           ("Chat-All", "all", (32, 32)), ("Chat-Allies", "allies", (32, 32))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
 
