@@ -10,7 +10,7 @@ scenario gets its pictures without a change here. Integer arithmetic only.
 import hashlib
 from pathlib import Path
 
-from . import emblems, paint as P, pictures, screens
+from . import emblems, paint as P, pictures, screens, world
 from .emblems import fraction_colour
 from .iniformat import IniFile, load_language_file, read_bool, read_int
 from .screens import Canvas
@@ -447,7 +447,10 @@ def catalogue(data_dir, maps, media_path):
                     out[path] = (lambda n=Path(path).stem: emblems.fraction_logo(n))
     out.setdefault(media_path(NO_LOGO), emblems.no_logo)
     interface = data_dir / "default" / "interface.ini"
+    out.update(world.BUILT_IN)
     if interface.exists():
-        out.update(screens.catalogue(IniFile.load(interface), media_path))
+        ini = IniFile.load(interface)
+        out.update(screens.catalogue(ini, media_path))
+        out.update(screens.catalogue(ini, media_path, world.INTERFACE))
     return out
 

@@ -416,99 +416,6 @@ def hint_background(width=250, height=265):
     return pic.png()
 
 
-# The world screen's buttons: (name, shape of the mark, colour of the mark).
-_WORLD_BUTTONS = {
-    "options": ("gear", (200, 200, 210)), "step": ("arrow", (120, 220, 120)), "sklad": ("box", (210, 170, 100)),
-    "upgrades": ("up", (120, 200, 240)), "report": ("lines", (220, 220, 220)), "rating": ("bars", (240, 200, 90)),
-    "ammoup": ("up", (240, 140, 90)), "moreinfo": ("dot", (140, 190, 250)), "gamelogforopen": ("lines", (200, 200, 200)),
-    "gamelogforclose": ("lines", (240, 200, 120)), "playersstatuslist": ("bars", (160, 220, 160)),
-    "chat": ("box", (200, 200, 220)), "chatnewmessage": ("box", (250, 210, 90)), "judgeenabled": ("dot", (250, 210, 90)),
-    "spectratorenabled": ("dot", (170, 180, 190)), "notificationfull": ("dot", (240, 110, 90)),
-    "notificationnull": ("dot", (110, 116, 124)), "help": ("gear", (140, 200, 250)),
-}
-_FILTER_MARKS = ("dot", "gear", "box", "up", "bars", "lines", "arrow", "dot", "box")
-
-
-def _mark(c, shape, x, y, size, rgba):
-    """A simple centred mark in a square of `size` at (x, y)."""
-    s = size
-    if shape == "box":
-        c.frame(x + s // 5, y + s // 4, s * 3 // 5, s // 2, 3, rgba)
-    elif shape == "lines":
-        for k in range(4):
-            c.rect(x + s // 5, y + s // 5 + k * s // 6, s * 3 // 5, 3, rgba)
-    elif shape == "bars":
-        for k in range(3):
-            h = s // 4 + k * s // 6
-            c.rect(x + s // 5 + k * s // 5, y + s * 4 // 5 - h, s // 7, h, rgba)
-    elif shape == "up":
-        for k in range(s // 3):
-            c.rect(x + s // 2 - k, y + s // 5 + k, 2 * k + 1, 1, rgba)
-        c.rect(x + s // 2 - s // 10, y + s // 2, s // 5, s * 3 // 10, rgba)
-    elif shape == "arrow":
-        for k in range(s // 3):
-            c.rect(x + s // 2 + k - s // 10, y + s // 2 - (s // 3 - k), 1, 2 * (s // 3 - k), rgba)
-        c.rect(x + s // 5, y + s // 2 - s // 10, s * 2 // 5, s // 5, rgba)
-    elif shape == "gear":
-        c.frame(x + s // 4, y + s // 4, s // 2, s // 2, 4, rgba)
-        for dx, dy in ((s // 2 - 2, s // 8), (s // 2 - 2, s * 3 // 4), (s // 8, s // 2 - 2), (s * 3 // 4, s // 2 - 2)):
-            c.rect(x + dx, y + dy, 5, 5, rgba)
-    else:
-        c.rect(x + s * 3 // 8, y + s * 3 // 8, s // 4, s // 4, rgba)
-
-
-def world_button(name, active, shape, rgba, selected=False):
-    """A 50 by 50 square button of the world screen with its mark; the hover picture is lighter."""
-    top, bottom = ((70, 78, 92), (36, 40, 48)) if active else ((46, 52, 62), (22, 26, 32))
-    border = (236, 196, 112) if selected or active else (120, 132, 146)
-    c = Canvas(50, 50, top + (255,))
-    c.gradient(0, 0, 50, 50, top + (255,), bottom + (255,), 16)
-    c.frame(0, 0, 50, 50, 2, border + (255,))
-    _mark(c, shape, 0, 0, 50, tuple(rgba) + (255,))
-    return c.png()
-
-
-def world_panel(width, height):
-    c = Canvas(width, height, (24, 28, 36, 255))
-    c.gradient(0, 0, width, height, (24, 28, 36, 255), (12, 14, 18, 255), 16)
-    c.frame(0, 0, width, height, 1, (120, 132, 146, 255))
-    return c.png()
-
-
-def world_picture(path):
-    """The world screen's pictures, or None for a path that is not one of them."""
-    name = path.rsplit("/", 1)[-1][:-4]
-    if path.startswith("gfx/interface/buttons/"):
-        active = name.endswith("-active")
-        base = name[:-7] if active else name
-        if base in _WORLD_BUTTONS:
-            return world_button(base, active, *_WORLD_BUTTONS[base])
-        if base.startswith("mapfilter") and base.endswith(("foropen", "forclose")):
-            number = int(base[len("mapfilter")])
-            return world_button(base, active, _FILTER_MARKS[number - 1], (200, 210, 220), base.endswith("forclose"))
-        return None
-    if path == "gfx/interface/world/fon.png":
-        c = Canvas(160, 100, (20, 24, 30, 255))
-        c.gradient(0, 0, 160, 100, (20, 24, 30, 255), (8, 10, 12, 255), 24)
-        return c.png()
-    if path == "gfx/interface/world/border-resources.png":
-        c = Canvas(320, 60, (40, 46, 56, 255))
-        c.gradient(0, 0, 320, 60, (40, 46, 56, 255), (18, 20, 26, 255), 24)
-        c.rect(0, 58, 320, 2, (120, 132, 146, 255))
-        return c.png()
-    if path in ("gfx/interface/world/specialbuttons-panel.png", "gfx/interface/world/mapfilters-panel.png"):
-        return world_panel(50, 100)
-    if path in ("gfx/hint_fon.png", "gfx/actionhint_fon.png"):
-        return world_panel(175, 36)
-    if path == "gfx/interface/world/timer-mini.png":
-        c = Canvas(25, 25)
-        c.frame(3, 3, 19, 19, 2, (220, 220, 220, 255))
-        c.rect(12, 7, 2, 6, (220, 220, 220, 255))
-        c.rect(12, 12, 5, 2, (220, 220, 220, 255))
-        return c.png()
-    return None
-
-
 # The pictures the engine names itself and how each is made; paths as stored.
 BUILT_IN = {
     "gfx/interface/mainmenufons/valley-dusk.png": lambda: landscape(0),
@@ -542,7 +449,7 @@ def picture(path):
         return button(True)
     if path.startswith("gfx/interface/backgrounds/"):
         return dialog_panel(path)
-    return world_picture(path)
+    return None
 
 
 # The screens' pictures by the interface file's section and key that name them.
@@ -577,11 +484,11 @@ for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Activ
     INTERFACE[(_section, "Stock_Other_Player")] = (lambda a=_active: stock_button(a))
 
 
-def catalogue(interface, media_path):
+def catalogue(interface, media_path, table=INTERFACE):
     """{picture path: drawing function} for the pictures the interface file (an IniFile)
-    names under the keys above."""
+    names under the keys of the table ({(section, key): drawing function})."""
     out = {}
-    for (section, key), draw in INTERFACE.items():
+    for (section, key), draw in table.items():
         found = interface.section(section)
         path = media_path(found.get(key) or "") if found else None
         if path:
