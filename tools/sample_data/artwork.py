@@ -10,7 +10,7 @@ scenario gets its pictures without a change here. Integer arithmetic only.
 import hashlib
 from pathlib import Path
 
-from . import emblems, paint as P, pictures, screens, world
+from . import emblems, fractionart, paint as P, pictures, portraits, screens, world
 from .emblems import fraction_colour
 from .iniformat import IniFile, load_language_file, read_bool, read_int
 from .screens import Canvas
@@ -402,12 +402,16 @@ def catalogue(data_dir, maps, media_path):
     out["gfx/elements/globalmap/current.png"] = lambda: status_frame("current")
     out["gfx/elements/globalmap/ally.png"] = lambda: status_frame("ally")
     out["gfx/elements/globalmap/war.png"] = lambda: status_frame("war")
+    colours = {}  # each map's picture as rows of colours, decoded once
     for settings in sorted(data_dir.glob("campanings/*/*/settings.ini")):
         folder = settings.parent
         main = IniFile.load(settings).section("Main")
-        picture = maps.get((main.get("Map") or "").casefold())
+        map_name = (main.get("Map") or "").casefold()
+        picture = maps.get(map_name)
         if picture is None:
             continue
+        fractionart.catalogue(data_dir, folder, map_name,
+                              lambda m=map_name, p=picture: colours.setdefault(m, _map_colours(p)), media_path, out)
         count = read_int(main.get("AchievementsCount")) if read_bool(main.get("Achievements")) else 0
         tutorial = read_bool(main.get("IsTutorial"))
         for key, active in (("ScenarioLogo-Standart", False), ("ScenarioLogo-Active", True)):
@@ -452,5 +456,6 @@ def catalogue(data_dir, maps, media_path):
         ini = IniFile.load(interface)
         out.update(screens.catalogue(ini, media_path))
         out.update(screens.catalogue(ini, media_path, world.INTERFACE))
+        out.update(screens.catalogue(ini, media_path, portraits.INTERFACE))
     return out
 

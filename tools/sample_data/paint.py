@@ -12,6 +12,7 @@ import struct
 import zlib
 from math import isqrt
 
+from . import pictures
 from .pictures import _chunk
 
 SUB = 4  # samples per pixel side
@@ -251,6 +252,29 @@ class Picture:
         for y in range(max(y0, 0), min(y1, self.height)):
             self.fill(rect(0, y * UNIT, self.width * UNIT, (y + 1) * UNIT), paint(y))
 
+    def paste(self, png, x, y):
+        """Lays a picture this generator wrote (unfiltered rows: RGB, RGBA or palette) over this
+        one with its top left at (x, y)."""
+        header, plte, raw = pictures.png_content(png)
+        w, h, _, kind = struct.unpack(">IIBB", header[:10])
+        size = {2: 3, 3: 1, 6: 4}[kind]
+        colours = [bytes(plte[i:i + 3]) + b"\xff" for i in range(0, len(plte), 3)]
+        for row in range(h):
+            line = raw[row * (w * size + 1):(row + 1) * (w * size + 1)]
+            if line[0] != 0:
+                raise ValueError("a filtered row: not a picture of this generator")
+            py = y + row
+            if not 0 <= py < self.height:
+                continue
+            for col in range(w):
+                px = x + col
+                if not 0 <= px < self.width:
+                    continue
+                at = 1 + col * size
+                colour = colours[line[at]] if kind == 3 else line[at:at + 3] + (line[at + 3:at + 4] or b"\xff")
+                if colour[3]:
+                    self._blend((py * self.width + px) * 4, colour, colour[3])
+
     def png(self):
         opaque = all(a == 255 for a in self.pixels[3::4])
         stride = self.width * 4
@@ -284,6 +308,11 @@ FONT = {
     "W": "10001100011000110101101011010101010", "X": "10001100010101000100010101000110001",
     "Y": "10001100010101000100001000010000100", "Z": "11111000010001000100010001000011111",
     "?": "01110100010000100010001000000000100", " ": "0" * 35,
+    "0": "01110100011001110101110011000101110", "1": "00100011000010000100001000010001110",
+    "2": "01110100010000100010001000100011111", "3": "11110000010000101110000010000111110",
+    "4": "00010001100101010010111110001000010", "5": "11111100001111000001000011000101110",
+    "6": "00110010001000011110100011000101110", "7": "11111000010001000100010000100001000",
+    "8": "01110100011000101110100011000101110", "9": "01110100011000101111000010001001100",
 }
 
 

@@ -1,0 +1,90 @@
+"""Which picture of a scenario's fraction screens is which, found through the files that name
+them: the upgrades' icons (by "Type" and the chain of "Need"), the advisors' and leaders'
+portraits (by identifier, fraction and English name), the ideologies' medallions and the
+tutorial's faces and pages."""
+
+from pathlib import Path
+
+from . import badges, emblems, portraits, tutorial
+from .iniformat import IniFile, load_language_file, read_int, read_list
+
+
+def _texts(folder):
+    path = folder / "locale" / "enus" / "messages.csv"
+    return dict(load_language_file(path)[0]) if path.exists() else {}
+
+
+def _chain_depth(folder, name, seen=()):
+    """1 for an upgrade that needs none, one more for each upgrade before it."""
+    path = folder / "upgrades" / (name + ".ini")
+    if name in seen or not path.exists():
+        return 1
+    need = IniFile.load(path).get("main", "Need")
+    return 1 if not need else 1 + _chain_depth(folder, need.strip().casefold(), seen + (name,))
+
+
+def _map_icons(map_folder):
+    ini = IniFile.load(map_folder / "territories_icon_coordinates.ini")
+    out, n = [], 1
+    while ini.get("Icons", "Zona%d-X" % n) is not None:
+        out.append((read_int(ini.get("Icons", "Zona%d-X" % n)), read_int(ini.get("Icons", "Zona%d-Y" % n))))
+        n += 1
+    return out
+
+
+def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
+    """Adds {picture path: drawing function} for the fraction screens' pictures the scenario in
+    `folder` names and `out` lacks; map_colours() gives its map as rows of colours."""
+    texts = _texts(folder)
+    main = IniFile.load(folder / "main.ini") if (folder / "main.ini").exists() else None
+
+    def add(value, draw):
+        path = media_path(value or "")
+        if path and path not in out:
+            out[path] = draw
+
+    for ini_path in sorted((folder / "upgrades").glob("*.ini")):
+        sec = IniFile.load(ini_path).section("main")
+        if sec:
+            stem = ini_path.stem
+            add(sec.get("Logo-NonActive"), lambda k=sec.get("Type", ""), s=stem:
+                badges.upgrade_icon(k, _chain_depth(folder, s), s))
+
+    for ini_path in sorted((folder / "ideologies").glob("*.ini")):
+        sec = IniFile.load(ini_path).section("main")
+        if sec:
+            add(sec.get("Img"), lambda s=ini_path.stem: badges.ideology_medallion(s))
+
+    if (folder / "advisors.ini").exists():
+        for sec in IniFile.load(folder / "advisors.ini").sections:
+            name = texts.get("[Advisors.%s].Name" % sec.name, sec.name)
+            colour = emblems.fraction_colour(sec.get("Fraction", sec.name))
+            add(sec.get("Img"), lambda k=sec.name, n=name, c=colour: portraits.portrait(k, n, c))
+
+    leaders_of = {}
+    if main and main.section("Group-Leaders"):
+        leaders_of = {v.casefold(): k for k, v in main.section("Group-Leaders").entries if v}
+    for ini_path in sorted((folder / "leaders").glob("*.ini")):
+        stem = ini_path.stem
+        name = texts.get("[Leaders.%s].Name" % stem, stem)
+        colour = emblems.fraction_colour(leaders_of.get(stem.casefold(), stem))
+        add(IniFile.load(ini_path).get("main", "Img"), lambda k=stem, n=name, c=colour: portraits.portrait(k, n, c))
+
+    if (folder / "tutorial.ini").exists():
+        settings = IniFile.load(folder / "settings.ini").section("Main")
+        players = [g.casefold() for g in read_list(settings.get("GroupsForPlayer", ""))] if settings else []
+        own = players[0] if players else "wardens"
+        enemy = (settings.get("OwnerFractionOfAbandonedZone") if settings else None) or "mutants"
+        groups = (own, enemy.casefold(), players[1] if len(players) > 1 else own)
+        icons = _map_icons(Path(data_dir) / "maps" / map_name)
+        tut = IniFile.load(folder / "tutorial.ini")
+        for sec in tut.sections:
+            face = sec.get("Face")
+            if face:
+                stem = Path(media_path(face) or "x").stem
+                add(face, lambda s=stem, c=emblems.fraction_colour(own):
+                    portraits.portrait(s.split("-")[0], "Guide", c, s.endswith("-alarmed")))
+            img = sec.get("Img")
+            if img:
+                stem = Path(media_path(img) or "x").stem
+                add(img, lambda s=stem: tutorial.page(tutorial.kind_of(s), map_colours(), icons, groups))
