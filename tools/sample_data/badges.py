@@ -233,10 +233,10 @@ def ideology_medallion(name, side=200):
     u = P.UNIT
     pic = P.Picture(side, side)
     pic.fill(g.disc(50, 50, 49), P.rgba(OUTLINE, 230))
-    pic.fill(g.disc(50, 50, 47), lambda x, y: P.mix((255, 232, 160), (150, 110, 40), x + y, 2 * side))
+    pic.fill(g.disc(50, 50, 47), P.Gradient((255, 232, 160), (150, 110, 40), 2 * side, True))
     pic.fill(g.disc(50, 50, 41), OUTLINE)
     light, dark = P.mix(colour, (255, 255, 255), 1, 3), P.mix(colour, (0, 0, 0), 1, 2)
-    pic.fill(g.disc(50, 50, 40), lambda x, y: P.mix(light, dark, y, side - 1))
+    pic.fill(g.disc(50, 50, 40), P.Gradient(light, dark, side - 1))
     pic.fill(g.disc(50, 50, 40) & g.poly([(0, 0), (100, 0), (0, 100)]), (255, 255, 255, 24))
     inner = side * 58 // 100
     offset = (side - inner) * u // 2

@@ -177,6 +177,23 @@ def rgba(colour, alpha=255):
     return tuple(colour[:3]) + ((colour[3],) if len(colour) > 3 else (alpha,))
 
 
+class Gradient:
+    """A paint blending from colour a at step 0 to b at step `span`, by row (down) or, when
+    diagonal, by x + y (lit from the upper left); each step's colour is worked out once, and
+    a picture fills a downward blend's rows like plain colours."""
+
+    def __init__(self, a, b, span, diagonal=False):
+        self.a, self.b, self.span, self.diagonal = a, b, max(span, 1), diagonal
+        self._steps = {}
+
+    def __call__(self, x, y):
+        k = min(max(x + y if self.diagonal else y, 0), self.span)
+        colour = self._steps.get(k)
+        if colour is None:
+            colour = self._steps[k] = rgba(mix(self.a, self.b, k, self.span))
+        return colour
+
+
 class Picture:
     def __init__(self, width, height, fill=(0, 0, 0, 0)):
         self.width, self.height = width, height
@@ -212,10 +229,12 @@ class Picture:
         Pixels the shape covers whole take the paint as it stands (in one slice when it is an
         opaque colour); pixels on its edge take it in the share of their samples inside."""
         w, h = self.width, self.height
-        flat = None if callable(paint) else rgba(paint)
+        const = None if callable(paint) else rgba(paint)
+        by_row = isinstance(paint, Gradient) and not paint.diagonal
         top = max(shape.top, 0)
         bottom = min(shape.bottom, h * UNIT)
         for py in range(top // UNIT, (bottom + UNIT - 1) // UNIT):
+            flat = paint(0, py) if by_row else const
             samples = []  # per sample row, its covered sample columns
             for j in range(SUB):
                 y = py * UNIT + 2 * j + 1

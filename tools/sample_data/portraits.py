@@ -41,7 +41,7 @@ def _digest(text):
 def _shaded(pic, shape, colour, side):
     """A shape lit from the upper left: its colour, a shade along the bottom right."""
     light, dark = P.mix(colour, (255, 255, 255), 1, 6), P.mix(colour, (0, 0, 0), 1, 4)
-    pic.fill(shape, lambda x, y: P.mix(light, dark, x + y, 2 * side))
+    pic.fill(shape, P.Gradient(light, dark, 2 * side, True))
 
 
 def portrait(key, name, colour, alarmed=False, side=SIDE):
@@ -200,8 +200,7 @@ def face_border(side=SIDE, corners=GOLD):
     pic = P.Picture(side, side)
     edge = side * u
     pic.fill(P.frame(0, 0, edge, edge, 3 * u), OUTLINE)
-    pic.fill(P.frame(u, u, edge - u, edge - u, 5 * u), lambda x, y: P.mix((196, 204, 214), (96, 104, 116), x + y,
-                                                                          2 * side))
+    pic.fill(P.frame(u, u, edge - u, edge - u, 5 * u), P.Gradient((196, 204, 214), (96, 104, 116), 2 * side, True))
     pic.fill(P.frame(6 * u, 6 * u, edge - 6 * u, edge - 6 * u, u), (0, 0, 0, 140))
     for cx, cy in ((0, 0), (side, 0), (0, side), (side, side)):
         corner = P.polygon([(cx * u, (cy - 14) * u), ((cx + 14) * u, cy * u), (cx * u, (cy + 14) * u),

@@ -34,7 +34,7 @@ def button(sign, hover, lit=False, side=BUTTON, scale=72):
     pic.fill(P.rounded_rect(u, u, (side - 1) * u, (side - 1) * u, 6 * u), GOLD if hover or lit else STEEL)
     top, bottom = _faces(hover, lit)
     face = P.rounded_rect(3 * u, 3 * u, (side - 3) * u, (side - 3) * u, 4 * u)
-    pic.fill(face, lambda x, y: P.mix(top, bottom, y, side - 1))
+    pic.fill(face, P.Gradient(top, bottom, side - 1))
     pic.fill(face & P.rect(0, 3 * u, side * u, 4 * u), (255, 255, 255, 40))
     inner = side * scale // 100
     offset = (side - inner) * u // 2
@@ -60,7 +60,7 @@ def hint_panel(width, height, edge=GOLD):
     pic = P.Picture(width, height)
     pic.fill(P.rounded_rect(0, 0, width * u, height * u, 5 * u), P.rgba(DARK, 236))
     card = P.rounded_rect(u, u, (width - 1) * u, (height - 1) * u, 4 * u)
-    pic.fill(card, lambda x, y: P.mix((44, 50, 62, 236), (22, 25, 31, 236), y, height - 1))
+    pic.fill(card, P.Gradient((44, 50, 62, 236), (22, 25, 31, 236), height - 1))
     pic.fill(card - P.rounded_rect(2 * u, 2 * u, (width - 2) * u, (height - 2) * u, 3 * u), P.rgba(edge, 200))
     return pic.png()
 
