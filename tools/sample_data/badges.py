@@ -246,3 +246,52 @@ def ideology_medallion(name, side=200):
     for shape, c in layers:
         pic.fill(shape, c)
     return pic.png()
+
+
+# ---- the doctrines' badges: a shield in the colour of the branch's ideology with its sign ----
+
+BRANCHES = ("order", "freedom", "science", "greed", "devotion")
+
+
+def _grey(colour):
+    v = (colour[0] * 30 + colour[1] * 59 + colour[2] * 11) // 100
+    return P.mix((v, v, v), (46, 50, 58), 2, 5) + tuple(colour[3:])
+
+
+def rule_badge(number, available, chosen, side=100):
+    """Doctrine `number` (1..20): branch (number - 1) % 5 + 1, level (number - 1) // 5 + 1,
+    one bar a level under the sign. Greyed with a padlock while it cannot be chosen; framed in
+    gold with a check mark once adopted."""
+    level, branch = (number - 1) // 5 + 1, (number - 1) % 5
+    sign, colour = IDEOLOGIES[BRANCHES[branch]]
+    tone = (lambda c: c) if available else _grey
+    g = emblems.Grid(side)
+    u = P.UNIT
+    pic = P.Picture(side, side)
+    pic.fill(P.rect(0, 0, side * u, side * u), (22, 26, 32))
+    shield = [(18, 10), (82, 10), (82, 56), (78, 70), (66, 82), (50, 92), (34, 82), (22, 70), (18, 56)]
+    pic.fill(g.poly(shield), OUTLINE)
+    pic.fill(g.poly([(x + (50 - x) // 12, y + (52 - y) // 12) for x, y in shield]),
+             P.Gradient(tone(P.mix(colour, (255, 255, 255), 1, 3)), tone(P.mix(colour, (0, 0, 0), 1, 3)), side - 1))
+    inner = side * 52 // 100
+    offset = (side - inner) * u // 2
+    layers = [(P.shifted(shape, offset, offset - side * u * 15 // 100), tone(c))
+              for shape, c in sign(emblems.Grid(inner))]
+    for shape, c in layers:
+        pic.fill(shape, c)
+    for i in range(level):
+        pic.fill(g.rounded(36, 63 + 5 * i, 64, 66 + 5 * i, 1), tone((246, 240, 224)))
+    if not available:
+        pic.fill(g.rounded(68, 70, 90, 90, 3), OUTLINE)
+        pic.fill(g.rounded(70, 72, 88, 88, 2), (150, 156, 166))
+        pic.fill(g.ring(79, 70, 7, 4) & g.rect(0, 0, 100, 72), (150, 156, 166))
+        pic.fill(g.disc(79, 79, 3), OUTLINE)
+    if chosen:
+        edge = side * u
+        pic.fill(P.frame(0, 0, edge, edge, 5 * u), GOLD if available else (150, 130, 70))
+        check = S.stroke(g, [(14, 80), (22, 88), (36, 70)], 7)
+        pic.fill(g.disc(24, 80, 15), OUTLINE)
+        pic.fill(check, (90, 210, 100))
+    else:
+        pic.fill(P.frame(0, 0, side * u, side * u, 2 * u), (90, 98, 110))
+    return pic.png()

@@ -255,8 +255,11 @@ class Picture:
                     self._blend_run(base + a * 4, b - a, flat)
             else:
                 for a, b in whole:
-                    for px in range(a, b):
-                        colour = rgba(paint(px, py))
+                    colours = [rgba(paint(px, py)) for px in range(a, b)]
+                    if all(c[3] == 255 for c in colours):
+                        self.pixels[base + a * 4:base + b * 4] = b"".join(bytes(c) for c in colours)
+                        continue
+                    for px, colour in zip(range(a, b), colours):
                         self._blend(base + px * 4, colour, colour[3])
             for a, b in _subtract(touched, whole):
                 for px in range(a, b):

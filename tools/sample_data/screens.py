@@ -311,6 +311,8 @@ SIGNS = {
     "up": (lambda g: g.poly([(50, 26), (76, 68), (24, 68)]), None),
     "down": (lambda g: g.poly([(24, 32), (76, 32), (50, 74)]), None),
     "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
+    "all": (lambda g: (g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)]))
+            - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
 }
 
 
@@ -319,32 +321,23 @@ def sign_button(name, active, width=26, height=26):
     return tool_button(sign, active, width, height, ink or (226, 232, 240))
 
 
-def page_arrow(left, active):
-    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
-    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
-    c = Canvas(50, 50)
-    for y in range(50):
-        for x in range(50):
-            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
-            if d <= 48 * 48:
-                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
-    # The head from its tip at x 13 to x 27, then the shaft to x 37; mirrored for right.
-    for y in range(13, 38):
-        start = 13 + abs(y - 25)
-        c.rect(start if left else 22, y, 28 - start, 1, mark)
-    c.rect(27 if left else 12, 21, 11, 9, mark)
-    return c.png()
-
-
-def stock_button(active):
-    """The small stock button of the rating's rows: a crate, 25 by 25."""
-    wood, line = (((206, 160, 84), (90, 60, 24)) if active else ((150, 112, 60), (70, 46, 20)))
-    c = Canvas(25, 25)
-    c.rect(2, 4, 21, 18, wood)
-    c.frame(2, 4, 21, 18, 2, line)
-    c.rect(2, 12, 21, 2, line)
-    c.rect(11, 4, 2, 18, line)
-    return c.png()
+def page_arrow(direction, active, side=50):
+    """A page or arrow button: a round plate with an arrow pointing left, right, up or down;
+    gold under the pointer."""
+    g = emblems.Grid(side)
+    pic = P.Picture(side, side)
+    pic.fill(g.disc(50, 50, 49), P.rgba(DARK, 235))
+    pic.fill(g.disc(50, 50, 46), GOLD if active else (150, 160, 172))
+    top, bottom = ((150, 120, 64), (90, 70, 34)) if active else ((76, 86, 100), (36, 41, 50))
+    pic.fill(g.disc(50, 50, 41), P.Gradient(top, bottom, side - 1))
+    # pointing left; the others turned from it
+    points = [(22, 50), (48, 26), (48, 40), (76, 40), (76, 60), (48, 60), (48, 74)]
+    turn = {"left": lambda x, y: (x, y), "right": lambda x, y: (100 - x, y),
+            "up": lambda x, y: (y, x), "down": lambda x, y: (y, 100 - x)}[direction]
+    arrow = g.poly([turn(x, y) for x, y in points])
+    pic.fill(P.shifted(arrow, P.UNIT, P.UNIT), (0, 0, 0, 150))
+    pic.fill(arrow, (255, 230, 160) if active else (226, 232, 240))
+    return pic.png()
 
 
 def rating_bar(full):
@@ -466,22 +459,23 @@ INTERFACE = {
     ("Graphics-RadioBTN", "RadioButton_Checked-Active"): lambda: radio(True, True),
     ("Graphics-RadioBTN", "RadioButton_UnChecked"): lambda: radio(False, False),
     ("Graphics-RadioBTN", "RadioButton_UnChecked-Active"): lambda: radio(False, True),
+    ("Graphics", "SendMessage"): lambda: sign_button("send", False, 38, 28),
 }
 INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.rank(n))
                   for n, name in enumerate(("Novice", "Skilled", "Veteran", "Master"), 1)})
 INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
 for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
-                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28))):
+                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
+                           ("Chat-All", "all", (38, 28))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
 
 
-# The fraction's screens: the page and arrow buttons and the rating's stock button.
-for _key, _left in (("Left_Page", True), ("Right_Page", False), ("ArrowLeft", True), ("ArrowRight", False)):
+# The page and arrow buttons.
+for _key, _direction in (("Left_Page", "left"), ("Right_Page", "right"), ("ArrowLeft", "left"),
+                         ("ArrowRight", "right"), ("ArrowUp", "up"), ("ArrowDown", "down")):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
-        INTERFACE[(_section, _key)] = (lambda l=_left, a=_active: page_arrow(l, a))
-for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
-    INTERFACE[(_section, "Stock_Other_Player")] = (lambda a=_active: stock_button(a))
+        INTERFACE[(_section, _key)] = (lambda d=_direction, a=_active: page_arrow(d, a))
 
 
 def catalogue(interface, media_path, table=INTERFACE):

@@ -83,7 +83,7 @@ def page(kind, colours, icons, groups):
     if kind == "diplomacy":
         _diplomacy(pic, groups)
     elif kind == "turn":
-        _turn(pic)
+        _turn(pic, colours, icons)
     elif kind == "zone":
         cx, cy = icons[0] if icons else (mw // 2, mh // 2)
         left, top = _map_window(pic, colours, cx, cy, 2, 0, 0, 190, H)
@@ -170,8 +170,8 @@ def _diplomacy(pic, groups):
                status)
 
 
-def _turn(pic):
-    """Day turns to night over the hills, and the end-of-turn button."""
+def _turn(pic, colours, icons):
+    """Day turns to night over the scenario's land, and the end-of-turn button."""
     u = P.UNIT
     pic.rows(0, H, lambda y: P.mix((38, 40, 92), (230, 140, 96), y, H - 1))
     pic.fill(P.disc(90 * u, 200 * u, 34 * u), (255, 214, 150, 120))
@@ -179,12 +179,14 @@ def _turn(pic):
     pic.fill(P.disc(320 * u, 60 * u, 18 * u) - P.disc(328 * u, 54 * u, 16 * u), (236, 236, 250))
     for sx, sy in ((250, 40), (280, 90), (360, 110), (220, 70), (370, 30)):
         pic.fill(P.disc(sx * u, sy * u, u), (250, 250, 255))
-    hills = P.polygon([(0, H * u), (0, 220 * u), (80 * u, 196 * u), (170 * u, 230 * u), (260 * u, 190 * u),
-                       (340 * u, 214 * u), (W * u, 200 * u), (W * u, H * u)])
-    pic.fill(hills, (30, 26, 40))
-    pic.paste(world.button(S.forward, True, side=100), 150, 110)
+    mw, mh, _ = colours
+    cx, cy = icons[-1] if icons else (mw // 2, mh // 2)
+    _map_window(pic, colours, cx, cy, 1, 0, 200, W, H - 200)
+    pic.fill(P.rect(0, 200 * u, W * u, H * u), (20, 18, 44, 150))
+    pic.fill(P.rect(0, 198 * u, W * u, 200 * u), (30, 26, 40))
+    pic.paste(world.button(S.forward, True, side=100), 150, 90)
     cell = 5 * u
     text = "DAY 2"
-    word = P.letters((W * u - P.text_width(text, cell)) // 2, 240 * u, text, cell)
+    word = P.letters((W * u - P.text_width(text, cell)) // 2, 232 * u, text, cell)
     pic.fill(P.shifted(word, u, u), (0, 0, 0))
     pic.fill(word, GOLD)

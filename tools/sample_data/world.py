@@ -129,6 +129,10 @@ for _name, _sign in S.RESOURCES.items():
     INTERFACE[("Graphics-In-game", "Medium-%s-Icon" % _name)] = (lambda s=_sign: icon(s, MEDIUM))
 for _level in range(1, 5):
     INTERFACE[("Graphics-In-game", "Unit%d-Icon" % _level)] = (lambda k=_level: icon(S.rank_person(k, True), MEDIUM))
+for _section, _hover in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+    # the rating's rows: another fraction's stock, a crate lit under the pointer
+    INTERFACE[(_section, "Stock_Other_Player")] = (lambda h=_hover: icon(
+        lambda g: [(shape, P.mix(c, (255, 255, 255), 1, 4) if h else c) for shape, c in S.crate(g, 8, 14, 92, 88)], MINI))
 INTERFACE.update({
     ("Graphics-In-game", "World-Fon"): world_ground,
     ("Graphics-In-game", "World-Border-Resources"): resource_bar,
