@@ -269,7 +269,8 @@ class Generated(unittest.TestCase):
                  "difficulty": (48, 48), "grid frames": (100, 100), "player buttons": (26, 26),
                  "world buttons": (50, 50), "map filters": (50, 50), "bar icons": (25, 25),
                  "screen icons": (50, 50), "rank icons": (50, 50), "upgrades": (100, 100), "doctrines": (100, 100),
-                 "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300)}
+                 "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
+                 "goods": (100, 100)}
         self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():
@@ -366,9 +367,11 @@ def _screen_pictures(interface):
         "screen icons": {G.media_path(interface.get("Graphics-In-game", "Medium-%s-Icon" % k)) for k in resources},
         "rank icons": {G.media_path(interface.get("Graphics-In-game", "Unit%d-Icon" % n)) for n in range(1, 5)},
     }
-    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages"):
+    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods"):
         named[key] = set()
     for folder in sorted(DATA.glob("campanings/*/*")):
+        for path in folder.glob("goods/*.ini"):
+            named["goods"].add(G.media_path(IniFile.load(path).get("main", "Img")))
         for path in folder.glob("upgrades/*.ini"):
             named["upgrades"].add(G.media_path(IniFile.load(path).get("main", "Logo-NonActive")))
         for path in folder.glob("ideologies/*.ini"):

@@ -81,12 +81,6 @@ def wanted(g):
             (g.disc(72, 72, 18), (150, 110, 30)), (g.disc(72, 72, 14), GOLD), (g.rect(68, 62, 76, 82), (176, 132, 44))]
 
 
-def flame(g):
-    outer = g.disc(50, 64, 26) | g.poly([(26, 58), (50, 6), (74, 58)])
-    inner = g.disc(50, 70, 14) | g.poly([(37, 68), (52, 32), (63, 68)])
-    return [(outer, (232, 100, 40)), (inner, (252, 214, 90))]
-
-
 def road(g):
     strip = g.poly([(40, 18), (60, 18), (92, 88), (8, 88)])
     dashes = P.union([g.poly([(49, y0), (51, y0), (50 + w, y1), (50 - w, y1)])
@@ -122,7 +116,7 @@ UPGRADES = {
     "DownCountCRForReconnaissance": (radio, "intelligence"),
     "UpChanceSearchArtsCount": (anomaly_map, "intelligence"),
     "UpPartCountAfterKillMuntant": (fang, "war"), "UpCashCountAfterKillDrifter": (wanted, "war"),
-    "DownCountCRForKillMutants": (flame, "war"), "DownCountCRForMoveAndBattle": (road, "war"),
+    "DownCountCRForKillMutants": (S.flame, "war"), "DownCountCRForMoveAndBattle": (road, "war"),
     "RearmBonus": (rifle, "war"), "ImprovementProductivityWorkshop": (tools, "economy"),
 }
 
@@ -132,7 +126,7 @@ def upgrade_icon(kind, level, name, side=100):
     name shifts the ground's light a little, so two upgrades of one kind still differ."""
     sign, field = UPGRADES.get(kind, (None, "economy"))
     if sign is None:
-        sign = _letter_sign(name)
+        sign = S.letter(name)
     colour = FIELDS[field]
     d = _digest(name)
     g = emblems.Grid(side)
@@ -155,16 +149,6 @@ def upgrade_icon(kind, level, name, side=100):
         pic.fill(g.poly([(x, 6), (x + 6, 12), (x, 18), (x - 6, 12)]), OUTLINE)
         pic.fill(pip, GOLD)
     return pic.png()
-
-
-def _letter_sign(name):
-    letter = (name[:1] or "?").upper()
-    letter = letter if letter in P.FONT else "?"
-
-    def sign(g):
-        cell = 9
-        return [(P.letters(g(50) - P.text_width(letter, g(cell)) // 2, g(50 - 7 * cell // 2), letter, g(cell)), INK)]
-    return sign
 
 
 # ---- the ideologies' medallions ----
@@ -228,7 +212,7 @@ def ideology_medallion(name, side=200):
     """A round medallion in the ideology's colour with its sign, a gold rim and a clear ground."""
     sign, colour = IDEOLOGIES.get(name.casefold(), (None, None))
     if sign is None:
-        sign, colour = _letter_sign(name), emblems.fraction_colour(name)
+        sign, colour = S.letter(name), emblems.fraction_colour(name)
     g = emblems.Grid(side)
     u = P.UNIT
     pic = P.Picture(side, side)

@@ -1,11 +1,11 @@
-"""Which picture of a scenario's fraction screens is which, found through the files that name
-them: the upgrades' icons (by "Type" and the chain of "Need"), the advisors' and leaders'
-portraits (by identifier, fraction and English name), the ideologies' medallions and the
-tutorial's faces and pages."""
+"""Which picture of a scenario's screens is which, found through the files that name them:
+the upgrades' icons (by "Type" and the chain of "Need"), the goods' icons (by name, category
+and level), the advisors' and leaders' portraits (by identifier, fraction and English name),
+the ideologies' medallions, the events' map icons and the tutorial's faces and pages."""
 
 from pathlib import Path
 
-from . import badges, emblems, portraits, tutorial
+from . import badges, emblems, goods, portraits, tutorial, world
 from .iniformat import IniFile, load_language_file, read_int, read_list
 
 
@@ -49,6 +49,17 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
             stem = ini_path.stem
             add(sec.get("Logo-NonActive"), lambda k=sec.get("Type", ""), s=stem:
                 badges.upgrade_icon(k, _chain_depth(folder, s), s))
+
+    for ini_path in [folder / "events_story.ini"] + sorted((folder / "randomevents").glob("*.ini")):
+        if ini_path.exists():
+            for sec in IniFile.load(ini_path).sections:
+                add(sec.get("Icon"), lambda s=Path(media_path(sec.get("Icon") or "x") or "x").stem: world.map_event_icon(s))
+
+    for ini_path in sorted((folder / "goods").glob("*.ini")):
+        sec = IniFile.load(ini_path).section("main")
+        if sec:
+            level = read_int(sec.get("Level")) if (sec.get("Type") or "").casefold() == "ammunition" else 0
+            add(sec.get("Img"), lambda s=ini_path.stem, c=goods.category_of(sec), n=level: goods.goods_icon(s, c, n))
 
     for ini_path in sorted((folder / "ideologies").glob("*.ini")):
         sec = IniFile.load(ini_path).section("main")

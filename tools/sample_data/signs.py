@@ -75,6 +75,17 @@ def stroke(g, points, width):
     return P.union([g.line(x0, y0, x1, y1, width) for (x0, y0), (x1, y1) in zip(points, points[1:])])
 
 
+def letter(name, ink=INK):
+    """The sign of a thing without one of its own: its name's first letter."""
+    first = (name[:1] or "?").upper()
+    first = first if first in P.FONT else "?"
+
+    def sign(g):
+        cell = 9
+        return [(P.letters(g(50) - P.text_width(first, g(cell)) // 2, g(50 - 7 * cell // 2), first, g(cell)), ink)]
+    return sign
+
+
 # ---- the world screen's buttons ----
 
 def gear(g, colour=STEEL_LIGHT):
@@ -379,3 +390,25 @@ RESOURCES = {
     "Novice": rank_person(1, False), "Skilled": rank_person(2, False), "Veteran": rank_person(3, False),
     "Master": rank_person(4, False), "Timer": stopwatch,
 }
+
+
+# ---- the map's event icons ----
+
+def swords(g):
+    blades = g.poly([(14, 12), (24, 12), (74, 62), (66, 70)]) | g.poly([(86, 12), (76, 12), (26, 62), (34, 70)])
+    guards = g.line(58, 76, 80, 54, 7) | g.line(42, 76, 20, 54, 7)
+    grips = g.line(72, 68, 86, 84, 7) | g.line(28, 68, 14, 84, 7)
+    return [(blades, (226, 230, 238)), (guards, GOLD), (grips, WOOD_DARK)]
+
+
+def footprints(g):
+    prints = []
+    for cx, cy in ((30, 46), (70, 20)):
+        prints += [g.ellipse(cx, cy + 6, 14, 20), g.ellipse(cx, cy + 38, 11, 10)]
+    return [(P.union(prints), (240, 232, 210))]
+
+
+def flame(g):
+    outer = g.disc(50, 64, 26) | g.poly([(26, 58), (50, 6), (74, 58)])
+    inner = g.disc(50, 70, 14) | g.poly([(37, 68), (52, 32), (63, 68)])
+    return [(outer, (232, 100, 40)), (inner, (252, 214, 90))]

@@ -104,6 +104,34 @@ def icon(sign, side):
     return pic.png()
 
 
+def event_icon(sign, colour, side=32):
+    """An event's icon flying over the map: a round badge of the event's colour with its sign."""
+    u = P.UNIT
+    g = emblems.Grid(side)
+    pic = P.Picture(side, side)
+    pic.fill(g.disc(50, 50, 49), P.rgba(DARK, 230))
+    pic.fill(g.disc(50, 50, 44), P.Gradient(P.mix(colour, (255, 255, 255), 1, 3), P.mix(colour, (0, 0, 0), 1, 3),
+                                            side - 1))
+    inner = side * 74 // 100
+    offset = (side - inner) * u // 2
+    draw_sign(pic, [(P.shifted(shape, offset, offset), c) for shape, c in sign(emblems.Grid(inner))],
+              u // 2)
+    return pic.png()
+
+
+MARCH, ATTACK = (64, 110, 70), (176, 52, 42)
+
+
+def map_event_icon(stem):
+    """The icon of an event on the map by its name: an attack crossed blades, a march
+    footprints, anything else a fire."""
+    if "attack" in stem or "raid" in stem:
+        return event_icon(S.swords, ATTACK)
+    if "move" in stem:
+        return event_icon(S.footprints, MARCH)
+    return event_icon(S.flame, (150, 96, 40))
+
+
 # ---- the interface keys and what each draws ----
 
 _WORLD_KEYS = {
@@ -134,14 +162,19 @@ for _section, _hover in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active
     INTERFACE[(_section, "Stock_Other_Player")] = (lambda h=_hover: icon(
         lambda g: [(shape, P.mix(c, (255, 255, 255), 1, 4) if h else c) for shape, c in S.crate(g, 8, 14, 92, 88)], MINI))
 INTERFACE.update({
+    ("Graphics-In-game", "Garrison-Icon"): lambda: icon(S.castle, MEDIUM),
+    ("Graphics-In-game", "Enclaves-Icon"): lambda: icon(S.enclave, MEDIUM),
+    ("Graphics-In-game", "PlacesForBuilds-Icon"): lambda: icon(S.house, MEDIUM),
     ("Graphics-In-game", "World-Fon"): world_ground,
     ("Graphics-In-game", "World-Border-Resources"): resource_bar,
     ("Graphics-In-game", "World-SpecialButtons-Panel"): column_panel,
     ("Graphics-In-game", "World-MapFilters-Panel"): column_panel,
 })
 
-# The hint panels the engine names itself.
+# The hint panels and the map's event icons the engine names itself.
 BUILT_IN = {
+    "gfx/icons/map/mcicon-move.png": lambda: map_event_icon("move"),
+    "gfx/icons/map/mcicon-attack.png": lambda: map_event_icon("attack"),
     "gfx/hint_fon.png": lambda: hint_panel(350, 71),
     "gfx/actionhint_fon.png": lambda: hint_panel(250, 40, STEEL),
 }
