@@ -270,7 +270,7 @@ class Generated(unittest.TestCase):
                  "world buttons": (50, 50), "map filters": (50, 50), "bar icons": (25, 25),
                  "screen icons": (50, 50), "rank icons": (50, 50), "upgrades": (100, 100), "doctrines": (100, 100),
                  "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
-                 "goods": (100, 100)}
+                 "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300)}
         self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():
@@ -367,9 +367,20 @@ def _screen_pictures(interface):
         "screen icons": {G.media_path(interface.get("Graphics-In-game", "Medium-%s-Icon" % k)) for k in resources},
         "rank icons": {G.media_path(interface.get("Graphics-In-game", "Unit%d-Icon" % n)) for n in range(1, 5)},
     }
-    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods"):
+    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods", "troops and spies"):
         named[key] = set()
+    named["locations"] = {G.media_path(v) for path in DATA.glob("maps/*/territoriesinfo.ini")
+                          for _, v in IniFile.load(path).section("Image").entries}
     for folder in sorted(DATA.glob("campanings/*/*")):
+        main = IniFile.load(folder / "main.ini")
+        named["troops and spies"] |= {G.media_path(v) for k, v in main.section("Units-About").entries
+                                      if k.endswith("-Img")}
+        for path in folder.glob("groups/*.ini"):
+            for sec in IniFile.load(path).sections:
+                named["troops and spies"] |= {G.media_path(sec.get("Spy%d-Face" % n)) for n in range(1, 5)
+                                              if sec.get("Spy%d-Face" % n)}
+                if sec.get("Trader"):
+                    named["portraits"].add(G.media_path(sec.get("Trader")))
         for path in folder.glob("goods/*.ini"):
             named["goods"].add(G.media_path(IniFile.load(path).get("main", "Img")))
         for path in folder.glob("upgrades/*.ini"):
@@ -378,7 +389,8 @@ def _screen_pictures(interface):
             named["ideologies"].add(G.media_path(IniFile.load(path).get("main", "Img")))
         for path in folder.glob("leaders/*.ini"):
             named["portraits"].add(G.media_path(IniFile.load(path).get("main", "Img")))
-        for name, key, group in (("advisors.ini", "Img", "portraits"), ("tutorial.ini", "Face", "portraits"),
+        for name, key, group in (("advisors.ini", "Img", "portraits"), ("traders.ini", "Img", "portraits"),
+                                 ("tutorial.ini", "Face", "portraits"),
                                  ("tutorial.ini", "Img", "tutorial pages"), ("rules.ini", None, "doctrines")):
             if (folder / name).exists():
                 for sec in IniFile.load(folder / name).sections:

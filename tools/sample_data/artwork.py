@@ -336,9 +336,10 @@ def _title(folder):
     return folder.name
 
 
-def catalogue(data_dir, maps, media_path):
+def catalogue(data_dir, maps, media_path, areas=None):
     """{picture path: drawing function} for the pictures drawn here; maps gives each map
-    folder's picture bytes, media_path turns a value of a data file into a picture path."""
+    folder's picture bytes (and areas its area raster, rows of zone numbers), media_path
+    turns a value of a data file into a picture path."""
     data_dir = Path(data_dir)
     out = {}
     for code, folder in (("jorv", "jorv"), ("jtu", "jtu")):
@@ -351,6 +352,11 @@ def catalogue(data_dir, maps, media_path):
     out["gfx/elements/globalmap/ally.png"] = lambda: status_frame("ally")
     out["gfx/elements/globalmap/war.png"] = lambda: status_frame("war")
     colours = {}  # each map's picture as rows of colours, decoded once
+
+    def map_colours(name):
+        if name not in colours:
+            colours[name] = _map_colours(maps[name])
+        return colours[name]
     for settings in sorted(data_dir.glob("campanings/*/*/settings.ini")):
         folder = settings.parent
         main = IniFile.load(settings).section("Main")
@@ -358,8 +364,7 @@ def catalogue(data_dir, maps, media_path):
         picture = maps.get(map_name)
         if picture is None:
             continue
-        fractionart.catalogue(data_dir, folder, map_name,
-                              lambda m=map_name, p=picture: colours.setdefault(m, _map_colours(p)), media_path, out)
+        fractionart.catalogue(data_dir, folder, map_name, lambda m=map_name: map_colours(m), media_path, out)
         count = read_int(main.get("AchievementsCount")) if read_bool(main.get("Achievements")) else 0
         tutorial = read_bool(main.get("IsTutorial"))
         for key, active in (("ScenarioLogo-Standart", False), ("ScenarioLogo-Active", True)):
@@ -397,6 +402,8 @@ def catalogue(data_dir, maps, media_path):
                 path = media_path(section.get("Logo-Standart") or "")
                 if path and path not in out:
                     out[path] = (lambda n=Path(path).stem: emblems.fraction_logo(n))
+    for map_name, raster in sorted((areas or {}).items()):
+        fractionart.locations(data_dir, map_name, lambda m=map_name: map_colours(m), raster, media_path, out)
     out.setdefault(media_path(NO_LOGO), emblems.no_logo)
     interface = data_dir / "default" / "interface.ini"
     out.update(world.BUILT_IN)

@@ -32,6 +32,25 @@ def _map_icons(map_folder):
     return out
 
 
+def locations(data_dir, map_name, map_colours, raster, media_path, out):
+    """Adds the pictures of a map's locations ("Image" of its territoriesinfo.ini), each
+    showing its zones (those of "Location" naming it) on the map."""
+    folder = Path(data_dir) / "maps" / map_name
+    if not (folder / "territoriesinfo.ini").exists():
+        return
+    info = IniFile.load(folder / "territoriesinfo.ini")
+    images = info.section("Image")
+    zones_of = {}
+    for key, value in (images.entries if images else []):
+        if value and key.casefold().startswith("zona") and key[4:].isdigit():
+            zones_of.setdefault(value, []).append(int(key[4:]))
+    icons = _map_icons(folder)
+    for value, zones in zones_of.items():
+        path = media_path(value)
+        if path and path not in out:
+            out[path] = lambda z=tuple(zones): tutorial.location_picture(map_colours(), raster, z, icons)
+
+
 def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
     """Adds {picture path: drawing function} for the fraction screens' pictures the scenario in
     `folder` names and `out` lacks; map_colours() gives its map as rows of colours."""
@@ -80,6 +99,28 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
         name = texts.get("[Leaders.%s].Name" % stem, stem)
         colour = emblems.fraction_colour(leaders_of.get(stem.casefold(), stem))
         add(IniFile.load(ini_path).get("main", "Img"), lambda k=stem, n=name, c=colour: portraits.portrait(k, n, c))
+
+    # the troops, spies and traders: people (or things of the Brood) in their fraction's gear
+    units = main.section("Units-About") if main else None
+    if main and main.section("Group-UnitIndex") and units:
+        for key, unit in main.section("Group-UnitIndex").entries:
+            fraction, _, rank = key.rpartition("-")
+            if not unit or not rank.isdigit() or not 1 <= int(rank) <= 4:
+                continue
+            add(units.get(unit + "-Img"), lambda k=unit, n=units.get(unit + "-Name", unit), f=fraction, r=int(rank):
+                portraits.portrait(k, n, emblems.fraction_colour(f), side=100, extra=portraits.gear_of(f, r), rank=r))
+    for ini_path in sorted((folder / "groups").glob("*.ini")):
+        fraction = ini_path.stem
+        for sec in IniFile.load(ini_path).sections:  # the fraction, then its other ideologies
+            for rank in range(1, 5):
+                add(sec.get("Spy%d-Face" % rank), lambda f=fraction, r=rank, v=sec.name: portraits.portrait(
+                    "%s-%s-spy-%d" % (f, v, r), "", emblems.fraction_colour(f), side=100,
+                    extra=portraits.gear_of(f, r, True), rank=r))
+            add(sec.get("Trader"), lambda f=fraction, v=sec.name: portraits.portrait(
+                "%s-%s-trader" % (f, v), "", emblems.fraction_colour(f), extra=portraits.trader_gear(f)))
+    if (folder / "traders.ini").exists():
+        for sec in IniFile.load(folder / "traders.ini").sections:
+            add(sec.get("Img"), lambda k=sec.name: portraits.portrait(k, k, emblems.fraction_colour(k)))
 
     if (folder / "tutorial.ini").exists():
         settings = IniFile.load(folder / "settings.ini").section("Main")

@@ -298,7 +298,7 @@ class Picture:
                     self._blend((py * self.width + px) * 4, colour, colour[3])
 
     def png(self):
-        opaque = all(a == 255 for a in self.pixels[3::4])
+        opaque = self.pixels[3::4] == b"\xff" * (self.width * self.height)
         stride = self.width * 4
         raw = bytearray()
         for y in range(self.height):

@@ -23,8 +23,35 @@ PROPS = {
     "broker": {"glasses"}, "counsel": {"glasses", "tie"}, "medic": {"cross"}, "old": {"grey", "wrinkles"},
     "mother": {"grey", "hood"}, "deacon": {"hood"}, "cantor": {"hood"}, "whisper": {"hood", "shadow"},
     "ferryman": {"hat", "beard"}, "fence": {"flatcap"}, "knife": {"scar"}, "granary": {"scarf"},
-    "keeper": {"scarf"}, "hive": {"brood"},
+    "keeper": {"scarf"}, "hive": {"brood"}, "blackmarket": {"hood", "mask"}, "pell": {"hat", "beard"},
 }
+
+# What each fraction's troops and spies wear, by rank 1..4; the Brood's are no people.
+TROOP_GEAR = {
+    "wardens": ({"beret"}, {"helmet"}, {"helmet", "scar"}, {"cap", "epaulettes"}),
+    "drifters": ({"scarf"}, {"goggles"}, {"goggles", "beard"}, {"hood"}),
+    "lantern": ({"glasses"}, {"goggles"}, {"helmet", "glasses"}, {"helmet", "epaulettes"}),
+    "ashen": ({"mask"}, {"mask", "flatcap"}, {"mask", "helmet"}, {"helmet", "scar", "epaulettes"}),
+    "riverfolk": ({"hat"}, {"scarf"}, {"hat", "beard"}, {"hood", "grey"}),
+    "syndicate": ({"flatcap"}, {"helmet"}, {"helmet", "goggles"}, {"beret", "epaulettes"}),
+    "saltbrothers": ({"hood"}, {"hood", "mask"}, {"hood", "scar"}, {"hood", "grey"}),
+}
+SPY_GEAR = ({"flatcap", "mask"}, {"hood", "mask"}, {"goggles", "mask"}, {"hood", "shadow"})
+
+
+def trader_gear(fraction):
+    """A fraction's trader: a broad hat, or the fraction's own hood or nature."""
+    gear = gear_of(fraction, 1)
+    return gear if gear & {"brood", "hood"} else {"hat"} | (gear & {"glasses", "mask"})
+
+
+def gear_of(fraction, rank, spy=False):
+    fraction = fraction.casefold()
+    if fraction in ("mutants", "brood"):
+        return {"brood"}
+    if spy:
+        return SPY_GEAR[rank - 1]
+    return TROOP_GEAR.get(fraction, ({"beret"}, {"helmet"}, {"helmet"}, {"helmet", "epaulettes"}))[rank - 1]
 
 
 def props_of(name):
@@ -39,23 +66,24 @@ def _digest(text):
 
 
 def _shaded(pic, shape, colour, side):
-    """A shape lit from the upper left: its colour, a shade along the bottom right."""
+    """A shape lit from above: lighter at the top, darker at the bottom."""
     light, dark = P.mix(colour, (255, 255, 255), 1, 6), P.mix(colour, (0, 0, 0), 1, 4)
-    pic.fill(shape, P.Gradient(light, dark, 2 * side, True))
+    pic.fill(shape, P.Gradient(light, dark, side))
 
 
-def portrait(key, name, colour, alarmed=False, side=SIDE):
+def portrait(key, name, colour, alarmed=False, side=SIDE, extra=(), rank=1):
     """key: the identifier (its digest picks the face); name: the English name (its words pick
-    what the person wears); colour: the fraction's."""
+    what the person wears, along with `extra`); colour: the fraction's; rank 1..4 makes a thing
+    of the Brood bigger."""
     d = _digest(key)
-    props = props_of(name)
+    props = props_of(name) | set(extra)
     g = emblems.Grid(side)
     pic = P.Picture(side, side)
     ground_top, ground_bottom = P.mix(colour, (20, 22, 28), 3, 5), P.mix(colour, (6, 7, 9), 5, 6)
     pic.rows(0, side, lambda y: P.mix(ground_top, ground_bottom, y, side - 1))
     pic.fill(g.disc(50, 44, 40), P.rgba(P.mix(colour, (255, 255, 255), 1, 2), 40))
     if "brood" in props:
-        _brood(pic, g, colour, side, alarmed)
+        _brood(pic, g, colour, side, alarmed, rank)
         return pic.png()
     skin = SKINS[d[0] % len(SKINS)]
     hair = GREY_HAIR if "grey" in props else HAIRS[d[1] % len(HAIRS)]
@@ -137,6 +165,10 @@ def portrait(key, name, colour, alarmed=False, side=SIDE):
     if "beard" in props or (d[4] % 4 == 0 and "grey" not in props and "scarf" not in props):
         beard = (g.ellipse(50, 54, 19, 15) & g.rect(0, 54, 100, 100)) - g.ellipse(50, 61, 5, 3)
         _shaded(pic, beard, hair, side)
+    if "mask" in props:
+        cloth_mask = P.mix(colour, (40, 40, 40), 2, 3)
+        _shaded(pic, (face | g.ellipse(50, 60, 22, 14)) & g.rect(0, 51, 100, 76), cloth_mask, side)
+        pic.fill(g.line(36, 58, 64, 58, 1) | g.line(40, 65, 60, 65, 1), P.mix(cloth_mask, (0, 0, 0), 1, 3))
     if "scar" in props:
         pic.fill(g.line(53, 36, 63, 54, 2), (176, 90, 84))
     if "glasses" in props:
@@ -154,6 +186,10 @@ def portrait(key, name, colour, alarmed=False, side=SIDE):
         pic.fill(g.disc(43, 62, 2), (40, 42, 48))
 
     # hats
+    if "helmet" in props:
+        shell = P.mix(colour, (70, 84, 60), 1, 2)
+        _shaded(pic, (g.ellipse(50, 34, 24, 20) & g.rect(0, 0, 100, 34)) | g.ellipse(50, 34, 27, 4), shell, side)
+        pic.fill(g.line(30, 36, 34, 58, 2) | g.line(70, 36, 66, 58, 2), (50, 44, 36))
     if "cap" in props:
         crown = g.ellipse(50, 24, 24, 11)
         pic.fill(g.poly([(30, 28), (70, 28), (66, 36), (34, 36)]) | crown, P.mix(colour, (0, 0, 0), 1, 3))
@@ -178,17 +214,22 @@ def _hood_front(pic, g, colour, side):
     _shaded(pic, rim & g.rect(0, 0, 100, 74), P.mix(colour, (0, 0, 0), 1, 3), side)
 
 
-def _brood(pic, g, colour, side, alarmed):
-    """A thing of the Brood: a ridged skull, a cluster of eyes and mandibles."""
+def _brood(pic, g, colour, side, alarmed, rank=1):
+    """A thing of the Brood: a ridged skull, a cluster of eyes and mandibles, all the more of
+    them the higher its rank."""
     flesh = P.mix(colour, (120, 140, 90), 1, 2)
     _shaded(pic, g.ellipse(50, 104, 46, 32), P.mix(flesh, (0, 0, 0), 1, 3), side)
-    _shaded(pic, g.ellipse(50, 46, 26, 30), flesh, side)
-    for x, y, r in ((38, 26, 6), (50, 20, 7), (62, 26, 6)):
+    if rank >= 3:
+        horns = g.poly([(30, 30), (12, 6), (36, 22)]) | g.poly([(70, 30), (88, 6), (64, 22)])
+        pic.fill(horns, (232, 220, 190))
+    _shaded(pic, g.ellipse(50, 46, 24 + 2 * rank, 30), flesh, side)
+    for x, y, r in ((38, 26, 6), (50, 20, 7), (62, 26, 6))[:rank]:
         pic.fill(g.disc(x, y, r), P.mix(flesh, (0, 0, 0), 1, 4))
-    for x, y, r in ((40, 44, 6), (60, 44, 6), (50, 36, 4), (34, 54, 3), (66, 54, 3)):
+    for x, y, r in ((40, 44, 6), (60, 44, 6), (50, 34, 4), (34, 54, 3), (66, 54, 3))[:rank + 1]:
         pic.fill(g.disc(x, y, r), (250, 220, 80))
         pic.fill(g.ellipse(x, y, 1, r - 1), OUTLINE)
-    jaw = g.poly([(38, 62), (30, 82), (44, 70)]) | g.poly([(62, 62), (70, 82), (56, 70)])
+    reach = 8 + 4 * rank
+    jaw = (g.poly([(38, 62), (40 - reach, 70 + reach), (44, 70)]) | g.poly([(62, 62), (60 + reach, 70 + reach), (56, 70)]))
     pic.fill(jaw, (232, 220, 190))
     pic.fill(g.ellipse(50, 66, 8, 6 if alarmed else 3), (60, 20, 30))
 

@@ -1,7 +1,8 @@
-"""The tutorial pages' pictures, 400 x 300, each showing what its page teaches on the
-scenario's own map: the map with its zone icons, a zone opened with its actions, an attack,
-diplomacy between two fractions, the end of the turn. Which one a page gets comes from the
-last word of its picture's name ("firststeps-attack": an attack). Integer arithmetic only."""
+"""Pictures made from a scenario's map, 400 x 300: the tutorial pages, each showing what its
+page teaches on the map (its zone icons, a zone opened with its actions, an attack, diplomacy
+between two fractions, the end of the turn; which one comes from the last word of the
+picture's name, "firststeps-attack" an attack), and the locations' pictures. Integer
+arithmetic only."""
 
 from math import isqrt
 
@@ -190,3 +191,35 @@ def _turn(pic, colours, icons):
     word = P.letters((W * u - P.text_width(text, cell)) // 2, 232 * u, text, cell)
     pic.fill(P.shifted(word, u, u), (0, 0, 0))
     pic.fill(word, GOLD)
+
+
+def location_picture(colours, raster, zones, icons, width=400, height=300):
+    """A location's picture: the part of the map round its zones (enlarged up to twice, shrunk
+    to hold them all), its own zones in full light, the land round them dimmed."""
+    mw, mh, rows = colours
+    points = [icons[z - 1] for z in zones if 0 < z <= len(icons)] or [(mw // 2, mh // 2)]
+    x0, x1 = min(x for x, _ in points) - 90, max(x for x, _ in points) + 90
+    y0, y1 = min(y for _, y in points) - 70, max(y for _, y in points) + 70
+    # map pixels per picture pixel, in 64ths: at least a half (twice enlarged)
+    step = max(32, (x1 - x0) * 64 // width + 1, (y1 - y0) * 64 // height + 1)
+    step = min(step, mw * 64 // width, mh * 64 // height)  # the window stays on the map
+    cx, cy = (x0 + x1) // 2, (y0 + y1) // 2
+    left = min(max(cx - width * step // 128, 0), mw - width * step // 64)
+    top = min(max(cy - height * step // 128, 0), mh - height * step // 64)
+    own = set(zones)
+    pic = P.Picture(width, height)
+    lit, dimmed = {}, {}
+    columns = [min(max(left + x * step // 64, 0), mw - 1) for x in range(width)]
+    for y in range(height):
+        sy = min(max(top + y * step // 64, 0), mh - 1)
+        src, areas = rows[sy], raster[sy]
+        line = []
+        for sx in columns:
+            colour = src[sx]
+            table = lit if areas[sx] in own else dimmed
+            out = table.get(colour)
+            if out is None:
+                out = table[colour] = bytes(colour if table is lit else (c * 2 // 5 + 12 for c in colour)) + b"\xff"
+            line.append(out)
+        pic.pixels[y * width * 4:(y + 1) * width * 4] = b"".join(line)
+    return pic.png()
