@@ -83,7 +83,7 @@ def portrait(key, name, colour, alarmed=False, side=SIDE, extra=(), rank=1):
     pic.rows(0, side, lambda y: P.mix(ground_top, ground_bottom, y, side - 1))
     pic.fill(g.disc(50, 44, 40), P.rgba(P.mix(colour, (255, 255, 255), 1, 2), 40))
     if "brood" in props:
-        _brood(pic, g, colour, side, alarmed, rank)
+        _brood(pic, g, colour, side, alarmed, rank, d)
         return pic.png()
     skin = SKINS[d[0] % len(SKINS)]
     hair = GREY_HAIR if "grey" in props else HAIRS[d[1] % len(HAIRS)]
@@ -214,10 +214,13 @@ def _hood_front(pic, g, colour, side):
     _shaded(pic, rim & g.rect(0, 0, 100, 74), P.mix(colour, (0, 0, 0), 1, 3), side)
 
 
-def _brood(pic, g, colour, side, alarmed, rank=1):
+BROOD_TINTS = ((120, 140, 90), (150, 110, 90), (100, 120, 140), (140, 140, 110))
+
+
+def _brood(pic, g, colour, side, alarmed, rank, d):
     """A thing of the Brood: a ridged skull, a cluster of eyes and mandibles, all the more of
-    them the higher its rank."""
-    flesh = P.mix(colour, (120, 140, 90), 1, 2)
+    them the higher its rank; its flesh and pocks from the digest d."""
+    flesh = P.mix(colour, BROOD_TINTS[d[0] % len(BROOD_TINTS)], 1, 2)
     _shaded(pic, g.ellipse(50, 104, 46, 32), P.mix(flesh, (0, 0, 0), 1, 3), side)
     if rank >= 3:
         horns = g.poly([(30, 30), (12, 6), (36, 22)]) | g.poly([(70, 30), (88, 6), (64, 22)])
@@ -232,6 +235,8 @@ def _brood(pic, g, colour, side, alarmed, rank=1):
     jaw = (g.poly([(38, 62), (40 - reach, 70 + reach), (44, 70)]) | g.poly([(62, 62), (60 + reach, 70 + reach), (56, 70)]))
     pic.fill(jaw, (232, 220, 190))
     pic.fill(g.ellipse(50, 66, 8, 6 if alarmed else 3), (60, 20, 30))
+    for k in range(2 + d[1] % 3):  # pocks
+        pic.fill(g.disc(32 + d[2 + k] % 36, 28 + d[6 + k] % 40, 2 + d[10 + k] % 2), P.mix(flesh, (0, 0, 0), 1, 3))
 
 
 def face_border(side=SIDE, corners=GOLD):
