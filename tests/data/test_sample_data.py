@@ -270,7 +270,8 @@ class Generated(unittest.TestCase):
                  "world buttons": (50, 50), "map filters": (50, 50), "bar icons": (25, 25),
                  "screen icons": (50, 50), "rank icons": (50, 50), "upgrades": (100, 100), "doctrines": (100, 100),
                  "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
-                 "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300)}
+                 "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300),
+                 "buildings": (100, 100)}
         self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():
@@ -367,7 +368,8 @@ def _screen_pictures(interface):
         "screen icons": {G.media_path(interface.get("Graphics-In-game", "Medium-%s-Icon" % k)) for k in resources},
         "rank icons": {G.media_path(interface.get("Graphics-In-game", "Unit%d-Icon" % n)) for n in range(1, 5)},
     }
-    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods", "troops and spies"):
+    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods", "troops and spies",
+                "buildings"):
         named[key] = set()
     named["locations"] = {G.media_path(v) for path in DATA.glob("maps/*/territoriesinfo.ini")
                           for _, v in IniFile.load(path).section("Image").entries}
@@ -383,6 +385,8 @@ def _screen_pictures(interface):
                     named["portraits"].add(G.media_path(sec.get("Trader")))
         for path in folder.glob("goods/*.ini"):
             named["goods"].add(G.media_path(IniFile.load(path).get("main", "Img")))
+        for path in folder.glob("buildings/*.ini"):
+            named["buildings"].add(G.media_path(IniFile.load(path).get("main", "Logo-NonActive")))
         for path in folder.glob("upgrades/*.ini"):
             named["upgrades"].add(G.media_path(IniFile.load(path).get("main", "Logo-NonActive")))
         for path in folder.glob("ideologies/*.ini"):

@@ -1,11 +1,11 @@
 """Which picture of a scenario's screens is which, found through the files that name them:
-the upgrades' icons (by "Type" and the chain of "Need"), the goods' icons (by name, category
-and level), the advisors' and leaders' portraits (by identifier, fraction and English name),
+the upgrades' icons (by "Type" and the chain of "Need"), the buildings' pictures (by name),
+the goods' icons (by name, category and level), the advisors' and leaders' portraits (by identifier, fraction and English name),
 the ideologies' medallions, the events' map icons and the tutorial's faces and pages."""
 
 from pathlib import Path
 
-from . import badges, emblems, goods, portraits, tutorial, world
+from . import badges, buildings, emblems, goods, portraits, tutorial, world
 from .iniformat import IniFile, load_language_file, read_int, read_list
 
 
@@ -73,6 +73,9 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
         if ini_path.exists():
             for sec in IniFile.load(ini_path).sections:
                 add(sec.get("Icon"), lambda s=Path(media_path(sec.get("Icon") or "x") or "x").stem: world.map_event_icon(s))
+
+    for ini_path in sorted((folder / "buildings").glob("*.ini")):
+        add(IniFile.load(ini_path).get("main", "Logo-NonActive"), lambda s=ini_path.stem: buildings.building_picture(s))
 
     for ini_path in sorted((folder / "goods").glob("*.ini")):
         sec = IniFile.load(ini_path).section("main")
