@@ -271,7 +271,7 @@ class Generated(unittest.TestCase):
                  "screen icons": (50, 50), "rank icons": (50, 50), "upgrades": (100, 100), "doctrines": (100, 100),
                  "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
                  "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300),
-                 "buildings": (100, 100)}
+                 "buildings": (100, 100), "scenes": (400, 250)}
         self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():
@@ -369,7 +369,7 @@ def _screen_pictures(interface):
         "rank icons": {G.media_path(interface.get("Graphics-In-game", "Unit%d-Icon" % n)) for n in range(1, 5)},
     }
     for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods", "troops and spies",
-                "buildings"):
+                "buildings", "scenes"):
         named[key] = set()
     named["locations"] = {G.media_path(v) for path in DATA.glob("maps/*/territoriesinfo.ini")
                           for _, v in IniFile.load(path).section("Image").entries}
@@ -383,6 +383,11 @@ def _screen_pictures(interface):
                                               if sec.get("Spy%d-Face" % n)}
                 if sec.get("Trader"):
                     named["portraits"].add(G.media_path(sec.get("Trader")))
+                named["scenes"] |= {G.media_path(v) for k, v in sec.entries if v and k.startswith("Img-End-")}
+        for path in [folder / "events_story.ini", folder / "achievements.ini"] + sorted(folder.glob("*events/*.ini")):
+            if path.exists():
+                named["scenes"] |= {G.media_path(sec.get("Img")) for sec in IniFile.load(path).sections
+                                    if sec.get("Img")}
         for path in folder.glob("goods/*.ini"):
             named["goods"].add(G.media_path(IniFile.load(path).get("main", "Img")))
         for path in folder.glob("buildings/*.ini"):

@@ -5,7 +5,7 @@ the ideologies' medallions, the events' map icons and the tutorial's faces and p
 
 from pathlib import Path
 
-from . import badges, buildings, emblems, goods, portraits, tutorial, world
+from . import badges, buildings, emblems, goods, portraits, scenes, tutorial, world
 from .iniformat import IniFile, load_language_file, read_int, read_list
 
 
@@ -73,6 +73,17 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
         if ini_path.exists():
             for sec in IniFile.load(ini_path).sections:
                 add(sec.get("Icon"), lambda s=Path(media_path(sec.get("Icon") or "x") or "x").stem: world.map_event_icon(s))
+                add(sec.get("Img"), lambda k=sec.name, t=sec.get("Type", ""): scenes.event_picture(k, t))
+    for ini_path in sorted((folder / "specialevents").glob("*.ini")):
+        sec = IniFile.load(ini_path).section("main")
+        if sec:
+            add(sec.get("Img"), lambda s=ini_path.stem: scenes.event_picture(s, s))
+            add(sec.get("TargetResourceImg"), lambda s=ini_path.stem: scenes.event_target(s))
+    if (folder / "achievements.ini").exists():
+        for sec in IniFile.load(folder / "achievements.ini").sections:
+            number = sec.name.rpartition("-")[2]
+            add(sec.get("Img"), lambda k=sec.name, t=sec.get("Type", ""), n=int(number) if number.isdigit() else 1:
+                scenes.achievement_picture(k, t, n))
 
     for ini_path in sorted((folder / "buildings").glob("*.ini")):
         add(IniFile.load(ini_path).get("main", "Logo-NonActive"), lambda s=ini_path.stem: buildings.building_picture(s))
@@ -115,6 +126,12 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
     for ini_path in sorted((folder / "groups").glob("*.ini")):
         fraction = ini_path.stem
         for sec in IniFile.load(ini_path).sections:  # the fraction, then its other ideologies
+            for key, value in sec.entries:
+                parts = key.split("-")
+                if value and len(parts) == 4 and parts[:2] == ["Img", "End"]:
+                    stem = Path(media_path(value) or "x").stem
+                    add(value, lambda k=stem, r=parts[2], v=parts[3].casefold() == "victory",
+                        f=fraction if stem.startswith(fraction) else None: scenes.end_picture(k, r, v, f))
             for rank in range(1, 5):
                 add(sec.get("Spy%d-Face" % rank), lambda f=fraction, r=rank, v=sec.name: portraits.portrait(
                     "%s-%s-spy-%d" % (f, v, r), "", emblems.fraction_colour(f), side=100,
