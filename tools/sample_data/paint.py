@@ -216,13 +216,22 @@ class Picture:
         beneath blended once."""
         px = self.pixels
         done = {}
-        for i in range(start, start + 4 * count, 4):
+        i, end = start, start + 4 * count
+        while i < end:
             under = bytes(px[i:i + 4])
+            # the run of pixels alike from i, found by halving (its slices compare in C)
+            low, high = 1, (end - i) // 4
+            while low < high:
+                mid = (low + high + 1) // 2
+                if px[i:i + 4 * mid] == under * mid:
+                    low = mid
+                else:
+                    high = mid - 1
             if under not in done:
                 self._blend(i, colour, colour[3])
                 done[under] = bytes(px[i:i + 4])
-            else:
-                px[i:i + 4] = done[under]
+            px[i:i + 4 * low] = done[under] * low
+            i += 4 * low
 
     def fill(self, shape, paint):
         """Covers the shape with paint: a colour (r, g, b[, a]) or a function (x, y) -> colour.

@@ -1,7 +1,8 @@
 """The pictures of events, of the end of a game and of achievements, 400 x 250: a sky in the
 mood of what happens over a ridge, and a medallion bearing its sign. An event is drawn by its
 type (a special event by its name), an ending by its reason and outcome, an achievement by
-its kind; the hills and stars vary with the picture's name. Integer arithmetic only."""
+its kind; the medallion's field takes a tint from the picture's name. Integer arithmetic
+only."""
 
 import hashlib
 
@@ -61,28 +62,45 @@ def _digest(text):
     return hashlib.md5(text.encode("utf-8")).digest()
 
 
+_GROUNDS = {}
+
+
+def _ground(mood):
+    """The sky of the mood over two ridges, drawn once a mood."""
+    if mood not in _GROUNDS:
+        top, horizon, hills = MOODS[mood]
+        d = _digest(mood)
+        u = P.UNIT
+        pic = P.Picture(W, H)
+        pic.rows(0, H, lambda y: P.mix(top, horizon, y, H - 1))
+        if mood in ("neutral", "psy"):
+            for k in range(8):
+                pic.fill(P.disc((d[k] * 3 % W) * u, (d[8 + k] % 90) * u, u), (250, 250, 255, 200))
+        for layer in range(2):
+            points = [(0, H * u)]
+            for x in range(0, W + 1, 20):
+                rise = (d[(x // 20 + 5 * layer) % 16] % 40) + 30 * layer
+                points.append((x * u, (170 + 30 * layer - rise) * u))
+            points.append((W * u, H * u))
+            pic.fill(P.polygon(points), P.mix(hills, horizon, 1 - layer, 3))
+        g = emblems.Grid(H)
+        cx = W * u // 2 - g(50)
+        for r, alpha in ((46, 40), (42, 50)):
+            pic.fill(P.shifted(g.disc(50, 48, r), cx, 0), P.rgba(P.mix(horizon, (255, 255, 255), 1, 2), alpha))
+        _GROUNDS[mood] = bytes(pic.pixels)
+    return _GROUNDS[mood]
+
+
 def scene(key, sign, mood, medal=GOLD, field=(64, 72, 88)):
-    """The sky of the mood over hills shaped by the key, and a medallion with the sign."""
-    top, horizon, hills = MOODS[mood]
+    """The sky of the mood over its ridges, and a medallion with the sign; the key tints the
+    medallion's field, so that two pictures of one sign differ."""
     d = _digest(key)
     u = P.UNIT
     pic = P.Picture(W, H)
-    pic.rows(0, H, lambda y: P.mix(top, horizon, y, H - 1))
-    if mood in ("neutral", "psy"):
-        for k in range(8):
-            pic.fill(P.disc((d[k] * 3 % W) * u, (d[8 + k] % 90) * u, u), (250, 250, 255, 200))
-    for layer in range(2):
-        colour = P.mix(hills, horizon, 1 - layer, 3)
-        points = [(0, H * u)]
-        for x in range(0, W + 1, 20):
-            rise = (d[(x // 20 + 5 * layer) % 16] % 40) + 30 * layer
-            points.append((x * u, (170 + 30 * layer - rise) * u))
-        points.append((W * u, H * u))
-        pic.fill(P.polygon(points), colour)
+    pic.pixels[:] = _ground(mood)
     g = emblems.Grid(H)
     cx = W * u // 2 - g(50)
-    for r, alpha in ((46, 40), (42, 50)):
-        pic.fill(P.shifted(g.disc(50, 48, r), cx, 0), P.rgba(P.mix(horizon, (255, 255, 255), 1, 2), alpha))
+    field = P.mix(field, (d[0], d[1], d[2]), 1, 6)
     pic.fill(P.shifted(g.disc(50, 48, 37), cx, 0), OUTLINE)
     pic.fill(P.shifted(g.disc(50, 48, 35), cx, 0), medal)
     pic.fill(P.shifted(g.disc(50, 48, 31), cx, 0), P.Gradient(P.mix(field, (255, 255, 255), 1, 4), field, H))
