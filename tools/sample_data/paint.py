@@ -242,19 +242,24 @@ class Picture:
         by_row = isinstance(paint, Gradient) and not paint.diagonal
         top = max(shape.top, 0)
         bottom = min(shape.bottom, h * UNIT)
+        limit = w * SUB
         for py in range(top // UNIT, (bottom + UNIT - 1) // UNIT):
             flat = paint(0, py) if by_row else const
             samples = []  # per sample row, its covered sample columns
+            whole, touched = None, []
             for j in range(SUB):
                 y = py * UNIT + 2 * j + 1
-                spans = shape.spans(y) if shape.top <= y < shape.bottom else []
-                samples.append([(max(a // 2, 0), min(b // 2, w * SUB)) for a, b in spans
-                                if max(a // 2, 0) < min(b // 2, w * SUB)])
-            whole, touched = None, []
-            for row in samples:
+                row = []
+                if shape.top <= y < shape.bottom:
+                    for a, b in shape.spans(y):
+                        a, b = max(a // 2, 0), min(b // 2, limit)
+                        if a < b:
+                            row.append((a, b))
+                samples.append(row)
                 covered = [((sa + SUB - 1) // SUB, sb // SUB) for sa, sb in row if (sa + SUB - 1) // SUB < sb // SUB]
                 whole = covered if whole is None else _intersect(whole, covered)
-                touched = _union(touched, [(sa // SUB, (sb + SUB - 1) // SUB) for sa, sb in row])
+                if row:
+                    touched = _union(touched, [(sa // SUB, (sb + SUB - 1) // SUB) for sa, sb in row])
             base = py * w * 4
             if flat and flat[3] == 255:
                 for a, b in whole:
@@ -270,10 +275,25 @@ class Picture:
                         continue
                     for px, colour in zip(range(a, b), colours):
                         self._blend(base + px * 4, colour, colour[3])
-            for a, b in _subtract(touched, whole):
+            edges = _subtract(touched, whole)
+            if not edges:
+                continue
+            # each edge pixel's covered samples, adding up the spans of every sample row
+            cover = {}
+            for row in samples:
+                for sa, sb in row:
+                    first, last = sa // SUB, (sb - 1) // SUB
+                    if first == last:
+                        cover[first] = cover.get(first, 0) + sb - sa
+                        continue
+                    cover[first] = cover.get(first, 0) + (first + 1) * SUB - sa
+                    cover[last] = cover.get(last, 0) + sb - last * SUB
+                    for a, b in edges:
+                        for px in range(max(a, first + 1), min(b, last)):
+                            cover[px] = cover.get(px, 0) + SUB
+            for a, b in edges:
                 for px in range(a, b):
-                    left, right = px * SUB, px * SUB + SUB
-                    k = sum(max(0, min(sb, right) - max(sa, left)) for row in samples for sa, sb in row)
+                    k = cover.get(px, 0)
                     if k:
                         colour = flat or rgba(paint(px, py))
                         self._blend(base + px * 4, colour, colour[3] * k // (SUB * SUB))
