@@ -150,7 +150,12 @@ def end_picture(key, reason, victory, fraction=None):
                  P.mix(field, (0, 0, 0), 1, 3))
 
 
-KINDS = {"conquest": S.commands, "killfraction": S.swords, "zonacontrol": S.castle,
+def _peaks(g):
+    return [(g.poly([(6, 86), (34, 36), (50, 62), (66, 30), (94, 86)]), (236, 232, 220)),
+            (g.rect(64, 8, 68, 32), (236, 232, 220)), (g.poly([(68, 8), (88, 14), (68, 20)]), (236, 232, 220))]
+
+
+KINDS = {"conquest": S.commands, "killfraction": S.swords, "zonacontrol": _peaks,
          "ideologyonly": lambda g: [(S.star(g, 50, 52, 46, 18), GOLD)]}
 HUES = [(196, 60, 48), (52, 120, 196), (60, 160, 70), (200, 150, 40), (140, 70, 170), (40, 150, 150)]
 
