@@ -7,10 +7,10 @@ Which picture a file is comes from the data files that name it (`catalogue`), so
 scenario gets its pictures without a change here. Integer arithmetic only.
 """
 
-import hashlib
 from pathlib import Path
 
 from . import badges, emblems, fractionart, paint as P, pictures, portraits, screens, world
+from .pictures import digest
 from .emblems import fraction_colour
 from .iniformat import IniFile, load_language_file, read_bool, read_int
 from .screens import Canvas
@@ -21,9 +21,6 @@ NO_LOGO = "gfx\\icons\\groups\\NoData.png"
 GOLD, GREEN, RED = (236, 196, 80), (70, 200, 84), (214, 48, 40)
 ICON = 25  # the map icons and their frames, in pixels
 
-
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
 
 
 def _mix(a, b, k, n):
@@ -204,7 +201,7 @@ def scenario_logo(name, title, map_png, tutorial, achievements, active):
     if tutorial:
         step = max(1, step // 2)  # closer in: the harbour where the tutorial starts
     # where the window sits differs by scenario, so that scenarios of one map differ
-    d = _digest(name)
+    d = digest(name)
     ox = (mw - box_w * step // 2) * (d[0] % 5) // 4
     oy = (mh - box_h * step // 2) * (d[1] % 5) // 4
     for y in range(box_h):

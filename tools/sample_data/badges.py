@@ -4,14 +4,11 @@ ideologies' medallions. Drawn from the data files that name them (the upgrade's 
 "Need", the ideology's name), so a new upgrade or ideology gets a fitting picture.
 Integer arithmetic only."""
 
-import hashlib
 
 from . import emblems, paint as P, signs as S
-from .signs import GOLD, INK, OUTLINE, PAPER, RED, STEEL_LIGHT, WOOD, WOOD_DARK
+from .pictures import digest
+from .signs import GOLD, OUTLINE, PAPER, RED, STEEL_LIGHT, WOOD, WOOD_DARK
 
-
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
 
 
 # ---- the upgrades' signs, on the 100-unit grid, inside the grid frame's edge ----
@@ -128,7 +125,7 @@ def upgrade_icon(kind, level, name, side=100):
     if sign is None:
         sign = S.letter(name)
     colour = FIELDS[field]
-    d = _digest(name)
+    d = digest(name)
     g = emblems.Grid(side)
     u = P.UNIT
     pic = P.Picture(side, side)

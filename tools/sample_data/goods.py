@@ -3,9 +3,8 @@ armour and the rest each with a sign of its own, on a ground of the good's categ
 one pip for each level of a weapon or armour. A good this table lacks gets the sign of its
 category. Integer arithmetic only."""
 
-import hashlib
-
 from . import emblems, paint as P, signs as S
+from .pictures import digest
 from .signs import GOLD, OUTLINE
 
 METAL, DARK_METAL = (150, 158, 170), (84, 90, 100)
@@ -135,7 +134,7 @@ def goods_icon(stem, category, level, side=100):
     sign = GOODS.get(stem) or RESOURCES.get(stem) or fallback
     if sign is None:
         sign = S.letter(stem)
-    d = hashlib.md5(stem.encode("utf-8")).digest()
+    d = digest(stem)
     g = emblems.Grid(side)
     u = P.UNIT
     pic = P.Picture(side, side)

@@ -4,9 +4,9 @@ identifier's digest, the clothes in its fraction's colour, and what the person w
 the words of their English name ("Marshal" a peaked cap, "Scout" goggles, "Old" grey hair).
 The Brood's are no people. Integer arithmetic only."""
 
-import hashlib
 
 from . import emblems, paint as P
+from .pictures import digest
 from .signs import GOLD, OUTLINE, RED
 
 SIDE = 200
@@ -61,9 +61,6 @@ def props_of(name):
     return out
 
 
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
-
 
 def _shaded(pic, shape, colour, side):
     """A shape lit from above: lighter at the top, darker at the bottom."""
@@ -75,7 +72,7 @@ def portrait(key, name, colour, alarmed=False, side=SIDE, extra=(), rank=1):
     """key: the identifier (its digest picks the face); name: the English name (its words pick
     what the person wears, along with `extra`); colour: the fraction's; rank 1..4 makes a thing
     of the Brood bigger."""
-    d = _digest(key)
+    d = digest(key)
     props = props_of(name) | set(extra)
     g = emblems.Grid(side)
     pic = P.Picture(side, side)

@@ -4,9 +4,9 @@ type (a special event by its name), an ending by its reason and outcome, an achi
 its kind; the medallion's field takes a tint from the picture's name. Integer arithmetic
 only."""
 
-import hashlib
 
 from . import badges, emblems, goods, paint as P, signs as S
+from .pictures import digest
 from .signs import GOLD, OUTLINE, RED
 
 W, H = 400, 250
@@ -58,9 +58,6 @@ SPECIAL = {
 }
 
 
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
-
 
 _GROUNDS = {}
 
@@ -69,7 +66,7 @@ def _ground(mood):
     """The sky of the mood over two ridges, drawn once a mood."""
     if mood not in _GROUNDS:
         top, horizon, hills = MOODS[mood]
-        d = _digest(mood)
+        d = digest(mood)
         u = P.UNIT
         pic = P.Picture(W, H)
         pic.rows(0, H, lambda y: P.mix(top, horizon, y, H - 1))
@@ -94,7 +91,7 @@ def _ground(mood):
 def scene(key, sign, mood, medal=GOLD, field=(64, 72, 88)):
     """The sky of the mood over its ridges, and a medallion with the sign; the key tints the
     medallion's field, so that two pictures of one sign differ."""
-    d = _digest(key)
+    d = digest(key)
     u = P.UNIT
     pic = P.Picture(W, H)
     pic.pixels[:] = _ground(mood)

@@ -2,13 +2,12 @@
 panels, the backgrounds under the main menu, the turning loading ring, the icon-grid frames and the
 pages' thumbnails. Integer arithmetic only, so every machine makes the same pixels."""
 
-import hashlib
 import struct
 import zlib
 
 from . import emblems
 from . import paint as P
-from .pictures import _chunk
+from .pictures import _chunk, digest
 
 # Block letters of the title, 5 by 7 cells.
 _LETTERS = {
@@ -87,9 +86,6 @@ class Canvas:
                 + _chunk(b"IEND", b""))
 
 
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
-
 
 def menu_panel():
     """The main menu's background: a dark, slightly transparent panel with the title."""
@@ -118,7 +114,7 @@ def button(active):
 
 def dialog_panel(key):
     """A background of a dialog or page: a dark panel with a light frame, its tint from the key."""
-    d = _digest(key)
+    d = digest(key)
     tint = (d[0] % 12, d[1] % 12, d[2] % 12)
     c = Canvas(320, 200)
     c.gradient(0, 0, 320, 200, (26 + tint[0], 30 + tint[1], 40 + tint[2], 240), (12, 14, 19, 245))
@@ -210,7 +206,7 @@ def emblem():
 
 def thumbnail(key):
     """A video thumbnail: a coloured field with a play mark."""
-    d = _digest(key)
+    d = digest(key)
     base = (40 + d[0] % 80, 40 + d[1] % 80, 40 + d[2] % 80)
     c = Canvas(128, 72)
     c.gradient(0, 0, 128, 72, base + (255,), tuple(v // 2 for v in base) + (255,), 16)

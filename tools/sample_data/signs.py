@@ -212,7 +212,7 @@ def claws(g, colour=(220, 84, 72)):
     return [(marks, colour)]
 
 
-def person(g, cx=40, top=18, colour=INK):
+def person(g, cx=40, top=18):
     head = g.disc(cx, top + 16, 15)
     body = g.ellipse(cx, top + 66, 28, 30) & g.rect(cx - 30, top + 36, cx + 30, top + 68)
     return head | body
