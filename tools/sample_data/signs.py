@@ -356,21 +356,25 @@ RANK_COLOURS = ((64, 150, 84), (56, 112, 190), (196, 146, 44), (186, 52, 48))
 
 
 def rank_person(level, helmet):
-    """A head and shoulders in a badge of the rank's colour, with one to four bars of rank:
-    bare-headed for the recruits, helmeted for the units."""
+    """A head and shoulders in a badge of the rank's colour with one to four chevrons of rank
+    on the chest: bare-headed in a round badge for the recruits, helmeted in a square one for
+    the units."""
     colour = RANK_COLOURS[level - 1]
 
     def sign(g):
-        badge = g.disc(50, 50, 48) if not helmet else g.rounded(3, 3, 97, 97, 16)
-        figure = (g.disc(50, 38, 17) | (g.ellipse(50, 92, 36, 34) & g.rect(0, 0, 100, 97))) & badge
-        out = [(badge, P.mix(colour, (0, 0, 0), 1, 4)), (g.disc(50, 50, 40) if not helmet else
-                                                        g.rounded(8, 8, 92, 92, 12), colour),
-               (figure, (240, 236, 226))]
+        badge = g.rounded(3, 3, 97, 97, 16) if helmet else g.disc(50, 50, 48)
+        inner = g.rounded(8, 8, 92, 92, 12) if helmet else g.disc(50, 50, 42)
+        head = g.disc(50, 36, 15)
+        body = g.ellipse(50, 98, 36, 42) & g.rect(0, 0, 100, 97)
+        out = [(badge, P.mix(colour, (0, 0, 0), 1, 4)), (inner, colour),
+               ((head | body) & badge, (240, 236, 226))]
         if helmet:
-            out.append((g.ellipse(50, 34, 22, 18) & g.rect(0, 0, 100, 34) | g.rounded(24, 30, 76, 37, 3),
+            out.append(((g.ellipse(50, 32, 20, 16) & g.rect(0, 0, 100, 32)) | g.rounded(26, 29, 74, 35, 3),
                         (70, 84, 60)))
-        bars = P.union([g.rect(30, 62 + 8 * i, 70, 67 + 8 * i) for i in range(level)]) & figure
-        out.append((bars, P.mix(colour, (0, 0, 0), 1, 3)))
+        pitch = 8
+        first = 62 + (4 - level) * pitch // 2
+        marks = P.union([P.chevron(g(50), g(first + i * pitch), g(15), g(7), g(4)) for i in range(level)])
+        out.append((marks & body, P.mix(colour, (0, 0, 0), 1, 4)))
         return out
     return sign
 
