@@ -388,16 +388,10 @@ def _screen_pictures(interface):
             if path.exists():
                 named["scenes"] |= {G.media_path(sec.get("Img")) for sec in IniFile.load(path).sections
                                     if sec.get("Img")}
-        for path in folder.glob("goods/*.ini"):
-            named["goods"].add(G.media_path(IniFile.load(path).get("main", "Img")))
-        for path in folder.glob("buildings/*.ini"):
-            named["buildings"].add(G.media_path(IniFile.load(path).get("main", "Logo-NonActive")))
-        for path in folder.glob("upgrades/*.ini"):
-            named["upgrades"].add(G.media_path(IniFile.load(path).get("main", "Logo-NonActive")))
-        for path in folder.glob("ideologies/*.ini"):
-            named["ideologies"].add(G.media_path(IniFile.load(path).get("main", "Img")))
-        for path in folder.glob("leaders/*.ini"):
-            named["portraits"].add(G.media_path(IniFile.load(path).get("main", "Img")))
+        for pattern, key, group in (("goods/*.ini", "Img", "goods"), ("buildings/*.ini", "Logo-NonActive", "buildings"),
+                                    ("upgrades/*.ini", "Logo-NonActive", "upgrades"),
+                                    ("ideologies/*.ini", "Img", "ideologies"), ("leaders/*.ini", "Img", "portraits")):
+            named[group] |= {G.media_path(IniFile.load(path).get("main", key)) for path in folder.glob(pattern)}
         for name, key, group in (("advisors.ini", "Img", "portraits"), ("traders.ini", "Img", "portraits"),
                                  ("tutorial.ini", "Face", "portraits"),
                                  ("tutorial.ini", "Img", "tutorial pages"), ("rules.ini", None, "doctrines")):
