@@ -15,14 +15,14 @@ def _gun(barrel_end=94, stock=True, scope=False, coils=False, double=False, crud
     def sign(g):
         out = []
         if stock:
-            out.append((g.poly([(4, 76), (30, 56), (42, 70), (14, 94)]), (120, 84, 48) if crude else (160, 110, 60)))
-        body = g.poly([(28, 56), (58, 32), (68, 44), (40, 70)])
-        mag = g.poly([(44, 60), (54, 52), (64, 68), (56, 74)])
+            out.append((g.poly([(2, 74), (28, 52), (44, 70), (14, 98)]), (120, 84, 48) if crude else (160, 110, 60)))
+        body = g.poly([(24, 56), (58, 28), (72, 44), (40, 74)])
+        mag = g.poly([(42, 62), (54, 52), (66, 70), (56, 78)])
         out.append((body | mag, DARK_METAL if crude else METAL))
         tip = (barrel_end, 100 - barrel_end + 4)
-        barrel = g.line(60, 38, tip[0], tip[1], 6 if not double else 5, False)
+        barrel = g.line(60, 36, tip[0], tip[1], 9 if not double else 7, False)
         if double:
-            barrel = barrel | g.line(66, 44, tip[0] + 4, tip[1] + 6, 5, False)
+            barrel = barrel | g.line(68, 44, tip[0] + 5, tip[1] + 7, 7, False)
         out.append((barrel, (96, 92, 88) if crude else (176, 184, 196)))
         if crude:
             out.append((g.rect(70, 26, 76, 38) | g.line(44, 58, 54, 50, 3), (150, 110, 60)))

@@ -37,7 +37,7 @@ EVENTS = {
     "AddResources": (_plus(S.crate), "good"), "RemoveResources": (_minus(S.crate), "bad"),
     "Build": (S.house, "good"), "Destroy": (lambda g: S.house(g) + S.flame(emblems.Grid(g.side * 6 // 10)), "bad"),
     "CheckBuilding": (S.house, "neutral"), "Info": (S.scroll, "neutral"),
-    "ChangeStatusBrainPsy": (S.brain, "psy"), "ChangeStatusBrainMixer": (S.brain, "psy"),
+    "ChangeStatusBrainPsy": (S.brain, "psy"), "ChangeStatusBrainMixer": (S.mixer, "psy"),
     "ChangeIdeology": (badges.manifesto, "neutral"), "ChangeIdeologyPercent": (badges.manifesto, "neutral"),
     "MCMove": (S.footprints, "bad"), "MCAttack": (S.swords, "bad"), "Invasion": (S.claws, "bad"),
     "ChangeAdvisor": (_person, "neutral"), "AvailableAdvisor": (_plus(_person), "good"), "ChangeLeader": (_person, "neutral"),
@@ -51,7 +51,7 @@ for _kind in ("CheckEqualResources", "CheckNotEqualResources", "CheckGreaterReso
               "CheckGreaterOrEqualResources", "CheckLessResources", "CheckLessOrEqualResources"):
     EVENTS[_kind] = (S.clipboard, "neutral")
 SPECIAL = {
-    "brainmixer": (S.brain, "psy"), "brainmixerstatus": (S.brain, "psy"), "brainpsy": (S.brain, "psy"),
+    "brainmixer": (S.mixer, "psy"), "brainmixerstatus": (S.mixer, "psy"), "brainpsy": (S.brain, "psy"),
     "brainpsystatus": (S.brain, "psy"), "burst": (S.artefacts(3), "psy"), "shimmer": (S.artefacts(3), "psy"),
     "ideologyunitsleave": (_minus(_person), "bad"), "maxautosearcharts": (S.artefacts(2), "good"),
     "partautosearcharts": (S.artefacts(1), "good"), "moneysend": (S.money, "good"), "nofood": (_minus(S.food), "bad"),

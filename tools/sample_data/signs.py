@@ -240,6 +240,13 @@ def brain(g):
     return [(waves, (190, 150, 240)), (lobes - g.rect(0, 80, 100, 100), (232, 150, 176)), (grooves, (150, 70, 100))]
 
 
+def mixer(g):
+    """A brain caught in a whirl: the mixer that turns minds."""
+    whirl = (arc(g, 50, 52, 48, 42, -170, -10) | g.poly([(96, 40), (100, 60), (84, 56)])
+             | arc(g, 50, 52, 48, 42, 10, 170) | g.poly([(4, 64), (0, 44), (16, 48)]))
+    return [(whirl, (240, 170, 90))] + brain(g)[1:]
+
+
 def castle(g, colour=(176, 182, 190)):
     wall = g.rect(20, 42, 80, 84) | P.union([g.rect(x, 30, x + 10, 44) for x in (20, 37, 53, 70)])
     gate = g.rect(42, 62, 58, 84) | g.disc(50, 62, 8)
