@@ -246,7 +246,6 @@ class Picture:
         for py in range(top // UNIT, (bottom + UNIT - 1) // UNIT):
             flat = paint(0, py) if by_row else const
             samples = []  # per sample row, its covered sample columns
-            whole, touched = None, []
             for j in range(SUB):
                 y = py * UNIT + 2 * j + 1
                 row = []
@@ -256,6 +255,10 @@ class Picture:
                         if a < b:
                             row.append((a, b))
                 samples.append(row)
+            # the pixels every sample row covers whole, and those any of them touches (one row's
+            # when all four are alike, as along a vertical edge)
+            whole, touched = None, []
+            for row in (samples[:1] if samples.count(samples[0]) == SUB else samples):
                 covered = [((sa + SUB - 1) // SUB, sb // SUB) for sa, sb in row if (sa + SUB - 1) // SUB < sb // SUB]
                 whole = covered if whole is None else _intersect(whole, covered)
                 if row:
