@@ -136,7 +136,9 @@ TEST_F(ClientLobbyScreenTest, AConnectionMadeAlreadyShowsNoWaitingWindow) {
   Pump();
   // The first wait may have shown while the connection was being made: the host's answer
   // closes it and the lobby screen opens.
-  if (fMain->CurrentDialogIs(Window_Msg)) EXPECT_TRUE(lobby.NeedCloseDialog());
+  if (fMain->CurrentDialogIs(Window_Msg)) {
+    EXPECT_TRUE(lobby.NeedCloseDialog());
+  }
   lobby.WaitConnection("never shown", [] { ADD_FAILURE() << "no window to close"; });
   Pump();
   EXPECT_NE(Window_Msg->L_Text->Caption(), "never shown");
@@ -185,7 +187,9 @@ TEST_F(ClientLobbyScreenTest, TheReconnectionQuestionConnectsAgainOnlyOnYes) {
     EXPECT_EQ(asked, Trim(GetTextFromFile("[Other].Exception_20") + "\r" +
                           GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1")));
     ASSERT_TRUE(TasksDone(*lobby));
-    if (!yes) EXPECT_EQ(lobby->ClientThread(), nullptr) << "a no connects nothing";
+    if (!yes) {
+      EXPECT_EQ(lobby->ClientThread(), nullptr) << "a no connects nothing";
+    }
   }
   // The yes connected.
   ASSERT_TRUE(host.Accept());
