@@ -16,6 +16,11 @@
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/ProjectPages.h"
+#include "UnitsForm/Zone/AmmoUp.h"
+#include "UnitsForm/Zone/Buildings.h"
+#include "UnitsForm/Zone/BuyUnits.h"
+#include "UnitsForm/Zone/Rearm.h"
+#include "UnitsForm/Zone/Sklad.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -80,4 +85,10 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
+  // The economy screens, opened from the zone menu, the toolbar, the rating and the report.
+  TProgramScreens::RegisterScreen(Screen("Form_Buildings", [](TComponent* AOwner) { CreateBuildings(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_BuyUnits", [](TComponent* AOwner) { CreateBuyUnits(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Sklad", [](TComponent* AOwner) { CreateSklad(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rearm", [](TComponent* AOwner) { CreateRearm(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AmmoUp", [](TComponent* AOwner) { CreateAmmoUp(AOwner); }));
 }
