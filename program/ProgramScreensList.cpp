@@ -2,6 +2,11 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/DiplomacyMoney.h"
+#include "UnitsForm/Diplomacy/Market.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
+#include "UnitsForm/Diplomacy/Trading.h"
 #include "UnitsForm/Fraction/AboutScenario.h"
 #include "UnitsForm/Fraction/Advisor.h"
 #include "UnitsForm/Fraction/Ideology.h"
@@ -91,4 +96,11 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Form_Sklad", [](TComponent* AOwner) { CreateSklad(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Rearm", [](TComponent* AOwner) { CreateRearm(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_AmmoUp", [](TComponent* AOwner) { CreateAmmoUp(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Diplomacy", [](TComponent* AOwner) { CreateDiplomacy(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_DiplomacyMoney", [](TComponent* AOwner) { CreateDiplomacyMoney(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_SelectTrader", [](TComponent* AOwner) { CreateSelectTrader(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Market", [](TComponent* AOwner) { CreateMarket(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Trading", [](TComponent* AOwner) { CreateTrading(AOwner); }));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
@@ -199,15 +200,19 @@ void TForm_AmmoUp::ShowReceipt() {
   const TReceipt* receipt = ShownReceipt();
   if (!receipt) return;
   const TGoodsInfo& first = *receipt->UpgradeResources()[0].Resource();
-  const TGoodsInfo& second = *receipt->UpgradeResources()[1].Resource();
+  // A receipt of one ingredient has no second.
+  const TGoodsInfo* second = receipt->UpgradeResources()[1].Resource();
   const TGoodsInfo& result = *receipt->ResultResource().Resource();
   ShowGoodPicture(*Img_Logo_Goods, first);
-  ShowGoodPicture(*Img_Logo_NeedUpgrade, second);
+  if (second)
+    ShowGoodPicture(*Img_Logo_NeedUpgrade, *second);
+  else
+    Img_Logo_NeedUpgrade->SetPicture(nullptr);
   ShowGoodPicture(*Img_Logo_UpgradeVersion, result);
   std::int32_t firstStock = 0, secondStock = 0, capacity = 0;
   WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) {
     firstStock = AFraction.GetStock(first.Identificator());
-    secondStock = AFraction.GetStock(second.Identificator());
+    secondStock = second ? AFraction.GetStock(second->Identificator()) : 0;
     capacity = TUpgradeItemEvent::RemainingCapacity(AFraction);
   });
   TCGLabelHelper::SetValue(*cglRes1Count, firstStock);
@@ -217,7 +222,7 @@ void TForm_AmmoUp::ShowReceipt() {
   ValueCountChange(ValueCount);
   TCGLabelHelper::SetValue(*L_CostComands, TUpgradeItemEvent::CommandsCount());
   Img_Logo_Goods->SetHint(GoodHint(first));
-  Img_Logo_NeedUpgrade->SetHint(GoodHint(second));
+  Img_Logo_NeedUpgrade->SetHint(second ? GoodHint(*second) : std::string());
   Img_Logo_UpgradeVersion->SetHint(GoodHint(result));
   for (TControl* control : std::initializer_list<TControl*>{
            Img_Logo_Goods, Img_Logo_NeedUpgrade, Img_Logo_UpgradeVersion, Resource_1, Resource_2, cglRes1Count,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
@@ -13,6 +14,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/MapInfo.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Fraction/Upgrades.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "CustomGraphicVCL/SceneComponents.h"
