@@ -77,7 +77,7 @@ void TForm_BuyUnits::DesignLayout() {
                                 taLeftJustify, clWhite, false);
     L_Count_Unit[r] = DesignLabel(Numbered("L_Count_Unit", r), "fMain.fg14", Bounds(x + 30, 512, 120, 26),
                                   taLeftJustify, clWhite, false);
-    MBTN_Disband_Unit[r] = DesignButton(Numbered("MBTN_Disband_Unit", r), Bounds(x + 160, 508, 120, 34));
+    MBTN_Disband_Unit[r] = DesignButton(Numbered("MBTN_Disband_Unit", r), Bounds(x + 246, 506, 34, 34));
     MBTN_Disband_Unit[r]->SetTag(r);
     MBTN_Disband_Unit[r]->OnClick = Handler(&TForm_BuyUnits::MBTN_Disband_UnitClick);
   }
