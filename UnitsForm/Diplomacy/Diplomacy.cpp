@@ -126,7 +126,6 @@ TForm_Diplomacy::~TForm_Diplomacy() {
 }
 
 void TForm_Diplomacy::DesignLayout() {
-  TFractionScreen::DesignLayout();
   auto image = [this](const std::string& AName, const TRect& ABounds, TWinControl* AParent = nullptr) {
     auto* result = Design<TCGImage>(AName, AParent ? AParent : this);
     result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
@@ -144,7 +143,7 @@ void TForm_Diplomacy::DesignLayout() {
   for (const bool your : {true, false}) {
     const std::int32_t x = your ? 30 : 660;
     const std::string side = your ? "Your" : "Other";
-    TCGLabel* name = DesignLabel("L_Group_" + side, "fMain.fgCGBold", Bounds(x, 94, 590, 30), taLeftJustify,
+    TCGLabel* name = DesignLabel("L_Group_" + side, "fMain.fgMain", Bounds(x, 94, 590, 30), taLeftJustify,
                                  clWhite, false);
     TCGImage* face = image("Img_Face_Leader_" + side, Bounds(x, 130, 180, 180));
     TCGImage* logo = image("Img_Logo_Group_" + side, Bounds(x + 190, 130, 90, 90));

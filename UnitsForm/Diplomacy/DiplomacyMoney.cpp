@@ -22,10 +22,9 @@ TWindow_DiplomacyMoney::~TWindow_DiplomacyMoney() {
 }
 
 void TWindow_DiplomacyMoney::DesignLayout() {
-  TFractionScreen::DesignLayout();
   SetBounds(0, 0, kSide, kSide);
   L_Form->SetVisible(false);
-  L_Title = DesignLabel("L_Title", "fMain.fgCGBold", Bounds(20, 20, kSide - 40, 34), taCenter, clWhite, false);
+  L_Title = DesignLabel("L_Title", "fMain.fgMain", Bounds(20, 20, kSide - 40, 34), taCenter, clWhite, false);
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(20, 70, kSide - 40, 26), taCenter, clSilver, false);
   L_FractionName = DesignLabel("L_FractionName", "fMain.fg14", Bounds(20, 100, kSide - 40, 26), taCenter, clWhite, false);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(30, 140, kSide - 60, 120), taCenter, clSilver, true);

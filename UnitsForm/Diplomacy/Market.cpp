@@ -43,7 +43,6 @@ TForm_Market::~TForm_Market() {
 }
 
 void TForm_Market::DesignLayout() {
-  TFractionScreen::DesignLayout();
   Img_Trader = Design<TCGImage>("Img_Trader", this);
   Img_Trader->SetBounds(20, 62, 150, 150);
   Img_Trader->SetStretch(true);

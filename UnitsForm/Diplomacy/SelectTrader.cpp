@@ -64,7 +64,6 @@ TForm_SelectTrader::~TForm_SelectTrader() {
 }
 
 void TForm_SelectTrader::DesignLayout() {
-  TFractionScreen::DesignLayout();
   L_Text = DesignLabel("L_Text", "fMain.fg14", Bounds(20, 58, 1240, 26), taCenter, clSilver, false);
   cgsbTop = Design<TCGScrollBox>("cgsbTop", this);
   cgsbTop->SetBounds(20, 90, 1240, 222);
@@ -72,7 +71,7 @@ void TForm_SelectTrader::DesignLayout() {
   cgsbBottom = Design<TCGScrollBox>("cgsbBottom", this);
   cgsbBottom->SetBounds(20, 318, 1240, 250);
   cgsbBottom->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_TraderName = DesignLabel("L_TraderName", "fMain.fgCGBold", Bounds(20, 572, 600, 30), taLeftJustify, clWhite, false);
+  L_TraderName = DesignLabel("L_TraderName", "fMain.fgMain", Bounds(20, 572, 600, 30), taLeftJustify, clWhite, false);
   Resources_Comands = Design<TCGImage>("Resources_Comands", this);
   Resources_Comands->SetBounds(640, 572, 28, 28);
   Resources_Comands->SetStretch(true);

@@ -47,14 +47,13 @@ TWindow_Trading::~TWindow_Trading() {
 }
 
 void TWindow_Trading::DesignLayout() {
-  TFractionScreen::DesignLayout();
   SetBounds(0, 0, kSide, kSide);
   L_Form->SetBounds(20, 16, kSide - 40, 36);
   Img_Goods = Design<TCGImage>("Img_Goods", this);
   Img_Goods->SetBounds(20, 64, 100, 100);
   Img_Goods->SetStretch(true);
   Img_Goods->SetProportional(true);
-  L_Goods_Name = DesignLabel("L_Goods_Name", "fMain.fgCGBold", Bounds(130, 64, 350, 30), taLeftJustify, clWhite, false);
+  L_Goods_Name = DesignLabel("L_Goods_Name", "fMain.fgMain", Bounds(130, 64, 350, 30), taLeftJustify, clWhite, false);
   L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(130, 98, 350, 110), taLeftJustify, clSilver, true);
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(20, 218, 220, 26), taRightJustify, clSilver, false);
   Img_Money1 = Design<TCGImage>("Img_Money1", this);

@@ -38,7 +38,6 @@ TForm_AmmoUp::~TForm_AmmoUp() {
 }
 
 void TForm_AmmoUp::DesignLayout() {
-  TFractionScreen::DesignLayout();
   auto image = [this](const std::string& AName, const TRect& ABounds) {
     auto* result = Design<TCGImage>(AName, this);
     result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());

@@ -44,7 +44,6 @@ TForm_Buildings::~TForm_Buildings() {
 }
 
 void TForm_Buildings::DesignLayout() {
-  TFractionScreen::DesignLayout();
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(8, 58, 400, 26), taLeftJustify, clSilver, false);
   L_Count_Slots = DesignLabel("L_Count_Slots", "fMain.fg14", Bounds(412, 58, 100, 26), taLeftJustify, clWhite, false);
   cgsbBuildingList = Design<TCGScrollBox>("cgsbBuildingList", this);

@@ -44,7 +44,6 @@ TForm_BuyUnits::~TForm_BuyUnits() {
 
 void TForm_BuyUnits::DesignLayout() {
   using buyunits::Numbered;
-  TFractionScreen::DesignLayout();
   auto image = [this](const std::string& AName, const TRect& ABounds) {
     auto* result = Design<TCGImage>(AName, this);
     result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());

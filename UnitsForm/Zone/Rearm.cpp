@@ -61,7 +61,6 @@ TForm_Rearm::~TForm_Rearm() {
 }
 
 void TForm_Rearm::DesignLayout() {
-  TFractionScreen::DesignLayout();
   auto image = [this](const std::string& AName, const TRect& ABounds) {
     auto* result = Design<TCGImage>(AName, this);
     result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());

@@ -32,7 +32,6 @@ TForm_Sklad::~TForm_Sklad() {
 }
 
 void TForm_Sklad::DesignLayout() {
-  TFractionScreen::DesignLayout();
   L_Filters = DesignLabel("L_Filters", "fMain.fg14", Bounds(20, 66, 200, 26), taLeftJustify, clSilver, false);
   L_SelectFilter =
       DesignLabel("L_SelectFilter", "fMain.fg14", Bounds(220, 66, 400, 26), taLeftJustify, clWhite, false);
