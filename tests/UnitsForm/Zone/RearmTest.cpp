@@ -7,7 +7,9 @@
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "UnitsForm/Zone/Rearm.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "tests/UnitsForm/Zone/EconomyFixture.h"
 
