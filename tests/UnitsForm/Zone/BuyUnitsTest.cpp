@@ -6,6 +6,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Zone/BuyUnits.h"
