@@ -54,6 +54,13 @@ void TForm_Sklad::Inicialization(const TFractionData* AFraction, TGoodsGroup AMi
   FFraction = AFraction;
   FMinimumGroup = AMinimumGroup;
   BTN_System->SetVisible(AMinimumGroup == TGoodsGroup::gtSystem);
+  // The filters shown stand side by side, without the gap of a hidden one.
+  std::int32_t left = 20;
+  for (TCGButton* button : {BTN_All, BTN_System, BTN_Resources, BTN_Ammunition, BTN_Other}) {
+    if (!button->Visible()) continue;
+    button->SetLeft(left);
+    left += button->Width() + 10;
+  }
   L_SelectFilter->SetCaption(GetTextFromFile("[Form_Sklad].FT_0"));
   FreeControls();
   LoadingGoodsForSkladForm(TGoodsGroup::gtUnknown);

@@ -378,6 +378,30 @@ def campaign_button(code, active):
     return pic.png()
 
 
+# The tint of a good's icon by its category; other categories take one from their name.
+_GOOD_TINTS = {"weapon": (150, 70, 60), "armor": (70, 100, 150), "provision": (80, 130, 70),
+               "material": (120, 110, 90), "parts": (130, 80, 130), "artefact": (170, 140, 60),
+               "recruit": (90, 120, 130), "currency": (160, 150, 70), "command": (110, 110, 130)}
+
+
+def good_icon(name, category):
+    """A good's icon of the icon grids (100 by 100): a tinted tile, framed, with the first
+    letters of the good's name, so the stock, the market and the workshop read at a glance."""
+    tint = _GOOD_TINTS.get(category.casefold())
+    if tint is None:
+        d = _digest(category or name)
+        tint = (70 + d[0] % 100, 70 + d[1] % 100, 70 + d[2] % 100)
+    c = Canvas(100, 100)
+    dark = tuple(v // 3 for v in tint)
+    c.gradient(0, 0, 100, 100, tint + (255,), dark + (255,), 24)
+    c.frame(0, 0, 100, 100, 3, (200, 206, 214, 255))
+    word = "".join(ch for ch in name.upper() if ch in P.FONT)[:5] or "?"
+    cell = 3
+    left = (100 - _text_width(word, cell)) // 2
+    _text(c, left, 44, word, cell, (250, 246, 236, 255), shadow=(0, 0, 0, 255))
+    return c.png()
+
+
 def _title(folder):
     """The scenario's English name, or its folder's."""
     path = folder / "locale" / "enus" / "messages.csv"
@@ -434,6 +458,11 @@ def catalogue(data_dir, maps, media_path):
                     path = media_path(sec.get(key) or "")
                     if path and path not in out:
                         out[path] = (lambda i=n, a=available, s=chosen: rule_logo(i, a, s))
+        for good in sorted((folder / "goods").glob("*.ini")):
+            main = IniFile.load(good).section("main")
+            path = media_path(main.get("Img") or "") if main else None
+            if path and path not in out:
+                out[path] = (lambda n=good.stem, k=main.get("Category") or "": good_icon(n, k))
         for group in sorted((folder / "groups").glob("*.ini")):
             ini = IniFile.load(group)
             for section in ini.sections:
