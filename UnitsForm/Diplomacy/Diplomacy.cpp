@@ -126,13 +126,6 @@ TForm_Diplomacy::~TForm_Diplomacy() {
 }
 
 void TForm_Diplomacy::DesignLayout() {
-  auto image = [this](const std::string& AName, const TRect& ABounds, TWinControl* AParent = nullptr) {
-    auto* result = Design<TCGImage>(AName, AParent ? AParent : this);
-    result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-    result->SetStretch(true);
-    result->SetProportional(true);
-    return result;
-  };
   auto stack = [this](const std::string& AName, const TRect& ABounds) {
     auto* result = Design<TCGStackPanel>(AName, this);
     result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
@@ -145,8 +138,8 @@ void TForm_Diplomacy::DesignLayout() {
     const std::string side = your ? "Your" : "Other";
     TCGLabel* name = DesignLabel("L_Group_" + side, "fMain.fgMain", Bounds(x, 94, 590, 30), taLeftJustify,
                                  clWhite, false);
-    TCGImage* face = image("Img_Face_Leader_" + side, Bounds(x, 130, 180, 180));
-    TCGImage* logo = image("Img_Logo_Group_" + side, Bounds(x + 190, 130, 90, 90));
+    TCGImage* face = DesignImage("Img_Face_Leader_" + side, Bounds(x, 130, 180, 180));
+    TCGImage* logo = DesignImage("Img_Logo_Group_" + side, Bounds(x + 190, 130, 90, 90));
     TCGLabel* enemy = DesignLabel("L_" + side + "_Enemy", "fMain.fg14", Bounds(x + 290, 130, 300, 24), taLeftJustify,
                                   clSilver, false);
     TCGStackPanel* enemies = stack("sp" + side + "Enemy", Bounds(x + 290, 156, 300, 62));
@@ -165,7 +158,7 @@ void TForm_Diplomacy::DesignLayout() {
   cgpOffer = Design<TCGPanel>("cgpOffer", this);
   cgpOffer->SetBounds(30, 348, 1220, 120);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(0, 0, 560, 26), taRightJustify, clSilver, false, cgpOffer);
-  Resources_Comands = image("Resources_Comands", Bounds(570, 0, 26, 26), cgpOffer);
+  Resources_Comands = DesignImage("Resources_Comands", Bounds(570, 0, 26, 26), cgpOffer);
   L_Count = DesignLabel("L_Count", "fMain.fg14", Bounds(602, 0, 100, 26), taLeftJustify, clWhite, false, cgpOffer);
   L_Text3 = DesignLabel("L_Text3", "fMain.fg14", Bounds(0, 30, 1220, 26), taCenter, clSilver, false, cgpOffer);
   const std::pair<TCGButton**, const char*> buttons[] = {

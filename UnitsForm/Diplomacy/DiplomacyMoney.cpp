@@ -28,9 +28,7 @@ void TWindow_DiplomacyMoney::DesignLayout() {
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(20, 70, kSide - 40, 26), taCenter, clSilver, false);
   L_FractionName = DesignLabel("L_FractionName", "fMain.fg14", Bounds(20, 100, kSide - 40, 26), taCenter, clWhite, false);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(30, 140, kSide - 60, 120), taCenter, clSilver, true);
-  Resources_Comands = Design<TCGImage>("Resources_Comands", this);
-  Resources_Comands->SetBounds(200, 272, 30, 30);
-  Resources_Comands->SetStretch(true);
+  Resources_Comands = DesignImage("Resources_Comands", Bounds(200, 272, 30, 30));
   L_Cost = DesignLabel("L_Cost", "fMain.fg14", Bounds(236, 274, 100, 26), taLeftJustify, clWhite, false);
   ValueMoney = Design<TCGSpinEdit>("ValueMoney", this);
   ValueMoney->SetBounds(150, 320, 200, 34);

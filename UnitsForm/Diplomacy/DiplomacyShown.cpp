@@ -1,5 +1,7 @@
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
 
+#include <string>
+
 #include "SharedGame/FractionData.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/GameEngine.h"
@@ -35,6 +37,22 @@ void AutoPlayToAddressee(TEvent& AEvent) {
   if (!AEvent.Reply()) AEvent.SetReply(false);
 }
 
+// Fills the diplomacy screen for AEvent with AFill and shows it, with the creator's voice
+// AVoice when the replay shows it.
+template <class TEvent, class TFill>
+void ShowOnScreen(TEvent& AEvent, bool AIsAutoPlay, TFill AFill, const std::string& AVoice) {
+  if (!Form_Diplomacy || !AEvent.EventCreator() || !AEvent.OtherFraction()) return;
+  Form_Diplomacy->InicializationStatic();
+  (Form_Diplomacy->*AFill)(AEvent);
+  Form_Diplomacy->ShowEventModal(AIsAutoPlay ? AVoice : std::string());
+}
+
+// The ideology the event kept, else its creator's present one.
+template <class TEvent>
+const TIdeologyInfo* IdeologyOf(const TEvent& AEvent) {
+  return AEvent.Ideology() ? AEvent.Ideology() : AEvent.EventCreator()->Ideology();
+}
+
 }  // namespace diplomacyshown
 
 void TDiplomacyOffer::TryShow() { ShowInfo(false); }
@@ -42,33 +60,28 @@ void TDiplomacyOffer::TryShow() { ShowInfo(false); }
 void TDiplomacyOffer::AutoPlay() { diplomacyshown::AutoPlayToAddressee(*this); }
 
 void TDiplomacyOffer::ShowInfo(bool AIsAutoPlay) {
-  if (!Form_Diplomacy || !FEventCreator || !FOtherFraction) return;
-  Form_Diplomacy->InicializationStatic();
-  Form_Diplomacy->InicializationDynamicDoOffer(*this);
-  const TIdeologyInfo* ideology = FIdeology ? FIdeology : FEventCreator->Ideology();
-  Form_Diplomacy->ShowEventModal(AIsAutoPlay ? FEventCreator->Info().DiplomaticVoice(ideology, FTypeDiplomacyOffer)
-                                             : std::string());
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoOffer,
+               FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), FTypeDiplomacyOffer));
 }
 
 void TDiplomacyDowngrade::ShowInfo(bool AIsAutoPlay) {
-  if (!Form_Diplomacy || !FEventCreator || !FOtherFraction) return;
-  Form_Diplomacy->InicializationStatic();
-  Form_Diplomacy->InicializationDynamicDoDiplomacyDowngrade(*this);
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
   const TDiplomaticAction action =
       FDiplomacyLevel == TDiplomacyStatus::dsWar ? TDiplomaticAction::daWar : TDiplomaticAction::daBreakAlliance;
-  const TIdeologyInfo* ideology = FIdeology ? FIdeology : FEventCreator->Ideology();
-  Form_Diplomacy->ShowEventModal(AIsAutoPlay ? FEventCreator->Info().DiplomaticVoice(ideology, action) : std::string());
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade,
+               FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), action));
 }
 
 void TDiplomacyReply::ShowInfo(bool AIsAutoPlay) {
-  if (!Form_Diplomacy || !FEventCreator || !FOtherFraction) return;
-  Form_Diplomacy->InicializationStatic();
-  Form_Diplomacy->InicializationDynamicDoReply(*this);
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
   const TDiplomaticRequest request =
       FOffer == TDiplomacyStatus::dsNeutral ? TDiplomaticRequest::drNeutral : TDiplomaticRequest::drAlliance;
-  const TIdeologyInfo* ideology = FIdeology ? FIdeology : FEventCreator->Ideology();
-  Form_Diplomacy->ShowEventModal(
-      AIsAutoPlay ? FEventCreator->Info().DiplomaticRequestAnswersVoice(ideology, request, FIsApply) : std::string());
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoReply,
+               FEventCreator->Info().DiplomaticRequestAnswersVoice(IdeologyOf(*this), request, FIsApply));
 }
 
 void TDiplomacyRequestMoney::TryShow() { ShowInfo(false); }
@@ -76,22 +89,18 @@ void TDiplomacyRequestMoney::TryShow() { ShowInfo(false); }
 void TDiplomacyRequestMoney::AutoPlay() { diplomacyshown::AutoPlayToAddressee(*this); }
 
 void TDiplomacyRequestMoney::ShowInfo(bool AIsAutoPlay) {
-  if (!Form_Diplomacy || !FEventCreator || !FOtherFraction) return;
-  Form_Diplomacy->InicializationStatic();
-  Form_Diplomacy->InicializationDynamicDoRequestMoney(*this);
-  const TIdeologyInfo* ideology = FIdeology ? FIdeology : FEventCreator->Ideology();
-  Form_Diplomacy->ShowEventModal(
-      AIsAutoPlay ? FEventCreator->Info().DiplomaticVoice(ideology, TDiplomaticAction::daMoney) : std::string());
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoRequestMoney,
+               FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), TDiplomaticAction::daMoney));
 }
 
 void TDiplomacyReplyMoney::ShowInfo(bool AIsAutoPlay) {
-  if (!Form_Diplomacy || !FEventCreator || !FOtherFraction) return;
-  Form_Diplomacy->InicializationStatic();
-  Form_Diplomacy->InicializationDynamicDoReplyMoney(*this);
-  const TIdeologyInfo* ideology = FIdeology ? FIdeology : FEventCreator->Ideology();
-  Form_Diplomacy->ShowEventModal(
-      AIsAutoPlay ? FEventCreator->Info().DiplomaticRequestAnswersVoice(ideology, TDiplomaticRequest::drMoney, FIsApply)
-                  : std::string());
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoReplyMoney,
+               FEventCreator->Info().DiplomaticRequestAnswersVoice(IdeologyOf(*this), TDiplomaticRequest::drMoney,
+                                                                   FIsApply));
 }
 
 void DiplomacyInitialize() {

@@ -43,18 +43,12 @@ TForm_Market::~TForm_Market() {
 }
 
 void TForm_Market::DesignLayout() {
-  Img_Trader = Design<TCGImage>("Img_Trader", this);
-  Img_Trader->SetBounds(20, 62, 150, 150);
-  Img_Trader->SetStretch(true);
-  Img_Trader->SetProportional(true);
+  Img_Trader = DesignImage("Img_Trader", Bounds(20, 62, 150, 150));
   spTraderList = Design<TCGStackPanel>("spTraderList", this);
   spTraderList->SetBounds(180, 62, 440, 480);
   spTraderList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
   L_Desc_Trader = DesignLabel("L_Desc_Trader", "fMain.fg14", Bounds(20, 548, 600, 80), taCenter, clWhite, true);
-  Img_Group_Leader = Design<TCGImage>("Img_Group_Leader", this);
-  Img_Group_Leader->SetBounds(1110, 62, 150, 150);
-  Img_Group_Leader->SetStretch(true);
-  Img_Group_Leader->SetProportional(true);
+  Img_Group_Leader = DesignImage("Img_Group_Leader", Bounds(1110, 62, 150, 150));
   sbPlayerList = Design<TCGScrollBox>("sbPlayerList", this);
   sbPlayerList->SetBounds(660, 62, 440, 480);
   sbPlayerList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));

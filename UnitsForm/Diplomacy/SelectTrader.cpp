@@ -72,9 +72,7 @@ void TForm_SelectTrader::DesignLayout() {
   cgsbBottom->SetBounds(20, 318, 1240, 250);
   cgsbBottom->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
   L_TraderName = DesignLabel("L_TraderName", "fMain.fgMain", Bounds(20, 572, 600, 30), taLeftJustify, clWhite, false);
-  Resources_Comands = Design<TCGImage>("Resources_Comands", this);
-  Resources_Comands->SetBounds(640, 572, 28, 28);
-  Resources_Comands->SetStretch(true);
+  Resources_Comands = DesignImage("Resources_Comands", Bounds(640, 572, 28, 28));
   L_Comands = DesignLabel("L_Comands", "fMain.fg14", Bounds(674, 574, 100, 26), taLeftJustify, clWhite, false);
   L_Need = DesignLabel("L_Need", "fMain.fg14", Bounds(20, 604, 1240, 30), taLeftJustify, clSilver, true);
 }

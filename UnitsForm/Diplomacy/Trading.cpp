@@ -49,16 +49,11 @@ TWindow_Trading::~TWindow_Trading() {
 void TWindow_Trading::DesignLayout() {
   SetBounds(0, 0, kSide, kSide);
   L_Form->SetBounds(20, 16, kSide - 40, 36);
-  Img_Goods = Design<TCGImage>("Img_Goods", this);
-  Img_Goods->SetBounds(20, 64, 100, 100);
-  Img_Goods->SetStretch(true);
-  Img_Goods->SetProportional(true);
+  Img_Goods = DesignImage("Img_Goods", Bounds(20, 64, 100, 100));
   L_Goods_Name = DesignLabel("L_Goods_Name", "fMain.fgMain", Bounds(130, 64, 350, 30), taLeftJustify, clWhite, false);
   L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(130, 98, 350, 110), taLeftJustify, clSilver, true);
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(20, 218, 220, 26), taRightJustify, clSilver, false);
-  Img_Money1 = Design<TCGImage>("Img_Money1", this);
-  Img_Money1->SetBounds(250, 216, 28, 28);
-  Img_Money1->SetStretch(true);
+  Img_Money1 = DesignImage("Img_Money1", Bounds(250, 216, 28, 28));
   L_Cost = DesignLabel("L_Cost", "fMain.fg14", Bounds(284, 218, 150, 26), taLeftJustify, clWhite, false);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(20, 252, 220, 26), taRightJustify, clSilver, false);
   L_Stock = DesignLabel("L_Stock", "fMain.fg14", Bounds(250, 252, 150, 26), taLeftJustify, clWhite, false);
@@ -71,9 +66,7 @@ void TWindow_Trading::DesignLayout() {
   ValueGoods->OnChange = Handler(&TWindow_Trading::ValueGoodsChange);
   ValueGoods->OnKeyUp = Handler(&TWindow_Trading::CGFrameKeyUp);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(20, 334, 220, 26), taRightJustify, clSilver, false);
-  Img_Money2 = Design<TCGImage>("Img_Money2", this);
-  Img_Money2->SetBounds(250, 332, 28, 28);
-  Img_Money2->SetStretch(true);
+  Img_Money2 = DesignImage("Img_Money2", Bounds(250, 332, 28, 28));
   L_Summa = DesignLabel("L_Summa", "fMain.fg14", Bounds(284, 334, 180, 26), taLeftJustify, clWhite, false);
   BTN_Trading = DesignButton("BTN_Trading", Bounds(kSide / 2 + 10, kSide - 80, 180, 50));
   BTN_Trading->OnClick = Handler(&TWindow_Trading::BTN_TradingClick);

@@ -38,14 +38,6 @@ TForm_AmmoUp::~TForm_AmmoUp() {
 }
 
 void TForm_AmmoUp::DesignLayout() {
-  auto image = [this](const std::string& AName, const TRect& ABounds) {
-    auto* result = Design<TCGImage>(AName, this);
-    result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-    result->SetStretch(true);
-    result->SetProportional(true);
-    result->SetAutoHint(nullptr);
-    return result;
-  };
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(8, 56, 1264, 26), taCenter, clSilver, false);
   ScrollBox1 = Design<TCGScrollBox>("ScrollBox1", this);
   ScrollBox1->SetBounds(8, 86, 1264, 129);
@@ -54,16 +46,16 @@ void TForm_AmmoUp::DesignLayout() {
   L_Text3 = DesignLabel("L_Text3", "fMain.fg14", Bounds(8, 222, 1264, 26), taCenter, clWhite, false);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(20, 270, 260, 120), taCenter, clSilver, true);
   L_Text5 = DesignLabel("L_Text5", "fMain.fg14", Bounds(1000, 270, 260, 120), taCenter, clSilver, true);
-  Img_Logo_Goods = image("Img_Logo_Goods", Bounds(340, 262, 100, 100));
+  Img_Logo_Goods = DesignImage("Img_Logo_Goods", Bounds(340, 262, 100, 100));
   cglRes1Count = DesignLabel("cglRes1Count", "fMain.fg14", Bounds(340, 262, 100, 22), taRightJustify, clWhite, false);
   L_Plus = DesignLabel("L_Plus", "fMain.fgCGBoldBig", Bounds(450, 290, 60, 44), taCenter, clWhite, false);
   L_Plus->SetCaption("+");
-  Img_Logo_NeedUpgrade = image("Img_Logo_NeedUpgrade", Bounds(520, 262, 100, 100));
+  Img_Logo_NeedUpgrade = DesignImage("Img_Logo_NeedUpgrade", Bounds(520, 262, 100, 100));
   cglRes2Count =
       DesignLabel("cglRes2Count", "fMain.fg14", Bounds(520, 262, 100, 22), taRightJustify, clWhite, false);
   L_Equals = DesignLabel("L_Equals", "fMain.fgCGBoldBig", Bounds(630, 290, 60, 44), taCenter, clWhite, false);
   L_Equals->SetCaption("=");
-  Img_Logo_UpgradeVersion = image("Img_Logo_UpgradeVersion", Bounds(700, 262, 100, 100));
+  Img_Logo_UpgradeVersion = DesignImage("Img_Logo_UpgradeVersion", Bounds(700, 262, 100, 100));
   cgbPrev = DesignButton("cgbPrev", Bounds(820, 262, 40, 40));
   cgbPrev->OnClick = Handler(&TForm_AmmoUp::cgbPrevClick);
   cgbNext = DesignButton("cgbNext", Bounds(820, 322, 40, 40));
@@ -78,9 +70,9 @@ void TForm_AmmoUp::DesignLayout() {
       DesignLabel("L_Instrumets_Count", "fMain.fg14", Bounds(520, 374, 100, 26), taCenter, clWhite, false);
   L_Result_Count = DesignLabel("L_Result_Count", "fMain.fg14", Bounds(700, 374, 100, 26), taCenter, clWhite, false);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(300, 420, 240, 26), taRightJustify, clSilver, false);
-  Resource_1 = image("Resource_1", Bounds(550, 418, 30, 30));
+  Resource_1 = DesignImage("Resource_1", Bounds(550, 418, 30, 30));
   L_CostMoney = DesignLabel("L_CostMoney", "fMain.fg14", Bounds(586, 420, 90, 26), taLeftJustify, clWhite, false);
-  Resource_2 = image("Resource_2", Bounds(680, 418, 30, 30));
+  Resource_2 = DesignImage("Resource_2", Bounds(680, 418, 30, 30));
   L_CostComands = DesignLabel("L_CostComands", "fMain.fg14", Bounds(716, 420, 90, 26), taLeftJustify, clWhite, false);
   L_Description = DesignLabel("L_Description", "fMain.fg14", Bounds(140, 460, 1000, 110), taCenter, clWhite, true);
   L_Hint = DesignLabel("L_Hint", "fMain.fg14", Bounds(140, 576, 1000, 50), taCenter, clWhite, true);

@@ -57,17 +57,11 @@ void TForm_Buildings::DesignLayout() {
   L_Need_Name_Building =
       DesignLabel("L_Need_Name_Building", "fMain.fg14", Bounds(450, 516, 690, 26), taLeftJustify, clWhite, false);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(140, 550, 300, 26), taRightJustify, clSilver, false);
-  Resource_2 = Design<TCGImage>("Resource_2", this);
-  Resource_2->SetBounds(450, 548, 30, 30);
-  Resource_2->SetStretch(true);
+  Resource_2 = DesignImage("Resource_2", Bounds(450, 548, 30, 30));
   L_CostMoney = DesignLabel("L_CostMoney", "fMain.fg14", Bounds(486, 550, 90, 26), taLeftJustify, clWhite, false);
-  Resource_3 = Design<TCGImage>("Resource_3", this);
-  Resource_3->SetBounds(580, 548, 30, 30);
-  Resource_3->SetStretch(true);
+  Resource_3 = DesignImage("Resource_3", Bounds(580, 548, 30, 30));
   L_CostComands = DesignLabel("L_CostComands", "fMain.fg14", Bounds(616, 550, 90, 26), taLeftJustify, clWhite, false);
-  Resource_1 = Design<TCGImage>("Resource_1", this);
-  Resource_1->SetBounds(710, 548, 30, 30);
-  Resource_1->SetStretch(true);
+  Resource_1 = DesignImage("Resource_1", Bounds(710, 548, 30, 30));
   L_CostCustom = DesignLabel("L_CostCustom", "fMain.fg14", Bounds(746, 550, 90, 26), taLeftJustify, clWhite, false);
   L_Text5 = DesignLabel("L_Text5", "fMain.fg14", Bounds(140, 584, 1000, 26), taCenter, clSilver, false);
   L_Hint = DesignLabel("L_Hint", "fMain.fg14", Bounds(140, 610, 1000, 26), taCenter, clWhite, false);
@@ -186,34 +180,31 @@ void TForm_Buildings::Logo_BuildingMouseLeave(TObject*) {
   L_CostComands->SetCaption("");
 }
 
-void TForm_Buildings::Logo_BuildingClick(TObject* Sender) {
+template <class T>
+bool TForm_Buildings::SubmitBuildingEvent(TObject* Sender) {
   const TBuildInfo* building = BuildingOf(Sender);
-  if (!building || !FZone || !FractionCanAct()) return;
+  if (!building || !FZone || !FractionCanAct()) return false;
   bool own = false;
   WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) { own = FZone->Owner() == &AFraction; });
-  if (!own) return;
-  const auto index = static_cast<std::size_t>(static_cast<TCGControl*>(Sender)->Tag());
-  auto event = GetEventFactory().CreateEvent<TMakeBuild>();
+  if (!own) return false;
+  auto event = GetEventFactory().CreateEvent<T>();
   event->SetZone(FZone);
   event->SetBuilding(building);
-  if (!SubmitOrShowRefusal(std::move(event))) return;
+  return SubmitOrShowRefusal(std::move(event));
+}
+
+void TForm_Buildings::Logo_BuildingClick(TObject* Sender) {
+  if (!SubmitBuildingEvent<TMakeBuild>(Sender)) return;
+  const auto index = static_cast<std::size_t>(static_cast<TCGControl*>(Sender)->Tag());
   PlayInterfaceSound("BuyBuild");
   FBuild[index]->SetEnabled(false);
-  if (FDestroy[index]) FDestroy[index]->SetVisible(building->CanBeDestroyed());
+  if (FDestroy[index]) FDestroy[index]->SetVisible(BuildingOf(Sender)->CanBeDestroyed());
   TCGLabelHelper::DecValue(*L_Count_Slots, 1);
 }
 
 void TForm_Buildings::MBTN_Destroy_BuildingClick(TObject* Sender) {
-  const TBuildInfo* building = BuildingOf(Sender);
-  if (!building || !FZone || !FractionCanAct()) return;
-  bool own = false;
-  WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) { own = FZone->Owner() == &AFraction; });
-  if (!own) return;
+  if (!SubmitBuildingEvent<TDestroyBuild>(Sender)) return;
   const auto index = static_cast<std::size_t>(static_cast<TCGControl*>(Sender)->Tag());
-  auto event = GetEventFactory().CreateEvent<TDestroyBuild>();
-  event->SetZone(FZone);
-  event->SetBuilding(building);
-  if (!SubmitOrShowRefusal(std::move(event))) return;
   PlayInterfaceSound("DestroyBuild");
   if (FDestroy[index]) FDestroy[index]->SetVisible(false);
   FBuild[index]->SetEnabled(true);

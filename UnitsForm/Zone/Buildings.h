@@ -57,6 +57,11 @@ public:
 private:
   // The building of the sender's tag; null for a tag out of range.
   const class TBuildInfo* BuildingOf(TObject* Sender) const;
+  // The event of class T (build or demolish) on the building of the sender's tag in the
+  // screen's zone, submitted; true once applied. Nothing unless the zone is the player's and the
+  // interface may act.
+  template <class T>
+  bool SubmitBuildingEvent(TObject* Sender);
 
   TZoneData* FZone = nullptr;  // not owned
   std::vector<TCGButton*> FBuild;    // owned by cgsbBuildingList

@@ -44,32 +44,25 @@ TForm_BuyUnits::~TForm_BuyUnits() {
 
 void TForm_BuyUnits::DesignLayout() {
   using buyunits::Numbered;
-  auto image = [this](const std::string& AName, const TRect& ABounds) {
-    auto* result = Design<TCGImage>(AName, this);
-    result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-    result->SetStretch(true);
-    result->SetProportional(true);
-    return result;
-  };
   for (std::int32_t r = 0; r < 4; ++r) {
     const std::int32_t x = 15 + r * buyunits::kColumn;
-    Img_MiniLogo_Unit[r] = image(Numbered("Img_MiniLogo_Unit", r), Bounds(x, 62, 30, 30));
+    Img_MiniLogo_Unit[r] = DesignImage(Numbered("Img_MiniLogo_Unit", r), Bounds(x, 62, 30, 30));
     L_Name_Unit[r] = DesignLabel(Numbered("L_Name_Unit", r), "fMain.fg14", Bounds(x + 36, 64, 260, 26),
                                  taLeftJustify, clWhite, false);
-    Face_Unit[r] = image(Numbered("Face_Unit", r), Bounds(x + 50, 96, 200, 200));
+    Face_Unit[r] = DesignImage(Numbered("Face_Unit", r), Bounds(x + 50, 96, 200, 200));
     Face_Unit[r]->SetTag(r);
     Face_Unit[r]->SetCursor(crHandPoint);
     Face_Unit[r]->SetAutoHint(nullptr);
     Face_Unit[r]->OnClick = Handler(&TForm_BuyUnits::Face_UnitClick);
-    Icon_Armor_Unit[r] = image(Numbered("Icon_Armor_Unit", r), Bounds(x + 30, 302, 50, 50));
+    Icon_Armor_Unit[r] = DesignImage(Numbered("Icon_Armor_Unit", r), Bounds(x + 30, 302, 50, 50));
     L_Sklad_Armor_Unit[r] = DesignLabel(Numbered("L_Sklad_Armor_Unit", r), "fMain.fg14",
                                         Bounds(x + 84, 316, 60, 26), taLeftJustify, clWhite, false);
-    Icon_Weapon_Unit[r] = image(Numbered("Icon_Weapon_Unit", r), Bounds(x + 160, 302, 50, 50));
+    Icon_Weapon_Unit[r] = DesignImage(Numbered("Icon_Weapon_Unit", r), Bounds(x + 160, 302, 50, 50));
     L_Sklad_Weapon_Unit[r] = DesignLabel(Numbered("L_Sklad_Weapon_Unit", r), "fMain.fg14",
                                          Bounds(x + 214, 316, 60, 26), taLeftJustify, clWhite, false);
     L_Stats_Unit[r] = DesignLabel(Numbered("L_Stats_Unit", r), "fMain.fg14", Bounds(x, 358, 300, 110), taCenter,
                                   clSilver, true);
-    Resource_Money[r] = image(Numbered("Resource_Money", r), Bounds(x + 30, 474, 30, 30));
+    Resource_Money[r] = DesignImage(Numbered("Resource_Money", r), Bounds(x + 30, 474, 30, 30));
     L_Money_Unit[r] = DesignLabel(Numbered("L_Money_Unit", r), "fMain.fg14", Bounds(x + 66, 476, 80, 26),
                                   taLeftJustify, clWhite, false);
     L_Recruits[r] = DesignLabel(Numbered("L_Recruits", r), "fMain.fg14", Bounds(x + 160, 476, 120, 26),

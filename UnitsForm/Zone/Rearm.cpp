@@ -61,13 +61,6 @@ TForm_Rearm::~TForm_Rearm() {
 }
 
 void TForm_Rearm::DesignLayout() {
-  auto image = [this](const std::string& AName, const TRect& ABounds) {
-    auto* result = Design<TCGImage>(AName, this);
-    result->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-    result->SetStretch(true);
-    result->SetProportional(true);
-    return result;
-  };
   auto arrow = [this](const std::string& AName, std::int32_t X, std::int32_t Y, void (TForm_Rearm::*AClick)(TObject*)) {
     TCGButton* button = DesignButton(AName, Bounds(X, Y, 50, 50));
     button->OnClick = Handler(AClick);
@@ -80,7 +73,7 @@ void TForm_Rearm::DesignLayout() {
   L_Text[1]->SetAlignment(taCenter);
   for (std::int32_t r = 0; r < 4; ++r) {
     Img_MiniLogo_Unit[static_cast<std::size_t>(r)] =
-        image("Img_MiniLogo_Unit" + std::to_string(r + 1), Bounds(40, 100 + r * 110, 80, 80));
+        DesignImage("Img_MiniLogo_Unit" + std::to_string(r + 1), Bounds(40, 100 + r * 110, 80, 80));
     Img_MiniLogo_Unit[static_cast<std::size_t>(r)]->SetTag(r);
     Img_MiniLogo_Unit[static_cast<std::size_t>(r)]->SetCursor(crHandPoint);
     Img_MiniLogo_Unit[static_cast<std::size_t>(r)]->OnClick = Handler(&TForm_Rearm::Img_MiniLogo_UnitClick);
@@ -90,24 +83,24 @@ void TForm_Rearm::DesignLayout() {
   }
   L_Text[3]->SetBounds(280, 88, 640, 26);
   L_Text[3]->SetAlignment(taCenter);
-  Img_Logo_Unit = image("Img_Logo_Unit", Bounds(330, 120, 200, 200));
+  Img_Logo_Unit = DesignImage("Img_Logo_Unit", Bounds(330, 120, 200, 200));
   BTN_Left_Foto = arrow("BTN_Left_Foto", 274, 195, &TForm_Rearm::BTN_Left_FotoClick);
   BTN_Right_Foto = arrow("BTN_Right_Foto", 536, 195, &TForm_Rearm::BTN_Right_FotoClick);
-  Img_Logo_Armor = image("Img_Logo_Armor", Bounds(700, 120, 90, 90));
+  Img_Logo_Armor = DesignImage("Img_Logo_Armor", Bounds(700, 120, 90, 90));
   BTN_Left_Armor = arrow("BTN_Left_Armor", 644, 140, &TForm_Rearm::BTN_Left_ArmorClick);
   BTN_Right_Armor = arrow("BTN_Right_Armor", 796, 140, &TForm_Rearm::BTN_Right_ArmorClick);
-  Img_Logo_Weapon = image("Img_Logo_Weapon", Bounds(700, 230, 90, 90));
+  Img_Logo_Weapon = DesignImage("Img_Logo_Weapon", Bounds(700, 230, 90, 90));
   BTN_Left_Weapon = arrow("BTN_Left_Weapon", 644, 250, &TForm_Rearm::BTN_Left_WeaponClick);
   BTN_Right_Weapon = arrow("BTN_Right_Weapon", 796, 250, &TForm_Rearm::BTN_Right_WeaponClick);
   L_Stats_Unit = DesignLabel("L_Stats_Unit", "fMain.fg14", Bounds(280, 330, 640, 80), taCenter, clWhite, true);
-  Img_Armor = image("Img_Armor", Bounds(880, 120, 60, 60));
+  Img_Armor = DesignImage("Img_Armor", Bounds(880, 120, 60, 60));
   L_Text[4]->SetBounds(950, 120, 200, 26);
   L_Count_Armor_Stock = DesignLabel("L_Count_Armor_Stock", "fMain.fg14", Bounds(1160, 120, 100, 26), taLeftJustify,
                                     clWhite, false);
   L_Text[5]->SetBounds(950, 150, 200, 26);
   L_Count_Armor_Need = DesignLabel("L_Count_Armor_Need", "fMain.fg14", Bounds(1160, 150, 100, 26), taLeftJustify,
                                    clWhite, false);
-  Img_Weapon = image("Img_Weapon", Bounds(880, 230, 60, 60));
+  Img_Weapon = DesignImage("Img_Weapon", Bounds(880, 230, 60, 60));
   L_Text[6]->SetBounds(950, 230, 200, 26);
   L_Count_Weapon_Stock = DesignLabel("L_Count_Weapon_Stock", "fMain.fg14", Bounds(1160, 230, 100, 26), taLeftJustify,
                                      clWhite, false);
@@ -115,13 +108,13 @@ void TForm_Rearm::DesignLayout() {
   L_Count_Weapon_Need = DesignLabel("L_Count_Weapon_Need", "fMain.fg14", Bounds(1160, 260, 100, 26), taLeftJustify,
                                     clWhite, false);
   L_Text[9]->SetBounds(280, 420, 300, 26);
-  Resource_Money = image("Resource_Money", Bounds(590, 418, 30, 30));
+  Resource_Money = DesignImage("Resource_Money", Bounds(590, 418, 30, 30));
   L_NowCost = DesignLabel("L_NowCost", "fMain.fg14", Bounds(626, 420, 100, 26), taLeftJustify, clWhite, false);
   L_Text[10]->SetBounds(280, 452, 300, 26);
-  Resource_Money2 = image("Resource_Money2", Bounds(590, 450, 30, 30));
+  Resource_Money2 = DesignImage("Resource_Money2", Bounds(590, 450, 30, 30));
   L_NextCost = DesignLabel("L_NextCost", "fMain.fg14", Bounds(626, 452, 100, 26), taLeftJustify, clWhite, false);
   L_Text[11]->SetBounds(280, 484, 300, 26);
-  Resource_Commands = image("Resource_Commands", Bounds(590, 482, 30, 30));
+  Resource_Commands = DesignImage("Resource_Commands", Bounds(590, 482, 30, 30));
   L_Count_Commands =
       DesignLabel("L_Count_Commands", "fMain.fg14", Bounds(626, 484, 100, 26), taLeftJustify, clWhite, false);
   for (const std::size_t n : {9u, 10u, 11u}) L_Text[n]->SetAlignment(taRightJustify);
@@ -317,33 +310,21 @@ void TForm_Rearm::Img_MiniLogo_UnitClick(TObject* Sender) {
   if (tag >= 0 && tag < 4) ShowUnitForRearm(static_cast<TTypeRecruit>(tag));
 }
 
-void TForm_Rearm::BTN_Left_ArmorClick(TObject*) {
+void TForm_Rearm::StepAmmunition(bool AArmor, std::int32_t ADelta) {
   PlayClickSound();
   if (!Armor) return;
-  ArmorStep = std::max(ArmorStep - 1, 0);
-  changeAmmunitionUnit("Armor");
+  std::int32_t& step = AArmor ? ArmorStep : WeaponStep;
+  const std::int32_t last = (AArmor ? Armor->Armors.Count() : Armor->Weapons.Count()) - 1;
+  // Left always refreshes, even at the first candidate; right at the last does nothing.
+  if (ADelta > 0 && step >= last) return;
+  step = std::max(step + ADelta, 0);
+  changeAmmunitionUnit(AArmor ? "Armor" : "Weapon");
 }
 
-void TForm_Rearm::BTN_Right_ArmorClick(TObject*) {
-  PlayClickSound();
-  if (!Armor || ArmorStep >= Armor->Armors.Count() - 1) return;
-  ++ArmorStep;
-  changeAmmunitionUnit("Armor");
-}
-
-void TForm_Rearm::BTN_Left_WeaponClick(TObject*) {
-  PlayClickSound();
-  if (!Armor) return;
-  WeaponStep = std::max(WeaponStep - 1, 0);
-  changeAmmunitionUnit("Weapon");
-}
-
-void TForm_Rearm::BTN_Right_WeaponClick(TObject*) {
-  PlayClickSound();
-  if (!Armor || WeaponStep >= Armor->Weapons.Count() - 1) return;
-  ++WeaponStep;
-  changeAmmunitionUnit("Weapon");
-}
+void TForm_Rearm::BTN_Left_ArmorClick(TObject*) { StepAmmunition(true, -1); }
+void TForm_Rearm::BTN_Right_ArmorClick(TObject*) { StepAmmunition(true, 1); }
+void TForm_Rearm::BTN_Left_WeaponClick(TObject*) { StepAmmunition(false, -1); }
+void TForm_Rearm::BTN_Right_WeaponClick(TObject*) { StepAmmunition(false, 1); }
 
 void TForm_Rearm::BTN_Left_FotoClick(TObject*) {
   PlayClickSound();

@@ -91,6 +91,8 @@ public:
 
 private:
   void ShowPrices(bool AShow);
+  // One step of the armour (AArmor) or weapon list, left (ADelta -1) or right (1).
+  void StepAmmunition(bool AArmor, std::int32_t ADelta);
 };
 
 extern TForm_Rearm* Form_Rearm;
