@@ -64,7 +64,6 @@ void TWindow_Trading::DesignLayout() {
   ValueGoods->SetUpDown(DesignReference<TUpDownTemplate>("fMain.udtBig"));
   ValueGoods->SetMinValue(0);
   ValueGoods->OnChange = Handler(&TWindow_Trading::ValueGoodsChange);
-  ValueGoods->OnKeyUp = Handler(&TWindow_Trading::CGFrameKeyUp);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(20, 334, 220, 26), taRightJustify, clSilver, false);
   Img_Money2 = DesignImage("Img_Money2", Bounds(250, 332, 28, 28));
   L_Summa = DesignLabel("L_Summa", "fMain.fg14", Bounds(284, 334, 180, 26), taLeftJustify, clWhite, false);
