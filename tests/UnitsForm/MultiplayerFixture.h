@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGFonts.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Lobby/MultiPlayerType.h"
 #include "UnitsForm/Lobby/MultiplayerSettings.h"

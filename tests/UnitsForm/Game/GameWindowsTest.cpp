@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
