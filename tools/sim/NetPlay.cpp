@@ -313,7 +313,7 @@ bool IsNetworkNotice(const std::string& AText) {
   static const std::vector<std::string> templates = [] {
     std::vector<std::string> texts = {"Игрок %s (%s) отключился от игры"};
     for (const char* key : {"[Window_ErrorMsg].Multiplayer_ServerLeave", "[Window_ErrorMsg].Multiplayer_PlayerLeave",
-                            "[Window_ErrorMsg].Multiplayer_PlayerKick"})
+                            "[Window_ErrorMsg].Multiplayer_PlayerKick", "[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge"})
       texts.push_back(GameText(key));
     return texts;
   }();
