@@ -246,7 +246,7 @@ std::string ZMessage(const z_stream& AZ, int ACode) {
 }  // namespace
 
 TZCompressionStream::TZCompressionStream(TStream& ADest, int ALevel, int AWindowBits, int AMemLevel)
-    : FDest(ADest), FZ(std::make_unique<z_stream>()), FBuffer(kZBufferSize) {
+    : FDest(ADest), FZ(std::make_unique<z_stream>()), FBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(kZBufferSize)) {
   const int code = deflateInit2(FZ.get(), ALevel, Z_DEFLATED, AWindowBits, AMemLevel, Z_DEFAULT_STRATEGY);
   if (code != Z_OK) {
     FZ.reset();
@@ -262,12 +262,12 @@ std::int64_t TZCompressionStream::Read(void*, std::int64_t) { throw ENotSupporte
 
 void TZCompressionStream::Deflate(int AFlush) {
   while (true) {
-    FZ->next_out = FBuffer.data();
-    FZ->avail_out = static_cast<uInt>(FBuffer.size());
+    FZ->next_out = FBuffer.get();
+    FZ->avail_out = static_cast<uInt>(kZBufferSize);
     const int code = deflate(FZ.get(), AFlush);
     if (code == Z_STREAM_ERROR) throw EZCompressionError(ZMessage(*FZ, code));
-    const std::size_t produced = FBuffer.size() - FZ->avail_out;
-    if (produced) FDest.WriteBuffer(FBuffer.data(), static_cast<std::int64_t>(produced));
+    const std::size_t produced = kZBufferSize - FZ->avail_out;
+    if (produced) FDest.WriteBuffer(FBuffer.get(), static_cast<std::int64_t>(produced));
     if (AFlush == Z_FINISH ? code == Z_STREAM_END : (FZ->avail_in == 0 && FZ->avail_out != 0)) break;
   }
 }
@@ -303,7 +303,7 @@ void TZCompressionStream::Finish() {
 
 TZDecompressionStream::TZDecompressionStream(TStream* ASource, bool AOwned, int AWindowBits)
     : FSource(ASource), FOwned(AOwned), FWindowBits(AWindowBits), FSourceStart(ASource->Position()),
-      FZ(std::make_unique<z_stream>()), FInput(kZBufferSize) {
+      FZ(std::make_unique<z_stream>()), FInput(std::make_unique_for_overwrite<std::uint8_t[]>(kZBufferSize)) {
   const int code = inflateInit2(FZ.get(), FWindowBits);
   if (code != Z_OK) {
     FZ.reset();
@@ -333,10 +333,10 @@ std::int64_t TZDecompressionStream::Read(void* ABuffer, std::int64_t ACount) {
   const uInt wanted = FZ->avail_out;
   while (FZ->avail_out > 0) {
     if (FZ->avail_in == 0) {
-      const std::int64_t got = FSource->Read(FInput.data(), static_cast<std::int64_t>(FInput.size()));
+      const std::int64_t got = FSource->Read(FInput.get(), static_cast<std::int64_t>(kZBufferSize));
       if (got <= 0) break;  // truncated: the caller sees a short read
       FSourceRead += got;
-      FZ->next_in = FInput.data();
+      FZ->next_in = FInput.get();
       FZ->avail_in = static_cast<uInt>(got);
     }
     const int code = inflate(FZ.get(), Z_NO_FLUSH);
