@@ -245,8 +245,35 @@ std::string ZMessage(const z_stream& AZ, int ACode) {
 }
 }  // namespace
 
+namespace {
+
+// The compressor of a thread's last stream, kept for its next one with the same parameters:
+// a network event is a stream of its own, and making the compressor's tables and buffers anew
+// cost more than compressing the event. A reset compressor writes what a new one would.
+struct TSpareDeflater {
+  std::unique_ptr<z_stream> Z;
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  int Level = 0, WindowBits = 0, MemLevel = 0;
+  ~TSpareDeflater() {
+    if (Z) deflateEnd(Z.get());
+  }
+};
+thread_local TSpareDeflater gSpareDeflater;
+
+}  // namespace
+
 TZCompressionStream::TZCompressionStream(TStream& ADest, int ALevel, int AWindowBits, int AMemLevel)
-    : FDest(ADest), FZ(std::make_unique<z_stream>()), FBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(kZBufferSize)) {
+    : FDest(ADest), FLevel(ALevel), FWindowBits(AWindowBits), FMemLevel(AMemLevel) {
+  TSpareDeflater& spare = gSpareDeflater;
+  if (spare.Z && spare.Level == ALevel && spare.WindowBits == AWindowBits && spare.MemLevel == AMemLevel) {
+    FZ = std::move(spare.Z);
+    FBuffer = std::move(spare.Buffer);
+    if (deflateReset(FZ.get()) == Z_OK) return;
+    deflateEnd(FZ.get());
+    FZ.reset();
+  }
+  FZ = std::make_unique<z_stream>();
+  FBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kZBufferSize);
   const int code = deflateInit2(FZ.get(), ALevel, Z_DEFLATED, AWindowBits, AMemLevel, Z_DEFAULT_STRATEGY);
   if (code != Z_OK) {
     FZ.reset();
@@ -255,7 +282,17 @@ TZCompressionStream::TZCompressionStream(TStream& ADest, int ALevel, int AWindow
 }
 
 TZCompressionStream::~TZCompressionStream() {
-  if (FZ) deflateEnd(FZ.get());
+  if (!FZ) return;
+  TSpareDeflater& spare = gSpareDeflater;
+  if (spare.Z) {
+    deflateEnd(FZ.get());
+    return;
+  }
+  spare.Z = std::move(FZ);
+  spare.Buffer = std::move(FBuffer);
+  spare.Level = FLevel;
+  spare.WindowBits = FWindowBits;
+  spare.MemLevel = FMemLevel;
 }
 
 std::int64_t TZCompressionStream::Read(void*, std::int64_t) { throw ENotSupportedException("Read"); }

@@ -117,6 +117,7 @@ public:
 private:
   void Deflate(int AFlush);
   TStream& FDest;
+  int FLevel, FWindowBits, FMemLevel;
   std::unique_ptr<z_stream_s> FZ;
   // Not zeroed: a stream of one small record (a network event) would clear it for nothing.
   std::unique_ptr<std::uint8_t[]> FBuffer;
