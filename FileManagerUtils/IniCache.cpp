@@ -90,11 +90,6 @@ void TCachedMemIniFile::Clear() {
   FChanged = true;
 }
 
-void TCachedMemIniFile::TakeSections(TFixedIniFile& ASource) {
-  TFixedIniFile::TakeSections(ASource);
-  FChanged = true;
-}
-
 void TCachedMemIniFile::UpdateFile(std::unique_ptr<TStream> AStream) {
   if (FChanged) TFixedIniFile::UpdateFile(std::move(AStream));
   FChanged = false;

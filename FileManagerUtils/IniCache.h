@@ -39,7 +39,6 @@ public:
   void DeleteKey(std::string_view Section, std::string_view Ident) override;
   bool DeleteKeyEverywhere(std::string_view Section, std::string_view Ident) override;
   void Clear() override;
-  void TakeSections(TFixedIniFile& ASource) override;
   // Writes only when changed (otherwise just frees the stream), then clears Changed.
   void UpdateFile(std::unique_ptr<TStream> AStream) override;
 

@@ -206,14 +206,6 @@ void TFixedIniFile::Clear() {
   FSectionIndex.clear();
 }
 
-void TFixedIniFile::TakeSections(TFixedIniFile& ASource) {
-  if (&ASource == this) return;
-  // The index points into the sections, which move whole.
-  FSections = std::move(ASource.FSections);
-  FSectionIndex = std::move(ASource.FSectionIndex);
-  ASource.Clear();
-}
-
 void TFixedIniFile::UpdateFile(std::unique_ptr<TStream> AStream) {
   const std::string text = GetText();
   TTextEncoding encoding = FEncoding;

@@ -62,8 +62,6 @@ public:
   // Erases every entry of the key in every section of that name; false when there was none.
   virtual bool DeleteKeyEverywhere(std::string_view Section, std::string_view Ident);
   virtual void Clear();
-  // Replaces the sections with ASource's, which is left empty; the encoding stays this file's.
-  virtual void TakeSections(TFixedIniFile& ASource);
 
   // Empties AStream, writes the whole file into it in the kept encoding, commits it (a stream
   // that keeps its writes until then, such as a save's member) and frees it. Text that

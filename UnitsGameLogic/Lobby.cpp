@@ -676,14 +676,13 @@ void WriteSave(const std::string& AFileName, TMemoryIniWriter& AValues, const st
   const std::string folder = TFU::UserGameDirectory() + ":newSave";
   FM->ConnectAddOnAs(save, folder);
   TFinally disconnect([&] { FM->DisconnectAddOn(save, folder); });
+  // The member is written whole from the values in memory, as a new file is (UTF-8 with its
+  // mark): the old archive's main.ini is never read, and no cached copy of the path is left.
   const std::string file = folder + "\\main.ini";
-  {
-    // What the old archive held is no part of the new save.
-    const TCachedIniRef ini = TIniResource::GetIniFile(file, false);
-    TMonitorLock iniLock(ini->Monitor());
-    ini->TakeSections(AValues.File());
-  }
-  SaveCache(file);
+  RemoveCache(file);
+  std::unique_ptr<TStream> stream = FM->GetReplacingStream(file);
+  if (!stream) throw EFileNotFoundException("Файл " + file + " не найден!");
+  AValues.File().UpdateFile(std::move(stream));
 }
 
 }  // namespace LobbyCpp

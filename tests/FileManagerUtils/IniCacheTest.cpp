@@ -62,23 +62,6 @@ TEST_F(IniCacheTest, SavingWritesOnlyAChangedFileAndThenDropsIt) {
   EXPECT_FALSE(Manager().FileExists(":active:\\never-used.ini"));
 }
 
-// A save's values are written into a file of their own in memory, then handed to the cached
-// file whole: it holds exactly them, with their index, and is saved as changed.
-TEST_F(IniCacheTest, ACachedFileThatTakesAnothersSectionsIsSavedWithExactlyThem) {
-  TFixedIniFile values;
-  values.WriteString("Scenario", "Name", "vurn");
-  values.WriteString("Zone-1", "Owner", "wardens");
-  WithIniFile(":active:\\rules.ini", false, [&](TFixedIniFile& AFile) {
-    AFile.TakeSections(values);
-    EXPECT_EQ(AFile.ReadString("ZONE-1", "owner", ""), "wardens") << "the index came along";
-    EXPECT_EQ(AFile.ReadString("Main", "Level", "none"), "none") << "the old content went";
-  });
-  EXPECT_TRUE(values.ReadSections().empty());
-  SaveCache(":active:\\rules.ini");
-  EXPECT_EQ(FDir.ReadFile("Data/default/rules.ini"),
-            "\xEF\xBB\xBF[Scenario]\r\nName=vurn\r\n\r\n[Zone-1]\r\nOwner=wardens\r\n\r\n");
-}
-
 TEST_F(IniCacheTest, SavingReplacesTheFileWholeAndKeepsItsMode) {
   const std::filesystem::path real = FDir.Path() / "Data/default/rules.ini";
   std::filesystem::permissions(real, std::filesystem::perms(0640));
