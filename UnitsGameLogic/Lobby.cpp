@@ -694,23 +694,39 @@ void TLobbyBase::DoSave(const std::string& AFileName) {
 }
 
 void TLobbyBase::DoAutosave(const std::string& AFileName) {
-  TSaveValues values = TakeSaveValues();
   // One archive at a time: the save folder is mounted under one name.
   AwaitSaves();
+  const auto locked = std::make_shared<TEvent>(true, false);
   const auto written = std::make_shared<TEvent>(true, false);
   {
     std::lock_guard lock(FSaveLock);
     FSaveWritten = written;
   }
-  TTask::Run([AFileName, values = std::move(values), written](TTask&) {
+  // The values are taken on the task too, under a read lock it holds before the caller goes
+  // on: nothing can change the game before they are taken, while the caller's next event (the
+  // end of the turn) already goes to the other machines, which apply it meanwhile.
+  const std::shared_ptr<TTask> task = TTask::Run([this, AFileName, locked, written](TTask&) {
     try {
+      TSaveValues values;
+      {
+        TLobbyReadLock lock(*this);
+        locked->SetEvent();
+        values = TakeSaveValues();
+      }
       LobbyCpp::WriteSave(AFileName, *values.Values, values.SecretKey);
     } catch (...) {
       // The previous autosave stays whole; the game goes on.
+      locked->SetEvent();
       TGlobal::ShowErrorMessageAsync(DescribeException(std::current_exception()).Message, nullptr);
     }
     written->SetEvent();
   });
+  // A task the pool never runs (it is shutting down) takes no lock and writes nothing.
+  while (TThread::WaitPumping(*locked, 100) == TWaitResult::wrTimeout)
+    if (task->Status() == TTaskStatus::Canceled) {
+      written->SetEvent();
+      return;
+    }
 }
 
 void TLobbyBase::AwaitSaves() {

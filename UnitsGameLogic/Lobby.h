@@ -248,9 +248,9 @@ public:
   // values taken under a read lock, once an autosave still being written is done. The archive
   // is disconnected again whatever happens.
   void DoSave(const std::string& AFileName);
-  // The same save, its values taken now under a read lock, the archive written on a task of the
-  // thread pool: the game goes on meanwhile. A failure is shown in the error box. The next save
-  // and closing the lobby wait for it.
+  // The same save on a task of the thread pool, which holds a read lock when this returns: the
+  // values are the game's as it stands now, and the game goes on while the archive is written.
+  // A failure is shown in the error box. The next save and closing the lobby wait for it.
   void DoAutosave(const std::string& AFileName);
   // Waits until the autosave being written, if any, is done (pumping on the main thread).
   void AwaitSaves();
