@@ -154,9 +154,15 @@ TEST(TcpTransport, BothEndsSendEachFrameAtOnce) {
   TClient client;
   ASSERT_TRUE(client.ConnectTo(Loopback4(host.Port())));
   ASSERT_TRUE(host.WaitForClients(1));
+  // Once frames went both ways, the host's worker has the socket the listener set.
+  ExpectTransportFramesBothWays(client.Thread->Connection(), *client.Dispatcher, *host.Dispatcher(0));
   EXPECT_TRUE(noDelay(static_cast<TSocketConnection&>(client.Thread->Connection()).Socket())) << "the client's";
-  std::lock_guard lock(host.Lock);
-  EXPECT_TRUE(noDelay(host.Connections.at(0)->Socket())) << "the host's";
+  {
+    std::lock_guard lock(host.Lock);
+    EXPECT_TRUE(noDelay(host.Connections.at(0)->Socket())) << "the host's";
+  }
+  // And the worker closes the socket only after this thread has read it.
+  ExpectTransportFramesBothWays(client.Thread->Connection(), *client.Dispatcher, *host.Dispatcher(0));
 }
 
 TEST(TcpTransport, TheHostClosingReachesTheClientAsADisconnectOnly) {
