@@ -64,6 +64,15 @@ protected:
     const std::vector<std::string> classes = HistoryClasses();
     return static_cast<std::int32_t>(std::count(classes.begin(), classes.end(), "TTestAction"));
   }
+  // APeer's next removal it is told of is player AId's, who left by himself.
+  static void ExpectLeft(TFakePeer& APeer, std::int64_t AId) {
+    const auto left = APeer.WaitFor(LOBBY_KickPlayer);
+    ASSERT_TRUE(left);
+    const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(left->Payload);
+    EXPECT_EQ(result.PlayerID, AId);
+    EXPECT_TRUE(result.IsKicked);
+    EXPECT_TRUE(result.IsSelfLeave);
+  }
   // Slot AIndex's connection breaks; the host has taken note when this returns.
   void Break(std::int32_t AIndex) {
     Peer(AIndex).Close();
@@ -248,12 +257,7 @@ TEST_F(KickVoteTest, ARejoinWhoseGameIsTooLargeIsRefusedAndTheGameGoesOnWithoutI
   EXPECT_EQ(State(1), TClientState::psOffline);
   // The others see it leave, the host's player is told, and the queues run again: the turn it
   // left ends and the next player acts.
-  const auto left = Peer(2).WaitFor(LOBBY_KickPlayer);
-  ASSERT_TRUE(left);
-  const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(left->Payload);
-  EXPECT_EQ(result.PlayerID, FIds[0]);
-  EXPECT_TRUE(result.IsKicked);
-  EXPECT_TRUE(result.IsSelfLeave);
+  ExpectLeft(Peer(2), FIds[0]);
   std::vector<std::string> errors;
   ASSERT_TRUE(NetPumpUntil([&] {
     for (std::string& error : TakeErrors()) errors.push_back(std::move(error));
@@ -296,12 +300,7 @@ TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   const auto voted = Peer(2).WaitFor(LOBBY_KickPlayer);
   ASSERT_TRUE(voted);
   EXPECT_EQ(TLobbyKickPlayerResult::Read(voted->Payload).PlayerID, FIds[2]);
-  const auto left = Peer(2).WaitFor(LOBBY_KickPlayer);
-  ASSERT_TRUE(left);
-  const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(left->Payload);
-  EXPECT_EQ(result.PlayerID, FIds[0]);
-  EXPECT_TRUE(result.IsKicked);
-  EXPECT_TRUE(result.IsSelfLeave);
+  ExpectLeft(Peer(2), FIds[0]);
   const std::vector<std::string> classes = HistoryClasses();
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
 }
