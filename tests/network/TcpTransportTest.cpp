@@ -161,8 +161,13 @@ TEST(TcpTransport, BothEndsSendEachFrameAtOnce) {
     std::lock_guard lock(host.Lock);
     EXPECT_TRUE(noDelay(host.Connections.at(0)->Socket())) << "the host's";
   }
-  // And the worker closes the socket only after this thread has read it.
-  ExpectTransportFramesBothWays(client.Thread->Connection(), *client.Dispatcher, *host.Dispatcher(0));
+  // And the worker closes the socket only after this thread has read it: one more frame each way.
+  const std::size_t received = TransportFrames().size() + 1;
+  client.Thread->Connection().Send(LOBBY_Ping);
+  ASSERT_TRUE(host.Dispatcher(0)->WaitForFrames(received));
+  EXPECT_TRUE(host.Dispatcher(0)->Send(LOBBY_Ping));
+  ASSERT_TRUE(client.Dispatcher->WaitForFrames(received));
+  EXPECT_EQ(client.Dispatcher->FrameCount(), received);
 }
 
 TEST(TcpTransport, TheHostClosingReachesTheClientAsADisconnectOnly) {
