@@ -655,6 +655,10 @@ void TLobbyBase::DetachFromFractionEvents() {
   }
 }
 
+std::string TLobbyBase::CutSecretKey(std::string_view APassword) {
+  return std::string(TruncateUTF8(APassword, kSecretKeyBytes));
+}
+
 void TLobbyBase::DoSave(const std::string& AFileName) {
   TLobbyReadLock lock(*this);
   const TGameData& game = TGameEngine::RunningGame();
