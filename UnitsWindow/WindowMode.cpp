@@ -5,15 +5,44 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Checked.h"
+#include "core/Format.h"
 #include "platform/Window.h"
+#include "services/DebugUtils.h"
+#include "services/Global.h"
 
 bool GlobalIsScaled = false;
 
 namespace {
 
 constexpr std::int32_t kNarrowDisplay = 1280;
+// The fixed resolutions of the modes 2 to 7.
+constexpr const char* kResolutions[] = {"1280x768", "1280x1024", "1366x768", "1440x900", "1600x900", "1920x1080"};
+
+// Mode 0: a frame the user can resize, maximized or at the last client size, centred.
+void ShowFramedWindow(TCGScene& AScene, TPlatformWindow& AWindow) {
+  AWindow.SetFullScreen(false);
+  AWindow.SetBordered(true);
+  if (GetEngineSettingsBool("Main", "Maximized", false)) {
+    AWindow.Maximize();
+    return;
+  }
+  AScene.SetBounds(AScene.Left(), AScene.Top(), GetEngineSettingsInt("Main", "LastWidth"),
+                   GetEngineSettingsInt("Main", "LastHeight"));
+  AWindow.CenterOnDisplay();
+}
 
 }  // namespace
+
+std::string VideoModeTitle(std::int32_t AMode) {
+  switch (AMode) {
+    case 0:
+      return GetTextFromFile("[Form_Options].Text.WindowWithBorder");
+    case 1:
+      return GetTextFromFile("[Form_Options].Text.WindowWithoutBorder");
+    default:
+      return AMode >= 2 && AMode <= 7 ? kResolutions[AMode - 2] : std::string();
+  }
+}
 
 bool IsScaled() { return GlobalIsScaled; }
 
@@ -40,25 +69,21 @@ void LoadingWorldFormSize() {
   TCGScene& scene = *fMain->cgsMainScene;
   TPlatformWindow* window = scene.Window();
   if (!window) return;
-  switch (GetVideoSettingsInt()) {
-    case 0:
-      window->SetFullScreen(false);
-      window->SetBordered(true);
-      if (GetEngineSettingsBool("Main", "Maximized", false)) {
-        window->Maximize();
-      } else {
-        scene.SetBounds(scene.Left(), scene.Top(), GetEngineSettingsInt("Main", "LastWidth"),
-                        GetEngineSettingsInt("Main", "LastHeight"));
-        window->CenterOnDisplay();
-      }
-      return;
-    case 1:
+  const std::int32_t mode = GetVideoSettingsInt();
+  if (mode == 1) {
+    try {
       window->SetBordered(false);
       window->SetFullScreen(true);
       return;
-    default:
-      return;
+    } catch (const Exception& e) {
+      LogOutputDebug("WindowMode", "LoadingWorldFormSize", "The whole display is refused: " + e.Message());
+    }
   }
+  if (mode != 0) {
+    WriteVideoSettingsInt(0);
+    TGlobal::ShowErrorMessage(FormatDataText(GetTextFromFile("[Form_OptionsVideo].ModeUnavailable"), VideoModeTitle(mode)));
+  }
+  ShowFramedWindow(scene, *window);
 }
 
 void ReturnToDefaultScreeen() {}

@@ -32,6 +32,7 @@ public:
   TSize Display{1920, 1080};          // what DisplaySize answers
   bool Bordered = true;
   bool IsFullScreen = false;
+  bool RefuseFullScreen = false;      // SetFullScreen(true) raises EOSError, as a display may
   bool IsMaximized = false;
   int Centerings = 0;
 
@@ -42,7 +43,7 @@ public:
   void SetTitle(const std::string& ATitle) override { Title = ATitle; }
   TSize DisplaySize() const override { return Display; }
   void SetBordered(bool AValue) override { Bordered = AValue; }
-  void SetFullScreen(bool AValue) override { IsFullScreen = AValue; }
+  void SetFullScreen(bool AValue) override;
   bool FullScreen() const override { return IsFullScreen; }
   void Maximize() override { IsMaximized = true; }
   bool Maximized() const override { return IsMaximized; }
