@@ -109,6 +109,7 @@ private:
 class TMultyTexture : public TFloatBilboard {
 public:
   explicit TMultyTexture(std::span<TBilboardObject* const> ATextures);
+  std::size_t LayerCount() const { return FTextures.size(); }
 
   void InnerInitContext() override;
   void InnerFreeContext(TCGContextBase* AContext) override;

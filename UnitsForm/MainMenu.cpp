@@ -7,7 +7,10 @@
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/TextureCache.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/ProjectPages.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
@@ -28,8 +31,6 @@ constexpr std::int32_t kButtonWidth = 300;
 constexpr std::int32_t kButtonHeight = 50;
 constexpr std::int32_t kFirstButtonTop = 190;
 constexpr std::int32_t kButtonPitch = 58;
-constexpr TColor kDisabledCaption = 0x808080;
-constexpr float kDisabledTransparency = 0.45f;
 constexpr TColor kVersionColour = 0xC8C8C8;
 constexpr TColor kUpdateColour = 0x40E0FF;
 constexpr std::int32_t kAnimationSide = 100;
@@ -70,18 +71,12 @@ void TForm_MainMenu::DesignLayout() {
   BTN_Credits = button("BTN_Credits", 5);
   BTN_HelpProject = button("BTN_HelpProject", 6);
   BTN_Exit = button("BTN_Exit", 7);
+  BTN_SinglePlay->OnClick = Handler(&TForm_MainMenu::BTN_SinglePlayClick);
   BTN_MyOtherProjects->OnClick = Handler(&TForm_MainMenu::BTN_MyOtherProjectsClick);
   BTN_Modding->OnClick = Handler(&TForm_MainMenu::BTN_ModdingClick);
   BTN_Credits->OnClick = Handler(&TForm_MainMenu::BTN_CreditsClick);
   BTN_HelpProject->OnClick = Handler(&TForm_MainMenu::BTN_HelpProjectClick);
   BTN_Exit->OnClick = Handler(&TForm_MainMenu::BTN_ExitClick);
-  // The campaigns, the network games and the options are screens of their own, still to come:
-  // their buttons stay disabled until those screens exist.
-  for (TCGButton* later : {BTN_SinglePlay, BTN_MultiPlay, BTN_Options}) {
-    later->SetEnabled(false);
-    later->SetColor(kDisabledCaption);
-    later->SetCursor(crDefault);
-  }
 
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fg10");
   const auto label = [&](const char* AName, std::int32_t ATop, TColor AColour) {
@@ -121,18 +116,14 @@ void TForm_MainMenu::InicializationStatic() {
   SetBackground(Required(GetInterfaceImage("Graphics", "MainMenu-GameLogo"), "MainMenu-GameLogo"));
   const TRef<TFloatBilboard> normal = GetImgForBTNEngine(false, "Standard");
   const TRef<TFloatBilboard> hover = GetImgForBTNEngine(true, "Standard");
-  // The disabled look: the normal picture half faded (drawn by the background's own fading, so
-  // the start compiles no further shader for it).
-  const TRef<TBilboardObject> grey =
-      GetTexture(GetInterfaceString("Graphics-BTN-Standart", "Standard"), {toCustomTransparensy}, ":active:\\");
-  if (grey) grey->SetTransparency(kDisabledTransparency);
   for (TCGButton* b : {BTN_SinglePlay, BTN_MultiPlay, BTN_Options, BTN_MyOtherProjects, BTN_Modding, BTN_Credits,
                        BTN_HelpProject, BTN_Exit}) {
     b->SetDefaultPicture(Required(normal, "Standard"));
     b->SetHoverPicture(Required(hover, "Standard (active)"));
-    b->SetDisabledPicture(grey.Get());
-    b->SetHoverDisabledPicture(grey.Get());
   }
+  // The network games and the options are screens of their own, still to come.
+  ShowAsComingLater(*BTN_MultiPlay);
+  ShowAsComingLater(*BTN_Options);
   L_Version->SetCaption(GetTextFromFile("[Form_MainMenu].Version.Part.Text") + " " + GetGameVersionForMenuStr());
   BTN_SinglePlay->SetCaption(GetTextFromFile("[Buttons].BTN_SinglePlay.Text"));
   BTN_MultiPlay->SetCaption(GetTextFromFile("[Buttons].BTN_MultiPlay.Text"));
@@ -158,6 +149,15 @@ void ShowPage(T& APage) {
 }
 
 }  // namespace
+
+void TForm_MainMenu::BTN_SinglePlayClick(TObject*) {
+  PlayClickSound();
+  SaveGameSettingsFile();
+  // A fresh one-player game replaces whatever lobby was left.
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1, fMain->Discord())));
+  Form_Campanings->Inicialization(true);
+  fMain->ShowDialog(Form_Campanings, true, nullptr);
+}
 
 void TForm_MainMenu::BTN_MyOtherProjectsClick(TObject*) { ShowPage(*Form_OtherProjects); }
 

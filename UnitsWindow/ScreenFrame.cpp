@@ -9,6 +9,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Checked.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "core/StrUtils.h"
 #include "services/Global.h"
 #include "audio/MediaPlayer.h"
@@ -98,4 +99,18 @@ void StyleButton(TCGButton& AButton, TCGFontGenerator* AFont) {
 void StandardButtonPictures(TCGButton& AButton) {
   AButton.SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
   AButton.SetHoverPicture(GetImgForBTNEngine(true, "Standard").Get());
+}
+
+void ShowAsComingLater(TCGButton& AButton) {
+  constexpr TColor kGreyCaption = 0x808080;
+  constexpr float kFaded = 0.45f;
+  AButton.SetEnabled(false);
+  AButton.SetColor(kGreyCaption);
+  AButton.SetCursor(crDefault);
+  // Faded by the picture's own transparency, so the look compiles no further shader.
+  const TRef<TBilboardObject> grey =
+      GetTexture(GetInterfaceString("Graphics-BTN-Standart", "Standard"), {toCustomTransparensy}, ":active:\\");
+  if (grey) grey->SetTransparency(kFaded);
+  AButton.SetDisabledPicture(grey.Get());
+  AButton.SetHoverDisabledPicture(grey.Get());
 }

@@ -73,6 +73,9 @@ void PlayClickSound();
 void StyleButton(TCGButton& AButton, TCGFontGenerator* AFont);
 // The normal and hover pictures of the button style "Standard".
 void StandardButtonPictures(TCGButton& AButton);
+// A button of a screen still to come: disabled, with a grey caption, the arrow cursor and the
+// style "Standard" half faded as its disabled pictures.
+void ShowAsComingLater(TCGButton& AButton);
 
 // Builds a screen of class T owned by AOwner, named AName, and keeps it in AGlobal.
 template <class T>

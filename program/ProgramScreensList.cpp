@@ -2,7 +2,10 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Menu/Campaigns.h"
+#include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
@@ -41,6 +44,10 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterMainWindow(Screen("fMain", [](TComponent* AOwner) { CreateMainWindow(AOwner); }),
                                       std::make_unique<TMainWindowStartup>());
   TProgramScreens::RegisterScreen(Screen("Form_MainMenu", [](TComponent* AOwner) { CreateMainMenu(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Campanings", [](TComponent* AOwner) { CreateCampanings(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Scenarios", [](TComponent* AOwner) { CreateScenarios(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_Scenario_Settings", [](TComponent* AOwner) { CreateScenarioSettings(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Dlg", [](TComponent* AOwner) { CreateWindowDlg(AOwner); }));

@@ -5,7 +5,10 @@
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Menu/Campaigns.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
@@ -35,7 +38,7 @@ TEST_F(MainMenuTest, TheMenuShowsItsTextsPicturesAndVersion) {
 }
 
 TEST_F(MainMenuTest, ButtonsOfScreensStillToComeAreDisabledAndDoNothing) {
-  for (TCGButton* button : {Form_MainMenu->BTN_SinglePlay, Form_MainMenu->BTN_MultiPlay, Form_MainMenu->BTN_Options}) {
+  for (TCGButton* button : {Form_MainMenu->BTN_MultiPlay, Form_MainMenu->BTN_Options}) {
     SCOPED_TRACE(button->Name());
     EXPECT_FALSE(button->Enabled());
     EXPECT_NE(button->DisabledPicture(), nullptr) << "shown in grey";
@@ -43,6 +46,23 @@ TEST_F(MainMenuTest, ButtonsOfScreensStillToComeAreDisabledAndDoNothing) {
     Pump();
     EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
   }
+}
+
+TEST_F(MainMenuTest, SinglePlayInstallsAFreshOneSlotLobbyAndOpensTheCampaigns) {
+  EXPECT_TRUE(Form_MainMenu->BTN_SinglePlay->Enabled());
+  // A lobby left from before is replaced.
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(8)));
+  const TLobbyBase* before = TGameEngine::Lobby();
+  PostClick(*Form_MainMenu->BTN_SinglePlay);
+  Pump();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_Campanings));
+  EXPECT_FALSE(Form_MainMenu->Visible());
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_NE(lobby, before);
+  EXPECT_TRUE(lobby->IsSinglePlayer());
+  EXPECT_EQ(lobby->Discord(), fMain->Discord());
+  EXPECT_TRUE(Form_Campanings->CloseLobby());
 }
 
 TEST_F(MainMenuTest, EachPageOpensOverTheHiddenMenuAndEscOrBackCloseIt) {

@@ -38,7 +38,7 @@ TEST_F(MapVurnbasinTest, TheBundledMapShowsItsZonesHighlightsAndIcons) {
   }
 
   // The expected frame: the picture, each highlight over it in list order, then the icons in
-  // key order, each centred on its point.
+  // key order, each centred on its point and blended by its opacity.
   const TMapInfo& areas = scene.Areas();
   std::vector<TRgba> expected(frame.size());
   for (int y = 0; y < TMapGL::Height; ++y)
@@ -56,8 +56,17 @@ TEST_F(MapVurnbasinTest, TheBundledMapShowsItsZonesHighlightsAndIcons) {
     for (int y = 0; y < icon.Height(); ++y)
       for (int x = 0; x < icon.Width(); ++x) {
         const int sx = point.X - icon.Width() / 2 + x, sy = point.Y - icon.Height() / 2 + y;
-        if (sx >= 0 && sy >= 0 && sx < TMapGL::Width && sy < TMapGL::Height)
-          expected[static_cast<std::size_t>(sy) * TMapGL::Width + sx] = PixelOf(icon, x, y);
+        if (sx >= 0 && sy >= 0 && sx < TMapGL::Width && sy < TMapGL::Height) {
+          // the icon laid over the map by its opacity: the badges are round
+          TRgba& under = expected[static_cast<std::size_t>(sy) * TMapGL::Width + sx];
+          if (icon.PixelForm() == TPixelForm::pfRGBA) {
+            const std::uint8_t* p = icon.Row(y) + 4 * x;
+            const std::uint32_t abgr = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+            under = Over(under, static_cast<TColor>(abgr), 1.0f);
+          } else {
+            under = PixelOf(icon, x, y);
+          }
+        }
       }
   }
   int mismatches = 0;

@@ -14,14 +14,15 @@ from pathlib import Path
 
 import sample_check as C
 from sample_check import K, TK
-from sample_data import generate as G, pictures
+from sample_data import generate as G, mapgen, mappaint, pictures
 from sample_data.iniformat import IniFile, load_language_file
 
 DATA = Path(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else \
     Path(__file__).resolve().parents[2] / "data"
 
-FULL, SMALL = "vurnbasin", "ferrocove"
-SCENARIOS = [(FULL, 8, 40), (SMALL, 4, 10)]  # name, fractions taking part, zones
+FULL, SMALL, TUTORIAL = "vurnbasin", "ferrocove", "firststeps"
+CAMPAIGN = {FULL: "jorv", SMALL: "jorv", TUTORIAL: "jtu"}
+SCENARIOS = [(FULL, 8, 40), (SMALL, 4, 10), (TUTORIAL, 3, 10)]  # name, fractions taking part, zones
 
 _checked = {}
 
@@ -29,7 +30,7 @@ _checked = {}
 def checked(name, data=DATA):
     key = (str(data), name)
     if key not in _checked:
-        sc = C.check_scenario(data, "jorv", name)
+        sc = C.check_scenario(data, CAMPAIGN[name], name)
         C.check_texts(sc)
         _checked[key] = sc
     return _checked[key]
@@ -46,6 +47,15 @@ class ScenarioFiles(unittest.TestCase):
 
     def test_full_scenario_uses_every_key_of_the_formats(self):
         self.assertEqual([], C.missing_coverage(checked(FULL).report))
+
+    def test_the_tutorial_campaign_holds_tutorials_with_pages(self):
+        scenarios = sorted((DATA / "campanings" / "jtu").glob("*/settings.ini"))
+        self.assertEqual([TUTORIAL], [s.parent.name for s in scenarios])
+        for settings in scenarios:
+            with self.subTest(scenario=settings.parent.name):
+                self.assertEqual("True", IniFile.load(settings).get("Main", "IsTutorial"))
+                pages = IniFile.load(settings.parent / "tutorial.ini").get("main", "CountPages")
+                self.assertGreaterEqual(int(pages), 3)
 
     def test_mutants_take_part_in_every_scenario(self):
         for name, _, _ in SCENARIOS:
@@ -220,6 +230,76 @@ class Generated(unittest.TestCase):
                           "gfx/stray.png: stale, named by no data file (run tools/make_sample_data.py)",
                           "gfx/icons/goods/money.png: differs from what the generator makes"], problems)
 
+    def test_drawn_pictures_have_their_sizes_and_differ(self):
+        files = self.files()
+        named = {"logos": set(), "medals": set(), "map icons": set()}
+        for settings in DATA.glob("campanings/*/*/settings.ini"):
+            main = IniFile.load(settings).section("Main")
+            named["logos"] |= {G.media_path(main.get(k)) for k in ("ScenarioLogo-Standart", "ScenarioLogo-Active")}
+            if (settings.parent / "achievements.ini").exists():
+                for s in IniFile.load(settings.parent / "achievements.ini").sections:
+                    named["medals"].add(G.media_path(s.get("ImgLogoEnabled")))
+            for group in settings.parent.glob("groups/*.ini"):
+                named["map icons"] |= {G.media_path(s.get("IconMap")) for s in IniFile.load(group).sections
+                                       if s.get("IconMap")}
+        named["status frames"] = {"gfx/elements/globalmap/%s.png" % k for k in ("current", "ally", "war")}
+        named["campaign buttons"] = {"gfx/interface/campaigns/%s.png" % k
+                                     for k in ("jorv", "jorv-active", "jtu", "jtu-active", "locked")}
+        sizes = {"logos": (150, 250), "medals": (75, 75), "map icons": (25, 25), "status frames": (25, 25),
+                 "campaign buttons": (300, 250)}
+        self.assertEqual(6, len(named["logos"]))
+        for what, paths in named.items():
+            with self.subTest(what):
+                self.assertGreater(len(paths), 2)
+                self.assertEqual([], [p for p in sorted(paths) if pictures.png_size(files[p]) != sizes[what]])
+                contents = {pictures.png_content(files[p]) for p in paths}
+                self.assertEqual(len(paths), len(contents), "two pictures are the same")
+        self.assertEqual((25, 25), pictures.png_size(files["gfx/interface/world/incognito-mapicon.png"]))
+
+    def test_status_frames_leave_the_icon_seen(self):
+        # laid over a fraction's icon, a frame covers its edge and keeps the middle clear
+        for kind in ("current", "ally", "war"):
+            with self.subTest(kind):
+                alpha = _alpha(self.files()["gfx/elements/globalmap/%s.png" % kind])
+                self.assertEqual(0, alpha[12][12])
+                self.assertEqual(0, max(alpha[y][x] for y in range(8, 17) for x in range(8, 17)))
+                edge = [alpha[y][x] for y in range(25) for x in range(25) if min(x, y, 24 - x, 24 - y) <= 1]
+                self.assertGreater(sum(1 for a in edge if a == 255), 20)
+
+    def test_maps_paint_zones_by_terrain_without_borders(self):
+        # pixels on either side of a border between linked zones of one terrain are painted
+        # alike: from that terrain's colours (or the rock of a ridge close by), no line of a
+        # colour of its own
+        files = self.files()
+        colours, starts = mappaint.palette()
+        run = {t: (starts[3 + i], starts[3 + i] + mappaint.RAMPS[3 + i][3]) for i, t in enumerate(mappaint.TERRAINS)}
+        rock = (starts[mappaint.ROCK], starts[mappaint.ROCK] + mappaint.RAMPS[mappaint.ROCK][3])
+        folder = DATA / "maps" / "ferro"
+        src = mapgen.MapSource(folder, **G.MAPS["ferro"])
+        gbm = pictures.gbm_decode(files["maps/ferro/map.bt"])
+        ihdr, _, raw = pictures.png_content(files["maps/ferro/map.png"])
+        w, h = gbm["width"], gbm["height"]
+        terrain = {z["id"]: z["terrain"] for z in src.zones}
+        linked = {(z["id"], t) for z in src.zones for t in z["links"]}
+        checked_pixels = 0
+        for y in range(8, h - 8):
+            for x in range(8, w - 8):
+                a, b = gbm["pixels"][y * w + x], gbm["pixels"][y * w + x + 1]
+                near = {gbm["pixels"][(y + dy) * w + x + dx] for dy in (-6, 0, 6) for dx in (-6, 0, 7)}
+                # (away from a third zone, whose ground the frayed edges may show)
+                if a != b and (a, b) in linked and terrain[a] == terrain[b] and near == {a, b}:
+                    low, high = run[terrain[a]]
+                    for px in (x, x + 1):
+                        index = raw[y * (w + 1) + 1 + px]
+                        self.assertTrue(low <= index < high or rock[0] <= index < rock[1], (px, y))
+                        checked_pixels += 1
+        self.assertGreater(checked_pixels, 50)
+        # and each zone's middle shows its own terrain
+        for z in src.zones:
+            x, y = z["icon"]
+            low, high = run[z["terrain"]]
+            self.assertTrue(low <= raw[y * (w + 1) + 1 + x] < high, z["id"])
+
     def test_area_bitmap_packing(self):
         # the raster 1, 2, 3, 3 packs as a literal of two and a run of two
         data = pictures.gbm_encode(4, 1, bytes([1, 2, 3, 3]), [(0, 0), (1, 0), (2, 0)])
@@ -229,6 +309,19 @@ class Generated(unittest.TestCase):
         for raster in ([5] * 7, [1, 2, 1, 2, 2, 2, 3], list(range(1, 200)) + [7] * 300):
             back = pictures.gbm_decode(pictures.gbm_encode(len(raster), 1, bytes(raster), [(0, 0)] * max(raster)))
             self.assertEqual(raster, back["pixels"])
+
+
+def _alpha(png):
+    """Rows of the opacity of a palette PNG's pixels."""
+    data, pos, trns = png, 8, b""
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        if data[pos + 4:pos + 8] == b"tRNS":
+            trns = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    ihdr, _, raw = pictures.png_content(png)
+    w, h = int.from_bytes(ihdr[:4], "big"), int.from_bytes(ihdr[4:8], "big")
+    return [[trns[v] if v < len(trns) else 255 for v in raw[y * (w + 1) + 1:(y + 1) * (w + 1)]] for y in range(h)]
 
 
 def _edit(path, old, new):

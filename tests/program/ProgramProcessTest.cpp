@@ -159,8 +159,9 @@ TRunResult StartAndClose(const TProgramFolders& AFolders, const std::vector<std:
 std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) {
   std::vector<std::string> lines = {"create FM", "create Logger"};
   lines.insert(lines.end(), AServices.begin(), AServices.end());
-  for (const char* screen : {"fMain", "Form_MainMenu", "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects",
-                             "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen", "fBackground"})
+  for (const char* screen : {"fMain", "Form_MainMenu", "Form_Campanings", "Form_Scenarios", "Form_Scenario_Settings",
+                             "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects", "Form_HelpProject",
+                             "fErrorMsg", "Window_LoadingScreen", "fBackground"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;

@@ -58,11 +58,13 @@ class DataCopy:
 
 
 class BundledScenarios(unittest.TestCase):
-    def test_both_scenarios_pass_with_only_their_summary(self):
-        for scenario, summary in (("vurnbasin", "fractions 8 zones 40 goods 32 buildings 12 upgrades 15 events 52"),
-                                  ("ferrocove", "fractions 4 zones 10 goods 22 buildings 4 upgrades 3 events 6")):
+    def test_the_scenarios_pass_with_only_their_summary(self):
+        for campaign, scenario, summary in (
+                ("jorv", "vurnbasin", "fractions 8 zones 40 goods 32 buildings 12 upgrades 15 events 52"),
+                ("jorv", "ferrocove", "fractions 4 zones 10 goods 22 buildings 4 upgrades 3 events 6"),
+                ("jtu", "firststeps", "fractions 3 zones 10 goods 22 buildings 4 upgrades 3 events 6")):
             with self.subTest(scenario):
-                code, out, err = check(DATA, scenario)
+                code, out, err = run("--data", str(DATA), "--campaign", campaign, "--scenario", scenario, "--check")
                 self.assertEqual((0, [summary], ""), (code, out, err))
 
 
@@ -281,8 +283,8 @@ DAY_LINE = re.compile(r"day (\d+)  \d+\.\d ms  \d+ events")
 DIGEST = re.compile(r"[0-9a-f]{40}")
 
 
-def play(scenario, seed, days, *more, data=DATA):
-    return run("--data", str(data), "--campaign", "jorv", "--scenario", scenario, "--seed", str(seed),
+def play(scenario, seed, days, *more, data=DATA, campaign="jorv"):
+    return run("--data", str(data), "--campaign", campaign, "--scenario", scenario, "--seed", str(seed),
                "--days", str(days), *more)
 
 
@@ -325,11 +327,13 @@ class PlayForm(unittest.TestCase):
                 self.assertNotEqual(out, other)
 
     def test_the_game_ends_by_its_scenarios_day_limit(self):
-        code, out, err = play("ferrocove", 1, 40)
-        self.assertEqual((0, ""), (code, err))
-        self.assertEqual(29, sum(1 for line in out if DAY_LINE.fullmatch(line)))
-        self.assertEqual(["days played: 29 (day 1 to day 29)", "end: the game ended on day 30: defeat by the day limit"],
-                         out[-3:-1])
+        for campaign, scenario, last in (("jorv", "ferrocove", 30), ("jtu", "firststeps", 20)):
+            with self.subTest(scenario):
+                code, out, err = play(scenario, 1, 40, campaign=campaign)
+                self.assertEqual((0, ""), (code, err))
+                self.assertEqual(last - 1, sum(1 for line in out if DAY_LINE.fullmatch(line)))
+                self.assertEqual(["days played: %d (day 1 to day %d)" % (last - 1, last - 1),
+                                  "end: the game ended on day %d: defeat by the day limit" % last], out[-3:-1])
 
     def test_a_saved_and_loaded_game_goes_on_as_the_game_played_straight(self):
         # The digest covers the whole history, of which a save holds yesterday and today only

@@ -3,7 +3,7 @@ placeholder for every picture and sound the data files name."""
 
 from pathlib import Path, PureWindowsPath
 
-from . import mapgen, pictures, screens
+from . import artwork, mapgen, pictures, screens
 from .iniformat import IniFile
 
 # The maps and the shape their generator gives them; the zone files live in data/maps/<name>.
@@ -20,6 +20,9 @@ BUILT_IN_PICTURES = (
     "gfx\\icons\\groups\\NoData.png",
     "gfx\\icons\\map\\MCIcon-Move.png",
     "gfx\\icons\\map\\MCIcon-Attack.png",
+    "gfx\\Elements\\GlobalMap\\Ally.png",
+    "gfx\\Elements\\GlobalMap\\Current.png",
+    "gfx\\Elements\\GlobalMap\\War.png",
 )
 
 
@@ -67,13 +70,15 @@ def placeholder(path):
 def generate(data_dir):
     """{data-folder path: bytes} of every generated file."""
     data_dir = Path(data_dir)
-    files = {}
+    files, map_pictures = {}, {}
     for name, shape in MAPS.items():
         _, _, made = mapgen.make_map(data_dir / "maps" / name, **shape)
         for file_name, data in made.items():
             files["maps/%s/%s" % (name, file_name)] = data
+        map_pictures[name] = made["map.png"]
+    drawn = artwork.catalogue(data_dir, map_pictures, media_path)
     for path in referenced_media(data_dir):
-        files[path] = placeholder(path)
+        files[path] = drawn[path]() if path in drawn else placeholder(path)
     return files
 
 

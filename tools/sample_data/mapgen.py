@@ -2,41 +2,21 @@
 
 Each zone grows around its icon position (the nearest icon wins, measured on a gently
 warped plane so that borders wander); a lake, if the map settings name one, is left
-without area. Borders between zones that the links join are drawn thin, borders between
-zones that touch without a link are drawn as dark ridges. Integer arithmetic throughout.
+without area. The picture paints each zone as a landscape of its terrain with relief and
+texture, the lake as water with shores, and zones that touch without a link apart by a
+mountain ridge; it draws no zone borders, which the game draws itself. Integer arithmetic
+throughout.
 """
 
 from collections import deque
 
 from .iniformat import IniFile, read_int
-from . import pictures
+from . import mappaint, pictures
+from .noise import cell_hash as _hash
 
 # Half the picture's resolution is partitioned, then doubled: quick enough in plain Python.
 SCALE = 2
 
-TERRAIN_COLOURS = {
-    "plain": (184, 172, 118),
-    "forest": (86, 118, 72),
-    "swamp": (98, 124, 106),
-    "hills": (158, 132, 96),
-    "ruins": (132, 124, 116),
-    "industrial": (116, 108, 104),
-    "anomaly": (146, 100, 156),
-}
-LAKE = (62, 98, 132)
-BORDER = (52, 44, 36)
-RIDGE = (22, 16, 12)
-
-
-def _hash(ix, iy, channel):
-    h = (ix * 73856093) ^ (iy * 19349663) ^ (channel * 83492791) ^ 0x5BD1E995
-    h &= 0xFFFFFFFF
-    h ^= h >> 15
-    h = (h * 0x2C1B3C6D) & 0xFFFFFFFF
-    h ^= h >> 12
-    h = (h * 0x297A2D39) & 0xFFFFFFFF
-    h ^= h >> 15
-    return (h & 0xFF) - 128
 
 
 def _noise(x, y, spacing, channel):
@@ -223,77 +203,6 @@ def pieces(raster, area_count):
     return count
 
 
-def _pattern(terrain, x, y):
-    """The hatching of each terrain on a 16-pixel tile."""
-    tx, ty = x % 16, y % 16
-    if terrain == "plain":
-        return (tx, ty) in ((3, 4), (11, 12))
-    if terrain == "forest":
-        return (ty in (3, 11) and tx % 8 in (3, 4, 5)) or (ty in (2, 10) and tx % 8 == 4)
-    if terrain == "swamp":
-        return ty % 6 == 2 and (tx + ty) % 16 < 7
-    if terrain == "hills":
-        return (ty + abs(tx - 8)) % 16 == 4
-    if terrain == "ruins":
-        return (tx == 8 and 4 <= ty <= 12) or (ty == 8 and 4 <= tx <= 12)
-    if terrain == "industrial":
-        return (tx + ty) % 8 == 0
-    if terrain == "anomaly":
-        return (tx + ty) % 8 == 0 or (tx - ty) % 8 == 0
-    return False
-
-
-def render(src, raster):
-    """The map picture: zone fills by terrain, the lake, borders and ridges (palette PNG)."""
-    linked = set()
-    for z in src.zones:
-        for t in z["links"]:
-            linked.add((min(z["id"], t), max(z["id"], t)))
-    terrains = sorted(TERRAIN_COLOURS)
-    palette = [LAKE, tuple(c * 4 // 5 for c in LAKE), BORDER, RIDGE]
-    fill_index = {}
-    for name in terrains:
-        fill_index[name] = len(palette)
-        base = TERRAIN_COLOURS[name]
-        palette.append(base)
-        palette.append(tuple(c * 4 // 5 for c in base))
-    zone_terrain = [None] + [z["terrain"] for z in src.zones]
-    h, w = len(raster), len(raster[0])
-    rows = []
-    for y in range(h):
-        row = raster[y]
-        out = bytearray(w)
-        for x in range(w):
-            a = row[x]
-            edge = None
-            for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
-                if 0 <= nx < w and 0 <= ny < h:
-                    b = raster[ny][nx]
-                    if b != a:
-                        pair = (min(a, b), max(a, b))
-                        if a and b and pair not in linked:
-                            edge = 3
-                            break
-                        edge = 2
-            if edge is None and a:
-                for nx, ny in ((x + 2, y), (x - 2, y), (x, y + 2), (x, y - 2)):
-                    if 0 <= nx < w and 0 <= ny < h:
-                        b = raster[ny][nx]
-                        if b != a and b and (min(a, b), max(a, b)) not in linked:
-                            edge = 3
-                            break
-            if edge is not None:
-                out[x] = edge
-            elif a == 0:
-                out[x] = 1 if (x // 3 + y) % 12 == 0 and y % 4 == 0 else 0
-            else:
-                terrain = zone_terrain[a]
-                base = fill_index.get(terrain, fill_index["plain"])
-                out[x] = base + (1 if _pattern(terrain, x, y) else 0)
-        rows.append(bytes(out))
-    return pictures.png_indexed(w, h, rows, palette)
-
-
 def make_map(folder, **shape):
     """Returns (source, raster, files) for one map folder; files maps names to bytes."""
     src = MapSource(folder, **shape)
@@ -302,5 +211,5 @@ def make_map(folder, **shape):
     for row in raster:
         flat += row
     gbm = pictures.gbm_encode(src.width, src.height, flat, [z["icon"] for z in src.zones])
-    png = render(src, raster)
+    png = mappaint.render(src, raster, SCALE)
     return src, raster, {"map.bt": gbm, "map.png": png}

@@ -28,6 +28,18 @@ def png_indexed(width, height, rows, palette):
             + _chunk(b"IEND", b""))
 
 
+def png_rgb(width, height, rows):
+    """An 8-bit RGB PNG; rows are bytes of r, g, b triples."""
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        raw += row
+    return (b"\x89PNG\r\n\x1a\n"
+            + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + _chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + _chunk(b"IEND", b""))
+
+
 def png_content(data):
     """(IHDR, PLTE, decompressed image data) of a PNG: what its pixels are, whatever the
     deflate encoder chose."""

@@ -34,11 +34,13 @@ std::vector<TModule> TestModules() {
 
 }  // namespace
 
-TScreensTest::TScreensTest(const std::string& AUserSettings)
+TScreensTest::TScreensTest(const std::string& AUserSettings,
+                           const std::function<void(const std::filesystem::path& AUserFolder)>& AUserFiles)
     : FHome("HOME", FRoot.Path().string()), FConfig("XDG_CONFIG_HOME", (FRoot.Path() / "config").string()) {
   const fs::path user = FRoot.Path() / "Documents" / "Tessvar";
   fs::create_directories(user);
   if (!AUserSettings.empty()) std::ofstream(user / "settings.ini", std::ios::binary) << AUserSettings;
+  if (AUserFiles) AUserFiles(user);
   FModules = std::make_unique<TModuleList>(TestModules());
   FModules->Initialize();
   FFiles = std::make_unique<TProgramFiles>((SourceDir() / "data").string() + "/");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +25,10 @@ class TProgramFiles;
 
 class TScreensTest : public testing::Test {
 protected:
-  // AUserSettings: the user's "settings.ini" (none when empty).
-  explicit TScreensTest(const std::string& AUserSettings = {});
+  // AUserSettings: the user's "settings.ini" (none when empty); AUserFiles writes more into the
+  // user folder before the file system first lists it.
+  explicit TScreensTest(const std::string& AUserSettings = {},
+                        const std::function<void(const std::filesystem::path& AUserFolder)>& AUserFiles = {});
   ~TScreensTest() override;
 
   // The program's screens in their order, the main window first; then the main menu's
