@@ -216,10 +216,52 @@ BUILT_IN = {
 }
 
 
+def radio(checked, active):
+    """A radio button of the option screens, 25 by 25: a ring, with a dot when it is marked;
+    gold under the mouse."""
+    ring = (236, 196, 112) if active else (170, 182, 196)
+    c = Canvas(25, 25)
+    for y in range(25):
+        for x in range(25):
+            d = (2 * x - 24) ** 2 + (2 * y - 24) ** 2
+            if d <= 24 * 24:
+                c.rect(x, y, 1, 1, ring if d >= 19 * 19 else (16, 20, 26))
+            if checked and d <= 10 * 10:
+                c.rect(x, y, 1, 1, ring)
+    return c.png()
+
+
+def volume_button(plus, loud, active):
+    """A volume button, 30 by 30: a minus or a plus on a dark square, framed in the colour of its
+    row (all sound, or one kind of sound); gold under the mouse."""
+    frame = (236, 196, 112) if active else ((200, 150, 90) if loud else (138, 150, 164))
+    c = Canvas(30, 30, (24, 28, 36, 255))
+    c.frame(0, 0, 30, 30, 2, frame)
+    c.rect(7, 13, 16, 4, frame)
+    if plus:
+        c.rect(13, 7, 4, 16, frame)
+    return c.png()
+
+
+_DRAWN = {
+    "gfx/interface/radio-checked.png": lambda: radio(True, False),
+    "gfx/interface/radio-checked-active.png": lambda: radio(True, True),
+    "gfx/interface/radio-unchecked.png": lambda: radio(False, False),
+    "gfx/interface/radio-unchecked-active.png": lambda: radio(False, True),
+}
+for _kind, _loud in (("sound", True), ("music", False)):
+    for _sign in ("minus", "plus"):
+        for _active in (False, True):
+            _DRAWN["gfx/interface/buttons/%svolume%s%s.png" % (_kind, _sign, "-active" if _active else "")] = (
+                lambda plus=_sign == "plus", loud=_loud, active=_active: volume_button(plus, loud, active))
+
+
 def picture(path):
     """The picture of a path the menus draw, or None for an ordinary placeholder."""
     if path in BUILT_IN:
         return BUILT_IN[path]()
+    if path in _DRAWN:
+        return _DRAWN[path]()
     if path == "gfx/interface/logo.png":
         return menu_panel()
     if path == "gfx/interface/loading.png":
