@@ -85,7 +85,7 @@ TEST_F(AfterTheTutorialTest, EveryCampaignOpensItsFolder) {
 
 using CampaignScreenTest = TSinglePlayTest;
 
-TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoadWaitsForTheSavesList) {
+TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoad) {
   OpenCampaigns();
   for (std::size_t i = 0; i < Form_Campanings->Camp.size(); ++i) {
     SCOPED_TRACE(TForm_Campanings::Campaings[i].Code);
@@ -94,8 +94,8 @@ TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoadWaitsForTh
     EXPECT_NE(Form_Campanings->Camp[i]->HoverPicture(), nullptr);
   }
   EXPECT_TRUE(Form_Campanings->Camp[0]->Visible()) << "the bundled campaign is switched on";
-  EXPECT_FALSE(Form_Campanings->BTN_LoadSave->Enabled());
-  EXPECT_NE(Form_Campanings->BTN_LoadSave->DisabledPicture(), nullptr);
+  EXPECT_TRUE(Form_Campanings->BTN_LoadSave->Enabled());
+  EXPECT_NE(Form_Campanings->BTN_LoadSave->DefaultPicture(), nullptr);
   EXPECT_EQ(Form_Campanings->BTN_LoadSave->Caption(), GetTextFromFile("[Buttons].BTN_LoadSave.Text"));
   EXPECT_EQ(Form_Campanings->L_Form->Caption(), GetTextFromFile("[Form_Campanings].TitleText"));
   EXPECT_FALSE(fMain->ErrorVisible()) << "every picture exists";

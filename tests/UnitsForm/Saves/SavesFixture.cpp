@@ -57,13 +57,17 @@ std::string TSaveFiles::Without(std::string AText, const std::string& AKey) {
 
 // ---------------------------------------------------------------------------------------
 
-TSavesTest::TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles)
-    : TSinglePlayTest("[Stats]\r\nTutorialPassed=True\r\n", [AFiles](const fs::path& AUser) {
+TSavesTest::TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles, const std::string& AUserSettings)
+    : TSinglePlayTest(AUserSettings, [AFiles](const fs::path& AUser) {
         fs::create_directories(AUser / "saves");
         for (const auto& [name, bytes] : AFiles) WriteFile(AUser / "saves" / name, bytes);
       }) {
   fs::create_directories(SavesFolder());
-  TGlobal::SetPlayerActivation([activations = Activations] { ++*activations; });
+  // As the world screen does when a player's turn begins: the player's input is free again.
+  TGlobal::SetPlayerActivation([activations = Activations] {
+    if (TLobbyBase* lobby = TGameEngine::Lobby()) lobby->UnlockPlayer();
+    ++*activations;
+  });
 }
 
 TSavesTest::~TSavesTest() {

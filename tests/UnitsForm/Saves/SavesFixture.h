@@ -47,8 +47,10 @@ struct TSaveFiles {
 
 class TSavesTest : public TSinglePlayTest {
 protected:
-  // AFiles: names in the user's saves folder and their bytes, there before the program looks.
-  explicit TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles = {});
+  // AFiles: names in the user's saves folder and their bytes, there before the program looks;
+  // AUserSettings: the user's settings file.
+  explicit TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles = {},
+                      const std::string& AUserSettings = "[Stats]\r\nTutorialPassed=True\r\n");
   ~TSavesTest() override;
 
   // The user's saves folder.
