@@ -179,7 +179,7 @@ void FreeTextObject(std::unique_ptr<TTextObjectBase>& AText, TCGScene* AScene) {
 // ---------------------------------------------------------------------------------------
 TCGFontGenerator::TCGFontGenerator(TComponent* AOwner)
     : TSceneComponent(AOwner), FFontGeneratorClass(GetFontGeneratorClass()) {
-  FFont.OnChange = [this] { ProcessFontUpdate(true); };
+  FFont.OnChange = [this] { FontChanged(); };
 }
 
 TCGFontGenerator::~TCGFontGenerator() {
@@ -187,7 +187,12 @@ TCGFontGenerator::~TCGFontGenerator() {
   // Users drop the font (and texts made from it turn invalid) before it goes.
   ClearSubscribers();
   FFont.OnChange = nullptr;
+  ReleaseBackend();
+}
+
+void TCGFontGenerator::ReleaseBackend() {
   if (!FFontGenerator) return;
+  // Glyphs it still finishes are no news to anyone.
   FFontGenerator->SetNeedRefresh(nullptr);
   TCGScene* scene = Scene();
   if (scene && scene->IsRenderingContextAvailable()) {
@@ -195,6 +200,19 @@ TCGFontGenerator::~TCGFontGenerator() {
     std::shared_ptr<TCGFontGeneratorBase> backend(FFontGenerator.release());
     scene->AddToFreeContext([backend](TCGContextBase* AContext) { backend->FreeContext(AContext); });
   }
+  FFontGenerator.reset();
+}
+
+void TCGFontGenerator::FontChanged() {
+  // A backend renders one face at one size; the colour is the texts' own.
+  const bool sameGlyphs = FBackendFont.Name() == FFont.Name() && FBackendFont.Height() == FFont.Height() &&
+                          FBackendFont.Style() == FFont.Style();
+  if (FFontGenerator && !sameGlyphs) {
+    ReleaseBackend();
+    // It was in use, so its successor starts building glyphs now.
+    FontGenerator();
+  }
+  ProcessFontUpdate(true);
 }
 
 void TCGFontGenerator::SetFontGeneratorClass(TCGFontGeneratorClass Value) {
@@ -208,6 +226,7 @@ TCGFontGeneratorBase* TCGFontGenerator::FontGenerator() {
   if (!FFontGenerator) {
     if (!FFontGeneratorClass) throw EInvalidOperation("No font generator class is registered");
     FFontGenerator = FFontGeneratorClass(FFont, FCharSet);
+    FBackendFont = FFont;
     FFontGenerator->SetNeedRefresh([this](TObject* Sender) { NeedRefresh(Sender); });
   }
   return FFontGenerator.get();

@@ -103,7 +103,9 @@ void FreeTextObject(std::unique_ptr<TTextObjectBase>& AText, TCGScene* AScene);
 
 // A font: its description, the backend made from it on first use, and the users that hear
 // CM_FONTGENERATORCHANGED (WParam 1: the font changed, 0: new glyphs are ready; LParam the
-// component) and CM_COMPONENTDESTROYING.
+// component) and CM_COMPONENTDESTROYING. A change of face, height or style after the backend
+// exists replaces the backend at once, so texts are drawn with glyphs of the new description;
+// only the new backend's glyphs are reported from then on.
 class TCGFontGenerator : public TSceneComponent {
 public:
   explicit TCGFontGenerator(TComponent* AOwner);
@@ -138,8 +140,13 @@ public:
 
 private:
   void NeedRefresh(TObject* Sender);
+  // The font changed: a backend made for another face or size is replaced by a new one.
+  void FontChanged();
+  // The backend goes: its rendering objects inside the next frame, or at once without context.
+  void ReleaseBackend();
 
   TFont FFont;
+  TFont FBackendFont;  // the description the backend was made from
   TCGFontGeneratorClass FFontGeneratorClass;
   std::unique_ptr<TCGFontGeneratorBase> FFontGenerator;
   std::string FCharSet;

@@ -106,6 +106,8 @@ public:
   TBilboardNotify OnRenderingNewPicture;
 
   bool EnsureTextReady();
+  // The caption's text object; null until the button has a font and was drawn or measured.
+  TTextObjectBase* TextObject() const { return FText.get(); }
   void FreeContext(TCGContextBase* Context) override;
   void Dispatch(TMessage& AMessage) override;
 

@@ -55,6 +55,7 @@ protected:
   std::vector<std::string> FInlineBlocks;  // the enclosing blocks
   const std::string FFileName;
   const bool FOnlyRead;
+  TFixedIniFile* FMemory = nullptr;  // the file of a stream that keeps its own, not the cache's
 };
 
 // Reads an ini file; every write raises ENotSupportedException "Write".
@@ -80,6 +81,18 @@ protected:
   void DoWriteString(std::string_view AName, std::string_view AValue) override;
   void DoWriteBool(std::string_view AName, bool AValue) override;
   void DoWriteInt64(std::string_view AName, std::int64_t AValue) override;
+};
+
+// An ini writer over a new file of its own in memory, outside the cache and the file system,
+// for text that is hashed and never stored: it reads and writes as a writer of a new cached
+// file does, and File() holds what that file would. AName names it in reports.
+class TMemoryIniWriter : public TIniWriter {
+public:
+  explicit TMemoryIniWriter(std::string AName) : TIniWriter(std::move(AName)) { FMemory = &FFile; }
+  TFixedIniFile& File() { return FFile; }
+
+private:
+  TFixedIniFile FFile;
 };
 
 // A user file over a default file: a value is read from the user file when that file exists
@@ -138,11 +151,13 @@ auto WithIniFile(std::string_view AFileName, bool AOnlyRead, TAction&& AAction) 
 
 template <class TAction>
 auto TIniResource::ReadFile(TAction&& AAction) {
+  if (FMemory) return AAction(*FMemory);
   return WithIniFile(FFileName, FOnlyRead || FileFound(), std::forward<TAction>(AAction));
 }
 
 template <class TAction>
 auto TIniResource::WriteFile(TAction&& AAction) {
+  if (FMemory) return AAction(*FMemory);
   return WithIniFile(FFileName, FOnlyRead, std::forward<TAction>(AAction));
 }
 

@@ -1,5 +1,6 @@
 #include "SharedGame/FractionAIInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "SharedGame/BuildInfo.h"
@@ -81,7 +82,13 @@ void TAIDiplomacy::Load(TGameStream& AReader) {
   ModificatorWithoutBorderForBrokenAlliance = AReader.ReadReal("Diplomacy-ModificatorWithoutBorderForBrokenAlliance");
   MoneyCanOrder = AReader.ReadBool("DiplomacyMoney-CanOrder");
   MoneyBalanceForOrder = AReader.ReadInt("DiplomacyMoney-BalanceForOrder");
+  // A share of an ally's money: above 100 would ask for more than the ally has, and a large
+  // ally's amount would no longer fit the request.
   MoneyPercentForOrder = AReader.ReadInt("DiplomacyMoney-PercentForOrder");
+  if (MoneyPercentForOrder < 0 || MoneyPercentForOrder > 100) {
+    ReportBadValue(kAIFile, AReader.CurrentBlock(), "DiplomacyMoney-PercentForOrder", IntToStr(MoneyPercentForOrder));
+    MoneyPercentForOrder = std::clamp(MoneyPercentForOrder, 0, 100);
+  }
   MoneyCanGive = AReader.ReadBool("DiplomacyMoney-CanGive");
   MoneyBalanceForGive = AReader.ReadInt("DiplomacyMoney-BalanceForGive");
 }

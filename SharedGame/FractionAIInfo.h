@@ -66,7 +66,7 @@ struct TAIDiplomacy {
   float ModificatorWithoutBorderForBrokenAlliance = 0;
   bool MoneyCanOrder = false;
   std::int32_t MoneyBalanceForOrder = 0;
-  std::int32_t MoneyPercentForOrder = 0;
+  std::int32_t MoneyPercentForOrder = 0;  // 0..100: a value outside is reported and clamped
   bool MoneyCanGive = false;
   std::int32_t MoneyBalanceForGive = 0;
 

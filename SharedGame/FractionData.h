@@ -116,7 +116,8 @@ class TFractionData : public TUniqueNamedObject {
   void SetLimitResources(TFractionLimitedResources AIndex, std::int32_t AValue);
   TUnitTemplate& UnitTemplates(TTypeRecruit ARank) { return FUnitTemplates[ARank]; }
   const TUnitTemplate& UnitTemplates(TTypeRecruit ARank) const { return FUnitTemplates[ARank]; }
-  // The owned zones in order of acquisition; "Argument out of range" outside them.
+  // The owned zones by zone number, so a loaded game walks them as the game that was saved
+  // (the save keeps no order of acquisition); "Argument out of range" outside them.
   TZoneData* Zone(std::int32_t AIndex) const { return FZones[AIndex]; }
   std::int32_t ZonesCount() const { return FZones.Count(); }
   const TListRecord<TZoneData*>& Zones() const { return FZones; }
@@ -235,7 +236,8 @@ class TFractionData : public TUniqueNamedObject {
   std::string GenerateDescription(const TRuleInfo& ARule, std::string_view ADelimeter) const;
 
   // --- zones, positions and ideology shares ---
-  // Called by the zone's owner setter only, the old owner's RemoveZone first.
+  // Called by the zone's owner setter only, the old owner's RemoveZone first. AddZone puts
+  // the zone at its number's place.
   void AddZone(TZoneData* AZone);
   void RemoveZone(TZoneData* AZone);
   // Null allowed; recomputes the positions also when unchanged.

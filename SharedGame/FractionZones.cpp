@@ -115,7 +115,10 @@ std::vector<std::int32_t> Spread(const TFractionData& AFraction, const TZoneData
 }  // namespace
 
 void TFractionData::AddZone(TZoneData* AZone) {
-  FZones.Add(AZone);
+  const auto zones = FZones.List();
+  const auto before = [](const TZoneData* AOwned, std::int32_t ANumber) { return AOwned->ZoneIndex() < ANumber; };
+  const auto place = std::lower_bound(zones.begin(), zones.end(), AZone->ZoneIndex(), before);
+  FZones.Insert(static_cast<std::int32_t>(place - zones.begin()), AZone);
   UpdateZonesPosition();
   for (std::int32_t i = 0; i < AZone->BuildsCount(); ++i) {
     const TBuildInfo* build = AZone->Build(i);

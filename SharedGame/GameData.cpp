@@ -187,8 +187,7 @@ void TGameData::Save(TGameStream& AStream) const {
   AStream.WriteValue("IconPos-X", FIconPos.X);
   AStream.WriteValue("IconPos-Y", FIconPos.Y);
   std::vector<std::string> flags;
-  for (const auto& [name, value] : FEventFlags)
-    if (value) flags.push_back(name);
+  for (const auto& [name, value] : FEventFlags) flags.push_back(name);
   AStream.WriteValue("EventFlags", flags);
   AStream.WriteValue("Step", FCurrentStep);
 }
@@ -223,7 +222,12 @@ void TGameData::SetBrainMixerActive(bool Value) {
 
 bool TGameData::GetEventFlag(std::string_view AName) const { return FEventFlags.ValueOr(AName, false); }
 
-void TGameData::SetEventFlag(std::string_view AName, bool Value) { FEventFlags.AddOrSetValue(AName, Value); }
+void TGameData::SetEventFlag(std::string_view AName, bool Value) {
+  if (Value)
+    FEventFlags.AddOrSetValue(AName, true);
+  else
+    FEventFlags.Remove(AName);
+}
 
 bool TGameData::GetIsAdvisorEnabled(const TAdvisorInfo* AAdvisor) const {
   const auto found = FAdvisorEnabledStatus.find(AAdvisor);

@@ -72,8 +72,10 @@ class TGameData {
   void SetBrainMixerActive(bool Value);
   // False for a flag never set.
   bool GetEventFlag(std::string_view AName) const;
+  // A flag set false leaves the list: the save holds the true flags only, so a flag set true
+  // again must come last in the game that goes on as in the one loaded.
   void SetEventFlag(std::string_view AName, bool Value);
-  // The flags in the order first set.
+  // The true flags in the order they were set true.
   const TOrderedTextDictionary<bool>& EventFlags() const { return FEventFlags; }
   // False for an advisor the game does not list.
   bool GetIsAdvisorEnabled(const TAdvisorInfo* AAdvisor) const;

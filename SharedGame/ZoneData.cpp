@@ -29,8 +29,9 @@ void TZoneData::Load(TGameStream& AStream) {
     if (FMutants[rank] < 0 || FTroops[rank] < 0) RaiseGameDataError("[Other].Exception_50");
   }
   FActiveMutantsPercent = ReadSaveInt(AStream, "MutantsActive", 0, 0, 100);
-  // A day before the first (below 0) means long ago: the search clamps the days it counts.
-  FLastArtifactSearch = AStream.ReadInt("NumStepAfterSearchArts", 0);
+  // A day before the first (below 0) means long ago: the search clamps the days it counts. Not
+  // before kLongAgoSearchDay, so the days since never overflow (an edited save ended the game).
+  FLastArtifactSearch = ReadSaveInt(AStream, "NumStepAfterSearchArts", 0, kLongAgoSearchDay, INT32_MAX);
   FNeedUnitsForBlockUpActiveMutants = ReadSaveInt(AStream, "NeedUnitsForBlockUpActiveMutants", 0, 0, INT32_MAX);
   TFractionData* owner = FGame->GetFractionByName(AStream.ReadStr("Owner"));
   const std::int32_t count = ReadSaveInt(AStream, "Buildings-Count", 0, 0, INT32_MAX);

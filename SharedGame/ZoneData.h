@@ -51,6 +51,8 @@ class TZoneData : public TIndexedObject {
   const TRecruits& Mutants() const { return FMutants; }
   std::int32_t ActiveMutantsPercent() const { return FActiveMutantsPercent; }
   std::int32_t LastArtifactSearch() const { return FLastArtifactSearch; }
+  // The earliest day of a last search that a save may hold: a million days before the first.
+  static constexpr std::int32_t kLongAgoSearchDay = -1000000;
   std::int32_t NeedUnitsForBlockUpActiveMutants() const { return FNeedUnitsForBlockUpActiveMutants; }
   std::int32_t BuildsCount() const { return FBuilds.Count(); }
   // "Argument out of range" outside the list.

@@ -30,18 +30,18 @@ TCGLabel* TextLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, const TRect& ABou
   return ALabel;
 }
 
-// The video authors: picture under ":active:\", caption and playlist.
+// The video authors: picture under ":active:\" and playlist; the captions are the texts of
+// "[Form_HelpProject].Video1" to "Video5".
 struct TVideoAuthor {
   const char* Picture;
-  const char* Caption;
   const char* Playlist;
 };
 constexpr TVideoAuthor kAuthors[5] = {
-    {"gfx\\Videos\\author1.png", "Хроники Вурна", "https://video.tessvar.example/playlist/1"},
-    {"gfx\\Videos\\author2.png", "Долина после Мерцания", "https://video.tessvar.example/playlist/2"},
-    {"gfx\\Videos\\author3.png", "Соляное братство", "https://video.tessvar.example/playlist/3"},
-    {"gfx\\Videos\\author4.png", "Мутанты и люди", "https://video.tessvar.example/playlist/4"},
-    {"gfx\\Videos\\author5.png", "Уголок моддера", "https://video.tessvar.example/playlist/5"},
+    {"gfx\\Videos\\author1.png", "https://video.tessvar.example/playlist/1"},
+    {"gfx\\Videos\\author2.png", "https://video.tessvar.example/playlist/2"},
+    {"gfx\\Videos\\author3.png", "https://video.tessvar.example/playlist/3"},
+    {"gfx\\Videos\\author4.png", "https://video.tessvar.example/playlist/4"},
+    {"gfx\\Videos\\author5.png", "https://video.tessvar.example/playlist/5"},
 };
 
 }  // namespace
@@ -152,7 +152,6 @@ void TForm_HelpProject::DesignLayout() {
     Img_Videos[i]->OnClick = Handler(&TForm_HelpProject::Img_VideoClick);
     L_Videos[i] = TextLabel(Design<TCGLabel>("L_Video" + std::to_string(i + 1), this), captions,
                             Bounds(left, 488, pitch, 22), taCenter, kRoleColour, false);
-    L_Videos[i]->SetCaption(kAuthors[i].Caption);
   }
 }
 
@@ -162,8 +161,10 @@ void TForm_HelpProject::Inicialization() {
   L_Intro->SetCaption(GetTextFromFile("[Form_HelpProject].IntroText"));
   for (std::size_t i = 0; i < L_Ways.size(); ++i)
     L_Ways[i]->SetCaption(GetTextFromFile("[Form_HelpProject].Way" + std::to_string(i + 1)));
-  for (std::size_t i = 0; i < Img_Videos.size(); ++i)
+  for (std::size_t i = 0; i < Img_Videos.size(); ++i) {
     Img_Videos[i]->SetPicture(GetTexture(kAuthors[i].Picture, {}, ":active:\\").Get());
+    L_Videos[i]->SetCaption(GetTextFromFile("[Form_HelpProject].Video" + std::to_string(i + 1)));
+  }
 }
 
 void TForm_HelpProject::Img_VideoClick(TObject* Sender) {

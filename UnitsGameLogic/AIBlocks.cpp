@@ -212,14 +212,19 @@ void TFractionAIData::AIKillMutantsBlock() {
 void TFractionAIData::AIWarBlock() {
   if (TGameEngine::GameClosing()) return;
   TFractionData& fraction = *Fraction();
-  for (std::int32_t local = 0;; ++local) {
-    std::int32_t from = 0;
+  // The zones held when the block begins: a conquest puts its zone at its number's place in the
+  // owned list, which would shift a walk by position.
+  std::vector<std::int32_t> held;
+  {
+    TLobbyReadLock lock(Lobby());
+    for (const TZoneData* zone : fraction.Zones()) held.push_back(zone->ZoneIndex());
+  }
+  for (const std::int32_t from : held) {
     std::vector<std::int32_t> targets;
     {
       TLobbyReadLock lock(Lobby());
-      if (local >= fraction.ZonesCount()) return;
-      const TZoneData& zone = *fraction.Zone(local);
-      from = zone.ZoneIndex();
+      const TZoneData& zone = *fraction.Game().GetZoneData(from);
+      if (zone.Owner() != &fraction) continue;
       for (const TZoneData* other : zone.OutgoingZones())
         if (other->Owner() && other->Owner() != &fraction &&
             IsDiplomacyStatusEquals(fraction.GetDiplomaticStatus(*other->Owner()), dsWar))

@@ -4,6 +4,7 @@
 
 #include "SharedGame/FractionAIInfo.h"
 #include "SharedGame/FractionData.h"
+#include "SharedGame/FractionInfo.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
@@ -401,9 +402,11 @@ std::string TAICheatMoneyEvent::CheckResources() {
 }
 
 void TAICheatMoneyEvent::DoProcess() {
-  const TFractionKnownData* known = FEventCreator ? FEventCreator->KnownData() : nullptr;
-  if (!known || !known->AI()) return;
-  const TAICheat& cheat = known->AI()->Cheat();
+  // The profile, not the knowledge: only the machine that plays the computer's turn has its
+  // knowledge, and every machine must add the same goods.
+  const TFractionAIInfo* profile = FEventCreator ? FEventCreator->Info().GetAI(FEventCreator->Ideology()) : nullptr;
+  if (!profile) return;
+  const TAICheat& cheat = profile->Cheat();
   for (std::size_t i = 0; i < cheat.Resources.size() && i < cheat.ResourcesCount.size(); ++i)
     // A count below 0 in the profile adds nothing rather than taking goods away.
     if (cheat.ResourcesCount[i] > 0) FEventCreator->AddStock(cheat.Resources[i], cheat.ResourcesCount[i]);

@@ -347,7 +347,7 @@ void TLobbyBase::LockWriteLobby(std::string_view ALockInfo) {
     FMonitor.Exit();
     throw ELobbyException(message);
   }
-  FLastLock.InitOnCurrentStack(std::string(ALockInfo));
+  FLastLock.InitOnCurrentStack(ALockInfo);
   ++FWriteDepth;
 }
 

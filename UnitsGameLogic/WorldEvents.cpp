@@ -301,7 +301,9 @@ std::string TBuildingProduceEvent::GetMessage() const {
   const TScenarioInfo& scenario = TGameEngine::RunningScenario();
   const TBuildInfo* build = scenario.Builds().Find(FBuilding);
   const std::string title = build ? build->Title() : FBuilding;
-  const std::string good = build ? scenario.GetGoodsByName(build->ResultResource())->Title() : std::string();
+  // An output good the scenario lacks was reported as the scenario loaded; it keeps its name.
+  const TGoodsInfo* result = build ? scenario.Goods().Find(build->ResultResource()) : nullptr;
+  const std::string good = result ? result->Title() : build ? build->ResultResource() : std::string();
   return LogText("[GameLog].LT_20", title, FProducedCount, good);
 }
 

@@ -4,6 +4,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/SceneComponents.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "OpenGLTools/TextureCache.h"
@@ -71,6 +72,8 @@ void TfErrorMsg::DesignLayout() {
   SetBounds(0, 0, kSide, kSide);
   L_Text = MessageLabel(Design<TCGLabel>("L_Text", this), DesignReference<TCGFontGenerator>("fMain.fg14"), tlCenter);
   L_Text->SetBounds(30, 30, kSide - 60, kButtonTop - 45);
+  // A text taller than the box starts at its top and scrolls, so its beginning is never cut.
+  L_Text->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
   BTN_Next = DialogButton(Design<TCGButton>("BTN_Next", this), DesignReference<TCGFontGenerator>("fMain.fgBtns"),
                           (kSide - kButtonWidth) / 2, "Продолжить");
   OnKeyUp = Handler(&TfErrorMsg::CGFrameKeyUp);

@@ -8,6 +8,7 @@
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GoodsInfo.h"
+#include "services/Global.h"
 
 namespace {
 
@@ -20,12 +21,20 @@ constexpr const char* kActive = "gfx\\Elements\\Activated100x100\\Active.png";
 constexpr const char* kSelected = "gfx\\Elements\\Activated100x100\\Selected.png";
 constexpr std::int32_t kCountHeight = 24;
 
-// The pictures stacked, the first underneath; a missing file (shown in the error box) is left
-// out, and none is left for nothing.
+// The pictures stacked, the first underneath. A layer that cannot be had is reported in the
+// error box (a missing file by the texture cache, a damaged one here) and left out, so a logo
+// shows without its frame rather than not at all; none is left for nothing.
 TRef<TFloatBilboard> Layers(const std::vector<std::string>& AFiles) {
   std::vector<TRef<TBilboardObject>> held;
-  for (const std::string& file : AFiles)
-    if (TRef<TBilboardObject> picture = GetTexture(file, {}, kFolder)) held.push_back(std::move(picture));
+  for (const std::string& file : AFiles) {
+    TRef<TBilboardObject> picture;
+    try {
+      picture = GetTexture(file, {}, kFolder);
+    } catch (const std::exception& e) {
+      TGlobal::ShowErrorMessage("Не удалось загрузить слой изображения " + file + ": " + e.what());
+    }
+    if (picture) held.push_back(std::move(picture));
+  }
   if (held.empty()) return {};
   if (held.size() == 1) return TRef<TFloatBilboard>(held.front());
   std::vector<TBilboardObject*> layers;

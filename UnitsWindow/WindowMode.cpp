@@ -1,5 +1,7 @@
 #include "UnitsWindow/WindowMode.h"
 
+#include <algorithm>
+
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "FileManagerUtils/EngineSettings.h"
@@ -18,31 +20,41 @@ constexpr std::int32_t kNarrowDisplay = 1280;
 // The fixed resolutions of the modes 2 to 7.
 constexpr const char* kResolutions[] = {"1280x768", "1280x1024", "1366x768", "1440x900", "1600x900", "1920x1080"};
 
-// Mode 0: a frame the user can resize, maximized or at the last client size, centred.
-void ShowFramedWindow(TCGScene& AScene, TPlatformWindow& AWindow) {
+// Mode 0: a frame the user can resize, maximized or at the last client size (no larger than a
+// display of known size), centred.
+void ShowFramedWindow(TCGScene& AScene, TPlatformWindow& AWindow, TSize ADisplay) {
   AWindow.SetFullScreen(false);
   AWindow.SetBordered(true);
   if (GetEngineSettingsBool("Main", "Maximized", false)) {
     AWindow.Maximize();
     return;
   }
-  AScene.SetBounds(AScene.Left(), AScene.Top(), GetEngineSettingsInt("Main", "LastWidth"),
-                   GetEngineSettingsInt("Main", "LastHeight"));
+  std::int32_t width = GetEngineSettingsInt("Main", "LastWidth");
+  std::int32_t height = GetEngineSettingsInt("Main", "LastHeight");
+  if (ADisplay.cx > 0) width = std::min(width, ADisplay.cx);
+  if (ADisplay.cy > 0) height = std::min(height, ADisplay.cy);
+  AScene.SetBounds(AScene.Left(), AScene.Top(), width, height);
   AWindow.CenterOnDisplay();
 }
 
-}  // namespace
-
-std::string VideoModeTitle(std::int32_t AMode) {
-  switch (AMode) {
-    case 0:
-      return GetTextFromFile("[Form_Options].Text.WindowWithBorder");
-    case 1:
-      return GetTextFromFile("[Form_Options].Text.WindowWithoutBorder");
-    default:
-      return AMode >= 2 && AMode <= 7 ? kResolutions[AMode - 2] : std::string();
+// Mode 1: the whole display without a frame. Where nobody would grant the state while the
+// window is told the display's size all the same, a window without a frame covers the display
+// instead. Raises when the window system refuses the whole display.
+void ShowWholeDisplay(TCGScene& AScene, TPlatformWindow& AWindow, TSize ADisplay) {
+  AWindow.SetBordered(false);
+  if (AWindow.FullScreenAvailable()) {
+    AWindow.SetFullScreen(true);
+    return;
   }
+  AWindow.SetFullScreen(false);
+  if (ADisplay.cx > 0 && ADisplay.cy > 0) AScene.SetBounds(AScene.Left(), AScene.Top(), ADisplay.cx, ADisplay.cy);
+  AWindow.CenterOnDisplay();
+  if (const auto logger = Logger())
+    logger->LogMessage("TfMain", "LoadingWorldFormSize",
+                       "Full screen is not offered here; a window without a frame covers the display");
 }
+
+}  // namespace
 
 bool IsScaled() { return GlobalIsScaled; }
 
@@ -59,21 +71,32 @@ void InterfaceScaling() {
   const std::int32_t display = window ? window->DisplaySize().cx : 0;
   GlobalIsScaled = status == 1 || (status == 0 && display > 0 && display < kNarrowDisplay);
   if (!GlobalIsScaled) return;
-  fMain->cgsMainScene->ScaleBy(8, 10);
+  fMain->ScaleScene(8, 10);
   for (TCGFontGenerator* font : {fMain->fgMain, fMain->fgBig, fMain->fgMin, fMain->fg14, fMain->fg10,
                                  fMain->fgCGBoldBig, fMain->fgBtns})
     ChangeFontSize(*font, 8, 10);
+}
+
+std::string VideoModeTitle(std::int32_t AMode) {
+  switch (AMode) {
+    case 0:
+      return GetTextFromFile("[Form_Options].Text.WindowWithBorder");
+    case 1:
+      return GetTextFromFile("[Form_Options].Text.WindowWithoutBorder");
+    default:
+      return AMode >= 2 && AMode <= 7 ? kResolutions[AMode - 2] : std::string();
+  }
 }
 
 void LoadingWorldFormSize() {
   TCGScene& scene = *fMain->cgsMainScene;
   TPlatformWindow* window = scene.Window();
   if (!window) return;
+  const TSize display = window->DisplaySize();
   const std::int32_t mode = GetVideoSettingsInt();
   if (mode == 1) {
     try {
-      window->SetBordered(false);
-      window->SetFullScreen(true);
+      ShowWholeDisplay(scene, *window, display);
       return;
     } catch (const Exception& e) {
       LogOutputDebug("WindowMode", "LoadingWorldFormSize", "The whole display is refused: " + e.Message());
@@ -83,7 +106,7 @@ void LoadingWorldFormSize() {
     WriteVideoSettingsInt(0);
     TGlobal::ShowErrorMessage(FormatDataText(GetTextFromFile("[Form_OptionsVideo].ModeUnavailable"), VideoModeTitle(mode)));
   }
-  ShowFramedWindow(scene, *window);
+  ShowFramedWindow(scene, *window, display);
 }
 
 void ReturnToDefaultScreeen() {}

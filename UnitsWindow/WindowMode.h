@@ -16,10 +16,11 @@ void ChangeFontSize(TCGFontGenerator& AFont, std::int32_t nNumerator, std::int32
 // [Main] "ScaleStatus": 1 scales, 0 scales on a display narrower than 1280 pixels, any other
 // value keeps the full size.
 void InterfaceScaling();
-// [Main] "Video": 0 a window with a frame, maximized or at the last size; 1 the whole display
-// without a frame. A mode the display cannot give (the fixed resolutions 2 to 7, which this
-// system never switches to, or a whole display the window system refuses) falls back to the
-// window with a frame, which the setting then holds, and the error box says so.
+// [Main] "Video": 0 a window with a frame, maximized or at the last size (no larger than the
+// display); 1 the whole display without a frame (a frameless window the display's size where
+// the system offers no full screen). A mode the display cannot give (the fixed resolutions 2 to
+// 7, which this system never switches to, or a whole display the window system refuses) falls
+// back to the window with a frame, which the setting then holds, and the error box says so.
 void LoadingWorldFormSize();
 // The title of window mode AMode: the two window modes' texts, the resolutions of 2 to 7 ("1440x900"),
 // nothing for another value.

@@ -17,6 +17,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "OpenGLTools/TextureData.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/GameEvents.h"  // the network lobby holds its events
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "core/StrUtils.h"
@@ -32,6 +33,8 @@
 #include "services/Global.h"
 #include "services/OSUtils.h"
 #include "audio/MediaPlayer.h"
+#include "core/Format.h"
+#include "network/NetworkLobby.h"
 
 TfMain* fMain = nullptr;
 
@@ -80,7 +83,8 @@ public:
   void Dispatch(TMessage& AMessage) override {
     switch (AMessage.Msg) {
       case CM_FONTGENERATORCHANGED:
-        FMain.CMFontGeneratorChanged(ParamObject<TCGFontGenerator>(AMessage.LParam));
+        // Only glyphs make a font ready: a changed size (the scaling) brings new ones later.
+        if (AMessage.WParam == 0) FMain.CMFontGeneratorChanged(ParamObject<TCGFontGenerator>(AMessage.LParam));
         return;
       case CM_COMPONENTDESTROYING:
         // A font going away reports nothing more; it is no longer awaited either.
@@ -378,11 +382,25 @@ void TfMain::FormShow() {
 
 void TfMain::FormHide() { tForceDraw->SetEnabled(false); }
 
+void TfMain::ScaleScene(std::int32_t AM, std::int32_t AD) {
+  // The scaled size is the layout's, not one the player gave the window.
+  FScaling = true;
+  try {
+    cgsMainScene->ScaleBy(AM, AD);
+  } catch (...) {
+    FScaling = false;
+    throw;
+  }
+  FScaling = false;
+}
+
 void TfMain::FormResize() {
-  if (ComponentState().Contains(csDestroying) || !cgsMainScene->HandleAllocated()) return;
-  const bool maximized = cgsMainScene->Window()->Maximized();
+  if (ComponentState().Contains(csDestroying) || !cgsMainScene->HandleAllocated() || FScaling) return;
+  TPlatformWindow* window = cgsMainScene->Window();
+  const bool maximized = window->Maximized();
   TEngineSettings::WriteEngineSettings("Main", "Maximized", maximized);
-  if (!maximized) {
+  // Only a window the player sizes has a size to remember; full screen has the display's.
+  if (!maximized && !window->FullScreen() && GetVideoSettingsInt() == 0) {
     TEngineSettings::WriteEngineSettings("Main", "LastHeight", cgsMainScene->ClientHeight());
     TEngineSettings::WriteEngineSettings("Main", "LastWidth", cgsMainScene->ClientWidth());
   }
@@ -449,6 +467,19 @@ void TfMain::ApplicationClose() {
   TMessageLoop::Terminate();
 }
 
+std::string CheatVerdictText(const EFinalCheaterError& AError) {
+  if (AError.SuccessProcess()) {
+    const std::int32_t index = AError.PlayerIndex();
+    const TLobbyBase* lobby = TGameEngine::Lobby();
+    // The game may have ended since: the player is then named by number.
+    const std::string player = lobby && index >= 0 && index < lobby->PlayersCount() ? lobby->PlayerName(index)
+                                                                                     : "#" + std::to_string(index + 1);
+    return FormatDataText(GetTextFromFile("[Other].Exception_17"), player);
+  }
+  if (AError.PlayerIndex() == E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS) return GetTextFromFile("[Other].Exception_18");
+  return GetTextFromFile("[Other].Exception_19");
+}
+
 void TfMain::AppEventsException(std::exception_ptr AError) {
   std::exception_ptr error = std::move(AError);
   try {
@@ -457,11 +488,21 @@ void TfMain::AppEventsException(std::exception_ptr AError) {
     if (e.InnerException()) error = e.InnerException();
   } catch (...) {
   }
+  try {
+    std::rethrow_exception(error);
+  } catch (const ECheaterError& e) {
+    // A check of another machine's event failed: the log keeps it, the players go on.
+    if (const auto logger = Logger()) logger->LogMessage("AppEventsException", e.Message() + "\r" + e.DebugInfo());
+    return;
+  } catch (const EFinalCheaterError& e) {
+    ShowErrorMessage(CheatVerdictText(e));
+    return;
+  } catch (...) {
+  }
   const TExceptionInfo info = DescribeException(error);
-  std::string message = info.Message;
+  std::string message = !info.Message.empty() ? info.Message : info.ClassName;
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  message += "\r\nStack:\r\n";
-  if (info.Project) message += GetStackInfoString(info.Project->StackTrace());
+  // The stack is for the log; the player reads the reason alone.
   if (const auto logger = Logger()) logger->Error(error);
   // A box of the system would stop a run without a display: the error box shows it instead.
   ShowErrorMessage(message);

@@ -67,11 +67,16 @@ public:
   // is taken.
   void FormShow();
   void FormHide();
-  // Stores the window's size and state in the settings.
+  // Stores the window's size and state in the settings (the size only of a window in the
+  // windowed mode that is not maximized).
   void FormResize();
+  // Scales the scene and every screen on it by AM / AD; the remembered size stays.
+  void ScaleScene(std::int32_t AM, std::int32_t AD);
   // The user asked to close the window: shut-down proceeds on its own, the window stays.
   void FormCloseQuery();
-  // Every exception that reaches the message loop.
+  // Every exception that reaches the message loop: a failed check of another machine's event
+  // is only logged, the verdict on a discrepancy is shown, any other error shows its reason in
+  // the error box while the log keeps its stack.
   void AppEventsException(std::exception_ptr AError);
   void UpdateDiscordStatus();
   // Hands the pending link to the network screen.
@@ -158,6 +163,7 @@ private:
   std::unique_ptr<TDiscordWrapper> FDiscord;
   std::int64_t FGameStart = 0;  // Unix seconds
   bool FErrorVisible = false;
+  bool FScaling = false;
   std::int32_t FCustomModalLevel = 0;
   std::int32_t FFontsLoadedCount = 0;
   std::string FNeedConnetTo;
@@ -170,3 +176,8 @@ extern TfMain* fMain;
 
 // Makes the main window (owned by AOwner, kept in fMain) with its scene window.
 TfMain* CreateMainWindow(TComponent* AOwner);
+
+class EFinalCheaterError;
+// The host's verdict on a discrepancy as the error box shows it: the player named out of step,
+// too few players to tell, or more than one.
+std::string CheatVerdictText(const EFinalCheaterError& AError);

@@ -281,7 +281,8 @@ void TfMain::InitMainMenu(TCGFrame* AMainMenu) {
   FMainMenu = AMainMenu;
   ShowDialog(fBackground, true, nullptr);
   ShowDialog(AMainMenu, false, nullptr);
-  TGlobal::ShowLoadingScreen()();
+  // Fonts already ready would never close it again.
+  if (FFontsLoadedCount > 0) TGlobal::ShowLoadingScreen()();
 }
 
 void TfMain::UIBeginGame(TCGFrame* AGameFrame) {

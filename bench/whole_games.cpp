@@ -1,6 +1,7 @@
-// Whole games of computer fractions on the bundled "vurnbasin", as tessvar-sim plays them: one
-// whole day (the turns of its eight fractions and the end of the round), and one computer
-// player's turn of one fraction through the lobby, from its start of turn to its end of turn.
+// Whole games of computer fractions as tessvar-sim plays them: one whole day (the turns of
+// every fraction and the end of the round) of the bundled "vurnbasin" (40 zones) and of the
+// generated 200-zone map, and one computer player's turn of one fraction of vurnbasin through
+// the lobby, from its start of turn to its end of turn.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "bench/BenchSource.h"
+#include "bench/GeneratedMap.h"
 #include "core/StrUtils.h"
 #include "core/Threads.h"
 #include "platform/RealFiles.h"
@@ -29,15 +31,17 @@
 
 namespace {
 
-// Runs ABody with a new game of vurnbasin (seed 1), between the headless modules' initialisation
-// and finalisation, in a temporary user folder.
-void WithVurnbasin(benchmark::State& AState, const std::function<void(TSimGame&)>& ABody) {
+// Runs ABody with a new game of the campaign "jorv"'s AScenario in the data folder AData (seed
+// 1), between the headless modules' initialisation and finalisation, in a temporary user
+// folder.
+void WithGame(benchmark::State& AState, const std::filesystem::path& AData, const std::string& AScenario,
+              const std::function<void(TSimGame&)>& ABody) {
   TThread::SetMainThread();
   const std::string user = CreateTemporaryFolder("tessvar-bench-");
   TSimOptions options;
-  options.DataFolder = (BenchSourceDir() / "data").string();
+  options.DataFolder = AData.string();
   options.Campaign = "jorv";
-  options.Scenario = "vurnbasin";
+  options.Scenario = AScenario;
   options.Seed = 1;
   std::exception_ptr error;
   RunModules(HeadlessProgramModules(), [&] {
@@ -51,20 +55,51 @@ void WithVurnbasin(benchmark::State& AState, const std::function<void(TSimGame&)
   if (error) AState.SkipWithError(DescribeException(error).Message.c_str());
 }
 
+void WithVurnbasin(benchmark::State& AState, const std::function<void(TSimGame&)>& ABody) {
+  WithGame(AState, BenchSourceDir() / "data", "vurnbasin", ABody);
+}
+
 // One day a iteration, from day 2 on (the first day also loads the game).
+void PlayDays(benchmark::State& AState, TSimGame& AGame) {
+  std::int32_t day = 1;
+  AGame.Play(day);
+  for (auto _ : AState)
+    if (AGame.Play(++day) != TSimStop::ssDay) {
+      AState.SkipWithError("the game ended");
+      break;
+    }
+}
+
 void BM_VurnbasinDay(benchmark::State& AState) {
-  WithVurnbasin(AState, [&](TSimGame& AGame) {
-    std::int32_t day = 1;
-    AGame.Play(day);
-    for (auto _ : AState)
-      if (AGame.Play(++day) != TSimStop::ssDay) {
-        AState.SkipWithError("the game ended");
-        break;
-      }
-  });
+  WithVurnbasin(AState, [&](TSimGame& AGame) { PlayDays(AState, AGame); });
 }
 // The scenario ends its game at day 120.
 BENCHMARK(BM_VurnbasinDay)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// A copy of the bundled data with the generated scenario of the 200-zone map, for the
+// process's lifetime.
+class TGeneratedData {
+public:
+  TGeneratedData() : FRoot(CreateTemporaryFolder("tessvar-bench-")) {
+    WriteGeneratedDataFolder(Data(), kGeneratedWidth, kGeneratedHeight);
+  }
+  ~TGeneratedData() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FRoot, ignored);
+  }
+  std::filesystem::path Data() const { return std::filesystem::path(FRoot) / "data"; }
+
+private:
+  std::string FRoot;
+};
+
+void BM_GeneratedDay(benchmark::State& AState) {
+  static const TGeneratedData data;
+  WithGame(AState, data.Data(), GeneratedScenarioName(kGeneratedWidth * kGeneratedHeight),
+           [&](TSimGame& AGame) { PlayDays(AState, AGame); });
+}
+// Days 2 to 26: the scenario ends its game at day 30. Each repetition is a new game.
+BENCHMARK(BM_GeneratedDay)->Iterations(25)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The end of the computer fraction AFraction's turn is in the history from AFrom on.
 bool TurnEnded(TLobbyBase& ALobby, TFractionData* AFraction, std::int32_t AFrom) {

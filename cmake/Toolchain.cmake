@@ -11,6 +11,10 @@ endif()
 
 # No fast-math anywhere: every machine of a game must compute the same numbers.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -fno-fast-math -ffp-contract=off)
+# Every frame keeps its frame pointer: the lobby records the stack of whoever takes its lock, on
+# every lock, by following them (CaptureFramePointers); the unwinder's tables made that record
+# cost more than the rest of a day's work.
+add_compile_options(-fno-omit-frame-pointer)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fdiagnostics-color=always)
 endif()
@@ -47,12 +51,11 @@ if(TV_SANITIZE STREQUAL "address")
   # cost half the objects' size and a quarter of their compile time. A null dereference still
   # stops the test with ASan's report and stack; the fuzz build, which feeds the parsers outside
   # input, keeps every check.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 elseif(TV_SANITIZE STREQUAL "thread")
   # -O1 is enough for the race detector and compiles a fifth faster than -O2.
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1)
+  add_compile_options(-fsanitize=thread -O1)
   add_link_options(-fsanitize=thread)
 elseif(NOT TV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TV_SANITIZE must be empty, address or thread")
@@ -63,7 +66,6 @@ if(TV_FUZZ)
     message(FATAL_ERROR "TV_FUZZ needs clang (CXX=clang++-19)")
   endif()
   # UBSan's findings stop the target, so libFuzzer keeps the input; otherwise they only print.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -20,6 +20,27 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 TMD5Digest MD5(const void* AData, std::size_t ASize) { return Digest<16>(EVP_md5(), AData, ASize); }
 TSHA1Digest SHA1(const void* AData, std::size_t ASize) { return Digest<20>(EVP_sha1(), AData, ASize); }
 
+TSHA1Hasher::TSHA1Hasher() : FContext(EVP_MD_CTX_new()) {
+  if (!FContext || EVP_DigestInit_ex(FContext, EVP_sha1(), nullptr) != 1) {
+    EVP_MD_CTX_free(FContext);
+    throw Exception("Digest failed");
+  }
+}
+
+TSHA1Hasher::~TSHA1Hasher() { EVP_MD_CTX_free(FContext); }
+
+void TSHA1Hasher::Update(std::string_view AData) {
+  if (EVP_DigestUpdate(FContext, AData.data(), AData.size()) != 1) throw Exception("Digest failed");
+}
+
+TSHA1Digest TSHA1Hasher::Final() {
+  TSHA1Digest result{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(FContext, result.data(), &length) != 1 || length != result.size())
+    throw Exception("Digest failed");
+  return result;
+}
+
 std::string DigestToHex(const std::uint8_t* AData, std::size_t ASize) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text;

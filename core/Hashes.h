@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+struct evp_md_ctx_st;  // OpenSSL's digest context
+
 using TMD5Digest = std::array<std::uint8_t, 16>;
 using TSHA1Digest = std::array<std::uint8_t, 20>;
 
@@ -14,6 +16,21 @@ TMD5Digest MD5(const void* AData, std::size_t ASize);
 inline TMD5Digest MD5(std::string_view AText) { return MD5(AText.data(), AText.size()); }
 TSHA1Digest SHA1(const void* AData, std::size_t ASize);
 inline TSHA1Digest SHA1(std::string_view AText) { return SHA1(AText.data(), AText.size()); }
+
+// A SHA-1 digest of data fed in pieces: the digest of the pieces in a row.
+class TSHA1Hasher {
+public:
+  TSHA1Hasher();
+  ~TSHA1Hasher();
+  TSHA1Hasher(const TSHA1Hasher&) = delete;
+  TSHA1Hasher& operator=(const TSHA1Hasher&) = delete;
+  void Update(std::string_view AData);
+  // The digest of everything fed; feeding ends.
+  TSHA1Digest Final();
+
+private:
+  evp_md_ctx_st* FContext;
+};
 
 // Lower-case hexadecimal text of a digest.
 std::string DigestToHex(const std::uint8_t* AData, std::size_t ASize);

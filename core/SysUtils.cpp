@@ -1,6 +1,7 @@
 #include "core/SysUtils.h"
 
 #include <execinfo.h>
+#include <pthread.h>
 
 #include <cstring>
 #include <fmt/format.h>
@@ -23,6 +24,50 @@
   for (int i = first + ASkip; i < count && static_cast<int>(result.size()) < AMaxFrames; ++i)
     result.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
   return result;
+}
+
+namespace {
+
+// The top of the calling thread's stack (its highest address), 0 when unknown; looked up once
+// a thread (for the main thread the lookup reads the process's memory map).
+std::uintptr_t StackTop() {
+  thread_local const std::uintptr_t top = [] {
+    std::uintptr_t result = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return result;
+    void* low = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0) result = reinterpret_cast<std::uintptr_t>(low) + size;
+    pthread_attr_destroy(&attributes);
+    return result;
+  }();
+  return top;
+}
+
+}  // namespace
+
+[[gnu::noinline]] int CaptureFramePointers(std::uintptr_t* AFrames, int AMaxFrames, int ASkip) {
+  // A frame holds its caller's frame pointer and, above it, the return address into the
+  // caller. Every frame read lies between this one and the top of the stack, so a chain that
+  // goes astray (a library frame may use the register for something else) reads only
+  // mapped stack and ends, at worst, with addresses that mean nothing.
+  const std::uintptr_t top = StackTop();
+  constexpr std::uintptr_t kFrameSize = 2 * sizeof(std::uintptr_t);
+  auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  int count = 0;
+  while (count < AMaxFrames && frame % sizeof(std::uintptr_t) == 0 && top >= kFrameSize && frame <= top - kFrameSize) {
+    const auto* words = reinterpret_cast<const std::uintptr_t*>(frame);
+    const std::uintptr_t caller = words[0];
+    const std::uintptr_t returnAddress = words[1];
+    if (returnAddress == 0) break;
+    if (ASkip > 0)
+      --ASkip;
+    else
+      AFrames[count++] = returnAddress;
+    if (caller <= frame) break;
+    frame = caller;
+  }
+  return count;
 }
 
 Exception::Exception(std::string AMessage)

@@ -13,6 +13,12 @@ using TStackTrace = std::vector<std::uintptr_t>;
 // Captures up to AMaxFrames return addresses of the caller's stack, skipping ASkip frames.
 TStackTrace CaptureStackTrace(int ASkip = 0, int AMaxFrames = 16);
 
+// The same into AFrames, returning how many, found by following the frame pointers that every
+// file of the project keeps: a few loads a frame where the unwinder searches its tables, cheap
+// enough to take on every lock. It stops where the chain leaves the thread's stack or stops
+// rising, as it may after a library frame that keeps no frame pointer.
+int CaptureFramePointers(std::uintptr_t* AFrames, int AMaxFrames, int ASkip = 0);
+
 // Base of every error the system raises: class name, message, inner exception, stack.
 class Exception : public std::exception {
 public:

@@ -32,6 +32,7 @@ public:
   TSize Display{1920, 1080};          // what DisplaySize answers
   bool Bordered = true;
   bool IsFullScreen = false;
+  bool FullScreenOffered = true;      // what FullScreenAvailable answers
   bool RefuseFullScreen = false;      // SetFullScreen(true) raises EOSError, as a display may
   bool IsMaximized = false;
   int Centerings = 0;
@@ -45,6 +46,7 @@ public:
   void SetBordered(bool AValue) override { Bordered = AValue; }
   void SetFullScreen(bool AValue) override;
   bool FullScreen() const override { return IsFullScreen; }
+  bool FullScreenAvailable() const override { return FullScreenOffered; }
   void Maximize() override { IsMaximized = true; }
   bool Maximized() const override { return IsMaximized; }
   void CenterOnDisplay() override { ++Centerings; }

@@ -1,11 +1,15 @@
 // The window layer over SDL2.
 #include <SDL.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 #include "core/StrUtils.h"
@@ -155,6 +159,54 @@ void SetGLAttributes() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// Whether an X window manager runs that offers the full-screen state: it names itself on the
+// root window and lists the state among those it supports. libX11 is SDL's, already loaded by
+// its X driver; the check opens a connection of its own, so no X type is needed here.
+bool X11WindowManagerOffersFullScreen() {
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return false;
+  using TXID = unsigned long;
+  const auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  const auto closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+  const auto rootWindow = reinterpret_cast<TXID (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
+  const auto internAtom = reinterpret_cast<TXID (*)(void*, const char*, int)>(dlsym(x11, "XInternAtom"));
+  const auto getProperty = reinterpret_cast<int (*)(void*, TXID, TXID, long, long, int, TXID, TXID*, int*,
+                                                    unsigned long*, unsigned long*, unsigned char**)>(
+      dlsym(x11, "XGetWindowProperty"));
+  const auto freeData = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+  bool offered = false;
+  void* display = nullptr;
+  if (openDisplay && closeDisplay && rootWindow && internAtom && getProperty && freeData)
+    display = openDisplay(nullptr);
+  if (display) {
+    const TXID root = rootWindow(display);
+    // The 32-bit values of a property of the root window (held as longs by Xlib).
+    const auto values = [&](TXID AProperty) {
+      std::vector<TXID> result;
+      TXID type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (getProperty(display, root, AProperty, 0, 4096, 0, 0, &type, &format, &count, &after, &data) == 0 && data) {
+        if (format == 32) result.assign(reinterpret_cast<TXID*>(data), reinterpret_cast<TXID*>(data) + count);
+        freeData(data);
+      }
+      return result;
+    };
+    // Atoms only if they exist: a name nobody interned is offered by nobody.
+    const TXID check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", 1);
+    const TXID supported = internAtom(display, "_NET_SUPPORTED", 1);
+    const TXID fullScreen = internAtom(display, "_NET_WM_STATE_FULLSCREEN", 1);
+    if (check != 0 && supported != 0 && fullScreen != 0 && !values(check).empty()) {
+      const std::vector<TXID> states = values(supported);
+      offered = std::find(states.begin(), states.end(), fullScreen) != states.end();
+    }
+    closeDisplay(display);
+  }
+  dlclose(x11);
+  return offered;
+}
+
 class TSdlPlatform;
 
 class TSdlWindow final : public TPlatformWindow {
@@ -192,6 +244,13 @@ public:
       RaiseSdlError("SDL_SetWindowFullscreen");
   }
   bool FullScreen() const override { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_FULLSCREEN) != 0; }
+  bool FullScreenAvailable() const override {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (SDL_strcmp(driver, "x11") == 0) return X11WindowManagerOffersFullScreen();
+    // Drawn into a buffer of the size the window was made with.
+    return SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0;
+  }
   void Maximize() override { SDL_MaximizeWindow(FWindow); }
   bool Maximized() const override { return (SDL_GetWindowFlags(FWindow) & SDL_WINDOW_MAXIMIZED) != 0; }
   void CenterOnDisplay() override {

@@ -84,6 +84,9 @@ public:
   virtual void SetBordered(bool AValue) = 0;
   // The whole display without a frame (the display's mode is kept), or back to a window.
   virtual void SetFullScreen(bool AValue) = 0;
+  // Whether the system grants SetFullScreen: on X only a window manager that offers the state
+  // does, though SDL reports the display's size to the window either way.
+  virtual bool FullScreenAvailable() const = 0;
   virtual bool FullScreen() const = 0;
   // Also on a hidden window: it then shows maximized.
   virtual void Maximize() = 0;

@@ -229,12 +229,10 @@ void TLoggerObject::Queue() const {
   if (const auto logger = Logger()) logger->LogMessage(FClass, FFunctionName, FMessage);
 }
 
-[[gnu::noinline]] void TLockStackInfo::InitOnCurrentStack(std::string AInfo) {
+[[gnu::noinline]] void TLockStackInfo::InitOnCurrentStack(std::string_view AInfo) {
   Time = std::chrono::system_clock::now();
-  const TStackTrace stack = CaptureStackTrace(1, static_cast<int>(LastLockStack.size()));
-  StackSize = static_cast<std::int32_t>(std::min(stack.size(), LastLockStack.size()));
-  std::copy_n(stack.begin(), StackSize, LastLockStack.begin());
-  LockInfo = std::move(AInfo);
+  StackSize = CaptureFramePointers(LastLockStack.data(), static_cast<int>(LastLockStack.size()), 1);
+  LockInfo.assign(AInfo);  // keeps the text's memory from one lock to the next
 }
 
 std::string TLockStackInfo::GetLockInfo() const {

@@ -106,8 +106,9 @@ struct TLockStackInfo {
   std::string LockInfo;
   std::chrono::system_clock::time_point Time;
 
-  // Records now, the caller's stack (without this call's own frame) and AInfo.
-  void InitOnCurrentStack(std::string AInfo);
+  // Records now, the caller's stack (without this call's own frame) and AInfo. Cheap: it is
+  // taken on every lock of the lobby.
+  void InitOnCurrentStack(std::string_view AInfo);
   // " <time> Locked by:" with the addresses, a line break and LockInfo; "" when nothing was
   // captured.
   std::string GetLockInfo() const;

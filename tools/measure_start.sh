@@ -6,16 +6,18 @@
 #   background animates); then SIGTERM and the exit code, which must be 0.
 #   Run it pinned like every timing run, e.g. `taskset -c 2-7 tools/measure_start.sh 7`.
 #   MEASURE_DISPLAY picks the display number (97); a display already running there is used.
+#   MEASURE_SCREEN the virtual screen (1280x800x24); one narrower than 1280 starts scaled.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 binary=${2:-$top/build/bin/tessvar}
 display=${MEASURE_DISPLAY:-97}
+screen=${MEASURE_SCREEN:-1280x800x24}
 [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 2; }
 
 xvfb_pid=
 if [ ! -e "/tmp/.X11-unix/X$display" ]; then
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$display" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
 fi

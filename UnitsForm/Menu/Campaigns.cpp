@@ -1,6 +1,8 @@
 #include "UnitsForm/Menu/Campaigns.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -81,7 +83,31 @@ void TForm_Campanings::InicializationStatic() {
 }
 
 void TForm_Campanings::InicializationDynamic() {
-  for (std::size_t i = 0; i < Camp.size(); ++i) Camp[i]->SetVisible(GetCampaningEnabledStatusBool(Campaings[i].Code));
+  std::vector<TCGButton*> shown;
+  for (std::size_t i = 0; i < Camp.size(); ++i) {
+    const bool enabled = GetCampaningEnabledStatusBool(Campaings[i].Code);
+    Camp[i]->SetVisible(enabled);
+    if (enabled) shown.push_back(Camp[i]);
+  }
+  // The campaigns shown stand together in the middle, four to a row, rather than in the places of
+  // the hidden ones. The design's sizes follow the screen's scale.
+  if (shown.empty()) return;
+  const auto scaled = [this](std::int32_t AValue) { return AValue * Width() / kWidth; };
+  const std::int32_t width = scaled(campaigns::kButtonWidth);
+  const std::int32_t height = scaled(campaigns::kButtonHeight);
+  const std::int32_t gap = scaled(campaigns::kGap);
+  const std::int32_t count = static_cast<std::int32_t>(shown.size());
+  const std::int32_t rows = (count + 3) / 4;
+  const std::int32_t areaTop = scaled(campaigns::kFirstRow);
+  const std::int32_t areaHeight = 2 * height + gap;
+  const std::int32_t top = areaTop + (areaHeight - rows * height - (rows - 1) * gap) / 2;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t row = i / 4;
+    const std::int32_t inRow = std::min<std::int32_t>(4, count - row * 4);
+    const std::int32_t left = (Width() - inRow * width - (inRow - 1) * gap) / 2;
+    shown[static_cast<std::size_t>(i)]->SetBounds(left + (i % 4) * (width + gap), top + row * (height + gap), width,
+                                                   height);
+  }
 }
 
 void TForm_Campanings::CampClick(TObject* Sender) {

@@ -79,7 +79,6 @@ void TForm_Scenarios::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   L_Form = Design<TCGLabel>("L_Form", this);
   scenarios::HintLabel(L_Form, DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), Bounds(0, 20, kWidth, 50), clWhite, false);
-  L_Form->SetCaption("Выберите сценарий кампании");
 
   cgsbScenarios = Design<TCGScrollBox>("cgsbScenarios", this);
   cgsbScenarios->SetBounds(scenarios::kMargin, 80, kWidth - 2 * scenarios::kMargin, 270);
@@ -157,6 +156,8 @@ void TForm_Scenarios::InicializationStatic() {
   BTN_Next->SetHoverPicture(next.Get());
   BTN_Next->SetCaption(GetTextFromFile("[Buttons].BTN_Next.Text"));
   Img_AchivHintFon->SetPicture(GetInterfaceImage("Graphics", "ScenarioAchivHint-Fon").Get());
+  // The design's caption is one language's; the player's comes from the language files.
+  L_Form->SetCaption(GetTextFromFile("[Form_Scenarios].TitleText"));
 }
 
 void TForm_Scenarios::InicializationDynamic() {

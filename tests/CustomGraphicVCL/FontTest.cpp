@@ -181,6 +181,45 @@ TEST_F(FontTest, UsersHearNewGlyphsAndFontChanges) {
   EXPECT_EQ(FFont->Font().Height(), -20);
 }
 
+TEST_F(FontTest, ANewFaceOrSizeReplacesTheBackendAndOnlyTheNewOnesGlyphsAreHeard) {
+  auto* user = Add<TFontUser>(FScene, Bounds(0, 0, 10, 10), "user");
+  user->SetFontGenerator(FFont);
+  Settle();
+  struct TCase {
+    const char* Name;
+    std::function<void(TFont&)> Change;
+    bool NewBackend;
+  };
+  const std::vector<TCase> cases = {
+      {"height", [](TFont& F) { F.SetHeight(-20); }, true},
+      {"size", [](TFont& F) { F.SetSize(F.Size() * 8 / 10); }, true},
+      {"face", [](TFont& F) { F.SetName("DejaVu Sans"); }, true},
+      {"style", [](TFont& F) { F.SetStyle({fsBold}); }, true},
+      {"colour", [](TFont& F) { F.SetColor(clRed); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestLog().Clear();
+    TFakeFontGenerator* old = &Backend(*FFont);
+    const int frees = TFakeFontGenerator::ContextFrees;
+    TFont changed = FFont->Font();
+    c.Change(changed);
+    FFont->SetFont(changed);
+    TFakeFontGenerator& now = Backend(*FFont);
+    EXPECT_EQ(&now != old, c.NewBackend);
+    EXPECT_TRUE(now.Font.SameAs(c.NewBackend ? changed : old->Font)) << "made from the new description";
+    EXPECT_EQ(TestLog().Starting("user"), TLines{"user font changed 1"});
+    if (!c.NewBackend) continue;
+    // The replaced backend lives until its rendering objects go inside the next frame.
+    EXPECT_FALSE(old->NeedRefresh) << "the replaced backend's glyphs are no news";
+    ASSERT_TRUE(now.NeedRefresh) << "the new one builds its glyphs at once";
+    now.NeedRefresh(nullptr);
+    EXPECT_EQ(TestLog().Starting("user"), (TLines{"user font changed 1", "user font changed 0"}));
+    FScene->Paint();
+    EXPECT_EQ(TFakeFontGenerator::ContextFrees, frees + 1);
+  }
+}
+
 TEST_F(FontTest, WithoutABackendClassTheFontSaysSo) {
   SetDefaultFontGeneratorClass(nullptr);
   auto* font = new TCGFontGenerator(FRoot.get());

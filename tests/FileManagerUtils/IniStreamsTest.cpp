@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "FileManagerUtils/IniStreams.h"
+#include "core/TextEncoding.h"
 #include "tests/FileManagerUtils/IniFixture.h"
 
 namespace {
@@ -86,6 +91,58 @@ TEST_F(IniStreamsTest, AWriterWritesTheFormsOfEachValueIntoItsBlock) {
   EXPECT_EQ(UserFile("save/main.ini"),
             "\xEF\xBB\xBF[Game]\r\nFlag=True\r\nOff=False\r\nDay=-12\r\nId=1099511627776\r\nNames=a,b c\r\n\r\n"
             "[Game.Zone]\r\nOwner=Freedom\r\n\r\n");
+}
+
+// Write patterns where the file's text is not the writes in their order: a block written
+// again after a nested one, a key written again in another letter case, a block opened again
+// later, and texts with line breaks.
+TEST_F(IniStreamsTest, AWriterInMemoryHoldsTheTextAWriterOfANewFileWrites) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TGameStream&)> Write;
+  };
+  const std::vector<TCase> cases = {
+      {"nested", [](TGameStream& AWriter) {
+         AWriter.BeginBlock("Event-1");
+         AWriter.WriteValue("Class", std::string_view("TMove"));
+         AWriter.BeginBlock("Army");
+         AWriter.WriteValue("Count", 3);
+         AWriter.EndBlock();
+         AWriter.WriteValue("After", true);
+         AWriter.EndBlock();
+       }},
+      {"repeatedkey", [](TGameStream& AWriter) {
+         AWriter.BeginBlock("Event-2");
+         AWriter.WriteValue("Zone", 4);
+         AWriter.WriteValue("Other", false);
+         AWriter.WriteValue("ZONE", std::int64_t{1} << 40);
+         AWriter.EndBlock();
+       }},
+      {"blockagain", [](TGameStream& AWriter) {
+         AWriter.WriteValue("A", "Key", std::string_view("first"));
+         AWriter.WriteValue("B", "Key", TLines{"x", "y z"});
+         AWriter.WriteValue("a", "More", std::string_view("line\r\nbreak"));
+       }},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = std::string("\\:userData\\") + c.Name + ".ini";
+    {
+      TIniWriter writer(file);
+      c.Write(writer);
+    }
+    SaveCache(file);
+    TMemoryIniWriter memory(c.Name);
+    c.Write(memory);
+    EXPECT_EQ(EncodeText(memory.File().GetText(), memory.File().Encoding()), UserFile(std::string(c.Name) + ".ini"))
+        << c.Name;
+  }
+  // Named like a file, it still keeps everything to itself.
+  TMemoryIniWriter memory("\\:userData\\memory.ini");
+  memory.WriteValue("Main", "On", true);
+  EXPECT_TRUE(memory.ReadBool("Main", "On"));
+  EXPECT_EQ(memory.ReadInt("Main", "Missing"), 0);
+  EXPECT_EQ(FErrors, TLines{"В файле \\:userData\\memory.ini в секции Main не найден параметр Missing"});
+  EXPECT_FALSE(Manager().FileExists("\\:userData\\memory.ini"));
 }
 
 TEST_F(IniStreamsTest, TheUserFileAnswersForTheKeysItHolds) {

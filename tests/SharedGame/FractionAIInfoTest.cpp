@@ -157,6 +157,24 @@ TEST_F(AIProfilesTest, EveryStepCountsAreAtLeastOne) {
   }
 }
 
+// The share of an ally's money asked for: above 100 a rich ally's amount no longer fits the
+// request and the computer's turn raised.
+TEST_F(AIProfilesTest, TheShareOfMoneyAskedIsReportedAndClampedOutsideAHundredPercent) {
+  const struct {
+    const char* Value;
+    std::int32_t Read;
+    bool Reported;
+  } cases[] = {{"150", 100, true}, {"100", 100, false}, {"0", 0, false}, {"-5", 0, true}, {"2147483647", 100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    // A key's first line wins, so this goes before the common ones.
+    Load(std::string("[p]\nDiplomacyMoney-PercentForOrder=") + c.Value + "\n" + Required());
+    EXPECT_EQ(Profile("p").Diplomacy().MoneyPercentForOrder, c.Read);
+    EXPECT_EQ(TakeErrors(), c.Reported ? std::vector<std::string>{BadValue("AI.ini", "p", "DiplomacyMoney-PercentForOrder", c.Value)}
+                                       : std::vector<std::string>{});
+  }
+}
+
 TEST_F(AIProfilesTest, UnknownNamesAreReportedAndLoadingGoesOn) {
   AddText("[Other].Exception_66", "Неизвестное здание %s");
   AddText("[Other].Exception_75", "Профиль %s: неизвестное улучшение %s");

@@ -88,8 +88,8 @@ TEST_F(FractionZonesTest, OwnershipMovesZonesBuildingsAndWorkshops) {
   EXPECT_EQ(F("wardens").WorkShopCount(), workshops);
   EXPECT_FALSE(F("wardens").HasBuilding(tower));
   EXPECT_EQ(F("Mutants").WorkShopCount(), 1);
-  EXPECT_EQ(F("Mutants").Zone(F("Mutants").ZonesCount() - 1), &Z(7));  // in order of acquisition
-  F("wardens").RemoveZone(&Z(9));                                      // not the wardens': nothing
+  EXPECT_EQ(F("Mutants").Zone(0), &Z(7));  // at its number's place
+  F("wardens").RemoveZone(&Z(9));          // not the wardens': nothing
   EXPECT_EQ(F("wardens").ZonesCount(), zones - 1);
 
   Z(2).SetTroops(TRecruits{{10, 5, 2, 1}});
@@ -106,6 +106,28 @@ TEST_F(FractionZonesTest, OwnershipMovesZonesBuildingsAndWorkshops) {
   G().ActualizeLiveStatuses();
   EXPECT_FALSE(F("wardens").IsAlive());
   EXPECT_TRUE(F("ashen").IsAlive());
+}
+
+// The owned list is what desertion, psy draws, searches and starvation walk; a save keeps only
+// each zone's owner, so the list must come back from a load as the game that went on had it.
+TEST_F(FractionZonesTest, OwnedZonesStandByNumberHoweverTheyCameAndALoadKeepsThem) {
+  const auto numbers = [](const TFractionData& AFraction) {
+    std::vector<std::int32_t> result;
+    for (const TZoneData* zone : AFraction.Zones()) result.push_back(zone->ZoneIndex());
+    return result;
+  };
+  // Taken last, lost and taken back, taken from the middle of another's list.
+  Z(9).SetOwner("wardens");
+  Z(2).SetOwner("drifters");
+  Z(8).SetOwner("wardens");
+  Z(2).SetOwner("wardens");
+  Z(4).SetOwner("wardens");
+  Z(10).SetOwner("drifters");
+  const std::map<std::string, std::vector<std::int32_t>> expected = {
+      {"wardens", {1, 2, 3, 4, 5, 7, 8, 9}}, {"drifters", {10}}, {"ashen", {6}}, {"Mutants", {}}};
+  for (const auto& [fraction, zones] : expected) EXPECT_EQ(numbers(F(fraction)), zones) << fraction;
+  LoadSave(SaveText(G()));
+  for (const auto& [fraction, zones] : expected) EXPECT_EQ(numbers(F(fraction)), zones) << "loaded " << fraction;
 }
 
 TEST_F(FractionZonesTest, ActionsFollowThePositionAndTheFirstRule) {

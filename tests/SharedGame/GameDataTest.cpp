@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/GameData.h"
+#include "SharedGame/ZoneData.h"
 #include "services/DebugUtils.h"
 #include "core/Format.h"
 #include "core/MemoryResource.h"
@@ -199,6 +201,10 @@ TEST_F(GameDataTest, BrokenSavesAreRefusedWithTheirTexts) {
       {"Zona1", "Buildings-Count", "-1", BadSaveValue("Zona1", "Buildings-Count", -1)},
       {"Group-Resources", "wardens-money", "-5", BadSaveValue("Group-Resources", "wardens-money", -5)},
       {"Zona1", "MutantsActive", "101", BadSaveValue("Zona1", "MutantsActive", 101)},
+      // Days since such a search would overflow as the game goes on.
+      {"Zona2", "NumStepAfterSearchArts", "-1000001", BadSaveValue("Zona2", "NumStepAfterSearchArts", -1000001)},
+      {"Zona2", "NumStepAfterSearchArts", "-2147483648",
+       BadSaveValue("Zona2", "NumStepAfterSearchArts", INT32_MIN)},
       {"ProcessedItemCount", "wardens", "-1", BadSaveValue("ProcessedItemCount", "wardens", -1)},
   };
   for (const TCase& c : cases) {
@@ -217,6 +223,7 @@ TEST_F(GameDataTest, ShortfallsOfASaveAreReportedAndLoadingGoesOn) {
   text = EditIniText(text, "Group-Ideology-Percent", "wardens-order", "70");
   text = EditIniText(text, "Group-Ideology-Percent", "drifters-greed", "150");
   text = EditIniText(text, "Zona2", "NumStepAfterSearchArts", "-2");
+  text = EditIniText(text, "Zona3", "NumStepAfterSearchArts", IntToStr(TZoneData::kLongAgoSearchDay));
   text = EditIniText(text, "MainZoneFraction", "wardens", "3");  // a zone of the drifters
   text = EditIniText(text, "Zona1", "Build4", "barracks");
   text = EditIniText(text, "Zona1", "Buildings-Count", "4");
@@ -229,6 +236,7 @@ TEST_F(GameDataTest, ShortfallsOfASaveAreReportedAndLoadingGoesOn) {
                                                     Shown("[Other].Exception_51", 3, "wardens")}));
   EXPECT_EQ(F("drifters").GetIdeologyPercent("greed"), 150);
   EXPECT_EQ(Z(2).LastArtifactSearch(), -2);  // a day before the first is kept
+  EXPECT_EQ(Z(3).LastArtifactSearch(), TZoneData::kLongAgoSearchDay);
   EXPECT_EQ(F("drifters").GetIdeologyPercent("freedom"), 100);
   EXPECT_EQ(F("wardens").MainZone(), &Z(3));
   EXPECT_EQ(Z(1).BuildsCount(), 3);  // the repeated building is kept once
@@ -322,6 +330,23 @@ TEST_F(GameDataTest, TheActiveFractionIsLogged) {
   EXPECT_EQ(G().CurrentFraction(), F("drifters").FractionIndex());
 }
 
+TEST_F(GameDataTest, AFlagSetFalseAndTrueAgainStandsWhereALoadedGamePutsIt) {
+  NewGame();
+  G().SetEventFlag("gate", true);
+  G().SetEventFlag("storm", true);
+  G().SetEventFlag("gate", false);
+  const std::string saved = SaveText(G());
+  const auto goOn = [this] {
+    G().SetEventFlag("gate", true);
+    G().SetEventFlag("tide", true);
+    return SaveText(G());
+  };
+  const std::string played = goOn();
+  LoadSave(saved);
+  EXPECT_EQ(goOn(), played);
+  EXPECT_NE(played.find(",storm,gate,tide\r\n"), std::string::npos) << played;  // after the scenario's
+}
+
 TEST_F(GameDataTest, FlagsAndAdvisorsKeepTheirOrderAndDefaults) {
   NewGame();
   G().SetEventFlag("zeta", true);
@@ -331,8 +356,9 @@ TEST_F(GameDataTest, FlagsAndAdvisorsKeepTheirOrderAndDefaults) {
   G().SetEventFlag("alpha", false);
   G().SetEventFlag("ALPHA", true);
   const std::string text = SaveText(G());
-  // Flags in the order first set, whatever their spelling later; false ones are left out.
-  EXPECT_NE(text.find("EventFlags=zeta,Alpha,mid\r\n"), std::string::npos) << text;
+  // True flags in the order set true: a flag set false leaves the list (the save holds true
+  // flags only) and comes back last, with its new spelling, as in a game loaded in between.
+  EXPECT_NE(text.find("EventFlags=zeta,mid,ALPHA\r\n"), std::string::npos) << text;
   EXPECT_FALSE(G().GetEventFlag("never"));
   const TAdvisorInfo* rhee = Scenario->GetAdvisorByName("rhee");
   EXPECT_FALSE(G().GetIsAdvisorEnabled(rhee));

@@ -1,17 +1,24 @@
 // The main menu, the pages it opens, its version label and check, and the loading window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
+#include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameEngine.h"
+#include "OpenGLTools/Drawables.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
+#include "core/SysUtils.h"
 #include "core/Threads.h"
 #include "platform/MessageLoop.h"
 #include "tests/support/screens/MenuFixture.h"
@@ -116,6 +123,17 @@ TEST_F(MainMenuTest, EscReachesAPageOnlyWhileItIsTheCurrentDialog) {
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
 }
 
+TEST_F(MainMenuTest, AScenarioEditorThatCannotStartIsOnePlainLineWithTheReason) {
+  PostClick(*Form_MainMenu->BTN_Modding);
+  Pump();
+  ASSERT_TRUE(fMain->ErrorVisible());
+  const std::string shown = fErrorMsg->L_Text->Caption();
+  EXPECT_NE(shown.find(TForm_MainMenu::kEditor), std::string::npos) << shown;
+  EXPECT_NE(shown.find(SysErrorMessage(ENOENT)), std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << "one line: " << shown;
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+}
+
 TEST_F(MainMenuTest, ExitAsksTheWindowToCloseAndTheProgramEnds) {
   PostClick(*Form_MainMenu->BTN_Exit);
   Pump();
@@ -144,7 +162,43 @@ TEST_F(VersionCheckTest, AFailedCheckLeavesTheNoticeHidden) {
   EXPECT_NE(FRoot.ReadFile("Documents/Tessvar/OpenGL.log").find("TForm_MainMenu.CheckActualVersion"), std::string::npos);
 }
 
+// The bundled English texts; the command line is set before the program's files are made.
+struct TEnglishCommandLine {
+  TEnglishCommandLine() { SetCommandLineParams({"/local", "enUS"}); }
+  ~TEnglishCommandLine() { SetCommandLineParams({}); }
+};
+
+class EnglishMenuTest : private TEnglishCommandLine, public TMenuTest {};
+
+TEST_F(EnglishMenuTest, TheHelpPagesVideoCaptionsComeFromTheLanguageFiles) {
+  Form_HelpProject->Inicialization();
+  for (std::size_t i = 0; i < Form_HelpProject->L_Videos.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string caption = Form_HelpProject->L_Videos[i]->Caption();
+    EXPECT_EQ(caption, GetTextFromFile("[Form_HelpProject].Video" + std::to_string(i + 1)));
+    EXPECT_FALSE(caption.empty() || caption.starts_with("<")) << "the bundled texts have the key";
+    // Cyrillic letters begin with the bytes D0 to D3 in UTF-8.
+    EXPECT_TRUE(std::none_of(caption.begin(), caption.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3; }))
+        << caption;
+  }
+}
+
 using LoadingScreenTest = TMenuTest;
+
+TEST_F(LoadingScreenTest, ItsPictureTurns) {
+  Window_LoadingScreen->Show();
+  auto* ring = dynamic_cast<TAnimatedTexture*>(Window_LoadingScreen->cgiAnimation->Picture());
+  ASSERT_NE(ring, nullptr) << "an animation, not a still picture";
+  std::set<std::int32_t> frames;
+  for (int step = 0; step < 12; ++step) {
+    fMain->cgsMainScene->Paint();
+    frames.insert(ring->LastFrame());
+    Advance(100);
+  }
+  EXPECT_GE(frames.size(), 4u) << "it moves on while the window shows";
+  Window_LoadingScreen->Close();
+}
 
 TEST_F(LoadingScreenTest, ItCoversTheBackgroundAndTheGameAndPutsThemBack) {
   TLoggedScreen* game = Screen("Game");

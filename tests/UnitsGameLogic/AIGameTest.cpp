@@ -89,7 +89,8 @@ protected:
 };
 
 TEST_F(AIGameTest, EveryFractionAComputerPlaysTheSmallSampleToItsLastDayAndEveryBlockActs) {
-  const TPlayed played = Play(2);
+  // A seed whose game moves a main base: most games of the sample keep theirs.
+  const TPlayed played = Play(8);
   const std::optional<TGameEndResult> end = Lobby().GameEnd();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->Status, TGameEndStatus::gesLose);

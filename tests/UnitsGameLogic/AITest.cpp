@@ -250,7 +250,12 @@ TEST_F(AITest, TheMainBaseAndInnerZonesNeedTheirGuards) {
   // Inside, zone 6 becomes a garrison, held against its mutants.
   Owner(2, kWardens);
   Owner(7, kWardens);
-  const auto inner = needs(1);
+  const std::int32_t zone6 = Read([&] {
+    const auto zones = Fraction(kWardens)->Zones().List();
+    return static_cast<std::int32_t>(std::find(zones.begin(), zones.end(), Zone(6)) - zones.begin());
+  });
+  EXPECT_EQ(zone6, 2) << "after zones 1 and 2";
+  const auto inner = needs(zone6);
   ASSERT_EQ(inner.size(), 1U);
   EXPECT_EQ(inner[0].first, aiztGarrison);
   EXPECT_EQ(inner[0].second, Read([&] { return Zone(6)->NeedUnitsForBlockUpActiveMutants(); }));
@@ -448,6 +453,33 @@ TEST_F(AITest, MoneyIsAskedOfARicherAllyOnlyWhenPoorAndForAtLeastAThousand) {
   }
 }
 
+// The drifters' profile asks for ten times their money.
+class AIGreedyProfileTest : public AITest {
+protected:
+  void PrepareScenario() override {
+    SetKey(Scenario("ai.ini"), "drifters_ai", "DiplomacyMoney-PercentForOrder", "1000");
+  }
+};
+
+// Ten times a rich ally's money does not fit a request: the block raised on the task thread,
+// which stopped every later computer turn. The share is clamped as the profile loads.
+TEST_F(AIGreedyProfileTest, AShareAboveAllAnAllyHasAsksForAllOfIt) {
+  for (const std::int32_t ally : {30000, 2000000000}) {
+    SCOPED_TRACE(ally);
+    FLobby->Recorded.clear();
+    Change([&](TGameData&) {
+      Fraction(kWardens)->SetResources(TFractionResources::frMoney, 50);
+      Fraction(kDrifters)->SetResources(TFractionResources::frMoney, ally);
+    });
+    Status(kDrifters, dsAlly);
+    TFractionAIData& ai = AI("");
+    Run([&] { ai.AIDiplomacyMoneyBlock(); });
+    const std::vector<TDiplomacyRequestMoneyBase*> requests = Recorded<TDiplomacyRequestMoneyBase>();
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0]->Money(), ally);
+  }
+}
+
 TEST_F(AITest, ARefusedUpgradeStopsTheListOnlyWithTheLockPass) {
   FLobby->Answer = [](TOnePlayerEvent& AEvent) {
     auto* upgrade = dynamic_cast<TTechnologyUpgrade*>(&AEvent);
@@ -543,17 +575,12 @@ TEST_F(AITest, BonusGoodsGoOnlyToComputersAndOnlyOnTheirDays) {
   EXPECT_EQ(Read([&] { return event->CheckResources(); }), "Читерскими деньгами пользуется игрок, вместо бота");
   event->SetEventCreator(Fraction(kAshen));
   EXPECT_EQ(Read([&] { return event->CheckResources(); }), "");
-  // The ashen's own profile names the goods.
-  const std::unique_ptr<TFractionAIInfo> profile =
-      Profile("c", "Cheat-CountResources=1\nCheat-Resource1=scrap\nCheat-ResourceCount1=5\n");
-  const std::int32_t before = Read([&] { return Fraction(kAshen)->GetStock("scrap"); });
-  Change([&](TGameData&) {
-    Fraction(kAshen)->SetKnownData(std::make_unique<TFractionAIData>(Fraction(kAshen)));
-    Fraction(kAshen)->KnownData()->SetAIInfo(profile.get());
-  });
+  // The ashen's profile names 400 money. Without knowledge, as on a machine that has not played
+  // the ashen's turn (a client, a reloaded game), it gives the same.
+  const std::int32_t before = Read([&] { return Fraction(kAshen)->GetResources(TFractionResources::frMoney); });
+  ASSERT_EQ(Read([&] { return Fraction(kAshen)->KnownData(); }), nullptr);
   EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(event), true));
-  EXPECT_EQ(Read([&] { return Fraction(kAshen)->GetStock("scrap"); }), before + 5);
-  Change([&](TGameData&) { Fraction(kAshen)->SetKnownData(nullptr); });
+  EXPECT_EQ(Read([&] { return Fraction(kAshen)->GetResources(TFractionResources::frMoney); }), before + 400);
 
   for (const std::int32_t every : {1, 2}) {
     FLobby->Recorded.clear();

@@ -2,8 +2,11 @@
 // player and its lists, and events on the event thread.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,6 +51,22 @@ private:
   std::thread FThread;
 };
 
+// The lines of a lock's "Locked by:" record in AMessage hold AAddress.
+bool NamesAddress(const std::string& AMessage, std::uintptr_t AAddress) {
+  return AMessage.find(fmt::format("\r\n{:016X}\r\n", AAddress)) != std::string::npos;
+}
+
+// Takes the write lock from a frame of its own and holds it until ARelease. AReturn gets the
+// return address into its caller: a record of the holder's stack that goes past the frame
+// that took the lock holds it.
+[[gnu::noinline]] void HoldTheWriteLock(TLobbyBase& ALobby, TEvent& AHeld, TEvent& ARelease, std::uintptr_t& AReturn) {
+  AReturn = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  TLobbyWriteLock lock(ALobby, "Holder of the write lock");
+  AHeld.SetEvent();
+  ARelease.WaitFor(60000);
+  asm volatile("" ::: "memory");  // keeps the wait from becoming a tail call
+}
+
 class LobbyTest : public LobbyFixture {
 protected:
   void SetUp() override {
@@ -60,6 +79,7 @@ protected:
 
 TEST_F(LobbyTest, AReaderAskingToWriteIsRefusedAtOnceEvenWithAWriterWaiting) {
   TLobbyBase& lobby = MakeLobby(1, {0});
+  const TStackTrace here = CaptureStackTrace(0);
   lobby.LockReadLobby();
   TOtherThread writer([&] {
     TLobbyWriteLock lock(lobby, "Writer");
@@ -73,6 +93,9 @@ TEST_F(LobbyTest, AReaderAskingToWriteIsRefusedAtOnceEvenWithAWriterWaiting) {
         "TLocalGameLobby. Can't lock Lobby for write when before was locked for read. "))
         << e.Message();
     EXPECT_NE(e.Message().find("Locked by:"), std::string::npos) << "names where the read lock was taken";
+    // The reader's stack goes on past this test to its caller.
+    ASSERT_GE(here.size(), 2u);
+    EXPECT_TRUE(NamesAddress(e.Message(), here[1])) << e.Message();
   }
   lobby.UnlockReadLobby();
   EXPECT_TRUE(writer.DoneWithin(30s));
@@ -104,12 +127,9 @@ TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
   TLobbyBase& lobby = MakeLobby(1, {0});
   TLobbyBase::SetLockTimeout(100);
   TEvent held, release;
+  std::uintptr_t holdersCaller = 0;
   {
-    TOtherThread writer([&] {
-      TLobbyWriteLock lock(lobby, "Holder of the write lock");
-      held.SetEvent();
-      release.WaitFor(60000);
-    });
+    TOtherThread writer([&] { HoldTheWriteLock(lobby, held, release, holdersCaller); });
     ASSERT_EQ(held.WaitFor(30000), TWaitResult::wrSignaled);
     for (const bool write : {false, true}) {
       try {
@@ -123,6 +143,7 @@ TEST_F(LobbyTest, LocksTimeOutNamingTheLastWriter) {
             write ? "TLocalGameLobby. Can't lock Lobby for write. " : "TLocalGameLobby. Can't lock Lobby for read. ";
         EXPECT_TRUE(e.Message().starts_with(expected)) << e.Message();
         EXPECT_TRUE(e.Message().ends_with("\r\nHolder of the write lock")) << e.Message();
+        EXPECT_TRUE(NamesAddress(e.Message(), holdersCaller)) << "the holder's stack: " << e.Message();
       }
     }
     release.SetEvent();

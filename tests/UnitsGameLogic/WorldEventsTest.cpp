@@ -353,7 +353,7 @@ TEST_F(WorldFixture, ADesertionShowsItselfOnlyOnTheDesertedFractionsTurn) {
 // --- the automatic artefact search -------------------------------------------------------
 
 // The wardens take zones 2 (low artefacts) and 3 (medium) after 1 (none) and 6 (low and
-// medium): three eligible zones, 6, 2 and 3, in that order.
+// medium): three eligible zones, walked by number: 2, 3 and 6.
 class ArtsSearchTest : public WorldFixture {
 protected:
   std::vector<TScenarioKey> Keys() override {
@@ -381,7 +381,7 @@ protected:
   std::vector<std::int32_t> Searched() {
     return Read<std::vector<std::int32_t>>([&](TGameData& AGame) {
       std::vector<std::int32_t> zones;
-      for (const std::int32_t zone : {1, 6, 2, 3})
+      for (const std::int32_t zone : {1, 2, 3, 6})
         if (AGame.GetZoneData(zone)->LastArtifactSearch() == AGame.CurrentStep()) zones.push_back(zone);
       return zones;
     });
@@ -395,7 +395,7 @@ TEST_F(ArtsSearchTest, APartialSearchTakesEveryOtherZoneStartingByTheDay) {
     std::array<std::int32_t, 3> Arts;
   };
   Change([&](TGameData&) { Fraction(kWardens)->SetRule(2, 3); });  // the partial search
-  for (const TCase& c : {TCase{false, {2}, {1, 0, 0}}, TCase{true, {6, 3}, {1, 1, 0}}}) {
+  for (const TCase& c : {TCase{false, {3}, {0, 1, 0}}, TCase{true, {2, 6}, {2, 0, 0}}}) {
     SCOPED_TRACE(c.EvenDay ? "even day" : "odd day");
     Change([&](TGameData& AGame) {
       if ((AGame.CurrentStep() % 2 == 0) != c.EvenDay) AGame.GoToNextStep();
@@ -419,7 +419,7 @@ TEST_F(ArtsSearchTest, AFullSearchTakesEveryZoneNotSearchedToday) {
   TAutoArtsSearchEventBase* search = Search();
   EXPECT_TRUE(search->FullSearch());
   EXPECT_EQ(search->Arts(), (std::array<std::int32_t, 3>{1, 1, 0})) << "zone 2 was searched today already";
-  EXPECT_EQ(Searched(), (std::vector<std::int32_t>{6, 2, 3}));
+  EXPECT_EQ(Searched(), (std::vector<std::int32_t>{2, 3, 6}));
   EXPECT_EQ(Read<std::int32_t>([&](TGameData&) { return Fraction(kWardens)->GetStock("MediumArts"); }), 1);
   EXPECT_EQ(search->GetMessage(), Title(TSpecialEvents::seSearchArtsMaxAutoEvent));
 }
@@ -431,13 +431,16 @@ struct TProductionCase {
   const char* Consumes;  // scrap per building
   std::int32_t Scrap;
   std::int32_t ScrapAfter;
-  std::int32_t Produced;  // supplies, 6 per building
+  std::int32_t Produced;  // 6 per building
+  const char* Output;     // the good produced
+  const char* Shown;      // its name in the log line
 };
 
 class ProductionTest : public WorldFixture, public testing::WithParamInterface<TProductionCase> {
 protected:
   std::vector<TScenarioKey> Keys() override {
-    return {{.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionCountFrom", .Value = GetParam().Consumes}};
+    return {{.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionCountFrom", .Value = GetParam().Consumes},
+            {.File = "buildings/scrappress.ini", .Section = "main", .Key = "ProductionNameTo", .Value = GetParam().Output}};
   }
 };
 
@@ -451,7 +454,7 @@ TEST_P(ProductionTest, EachBuildingProducesWhileItsInputLasts) {
     Zone(6)->MakeBuild(press);
     Fraction(kWardens)->AddStock("scrap", c.Scrap);
   });
-  const std::int32_t supplies = Read<std::int32_t>([&](TGameData&) { return Fraction(kWardens)->GetStock("supplies"); });
+  const std::int32_t output = Read<std::int32_t>([&](TGameData&) { return Fraction(kWardens)->GetStock(c.Output); });
   auto event = Make<TBuildingProduceEvent>();
   event->SetBuilding("scrappress");
   event->SetFraction(Fraction(kWardens));
@@ -460,17 +463,20 @@ TEST_P(ProductionTest, EachBuildingProducesWhileItsInputLasts) {
   EXPECT_EQ(production->BuildingsCount(), 2);
   EXPECT_EQ(production->ProducedCount(), c.Produced);
   EXPECT_EQ(Fraction(kWardens)->GetStock("scrap"), c.ScrapAfter);
-  EXPECT_EQ(Fraction(kWardens)->GetStock("supplies"), supplies + c.Produced);
+  EXPECT_EQ(Fraction(kWardens)->GetStock(c.Output), output + c.Produced);
   EXPECT_TRUE(production->NeedAddToLog());
   EXPECT_EQ(production->GetLogMessage(), "Day 1. " + Fraction(kWardens)->Info().Name() + ": Scrap press produced " +
-                                             std::to_string(c.Produced) + " x Supplies.");
+                                             std::to_string(c.Produced) + " x " + c.Shown + ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ProductionTest,
-                         testing::Values(TProductionCase{"FiveForTwoPressesOfThreeFeedOne", "3", 5, 2, 6},
-                                         TProductionCase{"PlentyFeedsBoth", "3", 100, 94, 12},
-                                         TProductionCase{"NoInputNoOutput", "3", 0, 0, 0},
-                                         TProductionCase{"APressWithoutInputAlwaysWorks", "0", 5, 5, 12}),
+                         testing::Values(TProductionCase{"FiveForTwoPressesOfThreeFeedOne", "3", 5, 2, 6, "supplies", "Supplies"},
+                                         TProductionCase{"PlentyFeedsBoth", "3", 100, 94, 12, "supplies", "Supplies"},
+                                         TProductionCase{"NoInputNoOutput", "3", 0, 0, 0, "supplies", "Supplies"},
+                                         TProductionCase{"APressWithoutInputAlwaysWorks", "0", 5, 5, 12, "supplies", "Supplies"},
+                                         // Reported as the scenario loaded; the line names it as the data does.
+                                         TProductionCase{"AnOutputTheScenarioLacksIsNamedByItsIdentifier", "0", 5, 5, 12,
+                                                         "plasma", "plasma"}),
                          [](const testing::TestParamInfo<TProductionCase>& AInfo) {
                            return std::string(AInfo.param.Name);
                          });

@@ -102,6 +102,31 @@ TEST_F(ErrorBoxTest, DuringAWaitTheBoxStaysOnTopAndTheWaitPutsItsPanelsBack) {
   EXPECT_EQ(Top(2), (std::vector<std::string>{"BlockPanel", "Form_MainMenu"}));
 }
 
+TEST_F(ErrorBoxTest, AReasonTallerThanTheBoxStartsAtItsTopAndScrolls) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool Scrolls;
+  };
+  const std::vector<TCase> cases = {
+      {"a short reason stays in the middle", "The map could not be read.", false},
+      {"a long one starts at the top", "The reason comes first. " + std::string(2000, 'x'), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGlobal::ShowErrorMessage(c.Text);
+    // The text is measured when drawn; the next frame fits the bar to it.
+    fMain->cgsMainScene->Paint();
+    fMain->cgsMainScene->Paint();
+    const TCGLabel& text = *fErrorMsg->L_Text;
+    EXPECT_EQ(text.Caption(), c.Text) << "the whole reason";
+    EXPECT_EQ(text.ScrollBars().Vertical.Enabled, c.Scrolls);
+    EXPECT_EQ(text.ActualHeight() > text.Height(), c.Scrolls);
+    EXPECT_EQ(text.VerticalOffset(), 0) << "its beginning shows";
+    fMain->ErrorClose();
+  }
+}
+
 TEST_F(ErrorBoxTest, AnErrorOfAnotherThreadIsShownByTheMainThread) {
   std::thread worker([] { TGlobal::ShowErrorMessage("From a worker"); });
   worker.join();

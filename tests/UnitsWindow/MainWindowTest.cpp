@@ -13,12 +13,17 @@
 #include "OpenGLTools/TextureData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Format.h"
 #include "core/StrUtils.h"
 #include "core/Threads.h"
+#include "network/NetworkLobby.h"
 #include "platform/MessageLoop.h"
+#include "program/ProgramScreens.h"
 #include "services/Global.h"
 #include "tests/support/screens/MenuFixture.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
@@ -110,6 +115,111 @@ TEST_F(MainWindowTest, TheSeventhFontClosesTheLoadingWindowAndEachFontCountsOnce
   EXPECT_TRUE(fBackground->Visible());
 }
 
+TEST_F(MainWindowTest, FontsReadyBeforeTheMenuLeaveNoLoadingWindowOverIt) {
+  CreateScreens();
+  FontsReady();
+  EXPECT_EQ(fMain->FontsLoadedCount(), 0);
+  fMain->InitMainMenu(Form_MainMenu);
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu)) << "nothing would close it again";
+  EXPECT_TRUE(fBackground->Visible());
+}
+
+class ScaledStartTest : public TScreensTest {
+protected:
+  ScaledStartTest() : TScreensTest("[Main]\r\nScaleStatus=1\r\nLastWidth=1400\r\nLastHeight=820\r\n") {}
+};
+
+TEST_F(ScaledStartTest, TheFontsAreRebuiltAtTheScaledSizeAndTheLoadingWindowWaitsForTheirGlyphs) {
+  CreateScreens();
+  struct TFontCase {
+    TCGFontGenerator* Font;
+    std::int32_t Designed;  // the height at full size
+  };
+  const std::vector<TFontCase> fonts = {{fMain->fgMain, -16}, {fMain->fgBig, -24},       {fMain->fg14, -19},
+                                        {fMain->fgMin, -15},  {fMain->fgCGBoldBig, -37}, {fMain->fg10, -13},
+                                        {fMain->fgBtns, -25}};
+  std::vector<TFakeFontGenerator*> before;
+  for (const TFontCase& c : fonts) before.push_back(&Backend(*c.Font));
+  IMainWindowStartup& startup = *TProgramScreens::MainWindow();
+  startup.InterfaceScaling();
+  startup.LoadingWorldFormSize();
+  ASSERT_TRUE(IsScaled());
+  EXPECT_EQ(fMain->FontsLoadedCount(), 7) << "a new size is no glyphs yet";
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    SCOPED_TRACE(fonts[i].Font->Name());
+    TFakeFontGenerator& backend = Backend(*fonts[i].Font);
+    EXPECT_NE(&backend, before[i]) << "the backend of the designed size is replaced";
+    EXPECT_EQ(backend.Font.Height(), fonts[i].Font->Font().Height()) << "the glyphs are made at the scaled size";
+    EXPECT_NEAR(backend.Font.Height(), fonts[i].Designed * 0.8, 1.0) << "eight tenths, rounded to a point size";
+  }
+  startup.InitMainMenu();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Window_LoadingScreen));
+  FontsReady();
+  EXPECT_EQ(fMain->FontsLoadedCount(), 0);
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu)) << "the seventh font's glyphs close the loading window";
+}
+
+struct TWindowSizeCase {
+  const char* Name;
+  std::int32_t ScaleStatus;
+  TSize Remembered;
+  TSize Display;
+  TSize Window;  // also what stays remembered
+};
+
+void PrintTo(const TWindowSizeCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class WindowSizeTest : public TScreensTest, public testing::WithParamInterface<TWindowSizeCase> {};
+
+TEST_P(WindowSizeTest, TheWindowTakesTheRememberedSizeWithinTheDisplayNeverTheScaledLayouts) {
+  const TWindowSizeCase& c = GetParam();
+  TEngineSettings::WriteEngineSettings("Main", "ScaleStatus", c.ScaleStatus);
+  TEngineSettings::WriteEngineSettings("Main", "LastWidth", c.Remembered.cx);
+  TEngineSettings::WriteEngineSettings("Main", "LastHeight", c.Remembered.cy);
+  CreateScreens();
+  Window().Display = c.Display;
+  TProgramScreens::MainWindow()->InterfaceScaling();
+  TProgramScreens::MainWindow()->LoadingWorldFormSize();
+  EXPECT_EQ(Window().Size, c.Window);
+  EXPECT_EQ(TSize(GetEngineSettingsInt("Main", "LastWidth"), GetEngineSettingsInt("Main", "LastHeight")), c.Window);
+  EXPECT_FALSE(Window().IsFullScreen);
+  EXPECT_TRUE(Window().Bordered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, WindowSizeTest,
+    testing::Values(TWindowSizeCase{"ScaledOnAWideDisplay", 1, {1400, 820}, {1920, 1080}, {1400, 820}},
+                    TWindowSizeCase{"ScaledOnANarrowDisplay", 0, {1280, 700}, {1024, 768}, {1024, 700}},
+                    TWindowSizeCase{"FullSizeOnASmallerDisplay", 2, {1600, 1000}, {1440, 900}, {1440, 900}},
+                    TWindowSizeCase{"AnUnknownDisplay", 2, {1500, 800}, {0, 0}, {1500, 800}}),
+    [](const testing::TestParamInfo<TWindowSizeCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(MainWindowTest, FullScreenNobodyGrantsBecomesAFramelessWindowOverTheDisplay) {
+  TEngineSettings::WriteEngineSettings("Main", "Video", 1);
+  CreateScreens();
+  Window().Display = {1600, 900};
+  struct TCase {
+    bool Offered;
+    bool FullScreen;
+    TSize Size;
+  };
+  for (const TCase& c : {TCase{false, false, {1600, 900}}, TCase{true, true, {1600, 900}}}) {
+    SCOPED_TRACE(c.Offered);
+    Window().FullScreenOffered = c.Offered;
+    TProgramScreens::MainWindow()->LoadingWorldFormSize();
+    EXPECT_EQ(Window().IsFullScreen, c.FullScreen);
+    EXPECT_FALSE(Window().Bordered);
+    // The system's full screen reports the display's size, as SDL does whether or not it was given.
+    if (c.FullScreen) Window().SetClientSize(c.Size.cx, c.Size.cy);
+    Pump();
+    EXPECT_EQ(Window().Size, c.Size);
+    EXPECT_EQ(TSize(fMain->cgsMainScene->Width(), fMain->cgsMainScene->Height()), c.Size) << "the scene is the window";
+    EXPECT_GT(Window().Centerings, 0);
+  }
+  EXPECT_EQ(GetEngineSettingsInt("Main", "LastWidth"), 1280) << "a full-screen size is not the window's";
+  EXPECT_EQ(GetEngineSettingsInt("Main", "LastHeight"), 700);
+}
+
 TEST_F(MainWindowTest, ALinkOnTheCommandLineIsHandedOverOnlyAfterTheSeventhFont) {
   SetCommandLineParams({"/connect", "qor://connect/AAAA"});
   CreateScreens();
@@ -195,6 +305,16 @@ TEST_F(MainWindowTest, TheWindowsSizeIsKeptInTheSettingsUnlessMaximized) {
   EXPECT_EQ(GetEngineSettingsInt("Main", "LastWidth"), 1400) << "a maximized size is not the last one";
 }
 
+TEST_F(MainWindowTest, TheShippedSettingsFitA1280By800DisplayAndChangeTheBackgroundSeldom) {
+  // No user settings here: the shipped file answers.
+  constexpr std::int32_t kTitleBar = 40;  // a generous window frame and title
+  EXPECT_LE(GetEngineSettingsInt("Main", "LastWidth"), 1280);
+  EXPECT_LE(GetEngineSettingsInt("Main", "LastHeight") + kTitleBar, 800);
+  EXPECT_GE(GetEngineSettingsInt("Main", "LastHeight"), 700) << "the layout's own height";
+  // A whole change of the background takes 6 s of fading; the pause between two is longer.
+  EXPECT_GE(GetBackgroundMainMenuRandomTimerInt(), 6000);
+}
+
 TEST_F(MainWindowTest, EveryFrameSetsBlendingCullingAndTheHints) {
   CreateScreens();
   FGL.TakeCalls();
@@ -267,15 +387,15 @@ TEST_F(CloseRequestTest, WhileAWaitRunsTheWindowStaysAndKeepsRunning) {
 
 using ApplicationErrorTest = TMenuTest;
 
-TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopIsShownInTheErrorBoxWithItsStackAndLogged) {
+TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopShowsItsReasonAloneAndTheLogKeepsItsStack) {
   struct TCase {
     const char* Name;
     std::function<void()> Raise;
-    std::string Shown;  // the start of the box's text
+    std::string Shown;  // the box's whole text
   };
   const std::vector<TCase> cases = {
-      {"a point is added", [] { throw Exception("Broken"); }, "Broken.\r\nStack:\r\n"},
-      {"a point stays", [] { throw Exception("Broken."); }, "Broken.\r\nStack:\r\n"},
+      {"a point is added", [] { throw Exception("Broken"); }, "Broken."},
+      {"a point stays", [] { throw Exception("Broken."); }, "Broken."},
       {"the inner error is shown",
        [] {
          try {
@@ -284,17 +404,67 @@ TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopIsShownInTheErrorBoxWithItsSt
            throw Exception("Outer", std::current_exception());
          }
        },
-       "Inner.\r\nStack:\r\n"},
+       "Inner."},
+      {"a program that cannot start is one plain line",
+       [] { throw EOSError("/games/tessvar/editor.exe: No such file or directory"); },
+       "/games/tessvar/editor.exe: No such file or directory."},
+      {"an error without a message names its kind", [] { throw EOSError(""); }, "EOSError."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TMessageLoop::Guarded(c.Raise);
     EXPECT_TRUE(fErrorMsg->Visible());
-    EXPECT_TRUE(fErrorMsg->L_Text->Caption().starts_with(c.Shown)) << fErrorMsg->L_Text->Caption();
+    EXPECT_EQ(fErrorMsg->L_Text->Caption(), c.Shown);
     fMain->ErrorClose();
   }
   const std::string log = FRoot.ReadFile("Documents/Tessvar/OpenGL.log");
-  EXPECT_NE(log.find("Exception: Inner."), std::string::npos) << "logged as shown";
+  const std::size_t inner = log.find("Exception: Inner.");
+  ASSERT_NE(inner, std::string::npos) << "logged as shown";
+  EXPECT_NE(log.find("Stack:", inner), std::string::npos) << "with its stack";
+}
+
+TEST_F(ApplicationErrorTest, AFailedCheckIsOnlyLoggedAndTheVerdictOnADiscrepancyIsShown) {
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(3)));
+  const std::vector<std::string> names = {"Anna", "Bob", "Cleo"};
+  TGameEngine::Lobby()->InitPlayerList(names, {});
+  struct TCase {
+    const char* Name;
+    std::function<void()> Raise;
+    std::string Shown;  // empty: the box stays closed
+  };
+  const std::vector<TCase> cases = {
+      {"a failed check", [] { throw ECheaterError("Seed 7 differs", "event dump"); }, ""},
+      {"a failed check inside another error",
+       [] {
+         try {
+           throw ECheaterError("Seed 8 differs", "other dump");
+         } catch (...) {
+           throw Exception("Queued", std::current_exception());
+         }
+       },
+       ""},
+      {"one player named", [] { throw EFinalCheaterError(1, true); },
+       FormatDataText(GetTextFromFile("[Other].Exception_17"), "Bob")},
+      {"a player of a game that has gone", [] { throw EFinalCheaterError(5, true); },
+       FormatDataText(GetTextFromFile("[Other].Exception_17"), "#6")},
+      {"too few players", [] { throw EFinalCheaterError(E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false); },
+       GetTextFromFile("[Other].Exception_18")},
+      {"more than one out of step", [] { throw EFinalCheaterError(E_CHEAT_ERROR_MORE_THAN_ONE_CHEATERS, false); },
+       GetTextFromFile("[Other].Exception_19")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMessageLoop::Guarded(c.Raise);
+    EXPECT_EQ(fErrorMsg->Visible(), !c.Shown.empty());
+    if (c.Shown.empty()) continue;
+    EXPECT_FALSE(c.Shown.starts_with("<")) << "the bundled texts have the key";
+    EXPECT_EQ(fErrorMsg->L_Text->Caption(), c.Shown);
+    fMain->ErrorClose();
+  }
+  const std::string log = FRoot.ReadFile("Documents/Tessvar/OpenGL.log");
+  EXPECT_NE(log.find("AppEventsException: Кто-то читерит!\rSeed 7 differs\revent dump"), std::string::npos);
+  EXPECT_NE(log.find("AppEventsException: Кто-то читерит!\rSeed 8 differs\rother dump"), std::string::npos);
+  TGameEngine::SetLobby(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/PictureBuilders.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/wMain.h"
@@ -131,10 +132,37 @@ TEST_F(PictureBuildersTest, FractionLogosCarryTheFrameOfTheirStatus) {
     const TRef<TFloatBilboard> picture = GenerateFractionIconWithStatus(icon, c.Status);
     ASSERT_TRUE(picture);
     EXPECT_EQ(dynamic_cast<TMultyTexture*>(picture.Get()) != nullptr, c.Layers.size() > 1);
-    EXPECT_EQ(picture->GetWidth(), 32) << "the logo lies underneath";
+    EXPECT_EQ(picture->GetWidth(), 100) << "the logo (100 x 100, its frames 25 x 25) lies underneath";
   }
   EXPECT_EQ(GenerateFractionIconWithStatus(icon, static_cast<TDiplomacyStatus>(7)).Get(), nullptr);
   EXPECT_FALSE(fMain->ErrorVisible()) << "every frame picture exists";
+}
+
+TEST_F(PictureBuildersTest, ALayerThatCannotBeLoadedIsReportedAndTheRestStillShows) {
+  using enum TDiplomacyStatus;
+  struct TCase {
+    const char* Name;
+    std::string Icon;
+    std::string Named;  // what the error names
+  };
+  // A missing file, and a file that is no picture.
+  for (const TCase& c : {TCase{"missing", "gfx\\interface\\no-such-logo.png", "no-such-logo.png"},
+                         TCase{"unreadable", "sfx\\interface\\click.wav", "click.wav"}}) {
+    SCOPED_TRACE(c.Name);
+    for (const TDiplomacyStatus status : {dsWar, dsAlly}) {
+      // The frame picture alone, as the layers of a good icon would stack it.
+      const std::vector<std::string> layers = FractionIconLayers(c.Icon, status);
+      const TRef<TFloatBilboard> frame = GenerateFractionIconWithStatus(layers.back(), dsNeutral);
+      ASSERT_TRUE(frame);
+      TRef<TFloatBilboard> picture;
+      EXPECT_NO_THROW(picture = GenerateFractionIconWithStatus(c.Icon, status));
+      ASSERT_TRUE(picture) << "the status frame still shows";
+      EXPECT_EQ(picture->GetWidth(), frame->GetWidth()) << "the frame alone";
+      ASSERT_TRUE(fMain->ErrorVisible()) << "the player learns of it";
+      EXPECT_NE(fErrorMsg->L_Text->Caption().find(c.Named), std::string::npos) << fErrorMsg->L_Text->Caption();
+      fMain->ErrorClose();
+    }
+  }
 }
 
 TEST_F(PictureBuildersTest, IconButtonsStackTheGridFramesAndTheSelectionOnTop) {

@@ -1102,7 +1102,8 @@ def needed_texts(sc):
         keys += [("[Tutorial.Page-%d].Text" % p, False) for p in range(1, pages + 1)]
     if _is_true(sc.settings.get("Achievements")):
         for n in range(1, read_int(sc.settings.get("AchievementsCount"), 0) + 1):
-            keys += [("[Achievements.Achiv-%d].Name" % n, False), ("[Achievements.Achiv-%d].Desc" % n, False)]
+            keys += [("[Achievements.Achiv-%d].Name" % n, False), ("[Achievements.Achiv-%d].Desc" % n, False),
+                     ("[Achievements.Achiv-%d].Desc-Logo" % n, False)]
     keys += [("[Territories.Name].Zona%d" % z, True) for z in range(1, sc.zone_count + 1)]
     info = sc.ini("map\\territoriesinfo.ini").section("Location")
     keys += [("[Locations.%s].Name" % loc, True) for loc in sorted({v.casefold() for _, v in info.entries if v})]
@@ -1204,8 +1205,8 @@ from sample_data import generate as G  # noqa: E402
 
 def compare_generated(data_dir, expected):
     """Problems where the generated files on disk differ from `expected` (path -> bytes).
-    PNG files are compared by their pixels, since deflate output may differ between zlib
-    versions."""
+    PNG files are compared by their pixels and transparency, since deflate output may differ
+    between zlib versions."""
     data_dir = Path(data_dir)
     problems = []
     on_disk = G.generated_on_disk(data_dir)
@@ -1219,7 +1220,8 @@ def compare_generated(data_dir, expected):
             continue
         if p.endswith(".png"):
             try:
-                if pictures.png_content(data) == pictures.png_content(expected[p]):
+                if (pictures.png_content(data) == pictures.png_content(expected[p])
+                        and pictures.png_chunks(data).get(b"tRNS") == pictures.png_chunks(expected[p]).get(b"tRNS")):
                     continue
             except Exception:  # a damaged file is reported below
                 pass

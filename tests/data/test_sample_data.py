@@ -225,10 +225,16 @@ class Generated(unittest.TestCase):
             (copy / "gfx/icons/goods/money.png").write_bytes(pictures.placeholder_png("other", 32, 32))
             (copy / "gfx/icons/goods/food.png").unlink()
             (copy / "gfx/stray.png").write_bytes(b"")
+            # the same pixels with a transparency chunk show otherwise in the game
+            button = files["gfx/interface/buttons/standard.png"]
+            at = button.index(b"IDAT") - 4
+            (copy / "gfx/interface/buttons/standard.png").write_bytes(button[:at] + pictures._chunk(b"tRNS", b"\0")
+                                                                      + button[at:])
             problems = C.compare_generated(copy, files)
         self.assertEqual(["gfx/icons/goods/food.png: not generated (run tools/make_sample_data.py)",
                           "gfx/stray.png: stale, named by no data file (run tools/make_sample_data.py)",
-                          "gfx/icons/goods/money.png: differs from what the generator makes"], problems)
+                          "gfx/icons/goods/money.png: differs from what the generator makes",
+                          "gfx/interface/buttons/standard.png: differs from what the generator makes"], problems)
 
     def test_drawn_pictures_have_their_sizes_and_differ(self):
         files = self.files()
@@ -245,8 +251,22 @@ class Generated(unittest.TestCase):
         named["status frames"] = {"gfx/elements/globalmap/%s.png" % k for k in ("current", "ally", "war")}
         named["campaign buttons"] = {"gfx/interface/campaigns/%s.png" % k
                                      for k in ("jorv", "jorv-active", "jtu", "jtu-active", "locked")}
+        interface = IniFile.load(DATA / "default/interface.ini")
+        named["fraction logos"] = {G.media_path(s.get("Logo-Standart")) for group in DATA.glob("campanings/*/*/groups/*.ini")
+                                   for s in IniFile.load(group).sections if s.get("Logo-Standart")}
+        named["fraction logos"] |= {G.media_path(interface.get("Graphics-In-game", "Incognito-Logo")),
+                                    G.media_path(interface.get("Graphics", "Spectator-Logo-Standart")),
+                                    "gfx/icons/groups/nodata.png"}
+        named["radio buttons"] = {G.media_path(v) for _, v in interface.section("Graphics-RadioBTN").entries}
+        named["difficulty"] = {G.media_path(interface.get("Graphics", "Dif-%s-MiniLogo" % k))
+                               for k in ("Novice", "Skilled", "Veteran", "Master")}
+        named["grid frames"] = {"gfx/elements/activated100x100/%s.png" % k for k in ("default", "active", "selected")}
+        named["player buttons"] = {G.media_path(interface.get(section, k)) for k in ("Kick", "MiniBan", "MiniUp", "MiniDown")
+                                   for section in ("Graphics-BTN-Standart", "Graphics-BTN-Active")}
         sizes = {"logos": (150, 250), "medals": (75, 75), "map icons": (25, 25), "status frames": (25, 25),
-                 "campaign buttons": (300, 250)}
+                 "campaign buttons": (300, 250), "fraction logos": (100, 100), "radio buttons": (26, 26),
+                 "difficulty": (48, 48), "grid frames": (100, 100), "player buttons": (26, 26)}
+        self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():
             with self.subTest(what):
@@ -256,14 +276,27 @@ class Generated(unittest.TestCase):
                 self.assertEqual(len(paths), len(contents), "two pictures are the same")
         self.assertEqual((25, 25), pictures.png_size(files["gfx/interface/world/incognito-mapicon.png"]))
 
-    def test_status_frames_leave_the_icon_seen(self):
-        # laid over a fraction's icon, a frame covers its edge and keeps the middle clear
-        for kind in ("current", "ally", "war"):
-            with self.subTest(kind):
-                alpha = _alpha(self.files()["gfx/elements/globalmap/%s.png" % kind])
-                self.assertEqual(0, alpha[12][12])
-                self.assertEqual(0, max(alpha[y][x] for y in range(8, 17) for x in range(8, 17)))
-                edge = [alpha[y][x] for y in range(25) for x in range(25) if min(x, y, 24 - x, 24 - y) <= 1]
+    def test_pictures_show_the_transparency_they_are_drawn_with(self):
+        # a palette picture with transparency whose bottom-left pixel is opaque shows its clear
+        # parts opaque (the grid's frames made the fraction logos black squares that way)
+        wrong = []
+        for path, data in sorted(self.files().items()):
+            if path.endswith(".png"):
+                drawn, shown = _alphas(data)
+                if drawn != shown:
+                    wrong.append(path)
+        self.assertEqual([], wrong)
+
+    def test_frames_laid_over_pictures_leave_them_seen(self):
+        # laid over a fraction's icon or logo, a frame covers its edge and keeps the middle clear
+        frames = [("gfx/elements/globalmap/%s.png" % kind, 25, 8) for kind in ("current", "ally", "war")]
+        frames += [("gfx/elements/activated100x100/%s.png" % kind, 100, 30) for kind in ("default", "active", "selected")]
+        for path, side, middle in frames:
+            with self.subTest(path):
+                _, alpha = _alphas(self.files()[path])
+                low, high = middle, side - middle
+                self.assertEqual(0, max(alpha[y][x] for y in range(low, high) for x in range(low, high)))
+                edge = [alpha[y][x] for y in range(side) for x in range(side) if min(x, y, side - 1 - x, side - 1 - y) <= 1]
                 self.assertGreater(sum(1 for a in edge if a == 255), 20)
 
     def test_maps_paint_zones_by_terrain_without_borders(self):
@@ -311,17 +344,31 @@ class Generated(unittest.TestCase):
             self.assertEqual(raster, back["pixels"])
 
 
-def _alpha(png):
-    """Rows of the opacity of a palette PNG's pixels."""
-    data, pos, trns = png, 8, b""
-    while pos < len(data):
-        length = int.from_bytes(data[pos:pos + 4], "big")
-        if data[pos + 4:pos + 8] == b"tRNS":
-            trns = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    ihdr, _, raw = pictures.png_content(png)
+def _alphas(png):
+    """(as drawn, as the game shows it): rows of each pixel's opacity. The game keeps the alpha
+    of a picture with an alpha channel, keys a palette picture with transparency by the colour
+    of its bottom-left pixel (0 wherever a pixel has that colour, else 255) and shows any other
+    picture opaque."""
+    chunks = pictures.png_chunks(png)
+    ihdr, plte, raw = pictures.png_content(png)
     w, h = int.from_bytes(ihdr[:4], "big"), int.from_bytes(ihdr[4:8], "big")
-    return [[trns[v] if v < len(trns) else 255 for v in raw[y * (w + 1) + 1:(y + 1) * (w + 1)]] for y in range(h)]
+    depth, kind = ihdr[8], ihdr[9]
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[kind]
+    assert depth == 8, "the generator writes 8-bit pictures"
+    stride = w * channels + 1
+    rows = [raw[y * stride + 1:(y + 1) * stride] for y in range(h)]
+    assert all(raw[y * stride] == 0 for y in range(h)), "the generator writes unfiltered rows"
+    if kind in (4, 6):
+        drawn = [list(row[channels - 1::channels]) for row in rows]
+        return drawn, drawn if kind == 6 else [[255] * w for _ in range(h)]
+    opaque = [[255] * w for _ in range(h)]
+    trns = chunks.get(b"tRNS")
+    if kind != 3 or trns is None:
+        return opaque, opaque
+    drawn = [[trns[v] if v < len(trns) else 255 for v in row] for row in rows]
+    key = plte[3 * rows[-1][0]:3 * rows[-1][0] + 3]
+    shown = [[0 if plte[3 * v:3 * v + 3] == key else 255 for v in row] for row in rows]
+    return drawn, shown
 
 
 def _edit(path, old, new):

@@ -5,11 +5,16 @@
 #include "core/Streams.h"
 
 std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory,
-                                                        std::int32_t* ACurrent) {
+                                                        std::int32_t* ACurrent,
+                                                        const std::function<void(TGameData&)>& AChange) {
   std::vector<std::uint8_t> save;
   {
     MakeLobby(static_cast<std::int32_t>(AFractions.size()), AFractions);
     BeginNewGame();
+    if (AChange) {
+      TLobbyWriteLock lock(Lobby(), "test");
+      AChange(Game());
+    }
     TLobbyReadLock lock(Lobby());
     TLobbySaveGame head;
     head.RandomSeed = 12345;

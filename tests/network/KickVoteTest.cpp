@@ -9,8 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
+#include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
@@ -322,7 +325,11 @@ class ClientKickTest : public ClientLobbyFixture {
 protected:
   void SetUp() override {
     ClientLobbyFixture::SetUp();
-    FState = HostState({kWardens, kDrifters}, &FHistory, &FCurrent);
+    // The wardens (zones 1 and 6) take zone 2 in the host's game before it is sent.
+    FState = HostState({kWardens, kDrifters}, &FHistory, &FCurrent, [this](TGameData& AGame) {
+      AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kWardens));
+      FHostZones = ZoneNumbers(AGame);
+    });
     FPlayers.MaxPlayersCount = 3;
     FPlayers.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
                      {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
@@ -337,7 +344,18 @@ protected:
     PumpAll();
   }
 
+  // Each fraction's owned zones by number, in the order of its list.
+  static std::vector<std::vector<std::int32_t>> ZoneNumbers(const TGameData& AGame) {
+    std::vector<std::vector<std::int32_t>> numbers;
+    for (std::int32_t i = 0; i < AGame.GetFractionsCount(); ++i) {
+      std::vector<std::int32_t>& zones = numbers.emplace_back();
+      for (const TZoneData* zone : AGame.GetFractionData(i)->Zones()) zones.push_back(zone->ZoneIndex());
+    }
+    return numbers;
+  }
+
   std::vector<std::uint8_t> FState;
+  std::vector<std::vector<std::int32_t>> FHostZones;  // as the host's game that went on holds them
   std::int32_t FHistory = 0;
   std::int32_t FCurrent = -1;
   TLobbyPlayersChanged FPlayers;
@@ -415,6 +433,8 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
       << "the game was not reloaded";
   NetSettle();
   EXPECT_EQ(History().GetCount(), FHistory);
+  // The reloaded game walks each fraction's zones as the host's game does.
+  EXPECT_EQ(UnderReadLock([this] { return ZoneNumbers(Game()); }), FHostZones);
   EXPECT_EQ(Client().GetClientState(0), TClientState::psOnline);
   EXPECT_EQ(Client().ActivePlayerIndex(), 1);
   EXPECT_EQ(FInits.load(), 1) << "the lobby screen does not open again";

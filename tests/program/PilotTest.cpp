@@ -5,7 +5,12 @@
 #include <filesystem>
 
 #include "FileManagerUtils/CommandLine.h"
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/wMain.h"
+#include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
@@ -22,10 +27,12 @@ namespace {
 
 class PilotTest : public testing::Test {
 protected:
-  PilotTest()
+  // The display of the offscreen driver is narrower than the layout: shown at full size unless
+  // AScaleStatus asks otherwise.
+  explicit PilotTest(int AScaleStatus = 2)
       : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    // The display of the offscreen driver is narrower than the layout: shown at full size.
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n");
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
+                                                                 "\r\nLastWidth=1280\r\nLastHeight=700\r\n");
   }
 
   // Runs the program on the bundled data, piloted; its exit code.
@@ -102,6 +109,130 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
+}
+
+// The road a player takes to a game: the main menu's "Single player", a campaign (the tutorial gate
+// answered first), a scenario of it and its settings, then Next.
+TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheGame) {
+  const std::string campaigns = TV_BUILD_DIR "/campaigns.png";
+  const std::string scenarios = TV_BUILD_DIR "/scenarios.png";
+  const std::string settings = TV_BUILD_DIR "/scenario-settings.png";
+  for (const std::string& shot : {campaigns, scenarios, settings}) fs::remove(shot);
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Screenshot(campaigns)
+      // Until the tutorial has been chosen once, the other campaigns refuse with a message.
+      .Click("Form_Campanings.Camp_1")
+      .WaitFor("the tutorial gate speaks", TPilot::DialogIsCurrent("Window_Msg"))
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.Camp_5")
+      .WaitFor("the tutorial's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
+      .Click("Form_Scenarios.BTN_Back")
+      .WaitFor("the campaigns are current after Back", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.Camp_1")
+      .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_1"))
+      .Click("Form_Scenarios.cgsbScenarios.Scenario_1")
+      .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+      // The pointer on an achievement's medal shows its hint.
+      .Click("Form_Scenarios.Icon_Achievement_1")
+      .WaitFor("the achievement's hint shows", TPilot::ControlVisible("Form_Scenarios.P_AchivHint"))
+      .Screenshot(scenarios)
+      .Click("Form_Scenarios.BTN_Next")
+      .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+      .Screenshot(settings)
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  for (const std::string& shot : {campaigns, scenarios, settings}) EXPECT_TRUE(fs::exists(shot)) << shot;
+}
+
+TEST_F(PilotTest, AScenarioEditorThatCannotStartShowsItsReasonOnOneLineInTheErrorBox) {
+  const std::string shot = TV_BUILD_DIR "/error-box.png";
+  std::string shown;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Modding")
+      .WaitFor("the error box shows", [] { return fMain->ErrorVisible(); })
+      .Do("read the box", [&] { shown = fErrorMsg->L_Text->Caption(); })
+      .Screenshot(shot)
+      .Click("fErrorMsg.BTN_Next")
+      .WaitFor("the main menu is current again", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_NE(shown.find(TForm_MainMenu::kEditor), std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << "one line, no stack: " << shown;
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+class ScaledPilotTest : public PilotTest {
+protected:
+  ScaledPilotTest() : PilotTest(0) {}
+};
+
+TEST_F(ScaledPilotTest, AStartOnANarrowDisplayReachesTheMenuAndEveryCaptionFitsItsButton) {
+  const std::string shot = TV_BUILD_DIR "/main-menu-scaled.png";
+  fs::remove(shot);
+  struct TFit {
+    std::string Name;
+    std::string Caption;
+    TPoint Text;
+    TSize Button;
+  };
+  std::vector<TFit> fits;
+  bool scaled = false;
+  TSize scene;
+  TRect area;  // the buttons' part of the scene
+  const auto buttons = [] {
+    return std::vector<TCGButton*>{Form_MainMenu->BTN_SinglePlay, Form_MainMenu->BTN_MultiPlay,
+                                   Form_MainMenu->BTN_Options,    Form_MainMenu->BTN_MyOtherProjects,
+                                   Form_MainMenu->BTN_Modding,    Form_MainMenu->BTN_Credits,
+                                   Form_MainMenu->BTN_HelpProject, Form_MainMenu->BTN_Exit};
+  };
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .WaitFor("every caption is measured",
+               [&] {
+                 for (TCGButton* button : buttons())
+                   if (!button->TextObject() || button->TextObject()->CalculateSize().X <= 0) return false;
+                 return true;
+               })
+      .WaitFor("the background faded in", [] { return fBackground->AnimationFrameCounter() == 0; })
+      .Do("measure the captions",
+          [&] {
+            scaled = IsScaled();
+            scene = {TPilot::Scene()->ClientWidth(), TPilot::Scene()->ClientHeight()};
+            area = buttons().front()->GetClientRectWithOffset();
+            for (TCGButton* button : buttons()) {
+              fits.push_back({button->Name(), button->Caption(), button->TextObject()->CalculateSize(),
+                              {button->Width(), button->Height()}});
+              area.Bottom = button->GetClientRectWithOffset().Bottom;
+            }
+          })
+      .Screenshot(shot)
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_TRUE(scaled) << "the offscreen display is narrower than 1280 pixels";
+  ASSERT_EQ(fits.size(), 8u);
+  for (const TFit& fit : fits) {
+    SCOPED_TRACE(fit.Name + " \"" + fit.Caption + "\"");
+    EXPECT_EQ(fit.Button, TSize(240, 40)) << "eight tenths of the designed button";
+    // A little room is left on each side, as the designed captions have at full size.
+    EXPECT_LE(fit.Text.X + 16, fit.Button.cx);
+    EXPECT_LE(fit.Text.Y, fit.Button.cy);
+  }
+  ASSERT_TRUE(fs::exists(shot));
+  const TPicture menu = DecodePicture(Folders.ReadFile(shot), TPictureKind::pkPNG).Frames.at(0);
+  ASSERT_EQ(TSize(menu.Width(), menu.Height()), scene);
+  // The captions are drawn, white on the buttons.
+  EXPECT_GT(CountNear(menu, area, {255, 255, 255}), 300) << "button captions";
 }
 
 }  // namespace

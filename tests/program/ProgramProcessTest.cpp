@@ -264,9 +264,11 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Args.empty() ? std::string("no arguments") : c.Args.back());
     TProgramFolders folders;
+    const fs::path user = folders.UserFolder(c.UserFolder);
+    // A remembered size other than the layout's: the window's resize writes the settings.
+    folders.WriteFile(user / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1300\r\nLastHeight=720\r\n");
     const TRunResult run = StartAndClose(folders, c.Args);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
-    const fs::path user = folders.UserFolder(c.UserFolder);
     EXPECT_TRUE(fs::is_regular_file(user / "OpenGL.log"));
     EXPECT_TRUE(fs::is_directory(user / "maps"));
     EXPECT_TRUE(fs::is_directory(user / "campanings"));
@@ -276,7 +278,8 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
     body.insert(body.end(), {"free FM", "free Application"});
     EXPECT_EQ(BodyLines(run.Trace), body);
     ExpectModuleOrder(run.Trace);
-    EXPECT_TRUE(fs::is_regular_file(user / "settings.ini")) << "the close saved the settings";
+    EXPECT_NE(folders.ReadFile(user / "settings.ini").find("Maximized="), std::string::npos)
+        << "the close saved the settings";
   }
 }
 

@@ -14,9 +14,13 @@
 
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioObjects.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "core/GameStream.h"
+#include "core/Hashes.h"
 #include "core/Threads.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
@@ -112,6 +116,27 @@ std::string StateNow(TSimGame& AGame) {
   return text;
 }
 
+// The digest is that of the final state followed by the whole history as an ini writer writes
+// it into a file (each event a block of its own), though the history is never written whole.
+TEST_F(GamePlayTest, TheDigestIsOfTheFinalStateAndOfTheHistoryAsItsFileWouldHoldIt) {
+  Run(Options("ferrocove", 8), [&](TSimGame& AGame) {
+    ASSERT_EQ(AGame.Play(3, FOnDay), TSimStop::ssDay);
+    std::string text = StateNow(AGame);
+    {
+      TLobbyReadLock lock(AGame.Lobby());
+      TGameHistoryLog& history = *TGameEngine::Events();
+      ASSERT_GT(history.GetCount(), 0);
+      text += IniText("\\:userData\\history.ini", [&history](TGameStream& AWriter) {
+        for (std::int32_t i = 0; i < history.GetCount(); ++i) {
+          TStreamBlock block(AWriter, "Event-" + std::to_string(i));
+          GetEventFactory().WriteEvent(AWriter, *history.GetEvent(i));
+        }
+      });
+    }
+    EXPECT_EQ(AGame.Digest(), DigestToHex(SHA1(text)));
+  });
+}
+
 TEST_F(GamePlayTest, AGameSavedInTheMiddleOfAComputersTurnPlaysThatTurnAgainTheSameWayEveryTime) {
   std::string straight;
   Run(Options("vurnbasin", 9), [&](TSimGame& AGame) {
@@ -159,6 +184,41 @@ TEST_F(GamePlayTest, AGameSavedInTheMiddleOfAComputersTurnPlaysThatTurnAgainTheS
   };
   EXPECT_FALSE(stepOf(straight).empty());
   EXPECT_EQ(stepOf(states[0]), stepOf(straight)) << "the loaded game ended the same day";
+}
+
+// Fractions walk their owned zones in desertion, psy draws, searches, starvation and the main
+// base's tie, and story flags are listed in the order set: a load must rebuild both as the game
+// that went on had them. Each case differed before that was so.
+TEST_F(GamePlayTest, AGameSavedAtTheEndOfADayLoadedAndPlayedOnEndsAsTheGamePlayedStraight) {
+  const struct {
+    const char* Scenario;
+    std::int32_t Seed, SavedAt, Days;
+  } cases[] = {{"vurnbasin", 1, 2, 4}, {"vurnbasin", 3, 3, 6}, {"ferrocove", 3, 1, 4}, {"ferrocove", 5, 4, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Scenario) + " seed " + std::to_string(c.Seed) + " saved at " +
+                 std::to_string(c.SavedAt));
+    std::string straight, saved, loaded;
+    Run(Options(c.Scenario, c.Seed), [&](TSimGame& AGame) {
+      ASSERT_EQ(AGame.Play(c.Days, FOnDay), TSimStop::ssDay);
+      straight = StateNow(AGame);
+    });
+    TSimOptions first = Options(c.Scenario, c.Seed);
+    first.SaveAt = c.SavedAt;
+    Run(first, [&](TSimGame& AGame) {
+      ASSERT_EQ(AGame.Play(c.SavedAt, FOnDay, [&](const std::string& APath) { saved = APath; }), TSimStop::ssDay);
+    });
+    ASSERT_FALSE(saved.empty());
+    TSimOptions next = Options("", 0);
+    next.Campaign = "";
+    next.Load = saved;
+    next.Days = c.Days;
+    Run(next, [&](TSimGame& AGame) {
+      ASSERT_EQ(AGame.Play(c.Days, FOnDay), TSimStop::ssDay);
+      loaded = StateNow(AGame);
+    });
+    EXPECT_FALSE(straight.empty());
+    EXPECT_EQ(loaded, straight);
+  }
 }
 
 TEST_F(GamePlayTest, AGameThatEndedPlaysNoFurther) {

@@ -1,6 +1,7 @@
 """The drawn pictures of the campaigns and scenarios: campaign buttons, scenario logos (with a
-small copy of the scenario's map), achievement medals, the fractions' map icons, the frames
-the world map lays over them by diplomatic status, and the icon of an unseen zone.
+small copy of the scenario's map), achievement medals, the fractions' logos and map icons, the
+frames the world map lays over them by diplomatic status, the icon of an unseen zone, and the
+screens' pictures the interface file names.
 
 Which picture a file is comes from the data files that name it (`catalogue`), so a new
 scenario gets its pictures without a change here. Integer arithmetic only.
@@ -9,34 +10,13 @@ scenario gets its pictures without a change here. Integer arithmetic only.
 import hashlib
 from pathlib import Path
 
-from . import pictures
+from . import emblems, paint as P, pictures, screens
+from .emblems import fraction_colour
 from .iniformat import IniFile, load_language_file, read_bool, read_int
 from .screens import Canvas
 
-# 5 x 7 block letters for the words on the pictures.
-FONT = {
-    "A": "01110100011000111111100011000110001", "B": "11110100011000111110100011000111110",
-    "C": "01111100001000010000100001000001111", "D": "11110100011000110001100011000111110",
-    "E": "11111100001000011110100001000011111", "F": "11111100001000011110100001000010000",
-    "G": "01111100001000010111100011000101111", "H": "10001100011000111111100011000110001",
-    "I": "01110001000010000100001000010001110", "J": "00111000100001000010000101001001100",
-    "K": "10001100101010011000101001001010001", "L": "10000100001000010000100001000011111",
-    "M": "10001110111010110001100011000110001", "N": "10001110011010110011100011000110001",
-    "O": "01110100011000110001100011000101110", "P": "11110100011000111110100001000010000",
-    "Q": "01110100011000110001101011001001101", "R": "11110100011000111110101001001010001",
-    "S": "01111100001000001110000010000111110", "T": "11111001000010000100001000010000100",
-    "U": "10001100011000110001100011000101110", "V": "10001100011000110001100010101000100",
-    "W": "10001100011000110101101011010101010", "X": "10001100010101000100010101000110001",
-    "Y": "10001100010101000100001000010000100", "Z": "11111000010001000100010001000011111",
-    "?": "01110100010000100010001000000000100", " ": "0" * 35,
-}
-
-# The fractions' colours on their map icons, by identifier; others get one from their name.
-FRACTION_COLOURS = {
-    "wardens": (56, 104, 196), "drifters": (104, 150, 56), "ashen": (196, 84, 36),
-    "brood": (130, 56, 150), "mutants": (130, 56, 150), "lantern": (214, 178, 40),
-    "riverfolk": (36, 150, 160), "saltbrothers": (196, 196, 206), "syndicate": (160, 40, 92),
-}
+# The logo of a fraction that names none.
+NO_LOGO = "gfx\\icons\\groups\\NoData.png"
 
 GOLD, GREEN, RED = (236, 196, 80), (70, 200, 84), (214, 48, 40)
 ICON = 25  # the map icons and their frames, in pixels
@@ -62,7 +42,7 @@ def _disc(c, cx, cy, r2, rgba, x0=0, y0=0, x1=None, y1=None):
 
 def _text(c, x, y, word, cell, rgba, shadow=None):
     for k, letter in enumerate(word):
-        bits = FONT[letter]
+        bits = P.FONT[letter]
         for j in range(7):
             for i in range(5):
                 if bits[j * 5 + i] == "1":
@@ -89,14 +69,6 @@ def _polygon(c, points, rgba):
 
 
 # Map icons and their frames.
-
-def fraction_colour(fraction):
-    key = fraction.casefold()
-    if key in FRACTION_COLOURS:
-        return FRACTION_COLOURS[key]
-    d = _digest(key)
-    return (60 + d[0] % 160, 60 + d[1] % 160, 60 + d[2] % 160)
-
 
 def map_icon(fraction, letter, variant):
     """A round badge in the fraction's colour with its letter; a fraction's icon under another
@@ -211,7 +183,7 @@ def _map_colours(map_png):
 
 def _lines(title, width):
     """The title's words in block letters, as lines of at most width letters (two at most)."""
-    words = ["".join(ch for ch in w.upper() if ch in FONT) for w in title.split()]
+    words = ["".join(ch for ch in w.upper() if ch in P.FONT) for w in title.split()]
     lines = [""]
     for word in filter(None, words):
         if lines[-1] and len(lines[-1]) + 1 + len(word) > width:
@@ -275,41 +247,83 @@ class _RgbCanvas(Canvas):
         return pictures.png_rgb(self.width, self.height, [b"".join(bytes(p) for p in row) for row in self.pixels])
 
 
-# Campaign buttons, 300 x 250.
+# Campaign buttons, 300 x 250: a scene of the campaign with its name on a band below.
+
+CAMPAIGN_TITLES = {"jorv": "Vurn Basin", "jtu": "Tutorial"}
+
+
+def _ridge(base, period, amplitude, shift, width=300, bottom=250):
+    """A mountain ridge over the given width, as a polygon in eighths."""
+    u = P.UNIT
+    points = [(0, bottom * u)]
+    for x in range(0, width + 1, 6):
+        phase = (x + shift) % period
+        peak = amplitude * (phase if phase < period // 2 else period - phase) // (period // 2)
+        wobble = ((x * 7 + shift) % 23) // 6
+        points.append((x * u, (base - peak + wobble) * u))
+    points.append((width * u, bottom * u))
+    return P.polygon(points)
+
 
 def campaign_button(code, active):
+    u = P.UNIT
     w, h = 300, 250
-    c = Canvas(w, h)
+    pic = P.Picture(w, h, (20, 22, 26))
     if code == "locked":
-        c.gradient(0, 0, w, h, (44, 46, 50, 255), (22, 23, 26, 255), 24)
-        c.rect(122, 96, 56, 50, (120, 124, 130))  # a padlock
-        c.frame(130, 70, 40, 34, 7, (120, 124, 130))
-        c.rect(146, 112, 8, 18, (30, 32, 36))
-        c.frame(0, 0, w, h, 2, (90, 94, 100))
-        return c.png()
-    sky, glow = ((40, 52, 86), (214, 136, 84)) if code == "jorv" else ((30, 70, 90), (200, 208, 150))
-    if active:
-        sky, glow = _mix(sky, (255, 255, 255), 1, 5), _mix(glow, (255, 255, 255), 1, 5)
-    c.gradient(0, 0, w, 170, sky + (255,), glow + (255,), 40)
-    if code == "jorv":  # the basin: ridges around a valley with a lake
-        for layer, colour in enumerate([(96, 70, 86), (62, 46, 60), (36, 28, 38)]):
-            for x in range(w):
-                phase = (x * (3 + layer) + 57 * layer) % 200
-                top = 110 + 28 * layer - (phase if phase < 100 else 200 - phase) * (40 - 10 * layer) // 100
-                c.rect(x, top, 1, h - top, colour)
-        for y in range(196, 226):
-            half = 80 - abs(y - 211) * 5
-            c.rect(150 - half, y, 2 * half, 1, (70, 116, 160))
-    else:  # a map with a compass rose: the way in
-        c.rect(0, 150, w, 100, (120, 150, 86))
-        c.rect(40, 60, 220, 150, (226, 214, 170))
-        c.frame(40, 60, 220, 150, 3, (110, 86, 56))
-        for i in range(6):  # a dotted road
-            c.rect(70 + 28 * i, 170 - 14 * i - (i % 2) * 6, 10, 5, (170, 60, 40))
-        _polygon(c, [(190, 78), (200, 112), (190, 146), (180, 112)], (170, 60, 40))
-        _polygon(c, [(156, 112), (190, 102), (224, 112), (190, 122)], (60, 60, 64))
-    c.frame(0, 0, w, h, 4 if active else 2, GOLD if active else (138, 150, 164))
-    return c.png()
+        pic.rows(0, h, lambda y: _mix((46, 48, 54), (20, 21, 24), y, h - 1))
+        metal, dark = (128, 132, 140), (30, 32, 36)
+        pic.fill(P.ring(150 * u, 98 * u, 26 * u, 17 * u) & P.rect(0, 60 * u, w * u, 104 * u), metal)
+        pic.fill(P.rect(124 * u, 98 * u, 133 * u, 112 * u) | P.rect(167 * u, 98 * u, 176 * u, 112 * u), metal)
+        pic.fill(P.rounded_rect(112 * u, 108 * u, 188 * u, 170 * u, 8 * u), metal)
+        pic.fill(P.rounded_rect(116 * u, 112 * u, 184 * u, 166 * u, 6 * u), (104, 108, 116))
+        pic.fill(P.disc(150 * u, 132 * u, 8 * u) | P.polygon([(146 * u, 134 * u), (154 * u, 134 * u),
+                                                                (157 * u, 154 * u), (143 * u, 154 * u)]), dark)
+        pic.fill(P.frame(0, 0, w * u, h * u, 2 * u), (90, 94, 100))
+        return pic.png()
+    title = CAMPAIGN_TITLES.get(code, code).upper()
+    if code == "jorv":  # the basin at dusk: ridges round a valley with a lake
+        sky, glow = ((40, 52, 86), (222, 140, 86))
+        if active:
+            sky, glow = _mix(sky, (255, 255, 255), 1, 6), _mix(glow, (255, 255, 255), 1, 6)
+        pic.rows(0, 160, lambda y: _mix(sky, glow, y, 159))
+        for r, alpha in ((34, 40), (24, 70)):
+            pic.fill(P.disc(196 * u, 104 * u, r * u), (255, 214, 150, alpha))
+        pic.fill(P.disc(196 * u, 104 * u, 15 * u), (255, 226, 170))
+        for layer, (colour, base) in enumerate((((104, 74, 92), 120), ((68, 48, 64), 146), ((38, 28, 40), 168))):
+            pic.fill(_ridge(base, 120 - 24 * layer, 46 - 10 * layer, 37 * layer + 11), colour)
+        pic.fill(P.ellipse(150 * u, 180 * u, 78 * u, 10 * u), (70, 118, 162))
+        pic.fill(P.ellipse(150 * u, 178 * u, 52 * u, 3 * u), (150, 176, 200))
+    else:  # a map with a compass rose and a dotted road: the way in
+        sky, ground = ((34, 76, 96), (112, 146, 84))
+        if active:
+            sky, ground = _mix(sky, (255, 255, 255), 1, 6), _mix(ground, (255, 255, 255), 1, 6)
+        pic.rows(0, 140, lambda y: _mix(sky, (196, 210, 160), y, 139))
+        pic.rows(140, h, lambda y: ground)
+        sheet = P.polygon([(48 * u, 30 * u), (252 * u, 24 * u), (256 * u, 176 * u), (44 * u, 182 * u)])
+        pic.fill(P.shifted(sheet, 3 * u, 3 * u), (0, 0, 0, 90))
+        pic.fill(sheet, (230, 218, 176))
+        pic.fill(sheet - P.polygon([(52 * u, 34 * u), (248 * u, 28 * u), (252 * u, 172 * u), (48 * u, 178 * u)]),
+                 (120, 92, 58))
+        for i in range(7):
+            x, y = 74 + 22 * i, 156 - 14 * i - (i % 2) * 8
+            pic.fill(P.rounded_rect(x * u, y * u, (x + 10) * u, (y + 5) * u, 2 * u), (176, 62, 42))
+        pic.fill(P.polygon([(206 * u, 44 * u), (214 * u, 76 * u), (206 * u, 108 * u), (198 * u, 76 * u)]),
+                 (176, 62, 42))
+        pic.fill(P.polygon([(174 * u, 76 * u), (206 * u, 68 * u), (238 * u, 76 * u), (206 * u, 84 * u)]),
+                 (60, 60, 66))
+        pic.fill(P.disc(206 * u, 76 * u, 4 * u), (230, 218, 176))
+    # the name on its band
+    band_top = 194
+    pic.fill(P.rect(0, band_top * u, w * u, h * u), (12, 14, 18, 230))
+    pic.fill(P.rect(0, band_top * u, w * u, (band_top + 2) * u), GOLD if active else (138, 150, 164))
+    cell = 4 * u
+    x = (w * u - P.text_width(title, cell)) // 2
+    y = (band_top + 2 + (h - band_top - 2 - 28) // 2) * u
+    word = P.letters(x, y, title, cell)
+    pic.fill(P.shifted(word, 2 * u, 2 * u), (0, 0, 0))
+    pic.fill(word, (250, 222, 140) if active else (232, 226, 210))
+    pic.fill(P.frame(0, 0, w * u, h * u, (4 if active else 2) * u), GOLD if active else (138, 150, 164))
+    return pic.png()
 
 
 def _title(folder):
@@ -364,5 +378,12 @@ def catalogue(data_dir, maps, media_path):
                     name = Path(path).stem
                     fraction = name.split("-")[0]
                     out[path] = (lambda f=fraction, v="-" in name: map_icon(f, f[:1].upper(), v))
+                path = media_path(section.get("Logo-Standart") or "")
+                if path and path not in out:
+                    out[path] = (lambda n=Path(path).stem: emblems.fraction_logo(n))
+    out.setdefault(media_path(NO_LOGO), emblems.no_logo)
+    interface = data_dir / "default" / "interface.ini"
+    if interface.exists():
+        out.update(screens.catalogue(IniFile.load(interface), media_path))
     return out
 

@@ -17,7 +17,7 @@ MEDIA_ROOTS = ("gfx", "sfx", "music")
 
 # Pictures the engine names itself, without a data file naming them.
 BUILT_IN_PICTURES = (
-    "gfx\\icons\\groups\\NoData.png",
+    artwork.NO_LOGO,
     "gfx\\icons\\map\\MCIcon-Move.png",
     "gfx\\icons\\map\\MCIcon-Attack.png",
     "gfx\\Elements\\GlobalMap\\Ally.png",

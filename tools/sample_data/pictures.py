@@ -40,24 +40,25 @@ def png_rgb(width, height, rows):
             + _chunk(b"IEND", b""))
 
 
-def png_content(data):
-    """(IHDR, PLTE, decompressed image data) of a PNG: what its pixels are, whatever the
-    deflate encoder chose."""
+def png_chunks(data):
+    """{chunk type: body} of a PNG, its data chunks joined."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG file")
-    pos, ihdr, plte, idat = 8, None, b"", b""
+    pos, chunks = 8, {}
     while pos < len(data):
         (length,) = struct.unpack(">I", data[pos:pos + 4])
         kind = data[pos + 4:pos + 8]
         body = data[pos + 8:pos + 8 + length]
         pos += 12 + length
-        if kind == b"IHDR":
-            ihdr = body
-        elif kind == b"PLTE":
-            plte = body
-        elif kind == b"IDAT":
-            idat += body
-    return ihdr, plte, zlib.decompress(idat)
+        chunks[kind] = chunks.get(kind, b"") + body if kind == b"IDAT" else body
+    return chunks
+
+
+def png_content(data):
+    """(IHDR, PLTE, decompressed image data) of a PNG: what its pixels are, whatever the
+    deflate encoder chose."""
+    chunks = png_chunks(data)
+    return chunks.get(b"IHDR"), chunks.get(b"PLTE", b""), zlib.decompress(chunks.get(b"IDAT", b""))
 
 
 def png_size(data):

@@ -1,11 +1,13 @@
 """The pictures of the menus and frames: the main menu's panel with the title, buttons, dialog
-panels, the backgrounds under the main menu, the loading ring, the icon-grid frames and the
+panels, the backgrounds under the main menu, the turning loading ring, the icon-grid frames and the
 pages' thumbnails. Integer arithmetic only, so every machine makes the same pixels."""
 
 import hashlib
 import struct
 import zlib
 
+from . import emblems
+from . import paint as P
 from .pictures import _chunk
 
 # Block letters of the title, 5 by 7 cells.
@@ -66,16 +68,21 @@ class Canvas:
             x += (5 + spacing) * cell
 
     def png(self):
+        """A palette picture when every colour is opaque, else RGBA: the game keys a palette
+        picture with transparency by its bottom-left colour, so only RGBA keeps the alpha drawn."""
         raw = bytearray()
+        used = set().union(*(set(row) for row in self.rows))
+        opaque = all(self.palette[i][3] == 255 for i in used)
+        colours = [bytes(c) for c in self.palette]
         for row in self.rows:
             raw.append(0)
-            raw += row
-        plte = b"".join(struct.pack("BBB", *c[:3]) for c in self.palette)
-        alpha = bytes(c[3] for c in self.palette)
-        chunks = (_chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 3, 0, 0, 0))
-                  + _chunk(b"PLTE", plte))
-        if any(a != 255 for a in alpha):
-            chunks += _chunk(b"tRNS", alpha.rstrip(b"\xff") or alpha[:1])
+            raw += row if opaque else b"".join(colours[i] for i in row)
+        if opaque:
+            plte = b"".join(struct.pack("BBB", *c[:3]) for c in self.palette)
+            chunks = (_chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 3, 0, 0, 0))
+                      + _chunk(b"PLTE", plte))
+        else:
+            chunks = _chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 6, 0, 0, 0))
         return (b"\x89PNG\r\n\x1a\n" + chunks + _chunk(b"IDAT", zlib.compress(bytes(raw), 9))
                 + _chunk(b"IEND", b""))
 
@@ -156,16 +163,38 @@ def landscape(number):
     return c.png()
 
 
-def loading_ring():
-    """A ring with a bright quarter, the loading picture."""
+# Where the ring's bright quarter begins in each frame: (cos, sin) times 1000 of the angles
+# from straight up, clockwise in steps of 30 degrees (y grows downwards).
+_RING_STEPS = ((0, -1000), (500, -866), (866, -500), (1000, 0), (866, 500), (500, 866),
+               (0, 1000), (-500, 866), (-866, 500), (-1000, 0), (-866, -500), (-500, -866))
+LOADING_FRAMES = len(_RING_STEPS)
+LOADING_FRAME_MS = 100
+
+
+def loading_ring(step=0):
+    """A ring with a bright quarter turned `step` twelfths clockwise from the top right."""
+    ux, uy = _RING_STEPS[step]
+    vx, vy = -uy, ux  # a quarter turn further
     c = Canvas(64, 64)
     for y in range(64):
         for x in range(64):
             dx, dy = 2 * x - 63, 2 * y - 63
             d = dx * dx + dy * dy
             if 40 * 40 <= d <= 60 * 60:
-                c.rect(x, y, 1, 1, (236, 196, 112) if dx > 0 and dy < 0 else (80, 88, 100))
+                bright = ux * dy - uy * dx > 0 and dx * vy - dy * vx > 0
+                c.rect(x, y, 1, 1, (236, 196, 112) if bright else (80, 88, 100))
     return c.png()
+
+
+def loading_frame_path(step):
+    return "gfx/interface/loading/%02d.png" % (step + 1)
+
+
+def loading_animation():
+    """The loading picture: the ring turning once in LOADING_FRAMES frames."""
+    lines = ["%s,%d" % (":active:\\" + loading_frame_path(k).replace("/", "\\"), LOADING_FRAME_MS)
+             for k in range(LOADING_FRAMES)]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
 
 
 def emblem():
@@ -192,11 +221,162 @@ def thumbnail(key):
     return c.png()
 
 
-def grid_frame(rgba, thickness, size=100):
-    """A frame with a transparent middle, laid over a picture."""
-    c = Canvas(size, size)
-    c.frame(0, 0, size, size, thickness, rgba)
-    return c.png()
+STEEL, GOLD, GREEN = (138, 150, 164), (236, 196, 112), (78, 200, 92)
+DARK = (14, 16, 20)
+
+
+def grid_frame(kind, size=100):
+    """A frame laid over a logo of the fraction grid, transparent in the middle: steel at rest,
+    gold with an inner glow under the pointer, and for the chosen fraction a broad green frame
+    with a check mark in its corner."""
+    u = P.UNIT
+    pic = P.Picture(size, size)
+    edge = size * u
+    if kind == "default":
+        pic.fill(P.frame(0, 0, edge, edge, u), P.rgba(DARK, 230))
+        pic.fill(P.frame(u, u, edge - u, edge - u, 2 * u), STEEL)
+        pic.fill(P.frame(3 * u, 3 * u, edge - 3 * u, edge - 3 * u, u), (0, 0, 0, 90))
+    elif kind == "active":
+        for i, alpha in enumerate((120, 80, 48, 24)):
+            inset = (4 + i) * u
+            pic.fill(P.frame(inset, inset, edge - inset, edge - inset, u), P.rgba(GOLD, alpha))
+        pic.fill(P.frame(0, 0, edge, edge, u), P.rgba(DARK, 230))
+        pic.fill(P.frame(u, u, edge - u, edge - u, 3 * u), GOLD)
+    else:
+        pic.fill(P.frame(0, 0, edge, edge, 7 * u), DARK)
+        pic.fill(P.frame(u, u, edge - u, edge - u, 5 * u), GREEN)
+        cx, cy = edge - 16 * u, 16 * u
+        pic.fill(P.disc(cx, cy, 13 * u), DARK)
+        pic.fill(P.disc(cx, cy, 11 * u), GREEN)
+        tick = (P.line(cx - 6 * u, cy, cx - 2 * u, cy + 5 * u, 3 * u, True)
+                | P.line(cx - 2 * u, cy + 5 * u, cx + 6 * u, cy - 5 * u, 3 * u, True))
+        pic.fill(tick, (250, 250, 246))
+    return pic.png()
+
+
+def radio(checked, hover, side=26):
+    """A round button: a steel ring (gold under the pointer) round a dark well, and a lit dot
+    in the well when it is the option chosen."""
+    g = emblems.Grid(side, 26)
+    pic = P.Picture(side, side)
+    pic.fill(g.disc(13, 13, 12), P.rgba(DARK, 235))
+    pic.fill(g.disc(13, 13, 11), GOLD if hover else STEEL)
+    top, bottom = ((70, 76, 88), (34, 38, 46)) if hover else ((46, 52, 62), (20, 23, 28))
+    pic.fill(g.disc(13, 13, 9), lambda x, y: P.mix(bottom, top, y, side - 1))
+    if checked:
+        pic.fill(g.disc(13, 13, 6), P.rgba(DARK, 200))
+        pic.fill(g.disc(13, 13, 5), (255, 226, 150) if hover else GOLD)
+        pic.fill(g.disc(12, 12, 2), (255, 246, 220, 200))
+    return pic.png()
+
+
+def scroll_button(direction, side=15):
+    """A scroll bar's arrow button, or its thumb ("center")."""
+    g = emblems.Grid(side, 15)
+    pic = P.Picture(side, side, DARK)
+    if direction == "center":
+        pic.fill(g.rounded(1, 1, 14, 14, 3), STEEL)
+        pic.fill(g.rounded(2, 2, 13, 13, 2), (84, 94, 108))
+        for y in (5, 7, 9):
+            pic.fill(g.rect(4, y, 11, y + 1), (176, 186, 198))
+        return pic.png()
+    pic.fill(P.frame(0, 0, g(15), g(15), g(1)), (70, 78, 90))
+    arrow = {"up": [(7, 4), (12, 10), (2, 10)], "down": [(2, 5), (12, 5), (7, 11)],
+             "left": [(4, 7), (10, 2), (10, 12)], "right": [(5, 2), (11, 7), (5, 12)]}[direction]
+    pic.fill(g.poly(arrow), (200, 208, 218))
+    return pic.png()
+
+
+def tool_button(sign, active, width=26, height=26, ink=(226, 232, 240)):
+    """A small square-cornered button with a sign (a shape on a grid of 100 units across the
+    button's height, standing in its middle): steel edged at rest, gold under the pointer."""
+    u = P.UNIT
+    g = emblems.Grid(height)
+    pic = P.Picture(width, height)
+    pic.fill(P.rounded_rect(0, 0, width * u, height * u, 4 * u), P.rgba(DARK, 235))
+    pic.fill(P.rounded_rect(u, u, (width - 1) * u, (height - 1) * u, 3 * u), GOLD if active else STEEL)
+    top, bottom = ((84, 92, 106), (40, 45, 54)) if active else ((60, 67, 79), (24, 27, 33))
+    pic.fill(P.rounded_rect(2 * u, 2 * u, (width - 2) * u, (height - 2) * u, 2 * u),
+             lambda x, y: P.mix(top, bottom, y, height - 1))
+    mark = P.shifted(sign(g), (width - height) * u // 2, 0)
+    pic.fill(P.shifted(mark, u, u), P.rgba(DARK, 170))
+    pic.fill(mark, P.mix(ink, (255, 255, 255), 1, 2) if active else ink)
+    return pic.png()
+
+
+RED_INK = (236, 104, 92)
+AMBER_INK = (240, 196, 110)
+SIGNS = {
+    "kick": (lambda g: g.line(32, 32, 68, 68, 13) | g.line(68, 32, 32, 68, 13), RED_INK),
+    "ban": (lambda g: g.ring(50, 50, 30, 20) | g.line(30, 70, 70, 30, 10, False) & g.disc(50, 50, 26), RED_INK),
+    "up": (lambda g: g.poly([(50, 26), (76, 68), (24, 68)]), None),
+    "down": (lambda g: g.poly([(24, 32), (76, 32), (50, 74)]), None),
+    "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
+    "minus": (lambda g: g.line(26, 50, 74, 50, 14), None),
+    "plus": (lambda g: g.line(26, 50, 74, 50, 14) | g.line(50, 26, 50, 74, 14), None),
+    # The buttons of all sound, apart from those of one kind of sound.
+    "loudminus": (lambda g: g.line(26, 50, 74, 50, 14), AMBER_INK),
+    "loudplus": (lambda g: g.line(26, 50, 74, 50, 14) | g.line(50, 26, 50, 74, 14), AMBER_INK),
+}
+
+
+def sign_button(name, active, width=26, height=26):
+    sign, ink = SIGNS[name]
+    return tool_button(sign, active, width, height, ink or (226, 232, 240))
+
+
+# The backgrounds of the campaign, scenario and settings screens, drawn at half the screen's
+# 1280 x 700 and stretched over it: a slate with faint contour lines, a title rule, a bar for
+# the buttons below and a steel frame with gold corners.
+_BG_W, _BG_H = 640, 350
+
+
+def _contours(pic, centres, colour):
+    for cx, cy, rings in centres:
+        for k in range(1, rings + 1):
+            r = 22 * k
+            pic.fill(P.ellipse(cx * 8, cy * 8, r * 11, r * 8) - P.ellipse(cx * 8, cy * 8, r * 11 - 8, r * 8 - 8), colour)
+
+
+def screen_background(panels=(), contours=((150, 250, 9), (520, 90, 7)), band=38):
+    """Panels: (x0, y0, x1, y1) in the background's pixels, insets a screen lays its parts on;
+    band: the height of the title's band, whose gold rule is left out when panels are."""
+    u = P.UNIT
+    pic = P.Picture(_BG_W, _BG_H)
+    pic.rows(0, _BG_H, lambda y: P.mix((28, 33, 44), (10, 12, 16), y, _BG_H - 1))
+    _contours(pic, contours, (255, 255, 255, 10))
+    pic.fill(P.rect(0, 0, _BG_W * u, band * u), (0, 0, 0, 70))
+    if not panels:
+        rule = P.rect(180 * u, (band - 1) * u, 460 * u, band * u) | P.polygon(
+            [(320 * u, (band - 4) * u), (324 * u, band * u), (320 * u, (band + 4) * u), (316 * u, band * u)])
+        pic.fill(rule, P.rgba(GOLD, 200))
+    pic.fill(P.rect(0, 308 * u, _BG_W * u, _BG_H * u), (0, 0, 0, 80))
+    pic.fill(P.rect(0, 308 * u, _BG_W * u, 309 * u), P.rgba(STEEL, 110))
+    for x0, y0, x1, y1 in panels:
+        pic.fill(P.rounded_rect(x0 * u, y0 * u, x1 * u, y1 * u, 5 * u), (0, 0, 0, 90))
+        pic.fill(P.rounded_rect(x0 * u, y0 * u, x1 * u, y1 * u, 5 * u)
+                 - P.rounded_rect(x0 * u + 4, y0 * u + 4, x1 * u - 4, y1 * u - 4, 5 * u - 4), P.rgba(STEEL, 90))
+    pic.fill(P.frame(0, 0, _BG_W * u, _BG_H * u, 2 * u), (120, 132, 146))
+    pic.fill(P.frame(4 * u, 4 * u, (_BG_W - 4) * u, (_BG_H - 4) * u, 4), (60, 68, 80))
+    for cx, cy in ((6, 6), (_BG_W - 6, 6), (6, _BG_H - 6), (_BG_W - 6, _BG_H - 6)):
+        pic.fill(P.polygon([(cx * u, (cy - 6) * u), ((cx + 6) * u, cy * u), (cx * u, (cy + 6) * u),
+                            ((cx - 6) * u, cy * u)]), GOLD)
+    return pic.png()
+
+
+def hint_background(width=250, height=265):
+    """The scenario list's hint of an achievement: a dark card with a gold edge and a glow
+    where the medal stands."""
+    u = P.UNIT
+    pic = P.Picture(width, height)
+    pic.fill(P.rounded_rect(0, 0, width * u, height * u, 8 * u), P.rgba(DARK, 240))
+    card = P.rounded_rect(2 * u, 2 * u, (width - 2) * u, (height - 2) * u, 6 * u)
+    pic.fill(card, lambda x, y: P.mix((40, 46, 58), (16, 18, 24), y, height - 1))
+    pic.fill(card - P.rounded_rect(3 * u, 3 * u, (width - 3) * u, (height - 3) * u, 5 * u), GOLD)
+    for r, alpha in ((46, 16), (38, 18), (30, 22)):
+        pic.fill(P.disc(width * u // 2, 48 * u, r * u), P.rgba(GOLD, alpha))
+    pic.fill(P.rect(30 * u, 88 * u, (width - 30) * u, 89 * u), P.rgba(GOLD, 120))
+    return pic.png()
 
 
 # The pictures the engine names itself and how each is made; paths as stored.
@@ -210,62 +390,20 @@ BUILT_IN = {
     "gfx/videos/author3.png": lambda: thumbnail("author3"),
     "gfx/videos/author4.png": lambda: thumbnail("author4"),
     "gfx/videos/author5.png": lambda: thumbnail("author5"),
-    "gfx/elements/activated100x100/default.png": lambda: grid_frame((120, 132, 146, 255), 3),
-    "gfx/elements/activated100x100/active.png": lambda: grid_frame((236, 196, 112, 255), 3),
-    "gfx/elements/activated100x100/selected.png": lambda: grid_frame((90, 200, 110, 220), 6),
+    "gfx/elements/activated100x100/default.png": lambda: grid_frame("default"),
+    "gfx/elements/activated100x100/active.png": lambda: grid_frame("active"),
+    "gfx/elements/activated100x100/selected.png": lambda: grid_frame("selected"),
+    "gfx/interface/loading.agr": loading_animation,
 }
-
-
-def radio(checked, active):
-    """A radio button of the option screens, 25 by 25: a ring, with a dot when it is marked;
-    gold under the mouse."""
-    ring = (236, 196, 112) if active else (170, 182, 196)
-    c = Canvas(25, 25)
-    for y in range(25):
-        for x in range(25):
-            d = (2 * x - 24) ** 2 + (2 * y - 24) ** 2
-            if d <= 24 * 24:
-                c.rect(x, y, 1, 1, ring if d >= 19 * 19 else (16, 20, 26))
-            if checked and d <= 10 * 10:
-                c.rect(x, y, 1, 1, ring)
-    return c.png()
-
-
-def volume_button(plus, loud, active):
-    """A volume button, 30 by 30: a minus or a plus on a dark square, framed in the colour of its
-    row (all sound, or one kind of sound); gold under the mouse."""
-    frame = (236, 196, 112) if active else ((200, 150, 90) if loud else (138, 150, 164))
-    c = Canvas(30, 30, (24, 28, 36, 255))
-    c.frame(0, 0, 30, 30, 2, frame)
-    c.rect(7, 13, 16, 4, frame)
-    if plus:
-        c.rect(13, 7, 4, 16, frame)
-    return c.png()
-
-
-_DRAWN = {
-    "gfx/interface/radio-checked.png": lambda: radio(True, False),
-    "gfx/interface/radio-checked-active.png": lambda: radio(True, True),
-    "gfx/interface/radio-unchecked.png": lambda: radio(False, False),
-    "gfx/interface/radio-unchecked-active.png": lambda: radio(False, True),
-}
-for _kind, _loud in (("sound", True), ("music", False)):
-    for _sign in ("minus", "plus"):
-        for _active in (False, True):
-            _DRAWN["gfx/interface/buttons/%svolume%s%s.png" % (_kind, _sign, "-active" if _active else "")] = (
-                lambda plus=_sign == "plus", loud=_loud, active=_active: volume_button(plus, loud, active))
+BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
 
 
 def picture(path):
     """The picture of a path the menus draw, or None for an ordinary placeholder."""
     if path in BUILT_IN:
         return BUILT_IN[path]()
-    if path in _DRAWN:
-        return _DRAWN[path]()
     if path == "gfx/interface/logo.png":
         return menu_panel()
-    if path == "gfx/interface/loading.png":
-        return loading_ring()
     if path == "gfx/interface/buttons/standard.png":
         return button(False)
     if path == "gfx/interface/buttons/standard-active.png":
@@ -273,3 +411,41 @@ def picture(path):
     if path.startswith("gfx/interface/backgrounds/"):
         return dialog_panel(path)
     return None
+
+
+# The screens' pictures by the interface file's section and key that name them.
+_SETTINGS_PANELS = ((10, 31, 364, 232), (368, 31, 630, 300))
+_SCROLL = {"ScrollLeft": "left", "ScrollRight": "right", "ScrollUp": "up", "ScrollDown": "down",
+           "ScrollCenter": "center"}
+INTERFACE = {
+    ("Graphics", "Campanings-Fon"): screen_background,
+    ("Graphics", "SelectScenario-Fon"): lambda: screen_background(_SETTINGS_PANELS, ((120, 300, 6), (600, 40, 5)), 29),
+    ("Graphics", "ScenarioAchivHint-Fon"): hint_background,
+    ("Graphics", "Spectator-Logo-Standart"): emblems.spectator_logo,
+    ("Graphics-In-game", "Incognito-Logo"): emblems.random_logo,
+    ("Graphics-RadioBTN", "RadioButton_Checked"): lambda: radio(True, False),
+    ("Graphics-RadioBTN", "RadioButton_Checked-Active"): lambda: radio(True, True),
+    ("Graphics-RadioBTN", "RadioButton_UnChecked"): lambda: radio(False, False),
+    ("Graphics-RadioBTN", "RadioButton_UnChecked-Active"): lambda: radio(False, True),
+}
+INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.rank(n))
+                  for n, name in enumerate(("Novice", "Skilled", "Veteran", "Master"), 1)})
+INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
+for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
+                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
+                           ("SoundVolumeMinus", "loudminus", (30, 30)), ("SoundVolumePlus", "loudplus", (30, 30)),
+                           ("MusicVolumeMinus", "minus", (30, 30)), ("MusicVolumePlus", "plus", (30, 30))):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
+
+
+def catalogue(interface, media_path):
+    """{picture path: drawing function} for the pictures the interface file (an IniFile)
+    names under the keys above."""
+    out = {}
+    for (section, key), draw in INTERFACE.items():
+        found = interface.section(section)
+        path = media_path(found.get(key) or "") if found else None
+        if path:
+            out[path] = draw
+    return out

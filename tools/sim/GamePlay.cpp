@@ -29,6 +29,7 @@
 #include "core/GameStream.h"
 #include "core/Hashes.h"
 #include "core/StrUtils.h"
+#include "core/TextEncoding.h"
 #include "core/Streams.h"
 #include "core/Threads.h"
 #include "program/Program.h"
@@ -43,9 +44,9 @@ namespace GamePlay {
 namespace fs = std::filesystem;
 
 constexpr int kExitSaveMismatch = 2;
-// Where the save of the digest and the history's dump are written, then removed.
+// Where the save of the digest is written, then removed, and the name of the history's text.
 constexpr const char* kDigestSave = "\\:userData\\saves\\tessvar-sim-digest.qors";
-constexpr const char* kHistoryScratch = "\\:userData\\tessvar-sim-history.ini";
+constexpr const char* kHistoryText = "tessvar-sim-history.ini";
 // Where a save given with --load is mounted.
 constexpr const char* kLoadFolder = "\\:simload\\";
 
@@ -345,16 +346,25 @@ std::string TSimGame::Digest() {
     EraseIniKey(text, "ActivePlayerIndex");
     return DigestToHex(SHA1(text));
   }
+  TSHA1Hasher hash;
+  hash.Update(text);
+  // Then the history as an ini writer writes it into a new file, fed to the hash an event at a
+  // time instead of held whole: the file is the sections of the events in a row (after the
+  // mark of its encoding), since the sections of one event never share a name with another's.
   TLobbyReadLock lock(lobby);
   TGameHistoryLog& history = *TGameEngine::Events();
-  text += IniText(kHistoryScratch, [&history](TGameStream& AWriter) {
-    const TEventFactory& factory = GetEventFactory();
-    for (std::int32_t i = 0; i < history.GetCount(); ++i) {
-      TStreamBlock block(AWriter, "Event-" + IntToStr(i));
-      factory.WriteEvent(AWriter, *history.GetEvent(i));
+  const TEventFactory& factory = GetEventFactory();
+  TMemoryIniWriter writer(kHistoryText);
+  if (history.GetCount() > 0) hash.Update(EncodeText({}, writer.File().Encoding()));
+  for (std::int32_t i = 0; i < history.GetCount(); ++i) {
+    {
+      TStreamBlock block(writer, "Event-" + IntToStr(i));
+      factory.WriteEvent(writer, *history.GetEvent(i));
     }
-  });
-  return DigestToHex(SHA1(text));
+    hash.Update(writer.File().GetText());
+    writer.File().Clear();
+  }
+  return DigestToHex(hash.Final());
 }
 
 namespace GamePlay {

@@ -60,8 +60,9 @@ public:
                 const std::function<void(const std::string&)>& ANote = nullptr, std::int32_t ATimeoutSeconds = 300);
   // After Play: how the game ended, or "the last day to play was reached".
   std::string EndText();
-  // After Play: the SHA-1 of the final save's "main.ini" without "SaveDate" and of a text dump
-  // of the whole history, in lower-case hexadecimal; for a network game, of that "main.ini"
+  // After Play: the SHA-1 of the final save's "main.ini" without "SaveDate" and of the whole
+  // history as an ini file holds it (each event a block "Event-I" written by the event
+  // factory), in lower-case hexadecimal; for a network game, of that "main.ini"
   // alone without "SaveDate" and "ActivePlayerIndex", which every machine of the game holds
   // alike. Saves the game into the user folder's scratch save and removes it again.
   std::string Digest();

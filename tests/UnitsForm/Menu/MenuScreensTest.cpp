@@ -94,6 +94,14 @@ TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoad) {
     EXPECT_NE(Form_Campanings->Camp[i]->HoverPicture(), nullptr);
   }
   EXPECT_TRUE(Form_Campanings->Camp[0]->Visible()) << "the bundled campaign is switched on";
+  // The campaigns shown stand in one row in the middle, not in the places of the hidden ones.
+  std::vector<TCGButton*> shown;
+  for (TCGButton* button : Form_Campanings->Camp)
+    if (button->Visible()) shown.push_back(button);
+  ASSERT_EQ(shown.size(), 2u) << "the bundled campaign and the tutorial";
+  EXPECT_EQ(shown[0]->Top(), shown[1]->Top());
+  EXPECT_EQ(shown[0]->Left(), Form_Campanings->Width() - shown[1]->Left() - shown[1]->Width());
+  EXPECT_LT(shown[0]->Left() + shown[0]->Width(), shown[1]->Left());
   EXPECT_TRUE(Form_Campanings->BTN_LoadSave->Enabled());
   EXPECT_NE(Form_Campanings->BTN_LoadSave->DefaultPicture(), nullptr);
   EXPECT_EQ(Form_Campanings->BTN_LoadSave->Caption(), GetTextFromFile("[Buttons].BTN_LoadSave.Text"));
@@ -194,6 +202,8 @@ TEST_F(ScenarioListTest, ChoosingAScenarioSetsItInTheLobbyAndShowsItsAchievement
   ASSERT_NE(vurn, nullptr);
   ASSERT_NE(ferro, nullptr);
   EXPECT_FALSE(Form_Scenarios->L_Description->Visible());
+  EXPECT_EQ(Form_Scenarios->L_Form->Caption(), GetTextFromFile("[Form_Scenarios].TitleText")) << "the player's language";
+  EXPECT_FALSE(Form_Scenarios->L_Form->Caption().starts_with("<")) << "the bundled texts have the key";
 
   Form_Scenarios->Scenario_Click(vurn);
   ASSERT_NE(TGameEngine::ScenarioSettings(), nullptr);

@@ -121,7 +121,7 @@ private:
 // A font backend of fixed-width glyphs laid out like TRecordingText.
 class TFakeFontGenerator : public TCGFontGeneratorBase {
 public:
-  TFakeFontGenerator(const TFont& AFont, const std::string& ACharSet) {}
+  TFakeFontGenerator(const TFont& AFont, const std::string& ACharSet) : Font(AFont) {}
   void SetNeedRefresh(TNotifyEvent Value) override { NeedRefresh = std::move(Value); }
   std::int32_t GetLineHeight() override { return LineHeight; }
   TRef<TSimple2DText> GenerateText(const TTextData& AInfo) override;
@@ -132,6 +132,7 @@ public:
   static int ContextFrees;  // FreeContext calls of every fake backend
 
   TNotifyEvent NeedRefresh;
+  TFont Font;  // the description it was made from
   std::int32_t LineHeight = 16;
   bool SizesReady = true;  // GetSizes answers final sizes
 };
