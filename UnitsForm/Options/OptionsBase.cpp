@@ -92,6 +92,12 @@ void TfrmOptionsBase::InicializationStatic() {
     StandardButtonPictures(*button);
     button->SetEnabled(true);
   }
+  // The button of the tab showing, which cannot be pressed, stands out as the one under the mouse.
+  const TRef<TFloatBilboard> lit = GetImgForBTNEngine(true, "Standard");
+  for (TCGButton* tab : {BTN_TabVideo, BTN_TabSound, BTN_TabInterface, BTN_TabOther}) {
+    tab->SetDisabledPicture(lit.Get());
+    tab->SetHoverDisabledPicture(lit.Get());
+  }
   L_CurrenTab->SetCaption(GetTextFromFile("[Form_Options].Text.TabVideo"));
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
   BTN_ResetSettings->SetCaption(GetTextFromFile("[Buttons].BTN_ResetSettings.Text"));

@@ -7,7 +7,16 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Options/OptionsVideo.h"
+#include "UnitsForm/Saves/SavesList.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "audio/MediaPlayer.h"
+#include "services/OSUtils.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
 #include "UnitsWindow/WindowMode.h"
@@ -233,6 +242,106 @@ TEST_F(ScaledPilotTest, AStartOnANarrowDisplayReachesTheMenuAndEveryCaptionFitsI
   ASSERT_EQ(TSize(menu.Width(), menu.Height()), scene);
   // The captions are drawn, white on the buttons.
   EXPECT_GT(CountNear(menu, area, {255, 255, 255}), 300) << "button captions";
+}
+
+// A day of the small sample played by the simulator and saved, loaded from the campaigns'
+// saves list: the list previews it, and the game begins again on that day.
+TEST_F(PilotTest, TheCampaignsLoadASimulatorsSaveFromTheSavesList) {
+  const std::string shot = TV_BUILD_DIR "/saves-list.png";
+  fs::remove(shot);
+  const std::optional<int> simulated =
+      StartProgram(TV_SIM_PATH, {"--data", (SourceDir() / "data").string(), "--campaign", "jorv", "--scenario", "ferrocove",
+                                 "--days", "2", "--save-at", "2", "--seed", "7", "--user-dir", Folders.UserFolder().string()},
+                   600000);
+  ASSERT_EQ(simulated, std::optional<int>(0));
+  ASSERT_TRUE(fs::exists(Folders.UserFolder() / "saves" / "ferrocove-day2.qors"));
+  std::int32_t day = 0;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.BTN_LoadSave")
+      .WaitFor("the saves list is current", TPilot::DialogIsCurrent("Window_SavesList"))
+      .Do("select the save", [] { Window_SavesList->List_Saves->SetItemIndex(0); })
+      .WaitFor("its preview shows", [] { return !Window_SavesList->L_Desc->Caption().empty(); })
+      .Screenshot(shot)
+      .Do("load it", [] { Window_SavesList->List_SavesDblClick(nullptr); })
+      .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the game has begun", [] {
+        const TLobbyBase* lobby = TGameEngine::Lobby();
+        return lobby && lobby->IsGameStarted() && !TGameEngine::GameLoading() && TGameEngine::Game();
+      })
+      .Do("read the day", [&day] {
+        TRunningLobbyReadLock lock;
+        day = TGameEngine::RunningGame().CurrentStep();
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(day, 2);
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+// The options from the main menu: the window mode, a volume and the notification level chosen,
+// kept through a restart, and put back by Reset with the player's [Stats] kept.
+TEST_F(PilotTest, OptionsChosenAreKeptThroughARestartAndResetKeepsTheStats) {
+  const std::string shot = TV_BUILD_DIR "/options-video.png";
+  fs::remove(shot);
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini",
+                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nNickname-Player-1=Pilot\r\n");
+  TPilot choose;
+  choose.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Options")
+      .WaitFor("the video tab is current", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Click("Form_OptionsVideo.BTN_TabSound")
+      .WaitFor("the sound tab is current", TPilot::DialogIsCurrent("Form_OptionsSound"))
+      .Click("Form_OptionsSound.MBTN_MusicVolumeMinus")
+      .WaitFor("the music is quieter", [] { return MediaPlayer && MediaPlayer->MusicVolume() == 50; })
+      .Click("Form_OptionsSound.BTN_TabInterface")
+      .WaitFor("the interface tab is current", TPilot::DialogIsCurrent("Form_OptionsInterface"))
+      .Click("Form_OptionsInterface.RBTN_NotificationsCenter_On")
+      .Click("Form_OptionsInterface.BTN_TabVideo")
+      .WaitFor("the video tab is current again", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      // Before the window covers the display: the offscreen driver draws only the window's first size.
+      .Screenshot(shot)
+      .Click("Form_OptionsVideo.RBTN_WindowModeWithoutTitle")
+      .WaitFor("the window has no frame", [] { return GetVideoSettingsInt() == 1; })
+      .Click("Form_OptionsVideo.BTN_Back")
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(choose), kExitSuccess);
+  EXPECT_TRUE(choose.Finished());
+  ASSERT_TRUE(fs::exists(shot));
+
+  std::string video, withoutFrame, music, notifications;
+  TPilot restart;
+  restart.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Options")
+      .WaitFor("the video tab is current", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Do("read what the options hold", [&] {
+        video = Form_OptionsVideo->L_Video_Status->Caption();
+        withoutFrame = GetTextFromFile("[Form_Options].Text.WindowWithoutBorder");
+        music = std::to_string(MediaPlayer->MusicVolume());
+        notifications = std::to_string(GetNotificationsCenterLevelInt());
+      })
+      .Click("Form_OptionsVideo.BTN_ResetSettings")
+      .WaitFor("the reset asks", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("the video tab is current after the reset", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Click("Form_OptionsVideo.BTN_Back")
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(restart), kExitSuccess);
+  EXPECT_TRUE(restart.Finished());
+  EXPECT_EQ(video, withoutFrame);
+  EXPECT_FALSE(video.empty());
+  EXPECT_EQ(music, "50");
+  EXPECT_EQ(notifications, "2");
+  const std::string reset = Folders.ReadFile(Folders.UserFolder() / "settings.ini");
+  for (const char* gone : {"Video=1", "MusicVolume=", "NotificationCenterLevel="})
+    EXPECT_EQ(reset.find(gone), std::string::npos) << gone << " in " << reset;
+  EXPECT_NE(reset.find("Nickname-Player-1=Pilot"), std::string::npos) << reset;
 }
 
 }  // namespace
