@@ -30,11 +30,7 @@ TWindow_Options::~TWindow_Options() {
 void TWindow_Options::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   L_Form = Design<TCGLabel>("L_Form", this);
-  L_Form->SetAutoSize(false);
-  L_Form->SetBounds(0, 28, kWidth, 48);
-  L_Form->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"));
-  L_Form->SetAlignment(taCenter);
-  L_Form->SetColor(clWhite);
+  StyleLabel(*L_Form, DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), Bounds(0, 28, kWidth, 48), taCenter, clWhite);
   TCGFontGenerator* font = DesignReference<TCGFontGenerator>("fMain.fgBtns");
   std::int32_t index = 0;
   const auto button = [&](const char* AName, void (TWindow_Options::*AClick)(TObject*)) {

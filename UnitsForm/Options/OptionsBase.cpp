@@ -43,11 +43,8 @@ void ResetRunningGame(std::int32_t AOldLogLevel) {
 void TfrmOptionsBase::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   Form_Options = Design<TCGLabel>("Form_Options", this);
-  Form_Options->SetAutoSize(false);
-  Form_Options->SetBounds(0, 18, kWidth, 48);
-  Form_Options->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"));
-  Form_Options->SetAlignment(taCenter);
-  Form_Options->SetColor(clWhite);
+  StyleLabel(*Form_Options, DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), Bounds(0, 18, kWidth, 48), taCenter,
+             clWhite);
   Form_Options->SetCaption("Опции");
 
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
@@ -73,11 +70,8 @@ void TfrmOptionsBase::DesignLayout() {
   BTN_ResetSettings->OnClick = Handler(&TfrmOptionsBase::BTN_ResetSettingsClick);
 
   L_CurrenTab = Design<TCGLabel>("L_CurrenTab", this);
-  L_CurrenTab->SetAutoSize(false);
-  L_CurrenTab->SetBounds(0, optionsbase::kTabTop + 58, kWidth, 30);
-  L_CurrenTab->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
-  L_CurrenTab->SetAlignment(taCenter);
-  L_CurrenTab->SetColor(optionsbase::kTabNameColour);
+  StyleLabel(*L_CurrenTab, DesignReference<TCGFontGenerator>("fMain.fg14"), Bounds(0, optionsbase::kTabTop + 58, kWidth, 30),
+             taCenter, optionsbase::kTabNameColour);
   OnKeyUp = Handler(&TfrmOptionsBase::CGFrameKeyUp);
 }
 
@@ -159,11 +153,9 @@ std::int32_t TfrmOptionsBase::RowTop(std::int32_t ARow) { return optionsbase::kF
 TCGLabel* TfrmOptionsBase::RowLabel(const std::string& AName, std::int32_t ARow, std::int32_t ALeft, std::int32_t AWidth,
                                     TColor AColour) {
   auto* label = Design<TCGLabel>(AName, this);
-  label->SetAutoSize(false);
-  label->SetBounds(ALeft, RowTop(ARow), AWidth, kRowHeight);
-  label->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMin"));
+  StyleLabel(*label, DesignReference<TCGFontGenerator>("fMain.fgMin"), Bounds(ALeft, RowTop(ARow), AWidth, kRowHeight),
+             taLeftJustify, AColour);
   label->SetLayout(tlCenter);
-  label->SetColor(AColour);
   return label;
 }
 

@@ -42,11 +42,9 @@ void TForm_OptionsOther::DesignLayout() {
   cgpMessageTimer = Design<TCGPanel>("cgpMessageTimer", this);
   cgpMessageTimer->SetBounds(0, optionsother::kPanelTop, kWidth, 100);
   L_Text2 = Design<TCGLabel>("L_Text2", cgpMessageTimer);
-  L_Text2->SetAutoSize(false);
-  L_Text2->SetBounds(kCaptionLeft, 0, 400, kRowHeight);
-  L_Text2->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMin"));
+  StyleLabel(*L_Text2, DesignReference<TCGFontGenerator>("fMain.fgMin"), Bounds(kCaptionLeft, 0, 400, kRowHeight),
+             taLeftJustify, clWhite);
   L_Text2->SetLayout(tlCenter);
-  L_Text2->SetColor(clWhite);
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fg10");
   for (std::size_t i = 0; i < RBTN_MT.size(); ++i) {
     const std::int32_t left = optionsother::kButtonsLeft + static_cast<std::int32_t>(i) * optionsother::kButtonPitch;
@@ -54,11 +52,7 @@ void TForm_OptionsOther::DesignLayout() {
                        (kRowHeight - kRadioSide) / 2, kIntervals[i], nullptr);
     RBTN_MT[i]->OnClick = Handler(&TForm_OptionsOther::RBTN_MTClick);
     TCGLabel* seconds = Design<TCGLabel>(i == 0 ? std::string("L_Off") : "L_MT_" + std::to_string(i), cgpMessageTimer);
-    seconds->SetAutoSize(false);
-    seconds->SetBounds(left, kRowHeight, optionsother::kButtonPitch, 24);
-    seconds->SetFontGenerator(small);
-    seconds->SetAlignment(taCenter);
-    seconds->SetColor(clWhite);
+    StyleLabel(*seconds, small, Bounds(left, kRowHeight, optionsother::kButtonPitch, 24), taCenter, clWhite);
     seconds->SetCaption(optionsother::kSeconds[i]);
     L_Seconds[i] = seconds;
   }

@@ -16,18 +16,10 @@ TWindow_Password::~TWindow_Password() {
 void TWindow_Password::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   L_Form = Design<TCGLabel>("L_Form", this);
-  L_Form->SetAutoSize(false);
-  L_Form->SetBounds(0, 30, kWidth, 48);
-  L_Form->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"));
-  L_Form->SetAlignment(taCenter);
-  L_Form->SetColor(clWhite);
+  StyleLabel(*L_Form, DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), Bounds(0, 30, kWidth, 48), taCenter, clWhite);
   L_Text1 = Design<TCGLabel>("L_Text1", this);
-  L_Text1->SetAutoSize(false);
-  L_Text1->SetBounds(50, 110, kWidth - 100, 90);
-  L_Text1->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
-  L_Text1->SetAlignment(taCenter);
-  L_Text1->SetWordWrap(true);
-  L_Text1->SetColor(clWhite);
+  StyleLabel(*L_Text1, DesignReference<TCGFontGenerator>("fMain.fg14"), Bounds(50, 110, kWidth - 100, 90), taCenter, clWhite,
+             true);
   E_Password = Design<TCGEdit>("E_Password", this);
   E_Password->SetBounds(75, 230, kWidth - 150, 40);
   E_Password->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));

@@ -137,11 +137,7 @@ TWindow_SavesList::~TWindow_SavesList() {
 void TWindow_SavesList::DesignLayout() {
   SetBounds(0, 0, kWidth, kHeight);
   L_Form = Design<TCGLabel>("L_Form", this);
-  L_Form->SetAutoSize(false);
-  L_Form->SetBounds(0, 20, kWidth, 48);
-  L_Form->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"));
-  L_Form->SetAlignment(taCenter);
-  L_Form->SetColor(clWhite);
+  StyleLabel(*L_Form, DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), Bounds(0, 20, kWidth, 48), taCenter, clWhite);
   auto* border = DesignReference<TCGBorderTemplate>("fMain.btThickWhiteBorder");
   auto* bar = DesignReference<TCGScrollBarTemplate>("fMain.sbVertical");
   List_Saves = Design<TCGListBox>("List_Saves", this);
@@ -164,17 +160,10 @@ void TWindow_SavesList::DesignLayout() {
   cgpDescription = Design<TCGPanel>("cgpDescription", this);
   cgpDescription->SetBounds(350, 84, 320, 522);
   L_Text1 = Design<TCGLabel>("L_Text1", cgpDescription);
-  L_Text1->SetAutoSize(false);
-  L_Text1->SetBounds(0, 0, 320, 60);
-  L_Text1->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
-  L_Text1->SetWordWrap(true);
-  L_Text1->SetColor(saveslist::kScenarioColour);
+  StyleLabel(*L_Text1, DesignReference<TCGFontGenerator>("fMain.fg14"), Bounds(0, 0, 320, 60), taLeftJustify,
+             saveslist::kScenarioColour, true);
   L_Desc = Design<TCGLabel>("L_Desc", cgpDescription);
-  L_Desc->SetAutoSize(false);
-  L_Desc->SetBounds(0, 66, 320, 456);
-  L_Desc->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMin"));
-  L_Desc->SetWordWrap(true);
-  L_Desc->SetColor(clWhite);
+  StyleLabel(*L_Desc, DesignReference<TCGFontGenerator>("fMain.fgMin"), Bounds(0, 66, 320, 456), taLeftJustify, clWhite, true);
   L_Desc->SetVerticalScrollBar(bar);
 
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
