@@ -583,6 +583,8 @@ void TLobbyBase::ProcessGameBegin() {
     }
   };
   try {
+    // Waited for without the lock: whatever brings the game may need the lobby meanwhile.
+    run({[this] { AwaitGameSource(); }});
     {
       TLobbyWriteLock lock(*this, "ProcessGameBegin");
       FIsGameStarted = true;

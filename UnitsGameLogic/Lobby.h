@@ -103,6 +103,10 @@ public:
   // 8: the reader of the game to load: ":active:\main.ini" (the scenario's, or a mounted
   // save's).
   virtual std::unique_ptr<TGameStream> GetGameLoader();
+  // Task thread, before the beginning takes the write lock: waits until the game to load is
+  // there (a network client's state comes from its host); nothing here. EAbort ends the
+  // beginning.
+  virtual void AwaitGameSource() {}
   // 9: re-sends the active player's resources.
   virtual void AfterGameBegin();
   // 10: clears the observer lists of the settings and of the lobby.

@@ -3,8 +3,10 @@
 // steps of 100 ms while the queue is empty or paused, and hands any error to the main thread.
 // The game lobby's event and task threads are built on it.
 
+#include <array>
 #include <chrono>
 #include <concepts>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -17,6 +19,17 @@
 #include "services/DebugUtils.h"
 #include "core/SysUtils.h"
 #include "core/Threads.h"
+
+// The reasons a worker may be held for, each counted on its own: only the reason that held a
+// worker lets it go, so a part of the program that resumes never releases another's hold.
+enum class THold : std::uint8_t {
+  hPaused,         // SetPaused
+  hNotBegun,       // the game has not begun
+  hReceivedEvent,  // a received event is being checked and applied
+  hAwaitedPlayer,  // a player who lost the connection is awaited
+  hReconnection,   // a returning player's game is packed and sent
+  hCount
+};
 
 // T is the item type. A subclass starts the thread at the end of its constructor (Start) and
 // calls StopWorker first in its destructor, because the loop calls its ProcessValue.
@@ -68,25 +81,29 @@ public:
     TThread::WaitPumping(FEvent);
   }
 
+  // Held for any reason.
   bool Paused() const {
     std::lock_guard lock(FQueueLock);
-    return FPaused;
+    return IsHeld();
+  }
+  bool Held(THold AReason) const {
+    std::lock_guard lock(FQueueLock);
+    return FHolds[static_cast<std::size_t>(AReason)] > 0;
   }
   // The worker ended on an error and takes nothing more.
   bool Failed() const {
     std::lock_guard lock(FQueueLock);
     return FFailed;
   }
-  // Pausing waits until the item in progress has finished; resuming returns at once.
-  void SetPaused(bool Value) {
-    TV_ASSERT(!IsWorker(), "Нельзя останавливать обработку внутри самого потока");
-    {
-      std::lock_guard lock(FQueueLock);
-      FPaused = Value;
-    }
-    FChanged.notify_all();
-    if (Value) TThread::WaitPumping(FEvent);
-  }
+  // Pausing waits until the item in progress has finished; resuming returns at once. A flag:
+  // SetPaused(false) undoes any number of SetPaused(true), and no other reason's hold.
+  void SetPaused(bool Value) { SetHeld(THold::hPaused, Value); }
+  // The hold of AReason as a flag: set or not, however often it was set.
+  void SetHeld(THold AReason, bool Value) { ChangeHold(AReason, Value ? 1 : 0, false); }
+  // One more hold of AReason; waits until the item in progress has finished.
+  void Hold(THold AReason) { ChangeHold(AReason, 1, true); }
+  // One hold of AReason less; the worker goes on when no reason holds it.
+  void Release(THold AReason) { ChangeHold(AReason, -1, true); }
 
   // Waits until the queue is empty and the item taken last has finished, or the worker has
   // ended. For other threads than the worker and the main thread.
@@ -115,8 +132,8 @@ protected:
       std::optional<T> item;
       {
         std::unique_lock lock(FQueueLock);
-        if (FPaused || FQueue.empty()) {
-          FChanged.wait_for(lock, kIdleStep, [this] { return Terminated() || (!FPaused && !FQueue.empty()); });
+        if (IsHeld() || FQueue.empty()) {
+          FChanged.wait_for(lock, kIdleStep, [this] { return Terminated() || (!IsHeld() && !FQueue.empty()); });
           continue;
         }
         item.emplace(std::move(FQueue.front()));
@@ -155,6 +172,28 @@ protected:
 private:
   static constexpr std::chrono::milliseconds kIdleStep{100};
 
+  // Under FQueueLock.
+  bool IsHeld() const {
+    for (const int count : FHolds)
+      if (count > 0) return true;
+    return false;
+  }
+  // Adds AValue to AReason's count (ACounted) or sets it to AValue; a hold that is taken waits
+  // for the item in progress.
+  void ChangeHold(THold AReason, int AValue, bool ACounted) {
+    TV_ASSERT(!IsWorker(), "Нельзя останавливать обработку внутри самого потока");
+    bool taken;
+    {
+      std::lock_guard lock(FQueueLock);
+      int& count = FHolds[static_cast<std::size_t>(AReason)];
+      TV_ASSERT(!ACounted || count + AValue >= 0, "A hold released that was never taken");
+      taken = ACounted ? AValue > 0 : AValue > count;
+      count = ACounted ? count + AValue : AValue;
+    }
+    FChanged.notify_all();
+    if (taken) TThread::WaitPumping(FEvent);
+  }
+
   void SetIdle() {
     {
       std::lock_guard lock(FQueueLock);
@@ -182,10 +221,10 @@ private:
     TThread::Queue(this, [wrapped = std::move(wrapped)] { std::rethrow_exception(wrapped); });
   }
 
-  mutable std::mutex FQueueLock;  // guards the queue, FPaused and FFailed
+  mutable std::mutex FQueueLock;  // guards the queue, FHolds and FFailed
   std::condition_variable FChanged;
   std::deque<T> FQueue;
   TEvent FEvent{true, true};  // set while no item is being processed
-  bool FPaused = false;
+  std::array<int, static_cast<std::size_t>(THold::hCount)> FHolds{};
   bool FFailed = false;
 };

@@ -468,16 +468,8 @@ void TfMain::ApplicationClose() {
 }
 
 std::string CheatVerdictText(const EFinalCheaterError& AError) {
-  if (AError.SuccessProcess()) {
-    const std::int32_t index = AError.PlayerIndex();
-    const TLobbyBase* lobby = TGameEngine::Lobby();
-    // The game may have ended since: the player is then named by number.
-    const std::string player = lobby && index >= 0 && index < lobby->PlayersCount() ? lobby->PlayerName(index)
-                                                                                     : "#" + std::to_string(index + 1);
-    return FormatDataText(GetTextFromFile("[Other].Exception_17"), player);
-  }
-  if (AError.PlayerIndex() == E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS) return GetTextFromFile("[Other].Exception_18");
-  return GetTextFromFile("[Other].Exception_19");
+  // The game may have ended since: the player is then named by number.
+  return CheaterVerdictText(TGameEngine::Lobby(), AError.PlayerIndex(), AError.SuccessProcess());
 }
 
 void TfMain::AppEventsException(std::exception_ptr AError) {

@@ -104,11 +104,16 @@ void TMemoryResourceReader::Take(void* ABuffer, std::int64_t ACount) {
   auto* at = static_cast<std::uint8_t*>(ABuffer);
   while (ACount > 0) {
     if (FBufferPos == FBuffer.size()) {
-      FBuffer.resize(kPieceSize);
-      const std::int64_t got = FZip->Read(FBuffer.data(), kPieceSize);
+      // Never inflated past the limit: a small message may unpack to gigabytes.
+      const std::int64_t room = FLimits.Total - FInflated;
+      if (room <= 0) throw EReadError("The stream is larger than allowed");
+      const std::int64_t want = std::min(kPieceSize, room);
+      FBuffer.resize(static_cast<std::size_t>(want));
+      const std::int64_t got = FZip->Read(FBuffer.data(), want);
       FBuffer.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
       FBufferPos = 0;
       if (got <= 0) throw EReadError();
+      FInflated += got;
     }
     const std::size_t piece = std::min(static_cast<std::size_t>(ACount), FBuffer.size() - FBufferPos);
     std::copy_n(FBuffer.data() + FBufferPos, piece, at);
@@ -146,6 +151,7 @@ std::int32_t TMemoryResourceReader::TakeCount() {
 
 std::string TMemoryResourceReader::TakeString() {
   const std::int32_t count = TakeCount();
+  if (count > FLimits.String) throw EReadError("A string in the stream is longer than allowed");
   std::string result;
   while (static_cast<std::int64_t>(result.size()) < count) {
     const std::size_t done = result.size();

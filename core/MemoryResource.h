@@ -9,6 +9,7 @@
 // follows; a negative value stores its complement); real 4 bytes IEEE little-endian; string a
 // byte count then its UTF-8 bytes; list of strings a count then each string.
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -47,11 +48,19 @@ private:
   std::unique_ptr<TZCompressionStream> FZip;
 };
 
+// Bounds a reader of outside input keeps: the most bytes the data may inflate to and the
+// longest string. What would pass one raises EReadError before it is allocated.
+struct TResourceReadLimits {
+  std::int64_t Total = INT64_MAX;
+  std::int32_t String = INT32_MAX;
+};
+
 // Reads the values back in the order they were written; the defaults given to the read
 // slots are ignored. Malformed data raises: EReadError (data ends early, an integer longer
 // than 10 bytes or beyond 64 bits, a negative count, text that is not UTF-8, a Boolean byte
-// other than 0 or 1), ERangeError (a 32-bit value or count out of range),
-// EZDecompressionError (corrupt compressed data). A count never allocates ahead of the data.
+// other than 0 or 1, data beyond the limits), ERangeError (a 32-bit value or count out of
+// range), EZDecompressionError (corrupt compressed data). A count never allocates ahead of
+// the data.
 class TMemoryResourceReader : public THasAllValues {
 public:
   // A view of ASize bytes at AData, which the caller keeps alive for the reader's lifetime.
@@ -59,6 +68,11 @@ public:
   // Takes AMemory over (CreateByStream) and reads from its current position.
   explicit TMemoryResourceReader(std::unique_ptr<TStream> AMemory);
   ~TMemoryResourceReader() override;
+
+  // Set before the first read.
+  void SetLimits(const TResourceReadLimits& ALimits) { FLimits = ALimits; }
+  // The bytes inflated so far.
+  std::int64_t Inflated() const { return FInflated; }
 
   std::vector<std::string> ReadStrArray(std::string_view AName) override;
   std::string ReadStrWithDefault(std::string_view AName, std::string_view ADefault) override;
@@ -87,4 +101,6 @@ private:
   std::unique_ptr<TZDecompressionStream> FZip;
   std::vector<std::uint8_t> FBuffer;  // decompressed bytes not yet taken
   std::size_t FBufferPos = 0;
+  TResourceReadLimits FLimits;
+  std::int64_t FInflated = 0;
 };

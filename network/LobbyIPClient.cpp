@@ -207,9 +207,11 @@ TClientThread* TLobbyIPClient::ClientThread() {
   return FClientThread.get();
 }
 
-void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData&) {
+void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData& AConnection) {
   FLobbyInitialized = false;
   FInfoTaken = false;
+  // A host that never answers with a valid "Info" is left, as a host leaves a silent client.
+  AConnection.SetCloseDeadline(TConnectionData::TClock::now() + HandshakeTimeout());
   SendToHost(LOBBY_Connected, TLobbyConnected{LobbyIPClientCpp::Nickname(), ID()}.Encode());
 }
 
@@ -236,8 +238,9 @@ void TLobbyIPClient::OnDisconnected() {
   WakeLoader();
   // Our own refusal of the host says why already.
   if (FHostRefused) return;
-  // A game being loaded ends its wait for the state by itself, quietly.
-  if (TGameEngine::GameLoading()) return;
+  // A game being begun ends its wait for the state by itself, quietly (it may have ended it
+  // already).
+  if (TGameEngine::GameLoading() || (FGameBeginTaken && !IsGameStarted())) return;
   if (IsGameStarted()) {
     OnDisconnectedInGame();
     return;
@@ -333,6 +336,7 @@ void TLobbyIPClient::LobbyInfo(const TFrame& AFrame) {
       RefuseHost("[Other].Exception_22");
       return;
     }
+    FDispatcher->CancelCloseDeadline();
     FLobbyInitialized = true;
     return;
   }
@@ -363,6 +367,7 @@ void TLobbyIPClient::LobbyInfo(const TFrame& AFrame) {
     FPlayerIndexes.clear();
     FPlayerIndexes[info.YourId] = 0;
   }
+  FDispatcher->CancelCloseDeadline();
   FLobbyInitialized = true;
   OnPlayerNameChanged().Subscribe(this, &TLobbyIPClient::ClientOnPlayerNameChanged);
   OnPlayerFractionChanged().Subscribe(this, &TLobbyIPClient::ClientOnPlayerFractionChanged);
@@ -404,7 +409,12 @@ void TLobbyIPClient::LobbySettings(const TFrame& AFrame) {
 void TLobbyIPClient::LobbyPlayersChanged(const TFrame& AFrame) {
   const TLobbyPlayersChanged message = TChunkMessage<TLobbyPlayersChanged>(AFrame).Value;
   const auto count = static_cast<std::int32_t>(message.Data.size());
-  const std::int32_t limit = FractionsLimit();
+  std::int32_t limit = 0;
+  {
+    // The limit is the loaded scenario's, which a beginning game replaces under the write lock.
+    TLobbyReadLock lock(*this);
+    limit = FractionsLimit();
+  }
   const std::int64_t own = ID();
   bool valid = message.MaxPlayersCount >= 1 && message.MaxPlayersCount <= 8 && count >= 1 && count <= message.MaxPlayersCount;
   std::set<std::int64_t> ids;
@@ -478,7 +488,12 @@ void TLobbyIPClient::LobbyPlayerChangeName(const TFrame& AFrame) {
 void TLobbyIPClient::LobbyPlayerChangeFraction(const TFrame& AFrame) {
   const TLobbyChangePlayerFraction message = TChunkMessage<TLobbyChangePlayerFraction>(AFrame).Value;
   const std::int32_t index = FindIndex(message.UserID);
-  if (index < 0 || message.SelectedFraction < -2 || message.SelectedFraction >= FractionsLimit()) {
+  bool inRange = false;
+  {
+    TLobbyReadLock lock(*this);
+    inRange = message.SelectedFraction >= -2 && message.SelectedFraction < FractionsLimit();
+  }
+  if (index < 0 || !inRange) {
     LogWithStack(this, "LobbyPlayerChangeFraction", Format("Fraction %d of user %d ignored", message.SelectedFraction, message.UserID));
     return;
   }
@@ -536,7 +551,12 @@ void TLobbyIPClient::LobbyGameEnd(const TFrame&) { FGameEnd = true; }
 void TLobbyIPClient::LobbyCheatErrorProcessResult(const TFrame& AFrame) {
   const TLobbyCheatErrorProcessResult verdict = TChunkMessage<TLobbyCheatErrorProcessResult>(AFrame).Value;
   if (verdict.PlayerIndex < E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS || verdict.PlayerIndex >= 8) throw EBrokenMessage();
-  TThread::Queue(this, [verdict] { throw EFinalCheaterError(verdict.PlayerIndex, verdict.SuccessProcess); });
+  // One box per dispute this client took part in: more verdicts than that are a host's noise.
+  if (!FSyncChecker.TakeVerdict()) {
+    LogWithStack(this, "LobbyCheatErrorProcessResult", "A verdict about no dispute of ours dropped");
+    return;
+  }
+  TGlobal::ShowErrorMessageAsync(CheaterVerdictText(this, verdict.PlayerIndex, verdict.SuccessProcess), nullptr);
 }
 
 void TLobbyIPClient::LobbyServerRegisterError(const TFrame& AFrame) {
@@ -549,14 +569,10 @@ void TLobbyIPClient::LobbyGameBegin(const TFrame&) {
     return;
   }
   // Begun here, after the main thread has caught up, so the game is loading before the next
-  // frame (the host's state) is read.
+  // frame (the host's state) is read. Frames between the two (a chat line, a player list) are
+  // read as usual: the beginning takes the lobby only once the state is there.
   TThread::Synchronize([] {});
   BeginGame();
-  // The host's events follow its state at once; they are read only once the task thread has
-  // taken the lobby for the beginning, so their reading waits until the game is there.
-  std::unique_lock lock(FLoaderLock);
-  while (!IsGameStarted() && !TGameEngine::GameClosing() && !Destroing() && IsConnected())
-    FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
@@ -571,24 +587,38 @@ void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
   if (save.State.empty() || UnpackedSize(save.State, MaxUnpackedSaveSize) > MaxUnpackedSaveSize) throw EBrokenMessage();
   auto memory = std::make_unique<TMemoryStream>(std::string_view(reinterpret_cast<const char*>(save.State.data()), save.State.size()));
   if (rejoin) {
+    auto reader = std::make_unique<TMemoryResourceReader>(std::move(memory));
+    reader->SetLimits({MaxUnpackedSaveSize, MaxGameStateString});
     SetRandomSeed(save.RandomSeed);
-    ReloadGame(std::make_unique<TMemoryResourceReader>(std::move(memory)), save.ActiveFraction);
+    ReloadGame(std::move(reader), save.ActiveFraction);
     return;
   }
   auto* reader = new TMemoryResourceReader(std::move(memory));
+  reader->SetLimits({MaxUnpackedSaveSize, MaxGameStateString});
   SetRandomSeed(save.RandomSeed);
   FStartFraction = save.ActiveFraction;
   // A second state replaces the first.
   delete FLoader.exchange(reader);
   WakeLoader();
+  // The host's events follow its state at once; they are read only once the beginning has
+  // taken the state, under the write lock, so their reading waits until the game is there.
+  std::unique_lock lock(FLoaderLock);
+  while (FLoader.load() && TGameEngine::GameLoading() && !TGameEngine::GameClosing() && !Destroing() && IsConnected())
+    FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
 }
 
 void TLobbyIPClient::LobbyGameEvent(const TFrame& AFrame) {
   if (Destroing() || !FLobbyInitialized) return;
   std::unique_ptr<TBaseEvent> read;
+  std::int64_t inflated = 0;
   {
     TLobbyReadLock lock(*this);
-    read = ReadGameEventPayload(AFrame.Payload());
+    // Events belong to a running game: before it begins there is nothing to apply them to.
+    if (!IsGameStarted() || !TGameEngine::Game()) {
+      LogWithStack(this, "LobbyGameEvent", "An event from the host before the game dropped");
+      return;
+    }
+    read = ReadGameEventPayload(AFrame.Payload(), &inflated);
   }
   auto* event = dynamic_cast<TGameEvent*>(read.get());
   if (!event) {
@@ -597,7 +627,11 @@ void TLobbyIPClient::LobbyGameEvent(const TFrame& AFrame) {
   }
   LogWithStack(this, "LobbyGameEvent", Format("Event id: %d, type: %s", event->Id(), event->ClassName()));
   read.release();
-  NetworkQueue().Add(std::unique_ptr<TGameEvent>(event));
+  if (NetworkQueue().Add(std::unique_ptr<TGameEvent>(event), FHostBacklog, inflated)) return;
+  // More waiting than any honest host sends: the connection goes, as a lost one does.
+  LogWithStack(this, "LobbyGameEvent", "The host sends more events than this machine takes: the connection closes");
+  std::lock_guard lock(FThreadLock);
+  if (FClientThread) FClientThread->Close();
 }
 
 void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, std::int32_t AActiveFraction) {
@@ -816,17 +850,23 @@ void TLobbyIPClient::WakeLoader() {
 
 void TLobbyIPClient::DropLoader() { delete FLoader.exchange(nullptr); }
 
-std::unique_ptr<TGameStream> TLobbyIPClient::GetGameLoader() {
+void TLobbyIPClient::AwaitGameSource() {
   std::unique_lock lock(FLoaderLock);
-  while (true) {
-    if (TMemoryResourceReader* reader = FLoader.exchange(nullptr)) {
-      SetIsNewGame(false);
-      return std::unique_ptr<TGameStream>(reader);
-    }
+  while (!FLoader.load()) {
     // A close or a lost connection ends the beginning without a message.
     if (TGameEngine::GameClosing() || Destroing() || !IsConnected()) throw EAbort();
     FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
   }
+}
+
+std::unique_ptr<TGameStream> TLobbyIPClient::GetGameLoader() {
+  std::unique_ptr<TGameStream> reader(FLoader.exchange(nullptr));
+  // A close or a lost connection dropped it meanwhile.
+  if (!reader) throw EAbort();
+  SetIsNewGame(false);
+  // The state is taken: the connection thread reads the host's events on.
+  WakeLoader();
+  return reader;
 }
 
 void TLobbyIPClient::InternalBeginGame() {
@@ -901,7 +941,7 @@ bool TLobbyIPClient::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   return applied;
 }
 
-void TLobbyIPClient::RegisterCheatError(const TGameEvent& AEvent) { FSyncChecker.RegisterCheatError(AEvent.Id()); }
+void TLobbyIPClient::RegisterCheatError(std::int64_t AEventID) { FSyncChecker.RegisterCheatError(AEventID); }
 
 void TLobbyIPClient::RetranslateNetworkEvent(TGameEvent& AEvent) {
   LogOutputDebug(this, "RetranslateNetworkEvent", Format("Event id: %d, type: %s", AEvent.Id(), AEvent.ClassName()));

@@ -10,8 +10,9 @@
 // user identifier is logged and ignored.
 //
 // Threads: handlers run on the connection's thread; the game begins on the task thread and
-// waits there for the state, in steps of 100 ms that also end when the lobby closes or the
-// connection goes. No handler waits for the main thread while it holds a lobby lock.
+// waits there for the state before it takes the lobby's write lock, in steps of 100 ms that
+// also end when the lobby closes or the connection goes, so frames that come before the state
+// are read meanwhile. No handler waits for the main thread while it holds a lobby lock.
 
 #include <atomic>
 #include <condition_variable>
@@ -26,8 +27,11 @@
 
 class TMemoryResourceReader;
 
-// The most a received game state may unpack to.
+// The most a received game state may unpack to, and its longest string. A real state of the
+// full scenario unpacks to about 11 KB with strings of about 450 bytes; a state that fits a
+// message unpacks to a few hundred KB at most.
 constexpr std::int64_t MaxUnpackedSaveSize = 16 << 20;
+constexpr std::int32_t MaxGameStateString = 64 * 1024;
 
 class TLobbyIPClient : public TNetworkLobby, public IAutoConnectorClient {
 public:
@@ -83,6 +87,8 @@ public:
   // --- overrides ---
   void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) override;
   void InternalBeginGame() override;
+  // The host's state is there; waits without a lobby lock.
+  void AwaitGameSource() override;
   std::unique_ptr<TGameStream> GetGameLoader() override;
   void AfterGameBegin() override;
   void ProcessClose() override;
@@ -94,7 +100,7 @@ public:
   bool IsHost() const override { return false; }
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
   std::unique_ptr<TClientStateInfo> GenerateClientInfo(std::int32_t AIndex) override;
-  void RegisterCheatError(const TGameEvent& AEvent) override;
+  void RegisterCheatError(std::int64_t AEventID) override;
   bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override;
   void RetranslateNetworkEvent(TGameEvent& AEvent) override;
   void DoPing() override;
@@ -179,6 +185,8 @@ private:
   std::atomic<bool> FRoundStepsDue{false};
   std::atomic<bool> FRejoining{false};  // the game runs on and waits for the host's state
   std::atomic<TMemoryResourceReader*> FLoader{nullptr};
+  // The host's events waiting in the network queue.
+  std::shared_ptr<TEventBacklog> FHostBacklog = std::make_shared<TEventBacklog>();
   std::atomic<std::int32_t> FStartFraction{-1};
   std::mutex FLoaderLock;  // the loader's wait
   std::condition_variable FLoaderChanged;

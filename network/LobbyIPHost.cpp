@@ -34,13 +34,25 @@ std::string Nickname() { return TEngineSettings::GetEngineSettingsStr("Stats", "
 // Raised by admission: its text goes back to the peer.
 TV_DECLARE_EXCEPTION(ERefusal, Exception);
 
-std::atomic<std::int64_t> gHandshakeTimeoutMs{10000};
+// The slot's index whose fraction is AFraction, or -1; under the read lock.
+std::int32_t SlotOfFraction(TLobbyBase& ALobby, std::int32_t AFraction) {
+  for (std::int32_t i = 0; i < ALobby.PlayersCount(); ++i)
+    if (ALobby.PlayerFraction(i) == AFraction) return i;
+  return -1;
+}
+
+// Whether a change of one client may be taken now: ALast (its last one, ms) is at least
+// AInterval before ANow, and it becomes ANow.
+bool TakeChangeTurn(std::atomic<std::int64_t>& ALast, std::int64_t ANow, std::int64_t AInterval) {
+  std::int64_t last = ALast.load();
+  while (last == INT64_MIN || ANow - last >= AInterval)
+    if (ALast.compare_exchange_weak(last, ANow)) return true;
+  return false;
+}
 
 }  // namespace LobbyIPHostCpp
 
 using namespace LobbyIPHostCpp;
-
-void SetHandshakeTimeout(std::chrono::milliseconds AValue) { gHandshakeTimeoutMs = AValue.count(); }
 
 // --- the ban list ----------------------------------------------------------------------------
 
@@ -191,6 +203,8 @@ void TLobbyIPHost::TClientData::Guard(std::uint16_t AEvent, void (TClientData::*
 }
 
 bool TLobbyIPHost::TClientData::Admitted(const TFrame& AFrame) {
+  // A closing host takes nothing more: what a handler queued would outlive the connections.
+  if (FOwner.FClosing) return false;
   if (PlayerIndex() >= 0 && !Refused()) return true;
   LogWithStack(&FOwner, "ProcessData", Format("Frame %d from %s dropped: not admitted", int{AFrame._Type}, FIdentificator));
   return false;
@@ -211,6 +225,7 @@ void TLobbyIPHost::TClientData::Refuse(const std::string& AMessage) {
 void TLobbyIPHost::TClientData::LobbyPing(const TFrame&) { Send(LOBBY_Pong); }
 
 void TLobbyIPHost::TClientData::LobbyConnected(const TFrame& AFrame) {
+  if (FOwner.FClosing) return;
   if (PlayerIndex() >= 0 || Refused()) {
     LogWithStack(&FOwner, "LobbyConnected", Format("A second introduction from %s ignored", FIdentificator));
     return;
@@ -224,6 +239,8 @@ void TLobbyIPHost::TClientData::LobbyConnected(const TFrame& AFrame) {
     LogWithStack(&FOwner, "LobbyConnected", e.Message());
     SetPlayerIndex(-1);
     Refuse(e.Message());
+    // A slot filled before the error was emptied again; the others see the list as it is.
+    FOwner.UpdateAllPlayers();
     return;
   }
   FOwner.FullPlayerChange();
@@ -232,9 +249,20 @@ void TLobbyIPHost::TClientData::LobbyConnected(const TFrame& AFrame) {
 
 void TLobbyIPHost::TClientData::LobbyPlayerChangeName(const TFrame& AFrame) {
   const TLobbyChangePlayerName message = TChunkMessage<TLobbyChangePlayerName>(AFrame).Value;
+  // Names are chosen before the game; each rename goes out to everyone, so one client gets
+  // one at a time.
+  const char* refusal = nullptr;
+  if (FOwner.IsGameStarted())
+    refusal = "the game runs";
+  else if (!TakeChangeTurn(FLastRename, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()))
+    refusal = "too soon after the last one";
+  if (refusal) {
+    LogWithStack(&FOwner, "LobbyPlayerChangeName", Format("Rename of slot %d dropped: %s", PlayerIndex(), refusal));
+    return;
+  }
   TLobbyWriteLock lock(FOwner, "LobbyPlayerChangeName");
   const std::int32_t index = PlayerIndex();
-  if (index < 0 || index >= FOwner.PlayersCount()) return;
+  if (index < 0 || index >= FOwner.PlayersCount() || FOwner.IsGameStarted()) return;
   // The sender's own slot, whatever identifier the message names.
   FOwner.SetPlayerName(index, message.Name);
 }
@@ -243,9 +271,17 @@ void TLobbyIPHost::TClientData::LobbyPlayerChangeFraction(const TFrame& AFrame) 
   const TLobbyChangePlayerFraction message = TChunkMessage<TLobbyChangePlayerFraction>(AFrame).Value;
   const std::int32_t index = PlayerIndex();
   if (index < 0) return;
-  const bool valid = message.SelectedFraction >= -2 && message.SelectedFraction < FOwner.FractionsLimit();
-  // A fraction taken is announced to everyone by the fraction broadcast.
-  if (valid && FOwner.IsNewGame() && FOwner.TrySetPlayerFraction(index, message.SelectedFraction)) return;
+  bool valid = false;
+  {
+    // The limit is the loaded scenario's, which a beginning game replaces under the write lock.
+    TLobbyReadLock lock(FOwner);
+    valid = message.SelectedFraction >= -2 && message.SelectedFraction < FOwner.FractionsLimit();
+  }
+  // A fraction taken is announced to everyone by the fraction broadcast; one client gets one
+  // change at a time, and one too soon is answered like a refused one.
+  if (valid && FOwner.IsNewGame() && TakeChangeTurn(FLastFractionChange, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()) &&
+      FOwner.TrySetPlayerFraction(index, message.SelectedFraction))
+    return;
   LogWithStack(&FOwner, "LobbyPlayerChangeFraction", Format("Fraction %d refused to slot %d", message.SelectedFraction, index));
   TLobbyChangePlayerFraction own;
   {
@@ -258,9 +294,10 @@ void TLobbyIPHost::TClientData::LobbyPlayerChangeFraction(const TFrame& AFrame) 
 }
 
 void TLobbyIPHost::TClientData::LobbyGameEvent(const TFrame& AFrame) {
-  if (FOwner.Destroing()) return;
+  if (FOwner.Destroing() || FOwner.FClosing) return;
   const std::int32_t index = PlayerIndex();
   std::unique_ptr<TBaseEvent> read;
+  std::int64_t inflated = 0;
   std::string refusal;
   {
     TLobbyReadLock lock(FOwner);
@@ -270,7 +307,7 @@ void TLobbyIPHost::TClientData::LobbyGameEvent(const TFrame& AFrame) {
     } else if (FOwner.GetClientState(index) != TClientState::psOnline) {
       refusal = "the slot is not online";
     } else {
-      read = ReadGameEventPayload(AFrame.Payload());
+      read = ReadGameEventPayload(AFrame.Payload(), &inflated);
       const auto* action = dynamic_cast<const TOnePlayerEvent*>(read.get());
       if (!read) {
         refusal = "an event of an unknown kind";
@@ -296,7 +333,10 @@ void TLobbyIPHost::TClientData::LobbyGameEvent(const TFrame& AFrame) {
   }
   auto* event = static_cast<TGameEvent*>(read.release());
   LogWithStack(&FOwner, "LobbyGameEvent", Format("Event id: %d, type: %s", event->Id(), event->ClassName()));
-  FOwner.NetworkQueue().Add(std::unique_ptr<TGameEvent>(event));
+  if (FOwner.NetworkQueue().Add(std::unique_ptr<TGameEvent>(event), FBacklog, inflated)) return;
+  // More waiting than any honest client sends: the client goes, and may come back.
+  LogWithStack(&FOwner, "LobbyGameEvent", Format("Slot %d sends more events than the host takes: its connection closes", index));
+  CloseAfterSent(TConnectionData::TClock::now());
 }
 
 void TLobbyIPHost::TClientData::LobbyClientRegisterError(const TFrame& AFrame) {
@@ -388,16 +428,33 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   // event in between would be neither in the game sent nor sent after it. The queues may
   // still run here (the pause of the break waits on the task thread), and pausing waits for
   // the event in progress, which is relayed before it is applied.
-  NetworkQueue().SetPaused(true);
-  EventQueue().SetPaused(true);
-  std::vector<std::uint8_t> save;
-  {
-    TLobbyReadLock lock(*this);
-    save = PrepareSaveData();
+  NetworkQueue().Hold(THold::hReconnection);
+  EventQueue().Hold(THold::hReconnection);
+  bool online = false;
+  try {
+    std::vector<std::uint8_t> save;
+    {
+      TLobbyReadLock lock(*this);
+      save = PrepareSaveData();
+    }
+    SaveDataPrepared(index);
+    connection->Send(LOBBY_SaveData, save.data(), save.size());
+    {
+      // Online only while this connection still holds the slot: one that dropped meanwhile
+      // left it reconnecting.
+      TLobbyWriteLock lock(*this, "Reconnection");
+      TServerClientStateInfo& info = GetConnectionInfo(index);
+      online = info.Connection() == connection && info.FClientState.load() == TClientState::psReconecting;
+      if (online) info.FClientState = TClientState::psOnline;
+    }
+  } catch (...) {
+    EventQueue().Release(THold::hReconnection);
+    NetworkQueue().Release(THold::hReconnection);
+    throw;
   }
-  SaveDataPrepared(index);
-  connection->Send(LOBBY_SaveData, save.data(), save.size());
-  SetClientState(index, TClientState::psOnline);
+  EventQueue().Release(THold::hReconnection);
+  NetworkQueue().Release(THold::hReconnection);
+  if (online) OnClientStateChanged().Notify(index);
   UpdateAllPlayers();
   EnsureNotPaused();
 }
@@ -503,7 +560,7 @@ std::shared_ptr<TMessageDispatcher> TLobbyIPHost::CreateConnectionDispatcher(con
   }
   // The dispatcher is not bound yet: the connection itself is told.
   if (room) {
-    AConnection.SetCloseDeadline(TConnectionData::TClock::now() + std::chrono::milliseconds(gHandshakeTimeoutMs.load()));
+    AConnection.SetCloseDeadline(TConnectionData::TClock::now() + HandshakeTimeout());
   } else {
     data->Refuse("");
     AConnection.CloseAfterSent(TConnectionData::TClock::now());
@@ -547,22 +604,53 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
     }
     FUpdatePlayers = false;
     if (index < 0) throw ERefusal("Кол-во игроков превышено!");
-    id = NewPlayerId();
-    TServerClientStateInfo& info = GetConnectionInfo(index);
-    info.FUserID = id;
-    info.FClientState = TClientState::psOnline;
-    info.SetPeer(peer);
-    FPlayerIndexes[id] = index;
-    LogWithStack(this, "InitializeConnection", Format("New player: (%d) %p", index, static_cast<const void*>(&AData)));
   }
   TServerClientStateInfo& info = GetConnectionInfo(index);
-  info.SetConnection(AData.shared_from_this());
-  AData.SetPlayerIndex(index);
+  const TClientState previous = info.FClientState.load();
+  // Admission is all or nothing: an error from here on empties the slot again.
+  try {
+    if (!rejoin) {
+      id = NewPlayerId();
+      info.FUserID = id;
+      info.FClientState = TClientState::psOnline;
+      info.SetPeer(peer);
+      FPlayerIndexes[id] = index;
+      LogWithStack(this, "InitializeConnection", Format("New player: (%d) %p", index, static_cast<const void*>(&AData)));
+    }
+    info.SetConnection(AData.shared_from_this());
+    AData.SetPlayerIndex(index);
+    SendIntroduction(AData, id);
+  } catch (...) {
+    AData.SetPlayerIndex(-1);
+    info.SetConnection(nullptr);
+    info.FClientState = previous;
+    if (!rejoin) {
+      FPlayerIndexes.erase(info.FUserID.load());
+      info.FUserID = -1;
+      info.SetPeer("");
+      FUpdatePlayers = true;
+      try {
+        if (IsNewGame())
+          RemovePlayer(index);
+        else
+          SetPlayerName(index, "");
+      } catch (...) {
+        FUpdatePlayers = false;
+        throw;
+      }
+      FUpdatePlayers = false;
+    }
+    throw;
+  }
   AData.CancelCloseDeadline();
+  return rejoin;
+}
 
+void TLobbyIPHost::SendIntroduction(TClientData& AData, std::int64_t AId) {
+  TServerClientStateInfo& info = GetConnectionInfo(AData.PlayerIndex());
   // What the newcomer must get first, queued while the write lock keeps every other sender out.
   TLobbyInfo answer;
-  answer.YourId = id;
+  answer.YourId = AId;
   answer.SHA1 = GetScenarioHash();
   answer.SetProgramVersion();
   answer.IsNewGame = IsNewGame();
@@ -575,9 +663,13 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
   // A returning player shows as online while the list goes out and stays reconnecting
   // until its game has been sent.
   const TClientState previous = info.FClientState.exchange(TClientState::psOnline);
-  UpdateAllPlayers();
+  try {
+    UpdateAllPlayers();
+  } catch (...) {
+    info.FClientState = previous;
+    throw;
+  }
   info.FClientState = previous;
-  return rejoin;
 }
 
 void TLobbyIPHost::ServerAfterClientDisconnected(TConnectionData& AConnection) {
@@ -629,8 +721,8 @@ void TLobbyIPHost::ServerAfterClientDisconnectedInGame(TClientData& AData) {
   }
   OnClientStateChanged().Notify(index);
   if (!waited) return;
-  // Paused only now: the event being applied needs the write lock let go.
-  NetworkQueue().SetPaused(true);
+  // Held only now: the event being applied needs the write lock let go.
+  NetworkQueue().SetHeld(THold::hAwaitedPlayer, true);
   QueueTask([this] { StopEventsQueue(); });
   TGlobal::ShowErrorMessageAsync(Format("Игрок %s (%s) отключился от игры", name, fraction), nullptr);
   TLobbyMemberConnected message;
@@ -1013,9 +1105,10 @@ void TLobbyIPHost::TryKickPlayer(std::int32_t AIndex, bool AKick) {
 bool TLobbyIPHost::TakeChatTurn(std::int32_t AIndex) {
   if (AIndex < 0 || AIndex >= static_cast<std::int32_t>(FChatTimes.size())) return false;
   const std::int64_t now = Clock().NowMs();
+  const std::int64_t interval = std::max<std::int64_t>(MessageTimer(), MinPeerChangeInterval.count());
   std::lock_guard lock(FChatTimesLock);
   std::optional<std::int64_t>& last = FChatTimes[static_cast<std::size_t>(AIndex)];
-  if (last && now < *last + std::int64_t{MessageTimer()}) return false;
+  if (last && now < *last + interval) return false;
   last = now;
   return true;
 }
@@ -1151,14 +1244,14 @@ bool TLobbyIPHost::EnsureNotPaused() {
   }
   // While anyone is awaited, even past his window, the game stays paused.
   if (!reconnecting && IsGameStarted()) {
-    EventQueue().SetPaused(false);
-    NetworkQueue().SetPaused(false);
+    EventQueue().SetHeld(THold::hAwaitedPlayer, false);
+    NetworkQueue().SetHeld(THold::hAwaitedPlayer, false);
   }
   return waiting;
 }
 
 void TLobbyIPHost::StopEventsQueue() {
-  EventQueue().SetPaused(true);
+  EventQueue().SetHeld(THold::hAwaitedPlayer, true);
   EnsureNotPaused();
 }
 
@@ -1169,6 +1262,28 @@ void TLobbyIPHost::InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent
 }
 
 bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
+  // The host's own events wait from before the relay on: one of them relayed after this one
+  // must be applied after it, as every client applies them.
+  const TReceivedEventHold held(EventQueue());
+  std::int32_t slot = -1;
+  bool hasTurn = false;
+  {
+    TLobbyReadLock lock(*this);
+    hasTurn = ActionHasTheTurn(*AEvent);
+    if (!hasTurn) {
+      const auto* action = dynamic_cast<const TOnePlayerEvent*>(AEvent.get());
+      slot = action && action->EventCreator() ? SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;
+    }
+  }
+  if (!hasTurn) {
+    // An action out of turn goes no further: nobody else sees it and no dispute opens. The
+    // slot's first one is logged.
+    const std::shared_ptr<TClientData> connection = slot >= 0 ? GetActiveConnection(slot) : nullptr;
+    if (!connection || connection->FirstOutOfTurn())
+      LogWithStack(this, "ProcessNetworkEvent", Format("Actions of slot %d out of turn are dropped (event id %d, %s)", slot,
+                                                       AEvent->Id(), AEvent->ClassName()));
+    return false;
+  }
   const std::int64_t noted = FArbiter.HostAnsweredCurrent();
   // Passed or not, the others get it as it came, before it is applied here.
   RetranslateNetworkEvent(*AEvent);
@@ -1206,14 +1321,18 @@ void TLobbyIPHost::RetranslateNetworkEvent(TGameEvent& AEvent) {
   }
 }
 
-void TLobbyIPHost::RegisterCheatError(const TGameEvent& AEvent) { FArbiter.RegisterHostError(AEvent.Id()); }
+void TLobbyIPHost::RegisterCheatError(std::int64_t AEventID) { FArbiter.RegisterHostError(AEventID); }
 
 void TLobbyIPHost::DoPing() { SendEmptyNetworkMessage(LOBBY_Ping); }
 
 void TLobbyIPHost::ProcessClose() {
+  // In order: no new connections (a Steam one is refused while closing), the farewells, the
+  // lobby's threads, then every transport thread, and only then are the connections freed:
+  // any of those threads may still send to a connection.
   FClosing = true;
   OnClientStateChanged().Clear();
   OnPlayerNameChanged().Unsubscribe(this, &TLobbyIPHost::HostOnPlayerNameChange);
+  for (const std::unique_ptr<TListenerThread>& listener : FListeners) listener->StopAccepting();
   if (!FListeners.empty() || FListenerSteam) {
     const auto deadline = TConnectionData::TClock::now() + std::chrono::milliseconds(500);
     std::vector<std::shared_ptr<TClientData>> connections;
@@ -1228,10 +1347,14 @@ void TLobbyIPHost::ProcessClose() {
            std::any_of(connections.begin(), connections.end(),
                        [](const std::shared_ptr<TClientData>& AItem) { return AItem.use_count() > 2; }))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    FListeners.clear();
-    FListenerSteam.reset();
   }
   TNetworkLobby::ProcessClose();
+  for (const std::unique_ptr<TListenerThread>& listener : FListeners) listener->StopWorkers();
+  if (FListenerSteam) FListenerSteam->StopReceiving();
+  // What a handler queued before it saw the host closing goes too.
+  ClearQueues();
+  FListeners.clear();
+  FListenerSteam.reset();
 }
 
 // --- arbitration -----------------------------------------------------------------------------
@@ -1260,7 +1383,7 @@ void TLobbyIPHost::SyncSendQuestion(std::int32_t AIndex, const TLobbyServerRegis
 
 void TLobbyIPHost::SyncPublishVerdict(const TLobbyCheatErrorProcessResult& AVerdict) {
   SendNetworkMessage(LOBBY_CheatErrorProcessResult, AVerdict.Encode(), -1);
-  TThread::Queue(this, [AVerdict] { throw EFinalCheaterError(AVerdict.PlayerIndex, AVerdict.SuccessProcess); });
+  TGlobal::ShowErrorMessageAsync(CheaterVerdictText(this, AVerdict.PlayerIndex, AVerdict.SuccessProcess), nullptr);
 }
 
 void TLobbyIPHost::SyncLog(const std::string& AText) { LogWithStack(this, "CheatErrors", AText); }

@@ -34,12 +34,13 @@ class TMemoryResourceWriter;
 
 // Connections not yet admitted that the host keeps at once; more are closed at once.
 constexpr std::int32_t MaxPendingConnections = 16;
-// How long a connection has to introduce itself (10 s); tests shorten it.
-void SetHandshakeTimeout(std::chrono::milliseconds AValue);
 // How long a refused connection's error may take to go out before it is closed.
 constexpr std::chrono::seconds RefusalLinger{2};
 // The largest game a client can be sent, its message header included.
 constexpr std::size_t MaxSaveDataSize = 65535;
+// The least time between two renames, two fraction changes or two chat lines of one client,
+// whatever "MessageTimer" says: each one goes out to every client, several frames each.
+constexpr std::chrono::milliseconds MinPeerChangeInterval{250};
 
 // The process's ban list: peer addresses without port, or Steam identities. Only added to.
 class TBanList {
@@ -117,6 +118,8 @@ public:
     // Sends AMessage (may be empty: nothing), reads nothing more, and closes once sent.
     void Refuse(const std::string& AMessage);
     bool Refused() const { return FRefused.load(); }
+    // True the first time this connection's action came out of turn.
+    bool FirstOutOfTurn() { return !FOutOfTurnLogged.exchange(true); }
 
   protected:
     void DefaultHandler(const TFrame& AFrame) override;
@@ -142,6 +145,12 @@ public:
     std::atomic<std::int32_t> FPlayerIndex{-1};
     std::atomic<bool> FRefused{false};
     std::atomic<bool> FWrongEventShown{false};
+    std::atomic<bool> FOutOfTurnLogged{false};
+    // This client's events waiting in the network queue.
+    std::shared_ptr<TEventBacklog> FBacklog = std::make_shared<TEventBacklog>();
+    // The last accepted rename and fraction change (lobby clock, ms).
+    std::atomic<std::int64_t> FLastRename{INT64_MIN};
+    std::atomic<std::int64_t> FLastFractionChange{INT64_MIN};
   };
 
   // AConnections (not owned, may be null): this machine's addresses; the port is set in each.
@@ -167,7 +176,8 @@ public:
   // Files the message, then sends it on to whom it concerns: everyone but the sender, the
   // sender's allies, or the one addressee. Before the game every message is to all.
   void AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) override;
-  // Player AIndex may write now (MessageTimer since its last message); it has written.
+  // Player AIndex may write now (MessageTimer, and at least MinPeerChangeInterval, since its
+  // last message); it has written.
   bool TakeChatTurn(std::int32_t AIndex);
   // Counts the votes that ended 2 s ago and more; resumes the game when nobody is awaited.
   bool ProcessKick() override;
@@ -175,10 +185,10 @@ public:
   void KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave);
   // The player is out; during the game its turn ends when it has the turn.
   void DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave);
-  // True while a reconnecting player's window runs; with nobody reconnecting both queues
-  // resume.
+  // True while a reconnecting player's window runs; with nobody reconnecting both queues let
+  // go of their hold for an awaited player (and only of that).
   bool EnsureNotPaused();
-  // Task thread: pauses the lobby's event queue, then EnsureNotPaused.
+  // Task thread: holds the lobby's event queue for an awaited player, then EnsureNotPaused.
   void StopEventsQueue();
 
   // --- overrides ---
@@ -198,7 +208,7 @@ public:
   void HostNewDayProcess() override;
   bool NeedShowStepBegin() const override;
   std::unique_ptr<TClientStateInfo> GenerateClientInfo(std::int32_t AIndex) override;
-  void RegisterCheatError(const TGameEvent& AEvent) override;
+  void RegisterCheatError(std::int64_t AEventID) override;
   bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override;
   void RetranslateNetworkEvent(TGameEvent& AEvent) override;
   void DoPing() override;
@@ -253,6 +263,10 @@ protected:
 
 private:
   friend class TClientData;
+
+  // Under the write lock: "Info", the settings and the players message for the newcomer
+  // AData, given identifier AId.
+  void SendIntroduction(TClientData& AData, std::int64_t AId);
 
   // The player left in the lobby phase: its slot goes (a new game) or empties (a loaded one).
   void RemoveLobbyPlayer(TClientData& AData);

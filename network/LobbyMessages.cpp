@@ -428,9 +428,12 @@ std::vector<std::uint8_t> WriteGameEventPayload(TBaseEvent& AEvent) {
   return writer.GetMemory().Bytes();
 }
 
-std::unique_ptr<TBaseEvent> ReadGameEventPayload(std::span<const std::uint8_t> APayload) {
+std::unique_ptr<TBaseEvent> ReadGameEventPayload(std::span<const std::uint8_t> APayload, std::int64_t* AInflated) {
   TMemoryResourceReader reader(APayload.data(), static_cast<std::int64_t>(APayload.size()));
-  return GetEventFactory().ReadEvent(reader);
+  reader.SetLimits({MaxGameEventSize, MaxGameEventString});
+  std::unique_ptr<TBaseEvent> event = GetEventFactory().ReadEvent(reader);
+  if (AInflated) *AInflated = reader.Inflated();
+  return event;
 }
 
 std::string CutChatMessage(std::string_view AText) {

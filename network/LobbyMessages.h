@@ -287,8 +287,15 @@ struct TLobbyKickVote {
   static TLobbyKickVote Read(std::span<const std::uint8_t> APayload);
 };
 
+// The most one game event from a peer may inflate to, and its longest string. The largest
+// real event is about 200 bytes with strings of about 140 (a hundred days of the full
+// scenario), so nothing honest comes near; a liar's event is refused before it is inflated.
+constexpr std::int64_t MaxGameEventSize = 64 * 1024;
+constexpr std::int32_t MaxGameEventString = 16 * 1024;
+
 // LOBBY_GameEvent: the payload for AEvent ("Type", then the event's values, compressed).
 std::vector<std::uint8_t> WriteGameEventPayload(TBaseEvent& AEvent);
 // The event of a LOBBY_GameEvent payload as the class this process installed for its base;
-// null for a base nothing is installed under. Damaged data raises the stream's errors.
-std::unique_ptr<TBaseEvent> ReadGameEventPayload(std::span<const std::uint8_t> APayload);
+// null for a base nothing is installed under. Damaged data, and data beyond the limits above,
+// raise the stream's errors. AInflated (when given) gets the bytes the payload inflated to.
+std::unique_ptr<TBaseEvent> ReadGameEventPayload(std::span<const std::uint8_t> APayload, std::int64_t* AInflated = nullptr);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -22,11 +23,18 @@
 
 namespace NetworkLobbyCpp {
 
-// The text dump of an event, as a synchronisation report carries it.
+// A text for a discrepancy report, cut to MaxEventDumpSize: a peer's event may hold long texts
+// (which a check's error may quote), and a report must never fill the log.
+std::string CutForReport(const std::string& AText) {
+  if (AText.size() <= MaxEventDumpSize) return AText;
+  return std::string(TruncateUTF8(AText, MaxEventDumpSize)) + "...";
+}
+
+// The text dump of an event, as a discrepancy report logs it.
 std::string DumpEvent(TBaseEvent& AEvent) {
   TDebugResourceWriter writer;
   GetEventFactory().WriteEvent(writer, AEvent);
-  return writer.ResultString();
+  return CutForReport(writer.ResultString());
 }
 
 }  // namespace NetworkLobbyCpp
@@ -36,6 +44,69 @@ ECheaterError::ECheaterError(const std::string& AReason, std::string ADebugInfo)
 
 EFinalCheaterError::EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess)
     : Exception(""), FPlayerIndex(APlayerIndex), FSuccessProcess(ASuccessProcess) {}
+
+std::string CheaterVerdictText(TLobbyBase* ALobby, std::int32_t APlayerIndex, bool ASuccessProcess) {
+  if (ASuccessProcess) {
+    std::string player = "#" + std::to_string(APlayerIndex + 1);
+    if (ALobby) {
+      TLobbyReadLock lock(*ALobby);
+      if (APlayerIndex >= 0 && APlayerIndex < ALobby->PlayersCount()) player = ALobby->PlayerName(APlayerIndex);
+    }
+    return FormatDataText(GetTextFromFile("[Other].Exception_17"), player);
+  }
+  return GetTextFromFile(APlayerIndex == E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS ? "[Other].Exception_18" : "[Other].Exception_19");
+}
+
+bool TEventBacklog::TryTake(std::int64_t ABytes) {
+  std::lock_guard lock(FLock);
+  if (FEvents >= MaxEvents || FBytes + ABytes > MaxBytes) return false;
+  ++FEvents;
+  FBytes += ABytes;
+  return true;
+}
+
+void TEventBacklog::Give(std::int64_t ABytes) {
+  std::lock_guard lock(FLock);
+  --FEvents;
+  FBytes -= ABytes;
+}
+
+std::int32_t TEventBacklog::Count() const {
+  std::lock_guard lock(FLock);
+  return FEvents;
+}
+
+TReceivedEvent::TReceivedEvent(std::unique_ptr<TGameEvent> AEvent, std::shared_ptr<TEventBacklog> ABacklog, std::int64_t ABytes)
+    : Event(std::move(AEvent)), FBacklog(std::move(ABacklog)), FBytes(ABytes) {}
+
+TReceivedEvent::TReceivedEvent(TReceivedEvent&& AOther) noexcept
+    : Event(std::move(AOther.Event)), FBacklog(std::move(AOther.FBacklog)), FBytes(AOther.FBytes) {}
+
+TReceivedEvent& TReceivedEvent::operator=(TReceivedEvent&& AOther) noexcept {
+  if (this != &AOther) {
+    GiveBack();
+    Event = std::move(AOther.Event);
+    FBacklog = std::move(AOther.FBacklog);
+    FBytes = AOther.FBytes;
+  }
+  return *this;
+}
+
+TReceivedEvent::~TReceivedEvent() { GiveBack(); }
+
+void TReceivedEvent::GiveBack() {
+  if (FBacklog) std::exchange(FBacklog, nullptr)->Give(FBytes);
+}
+
+namespace NetworkLobbyCpp {
+
+std::atomic<std::int64_t> gHandshakeTimeoutMs{10000};
+
+}  // namespace NetworkLobbyCpp
+
+void SetHandshakeTimeout(std::chrono::milliseconds AValue) { NetworkLobbyCpp::gHandshakeTimeoutMs = AValue.count(); }
+
+std::chrono::milliseconds HandshakeTimeout() { return std::chrono::milliseconds(NetworkLobbyCpp::gHandshakeTimeoutMs.load()); }
 
 const TLobbyClock& SteadyLobbyClock() {
   class TSteady final : public TLobbyClock {
@@ -60,15 +131,30 @@ const char* ClientStateName(TClientState AState) {
 // --- the network event thread ----------------------------------------------------------------
 
 TNetworkEventQueue::TNetworkEventQueue(TNetworkLobby& AOwner) : FOwner(AOwner) {
-  SetPaused(true);
+  SetHeld(THold::hNotBegun, true);
   Start();
 }
 
 TNetworkEventQueue::~TNetworkEventQueue() { StopWorker(); }
 
-void TNetworkEventQueue::ProcessValue(std::unique_ptr<TGameEvent>& AValue) {
-  // A refused event stays here and goes with the item; an applied one the history owns.
-  FOwner.ProcessNetworkEvent(AValue);
+bool TNetworkEventQueue::Add(std::unique_ptr<TGameEvent> AEvent, const std::shared_ptr<TEventBacklog>& ABacklog,
+                             std::int64_t ABytes) {
+  if (!ABacklog->TryTake(ABytes)) return false;
+  Enqueue(TReceivedEvent(std::move(AEvent), ABacklog, ABytes));
+  return true;
+}
+
+void TNetworkEventQueue::ProcessValue(TReceivedEvent& AValue) {
+  if (!AValue.Event) return;
+  const std::int64_t id = AValue.Event->Id();
+  const std::string name = AValue.Event->ClassName();
+  // A refused event stays here and goes with the item; an applied one the history owns. One
+  // event that fails never ends the thread: the others still come.
+  try {
+    FOwner.ProcessNetworkEvent(AValue.Event);
+  } catch (const std::exception& e) {
+    FOwner.CheatError(id, name, e.what());
+  }
 }
 
 // --- the lobby -------------------------------------------------------------------------------
@@ -85,43 +171,22 @@ void TNetworkLobby::StopNetworkWorker() {
   FQueue.reset();
 }
 
-namespace {
+TReceivedEventHold::TReceivedEventHold(TEventQueue& AQueue) : FQueue(AQueue) { FQueue.Hold(THold::hReceivedEvent); }
 
-// Pauses a lobby's event queue for its life unless it was paused already.
-class TOwnEventsHeld {
-public:
-  explicit TOwnEventsHeld(TEventQueue& AQueue) : FQueue(AQueue), FHeld(!AQueue.Paused()) {
-    if (FHeld) FQueue.SetPaused(true);
-  }
-  ~TOwnEventsHeld() {
-    if (FHeld) FQueue.SetPaused(false);
-  }
-  TOwnEventsHeld(const TOwnEventsHeld&) = delete;
-  TOwnEventsHeld& operator=(const TOwnEventsHeld&) = delete;
-
-private:
-  TEventQueue& FQueue;
-  bool FHeld;
-};
-
-}  // namespace
+TReceivedEventHold::~TReceivedEventHold() { FQueue.Release(THold::hReceivedEvent); }
 
 bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   // The lobby's own events wait while a received one is checked and applied: what applying it
   // queues (the next turn's start, say) follows it in the identifiers and the history, as on
-  // the machine that made it. A queue paused already (a player is being waited for) stays so.
-  const TOwnEventsHeld held(EventQueue());
+  // the machine that made it. The hold is counted, so no other resume lets go of it.
+  const TReceivedEventHold held(EventQueue());
   const std::int64_t counter = GenerateEventId();
   TGameEvent& event = *AEvent;
   {
     TLobbyReadLock lock(*this);
-    const TGameData& game = TGameEngine::RunningGame();
-    if (const auto* action = dynamic_cast<const TOnePlayerEvent*>(&event)) {
-      const TFractionData* creator = action->EventCreator();
-      if (!creator || creator->FractionIndex() != game.CurrentFraction()) {
-        CheatError(event, "Поступило событие игрока который сейчас не ходит!");
-        return false;
-      }
+    if (!ActionHasTheTurn(event)) {
+      CheatError(event, "Поступило событие игрока который сейчас не ходит!");
+      return false;
     }
   }
   if (event.RandomSeed() != RandomSeed()) {
@@ -130,15 +195,20 @@ bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   }
   if (event.Id() != counter) {
     CheatError(event, "Рассинхронизация событий, какое-то было пропущено");
+    // An identifier no game reaches is not adopted (the counter would wrap) nor applied.
+    if (event.Id() <= 0 || event.Id() > MaxAdoptedEventId) return false;
     SetEventIdGenerator(event.Id());
   }
   std::string refusal;
-  {
+  try {
     TLobbyReadLock lock(*this);
     // What an event reads from the state before it applies was read when it arrived, while
     // events ahead of it in this queue still waited: read again now, as its maker read it.
     if (!event.ProcessedEvent()) event.PostProcess();
     refusal = event.CheckResources();
+  } catch (const std::exception& e) {
+    // A check that cannot even read the event (an unknown upgrade, say) refuses it.
+    refusal = e.what();
   }
   if (!refusal.empty()) {
     CheatError(event, refusal);
@@ -148,6 +218,13 @@ bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   TV_ASSERT(events, "No history log");
   events->AddAndProcessEvent(std::unique_ptr<TBaseEvent>(AEvent.release()), nullptr);
   return true;
+}
+
+bool TNetworkLobby::ActionHasTheTurn(const TGameEvent& AEvent) {
+  const auto* action = dynamic_cast<const TOnePlayerEvent*>(&AEvent);
+  if (!action) return true;
+  const TFractionData* creator = action->EventCreator();
+  return creator && creator->FractionIndex() == TGameEngine::RunningGame().CurrentFraction();
 }
 
 std::int32_t TNetworkLobby::GetServerIndex() { return IndexOf(0); }
@@ -165,7 +242,7 @@ void TNetworkLobby::ClearQueues() {
 
 void TNetworkLobby::AfterGameBegin() {
   TLobbyBase::AfterGameBegin();
-  FQueue->SetPaused(false);
+  FQueue->SetHeld(THold::hNotBegun, false);
 }
 
 void TNetworkLobby::SavePlayersInfo(TGameStream& AStream) {
@@ -264,9 +341,16 @@ void TNetworkLobby::CheatError(const TGameEvent& AEvent, const std::string& AErr
     const std::int32_t count = events->GetCount();
     if (count > 0) dump += "\rПредыдущее событие:\r" + NetworkLobbyCpp::DumpEvent(*events->GetEvent(count - 1));
   }
-  // Logged by the main window's handler, never shown.
-  TThread::Queue(this, [error = ECheaterError(AError, std::move(dump))] { throw error; });
-  RegisterCheatError(AEvent);
+  // Logged here, never shown and never raised: a call that raises on the main thread would
+  // run in whatever wait pumps there, a destructor's included.
+  LogOutputDebug(this, "CheatError", "Кто-то читерит!\r" + NetworkLobbyCpp::CutForReport(AError) + "\r" + dump);
+  RegisterCheatError(AEvent.Id());
+}
+
+void TNetworkLobby::CheatError(std::int64_t AEventID, const std::string& AClassName, const std::string& AError) {
+  LogOutputDebug(this, "CheatError",
+                 Format("Кто-то читерит!\r%s\rEvent id: %d, type: %s", NetworkLobbyCpp::CutForReport(AError), AEventID, AClassName));
+  RegisterCheatError(AEventID);
 }
 
 void TNetworkLobby::DebugGameBegin() {

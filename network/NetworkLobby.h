@@ -10,6 +10,7 @@
 // clock (64-bit milliseconds), which tests replace.
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -34,6 +35,11 @@ constexpr std::int32_t DefaultKickVoteTimer = 30;
 constexpr std::int32_t KickVoteDelay = 30;
 constexpr std::int32_t ServerKickVoteDelay = 2;
 
+// How long a connection has to introduce itself to the host, and a host to send a client its
+// "Info" (10 s); tests shorten it.
+void SetHandshakeTimeout(std::chrono::milliseconds AValue);
+std::chrono::milliseconds HandshakeTimeout();
+
 // The time of the lobby's windows: milliseconds of a steady clock in 64 bits, so nothing wraps.
 class TLobbyClock {
 public:
@@ -50,6 +56,9 @@ inline std::int32_t WholeSeconds(std::int64_t AMs) {
 
 // A received event failed a check: "Кто-то читерит!", a line break and the reason; the dump
 // of the event (and the one before it) is its debug information, which only the log shows.
+// The network lobby logs such a report itself and never raises it (a call that raises on the
+// main thread runs in whatever wait pumps there); the main window's handler logs one that
+// reaches it all the same.
 class ECheaterError : public Exception {
 public:
   ECheaterError(const std::string& AReason, std::string ADebugInfo);
@@ -60,7 +69,8 @@ private:
   std::string FDebugInfo;
 };
 
-// The host's verdict on a discrepancy, raised on the main thread so the screens show it.
+// The host's verdict on a discrepancy. The network lobby shows it in the error box itself
+// (CheaterVerdictText) and never raises it; the main window's handler shows one that reaches it.
 class EFinalCheaterError : public Exception {
 public:
   EFinalCheaterError(std::int32_t APlayerIndex, bool ASuccessProcess);
@@ -71,6 +81,54 @@ public:
 private:
   std::int32_t FPlayerIndex;
   bool FSuccessProcess;
+};
+
+// The largest event identifier a machine adopts from a peer: far beyond any game (a hundred
+// days make about 13,000 events), and far enough from the top that the counter never wraps.
+constexpr std::int64_t MaxAdoptedEventId = INT64_MAX / 2;
+// The longest dump of one event, and the longest reason, that a discrepancy report writes to
+// the log.
+constexpr std::size_t MaxEventDumpSize = 2048;
+
+// The text of the host's verdict on a discrepancy, as the error box shows it: the player named
+// out of step, too few players to tell, or more than one out of step. The named player is
+// ALobby's player APlayerIndex, or "#" and its number when the lobby has none such.
+std::string CheaterVerdictText(TLobbyBase* ALobby, std::int32_t APlayerIndex, bool ASuccessProcess);
+
+// What one peer has waiting in the network event queue: events and the bytes they inflated
+// from, both bounded. An honest peer stays far below (the host's fastest turns queue a few
+// hundred small events); beyond, the event is dropped and the peer's connection closed.
+class TEventBacklog {
+public:
+  static constexpr std::int32_t MaxEvents = 4096;
+  static constexpr std::int64_t MaxBytes = 8 << 20;
+  // Room for one more event of ABytes; false, and nothing taken, past a limit.
+  bool TryTake(std::int64_t ABytes);
+  void Give(std::int64_t ABytes);
+  std::int32_t Count() const;
+
+private:
+  mutable std::mutex FLock;  // a leaf
+  std::int32_t FEvents = 0;
+  std::int64_t FBytes = 0;
+};
+
+// One received event in the network queue; its room in its sender's backlog is given back
+// when it goes, applied or not.
+class TReceivedEvent {
+public:
+  TReceivedEvent() = default;
+  TReceivedEvent(std::unique_ptr<TGameEvent> AEvent, std::shared_ptr<TEventBacklog> ABacklog, std::int64_t ABytes);
+  TReceivedEvent(TReceivedEvent&& AOther) noexcept;
+  TReceivedEvent& operator=(TReceivedEvent&& AOther) noexcept;
+  ~TReceivedEvent();
+
+  std::unique_ptr<TGameEvent> Event;
+
+private:
+  void GiveBack();
+  std::shared_ptr<TEventBacklog> FBacklog;
+  std::int64_t FBytes = 0;
 };
 
 // One line of a chat log.
@@ -116,16 +174,33 @@ public:
   std::atomic<std::int64_t> FUserID{-1};
 };
 
-// The network event thread: applies received events in arrival order through the lobby.
-class TNetworkEventQueue final : public TThreadWithQueue<std::unique_ptr<TGameEvent>> {
+// Holds a lobby's own events while a received one is checked and applied (counted, so
+// nested holds and other resumes never let go of it).
+class TReceivedEventHold {
 public:
-  // Started paused; the lobby resumes it once the game has begun.
+  explicit TReceivedEventHold(TEventQueue& AQueue);
+  ~TReceivedEventHold();
+  TReceivedEventHold(const TReceivedEventHold&) = delete;
+  TReceivedEventHold& operator=(const TReceivedEventHold&) = delete;
+
+private:
+  TEventQueue& FQueue;
+};
+
+// The network event thread: applies received events in arrival order through the lobby. An
+// error in one event is reported as a discrepancy of it, and the thread goes on.
+class TNetworkEventQueue final : public TThreadWithQueue<TReceivedEvent> {
+public:
+  // Started held until the game has begun; the lobby lets go then.
   explicit TNetworkEventQueue(TNetworkLobby& AOwner);
   ~TNetworkEventQueue() override;
-  void Add(std::unique_ptr<TGameEvent> AEvent) { Enqueue(std::move(AEvent)); }
+  void Add(std::unique_ptr<TGameEvent> AEvent) { Enqueue(TReceivedEvent(std::move(AEvent), nullptr, 0)); }
+  // Queues AEvent in ABacklog's room (ABytes inflated); false, and AEvent dropped, when the
+  // backlog is full.
+  bool Add(std::unique_ptr<TGameEvent> AEvent, const std::shared_ptr<TEventBacklog>& ABacklog, std::int64_t ABytes);
 
 protected:
-  void ProcessValue(std::unique_ptr<TGameEvent>& AValue) override;
+  void ProcessValue(TReceivedEvent& AValue) override;
   std::string ThreadName() const override { return "Lobby network event thread"; }
 
 private:
@@ -143,8 +218,8 @@ public:
   // --- virtual slots of the network lobby ---
   // A new slot state for slot AIndex.
   virtual std::unique_ptr<TClientStateInfo> GenerateClientInfo(std::int32_t AIndex) = 0;
-  // Notes a discrepancy found in a received event.
-  virtual void RegisterCheatError(const TGameEvent& AEvent) = 0;
+  // Notes a discrepancy found in the received event AEventID.
+  virtual void RegisterCheatError(std::int64_t AEventID) = 0;
   // Network event thread: checks and applies a received event; true when the history took it.
   virtual bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent);
   // Sends an event to the other machines.
@@ -208,9 +283,14 @@ public:
   static std::int32_t FractionsLimit();
   // The SHA-1 digest of ":active:\settings.ini"; EFileNotFoundException without it.
   static TSHA1Digest GetScenarioHash();
-  // Reports a received event that failed a check, with AError as reason: the dump goes to the
-  // main thread inside an ECheaterError (logged, not shown), then RegisterCheatError.
+  // Reports a received event that failed a check, with AError as reason: "Кто-то читерит!",
+  // the reason and the dumps of the event and the one before it (each cut to MaxEventDumpSize)
+  // go to the log, never shown; then RegisterCheatError.
   void CheatError(const TGameEvent& AEvent, const std::string& AError);
+  // The same for a received event that is gone (applying it failed): its identifier and class.
+  void CheatError(std::int64_t AEventID, const std::string& AClassName, const std::string& AError);
+  // Under the read lock: AEvent is no player's action, or its fraction has the turn.
+  static bool ActionHasTheTurn(const TGameEvent& AEvent);
   // Logs the scenario and the players' fractions.
   void DebugGameBegin();
 

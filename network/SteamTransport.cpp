@@ -96,26 +96,23 @@ TSteamAPIServer::TSteamAPIServer(TSteamAPIDispatcher& ADispatcher)
 }
 
 TSteamAPIServer::~TSteamAPIServer() {
-  // Removing a handler waits for its running call: nothing calls this server afterwards.
-  FDispatcher.UserProcessor()->SetOnSteamNetworkingFakeIPResult({});
-  FDispatcher.UserProcessor()->SetOnSteamNetConnectionStatusChangedCallback({});
-  StopThread();
+  StopReceiving();
   std::vector<TSteamConnectionHandle> handles;
   {
     std::lock_guard lock(FLock);
     for (const auto& [handle, connection] : FClientsList) handles.push_back(handle);
   }
-  for (const TSteamConnectionHandle handle : handles) {
-    try {
-      ReturnConnectionData(handle);
-    } catch (...) {
-      // A destructor does not raise: the owner's callback error goes to the log.
-      if (const std::shared_ptr<TLogger> logger = Logger()) logger->Error(std::current_exception());
-    }
-  }
+  for (const TSteamConnectionHandle handle : handles) ReturnConnectionData(handle);
   if (FListener != 0) FBackend.CloseListenSocket(FListener);
   while (!FFreeConnectionData.IsEmpty()) FFreeConnectionData.Pop();
   FBackend.DestroyPollGroup(FPollGroup);
+}
+
+void TSteamAPIServer::StopReceiving() {
+  // Removing a handler waits for its running call: nothing calls this server afterwards.
+  FDispatcher.UserProcessor()->SetOnSteamNetworkingFakeIPResult({});
+  FDispatcher.UserProcessor()->SetOnSteamNetConnectionStatusChangedCallback({});
+  StopThread();
 }
 
 void TSteamAPIServer::BeginListen() {
@@ -217,7 +214,12 @@ void TSteamAPIServer::ReturnConnectionData(TSteamConnectionHandle AHandle, bool 
     FClientsList.erase(found);
   }
   FBackend.CloseConnection(AHandle, SteamCloseReason, nullptr, ALinger);
-  PoolConnection(std::move(connection), AfterClientDisconnected, FFreeConnectionData);
+  try {
+    PoolConnection(std::move(connection), AfterClientDisconnected, FFreeConnectionData);
+  } catch (...) {
+    // The owner's callback failed for this connection; the receive thread serves the others on.
+    if (const std::shared_ptr<TLogger> logger = Logger()) logger->Error(std::current_exception());
+  }
 }
 
 void TSteamAPIServer::DoExecute() {
@@ -320,7 +322,8 @@ void TSteamAPIClient::DoExecute() {
       connection.ProcessData();
       connection.SetMessage(nullptr, 0);
     }
-    if (connection.IsBroken()) {
+    // Broken, or the owner's time for the peer to answer has passed.
+    if (connection.IsBroken() || connection.CloseDue(TConnectionData::TClock::now())) {
       Disconnect();
       break;
     }

@@ -81,6 +81,9 @@ public:
 
   // Asks for a fake IP; when one is assigned already, takes it at once. Then starts the thread.
   void BeginListen();
+  // Stops the handlers (no new connections, no status changes) and the receive thread; the
+  // connections are returned and freed with the server.
+  void StopReceiving();
 
   // Set before BeginListen.
   TFakeAddressReady OnFakeAddressReady;  // called with the address text, empty on failure
@@ -100,7 +103,7 @@ private:
   void OnStatusChanged(const TSteamNetConnectionStatusChangedCallback& AStatus);
   std::unique_ptr<TSteamConnection> GetConnectionData();
   // Under FLock: takes the connection out of the table and returns it; ALinger lets what was
-  // sent go out first.
+  // sent go out first. An error of the owner's callback is logged, never raised.
   void ReturnConnectionData(TSteamConnectionHandle AHandle, bool ALinger = false);
 
   TSteamAPIDispatcher& FDispatcher;

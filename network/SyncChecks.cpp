@@ -54,7 +54,11 @@ void TSyncArbiter::RegisterHostError(std::int64_t AEventID) {
     found->second.DoSync(AEventID, host, true);
     return;
   }
-  // The host's own finding is always kept; the cap is for what peers open.
+  // A client's events may fail the host's checks one after another: the records are capped.
+  if (FSyncData.size() >= MaxOpenDisputes) {
+    FHost.SyncLog(Format("Too many disputes open: event %d not recorded", AEventID));
+    return;
+  }
   FSyncData.emplace(AEventID, TSyncStatus(AEventID, host, true));
 }
 
@@ -131,25 +135,24 @@ void TSyncArbiter::ProcessCheatErrors(std::int64_t AEventID) {
   std::array<bool, SyncSlots> awaits{};
   for (std::int32_t i = 0; i < SyncSlots; ++i) awaits[i] = FHost.SyncAwaitsAnswer(i);
   TSyncResult result;
+  std::int64_t next = 0;
+  std::array<bool, SyncSlots> answered{};
   {
     std::lock_guard lock(FLock);
     const auto found = FSyncData.find(AEventID);
     if (found == FSyncData.end()) return;
     result = found->second.CheckSync([&awaits](std::int32_t AIndex) { return awaits[AIndex]; });
     if (!found->second.IsSynced()) return;
-  }
-  const TLobbyCheatErrorProcessResult verdict = SyncVerdict(players, result);
-  FHost.SyncLog(Format("Final cheat %d/%d", AEventID, FHost.SyncEventCounter()));
-  FHost.SyncPublishVerdict(verdict);
-  std::int64_t next = 0;
-  std::array<bool, SyncSlots> answered{};
-  {
-    std::lock_guard lock(FLock);
-    FSyncData.erase(AEventID);
+    // Taken out at once: the event thread and the network thread may settle the same record,
+    // and only the one that took it publishes its verdict.
+    FSyncData.erase(found);
     FLastErrorEventID = FSyncData.empty() ? 0 : FSyncData.rbegin()->first;
     next = FLastErrorEventID;
     if (next != 0) answered = FSyncData.at(next).PlayerWasSynced;
   }
+  const TLobbyCheatErrorProcessResult verdict = SyncVerdict(players, result);
+  FHost.SyncLog(Format("Final cheat %d/%d", AEventID, FHost.SyncEventCounter()));
+  FHost.SyncPublishVerdict(verdict);
   if (next == 0) return;
   for (std::int32_t i = 0; i < SyncSlots; ++i)
     if (!answered[i] && FHost.SyncHasConnection(i)) FHost.SyncSendQuestion(i, TLobbyServerRegisterError::Fill(next, next));
@@ -178,13 +181,27 @@ void TClientSyncChecker::RegisterCheatError(std::int64_t AEventID) {
     std::lock_guard lock(FLock);
     if (AEventID <= FMinErrorEventId + ClientErrorThreshold) return;
     if (FMinErrorEventId <= 0) FMinErrorEventId = AEventID;
+    NoteDispute(AEventID);
   }
   FSend(LOBBY_ClientRegisterError, TLobbyRegisterError{AEventID}.Encode());
 }
 
 void TClientSyncChecker::AddQuestion(const TLobbyServerRegisterError& AQuestion) {
   std::lock_guard lock(FLock);
-  if (FServerErrorEvents.size() < MaxPendingQuestions) FServerErrorEvents.push_back(AQuestion);
+  if (FServerErrorEvents.size() >= MaxPendingQuestions) return;
+  FServerErrorEvents.push_back(AQuestion);
+  NoteDispute(AQuestion.SyncID);
+}
+
+void TClientSyncChecker::NoteDispute(std::int64_t AId) {
+  if (FDisputes.size() < MaxPendingQuestions) FDisputes.insert(AId);
+}
+
+bool TClientSyncChecker::TakeVerdict() {
+  std::lock_guard lock(FLock);
+  if (FDisputes.empty()) return false;
+  FDisputes.erase(FDisputes.begin());
+  return true;
 }
 
 void TClientSyncChecker::CheckErrors(std::int64_t ACounter) {

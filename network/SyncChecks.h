@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@
 
 // A client reports a discrepancy only past this many events after its first one.
 constexpr std::int64_t ClientErrorThreshold = 10;
-// Open disputes the host keeps at once; reports beyond are dropped.
+// Open disputes the host keeps at once, its own findings included; reports beyond are dropped.
 constexpr std::size_t MaxOpenDisputes = 64;
 // Questions of the host a client keeps at once; more are dropped.
 constexpr std::size_t MaxPendingQuestions = 256;
@@ -83,7 +84,8 @@ class TSyncArbiter {
 public:
   explicit TSyncArbiter(ISyncHost& AHost) : FHost(AHost) {}
 
-  // The host's own check of event AEventID failed.
+  // The host's own check of event AEventID failed; a new record beyond MaxOpenDisputes is
+  // dropped (logged).
   void RegisterHostError(std::int64_t AEventID);
   // A client at AIndex found a discrepancy in AEventID. False (and nothing changes) for an
   // identifier not in 0 < id <= the host's counter, a second report of that client about it,
@@ -98,7 +100,8 @@ public:
   // After the host checked a received event: settles ANoted, or asks everyone about a
   // dispute this very event opened.
   void AfterNetworkEvent(std::int64_t ANoted);
-  // Settles record AEventID once every awaited answer is in.
+  // Settles record AEventID once every awaited answer is in; its verdict goes out once, however
+  // many threads settle it.
   void ProcessCheatErrors(std::int64_t AEventID);
 
   std::int64_t LastErrorEventID();
@@ -127,13 +130,20 @@ public:
   void AddQuestion(const TLobbyServerRegisterError& AQuestion);
   // After each event handled here, with this machine's event counter: answers what it can.
   void CheckErrors(std::int64_t ACounter);
+  // A verdict arrived: true when it settles a dispute this client reported or was asked
+  // about (one verdict each), so it is shown; false for one beyond them.
+  bool TakeVerdict();
 
   std::int64_t MinErrorEventId();
   std::size_t PendingCount();
 
 private:
   TSend FSend;
-  std::mutex FLock;  // the two fields below; nothing is sent while it is held
+  // Under FLock: a dispute this client knows of.
+  void NoteDispute(std::int64_t AId);
+
+  std::mutex FLock;  // the fields below; nothing is sent while it is held
   std::int64_t FMinErrorEventId = -10;
   std::vector<TLobbyServerRegisterError> FServerErrorEvents;
+  std::set<std::int64_t> FDisputes;  // reported or asked about, no verdict yet; bounded
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <typeinfo>
+#include <utility>
 
 #include "core/Format.h"
 #include "services/DebugUtils.h"
@@ -14,6 +15,13 @@ constexpr std::size_t kMaxReadChunk = 256 * 1024;
 
 void LogTransport(std::string_view AClass, std::string_view AFunction, std::string_view AMessage) {
   if (const std::shared_ptr<TLogger> logger = Logger()) logger->LogMessage(AClass, AFunction, AMessage);
+}
+
+// An error of the owner's callback, logged: one connection's trouble never ends a thread that
+// serves others.
+void LogCallbackError(std::string_view AFunction) {
+  const TExceptionInfo error = DescribeException(std::current_exception());
+  LogTransport("TListenerThread", AFunction, error.ClassName.empty() ? error.Message : error.ClassName + ": " + error.Message);
 }
 
 }  // namespace
@@ -91,15 +99,23 @@ TListenerThread::TListenerThread(const std::string& AListenAddress) : FListenAdd
 }
 
 TListenerThread::~TListenerThread() {
+  StopAccepting();
+  StopWorkers();
+  while (!FFreeConnectionData.IsEmpty()) FFreeConnectionData.Pop();
+}
+
+void TListenerThread::StopAccepting() {
   StopThread();
-  SocketClose(FListenSocket);
+  if (FListenSocket != INVALID_SOCKET_HANDLE) SocketClose(std::exchange(FListenSocket, INVALID_SOCKET_HANDLE));
+}
+
+void TListenerThread::StopWorkers() {
   std::vector<std::unique_ptr<TMultyClientThread>> pool;
   {
     std::lock_guard lock(FPoolLock);
     pool.swap(FThreadPool);
   }
   pool.clear();  // each worker ends and returns its connections
-  while (!FFreeConnectionData.IsEmpty()) FFreeConnectionData.Pop();
 }
 
 void TListenerThread::TerminatedSet() { FWake.Signal(); }
@@ -111,17 +127,33 @@ std::vector<int> TListenerThread::PoolSocketCounts() const {
   return counts;
 }
 
+TSocketHandle TListenerThread::AcceptSocket(TNetAddress& APeer) { return SocketAccept(FListenSocket, APeer); }
+
 void TListenerThread::DoExecute() {
   TPollEntry entries[2] = {{FListenSocket, true}, {FWake.Handle(), true}};
+  bool rest = false;
   while (!Terminated()) {
-    if (SocketPoll(entries, -1) <= 0) continue;
+    // Resting, only the wake-up is watched: the waiting connection keeps the socket readable.
+    const int ready = rest ? SocketPoll(std::span<TPollEntry>(entries + 1, 1), AcceptRestMs) : SocketPoll(entries, -1);
+    rest = false;
+    if (ready <= 0) continue;
     if (entries[1].Readable) FWake.Clear();
     if (!entries[0].Readable || Terminated()) continue;
     for (;;) {
       TNetAddress peer;
-      const TSocketHandle client = SocketAccept(FListenSocket, peer);
-      if (client == INVALID_SOCKET_HANDLE) break;  // nothing more waiting, or a failed accept
-      AddClientSocket(client, FromNetAddress(peer));
+      const TSocketHandle client = AcceptSocket(peer);
+      if (client == INVALID_SOCKET_HANDLE) {
+        const std::int32_t error = SocketLastError();
+        // Out of descriptors or memory the connection stays waiting: rest before the next try.
+        rest = !SocketWouldBlock(error) && error != ECONNABORTED && error != EINTR;
+        if (rest) LogTransport("TListenerThread", "Execute", Format("accept failed: %s", SysErrorMessage(error)));
+        break;
+      }
+      try {
+        AddClientSocket(client, FromNetAddress(peer));
+      } catch (...) {
+        LogCallbackError("AddClientSocket");
+      }
     }
   }
 }
@@ -165,11 +197,20 @@ std::unique_ptr<TSocketConnection> TListenerThread::GetConnectionData(const TSoc
 
 void TListenerThread::ReturnConnectionData(std::unique_ptr<TSocketConnection> AValue) {
   AValue->CloseSocket();
-  PoolConnection(std::move(AValue), AfterClientDisconnected, FFreeConnectionData);
+  try {
+    PoolConnection(std::move(AValue), AfterClientDisconnected, FFreeConnectionData);
+  } catch (...) {
+    LogCallbackError("AfterClientDisconnected");
+  }
 }
 
 void TListenerThread::DoError(TSocketConnection& AConnection, TConnectionAction AAction) {
-  if (OnClientProcessError) OnClientProcessError(AConnection, AAction);
+  if (!OnClientProcessError) return;
+  try {
+    OnClientProcessError(AConnection, AAction);
+  } catch (...) {
+    LogCallbackError("OnClientProcessError");
+  }
 }
 
 // --- TMultyClientThread ------------------------------------------------------------------
@@ -186,18 +227,8 @@ TMultyClientThread::~TMultyClientThread() {
     std::lock_guard lock(FLock);
     left.swap(FConnections);
   }
-  std::exception_ptr first;
-  for (auto& connection : left) {
-    try {
-      FServer.ReturnConnectionData(std::move(connection));
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
-  }
-  if (first) {
-    // A destructor does not raise: the owner's callback error goes to the log.
-    if (const std::shared_ptr<TLogger> logger = Logger()) logger->Error(first);
-  }
+  // Returning never raises: the owner's callback errors go to the log.
+  for (auto& connection : left) FServer.ReturnConnectionData(std::move(connection));
 }
 
 void TMultyClientThread::TerminatedSet() { FFullyFree.Signal(); }
@@ -403,7 +434,19 @@ void TClientSocketThread::DoExecute() {
   while (!Terminated() && !FClosed.load()) {
     entries[0].WantRead = true;
     entries[0].WantWrite = connection.IsReadyToSend();
-    if (SocketPoll(entries, -1) <= 0) continue;
+    // The owner may give the peer until a time to answer (a host's introduction).
+    int timeout = -1;
+    if (TConnectionData::TClock::time_point deadline; connection.CloseDeadline(deadline)) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TConnectionData::TClock::now()).count();
+      timeout = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+    }
+    const int ready = SocketPoll(entries, timeout);
+    if (connection.CloseDue(TConnectionData::TClock::now())) {
+      connection.SetLastError(ETIMEDOUT);
+      ReportError();
+      break;
+    }
+    if (ready <= 0) continue;
     if (entries[1].Readable) FWake.Clear();
     if (FClosed.load()) break;
     if (entries[0].Readable || entries[0].HungUp) {

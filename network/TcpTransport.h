@@ -86,6 +86,13 @@ public:
   TAfterClientDisconnected AfterClientDisconnected;
   TOnClientProcessError OnClientProcessError;
 
+  // No more connections: the thread ends and the listening socket closes. The workers go on
+  // with the connections they have.
+  void StopAccepting();
+  // Ends every worker, which returns its connections (AfterClientDisconnected for each); they
+  // are freed with the listener, so a send that reached one meanwhile is still safe.
+  void StopWorkers();
+
   // The port the socket listens on (the one chosen by the system when 0 was asked).
   std::uint16_t ListenPort() const { return FListenPort; }
   // The socket count of each worker, in pool order.
@@ -93,16 +100,22 @@ public:
 
   virtual void AddClientSocket(TSocketHandle AClient, const TSockAddr& AAddress);
 
+  // How long the listener rests after an accept failed for want of resources (descriptors,
+  // memory), so a connection it cannot take never makes it spin.
+  static constexpr int AcceptRestMs = 100;
+
 protected:
   void DoExecute() override;
   void TerminatedSet() override;
+  // Accepts one waiting connection; INVALID_SOCKET_HANDLE and the system error as SocketAccept.
+  virtual TSocketHandle AcceptSocket(TNetAddress& APeer);
 
 private:
   friend class TMultyClientThread;
   // A pooled or new connection for a client at AAddress, with its dispatcher.
   std::unique_ptr<TSocketConnection> GetConnectionData(const TSockAddr& AAddress);
-  // Closes the connection, tells AfterClientDisconnected, clears it and pools it (also when
-  // the callback raised).
+  // Closes the connection, tells AfterClientDisconnected, clears it and pools it. An error of
+  // the owner's callbacks here and in DoError is logged: the thread serves the others on.
   void ReturnConnectionData(std::unique_ptr<TSocketConnection> AValue);
   void DoError(TSocketConnection& AConnection, TConnectionAction AAction);
   void DoException(std::exception_ptr AError) { RaiseSyncException(std::move(AError)); }

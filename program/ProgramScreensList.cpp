@@ -2,6 +2,15 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Fraction/AboutScenario.h"
+#include "UnitsForm/Fraction/Advisor.h"
+#include "UnitsForm/Fraction/Ideology.h"
+#include "UnitsForm/Fraction/MoreInfo.h"
+#include "UnitsForm/Fraction/Rating.h"
+#include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/Fraction/RulesForm.h"
+#include "UnitsForm/Fraction/Tutorial.h"
+#include "UnitsForm/Fraction/Upgrades.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
@@ -16,6 +25,7 @@
 #include "UnitsForm/Saves/SavesList.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/MessageLoop.h"
 
@@ -25,8 +35,7 @@ class TMainWindowStartup : public IMainWindowStartup {
 public:
   void InterfaceScaling() override { ::InterfaceScaling(); }
   void LoadingWorldFormSize() override { ::LoadingWorldFormSize(); }
-  // The world screen, which goes to the front here, comes with the map.
-  void BringWorldToFront() override {}
+  void BringWorldToFront() override { Form_World->BringToFront(); }
   void MainMenuInicialization() override { Form_MainMenu->Inicialization(); }
   void InitMainMenu() override { fMain->InitMainMenu(Form_MainMenu); }
   void Run() override {
@@ -55,6 +64,7 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Form_Scenarios", [](TComponent* AOwner) { CreateScenarios(AOwner); }));
   TProgramScreens::RegisterScreen(
       Screen("Form_Scenario_Settings", [](TComponent* AOwner) { CreateScenarioSettings(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_World", [](TComponent* AOwner) { CreateWorld(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_OptionsVideo", [](TComponent* AOwner) { CreateOptionsVideo(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
@@ -73,4 +83,16 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Form_OptionsOther", [](TComponent* AOwner) { CreateOptionsOther(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("fBackground", [](TComponent* AOwner) { CreateBackground(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Password", [](TComponent* AOwner) { CreatePasswordWindow(AOwner); }));
+  // The fraction's screens, opened from the world screen's toolbar.
+  TProgramScreens::RegisterScreen(Screen("Form_Tech", [](TComponent* AOwner) { CreateTech(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Report", [](TComponent* AOwner) { CreateReport(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rating", [](TComponent* AOwner) { CreateRating(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_MoreInfo", [](TComponent* AOwner) { CreateMoreInfo(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Advisor", [](TComponent* AOwner) { CreateAdvisor(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Ideology", [](TComponent* AOwner) { CreateIdeology(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_FractionRules", [](TComponent* AOwner) { CreateFractionRules(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
 }

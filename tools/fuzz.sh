@@ -4,11 +4,13 @@
 set -euo pipefail
 
 # libFuzzer's memory limits for a target (MiB): the resident set, and the largest single
-# allocation. The decoders and the archive reader run with small limits of their own in their
-# targets, so anything far above those is a fault: an allocation of what a header claims.
+# allocation. The decoders, the archive reader and the readers of what peers send run with
+# small limits of their own, so anything far above those is a fault: an allocation of what a
+# header or a count claims, or of what a small message inflates to.
 memory_limits() {
   case $1 in
-    fuzz_picture|fuzz_bmp|fuzz_agr|fuzz_zip_addon) echo "-rss_limit_mb=1024 -malloc_limit_mb=64" ;;
+    fuzz_picture|fuzz_bmp|fuzz_agr|fuzz_zip_addon|fuzz_frame_reader|fuzz_lobby_messages|fuzz_lobby_peers|\
+    fuzz_memory_resource|fuzz_connection_code) echo "-rss_limit_mb=1024 -malloc_limit_mb=64" ;;
     *) echo "-rss_limit_mb=2048" ;;
   esac
 }

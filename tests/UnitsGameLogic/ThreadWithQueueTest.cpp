@@ -165,6 +165,35 @@ TEST(ThreadWithQueue, PausingWaitsForTheRunningItemAndHoldsTheRest) {
   EXPECT_EQ(worker.Processed().back(), "held");
 }
 
+TEST(ThreadWithQueue, EachReasonLetsGoOnlyOfItsOwnHolds) {
+  // Each step changes one hold; the worker stays held until the last one goes.
+  struct TStep {
+    const char* Name;
+    std::function<void(TQueueTestWorker&)> Change;
+    bool Held;
+  };
+  const TStep steps[] = {
+      {"a received event holds", [](TQueueTestWorker& AWorker) { AWorker.Hold(THold::hReceivedEvent); }, true},
+      {"a nested hold of the same reason", [](TQueueTestWorker& AWorker) { AWorker.Hold(THold::hReceivedEvent); }, true},
+      {"an awaited player", [](TQueueTestWorker& AWorker) { AWorker.SetHeld(THold::hAwaitedPlayer, true); }, true},
+      {"the awaited player's flag set again", [](TQueueTestWorker& AWorker) { AWorker.SetHeld(THold::hAwaitedPlayer, true); }, true},
+      {"nobody awaited any more", [](TQueueTestWorker& AWorker) { AWorker.SetHeld(THold::hAwaitedPlayer, false); }, true},
+      {"a resume that never paused", [](TQueueTestWorker& AWorker) { AWorker.SetPaused(false); }, true},
+      {"the inner hold ends", [](TQueueTestWorker& AWorker) { AWorker.Release(THold::hReceivedEvent); }, true},
+      {"the outer hold ends", [](TQueueTestWorker& AWorker) { AWorker.Release(THold::hReceivedEvent); }, false},
+  };
+  TQueueTestWorker worker;
+  for (const TStep& step : steps) {
+    step.Change(worker);
+    if (step.Held) worker.Enqueue({step.Name, nullptr});
+    EXPECT_EQ(worker.Paused(), step.Held) << step.Name;
+  }
+  EXPECT_FALSE(worker.Held(THold::hAwaitedPlayer));
+  ASSERT_TRUE(Eventually([&] { return worker.Processed().size() == 7; }));
+  EXPECT_EQ(worker.Processed().front(), "a received event holds");
+  EXPECT_EQ(AssertionText([&] { worker.Release(THold::hReconnection); }), "A hold released that was never taken");
+}
+
 TEST(ThreadWithQueue, TheWorkerAndTheMainThreadMayNotWaitOnTheQueue) {
   TQueueTestWorker worker;
   std::vector<std::string> messages;

@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -279,6 +280,49 @@ TEST(MemoryResource, TruncatedOrCorruptCompressedDataRaises) {
   const std::string garbage = "not compressed at all";
   TMemoryResourceReader notZlib(garbage.data(), static_cast<std::int64_t>(garbage.size()));
   EXPECT_THROW(notZlib.ReadInt("V"), EZDecompressionError);
+}
+
+TEST(MemoryResource, LimitsBoundTheInflatedBytesAndEachString) {
+  // Three strings of 100, 200 and 50 bytes: 355 bytes with their counts (2, 2 and 1).
+  TMemoryResourceWriter writer;
+  for (const std::size_t length : {100u, 200u, 50u}) writer.WriteValue("V", std::string(length, 'x'));
+  const std::string packed = writer.GetMemory().DataString();
+  struct TCase {
+    const char* Name;
+    TResourceReadLimits Limits;
+    bool Reads;
+  };
+  const TCase cases[] = {
+      {"no limits", {}, true},
+      {"exactly the bytes and the longest string", {355, 200}, true},
+      {"one byte too few", {354, 200}, false},
+      {"a string one byte too long", {355, 199}, false},
+  };
+  for (const TCase& c : cases) {
+    TMemoryResourceReader reader(packed.data(), static_cast<std::int64_t>(packed.size()));
+    reader.SetLimits(c.Limits);
+    const auto readAll = [&] {
+      for (int i = 0; i < 3; ++i) reader.ReadStr("V");
+    };
+    if (c.Reads) {
+      EXPECT_NO_THROW(readAll()) << c.Name;
+    } else {
+      EXPECT_THROW(readAll(), EReadError) << c.Name;
+    }
+    EXPECT_LE(reader.Inflated(), c.Limits.Total) << c.Name;
+  }
+
+  // A message of a few kilobytes that claims and holds 64 MiB is never inflated past the limit.
+  TMemoryResourceWriter bomb;
+  bomb.WriteValue("V", std::string(64u << 20, 'a'));
+  const std::string bombPacked = bomb.GetMemory().DataString();
+  ASSERT_LT(bombPacked.size(), 256u * 1024);
+  for (const TResourceReadLimits limits : {TResourceReadLimits{1 << 20, INT32_MAX}, TResourceReadLimits{INT64_MAX, 4096}}) {
+    TMemoryResourceReader reader(bombPacked.data(), static_cast<std::int64_t>(bombPacked.size()));
+    reader.SetLimits(limits);
+    EXPECT_THROW(reader.ReadStr("V"), EReadError);
+    EXPECT_LE(reader.Inflated(), 1 << 20);
+  }
 }
 
 // Runs in a child process whose address space may grow by only 32 MiB: reading values that

@@ -1,8 +1,8 @@
-// Fuzzes the binary value reader. The first byte chooses whether the rest is taken as the
-// compressed message itself (odd) or as value bytes that are compressed first, so the
-// value decoder is reached (even); the next bytes choose the sequence of reads. Malformed
-// input must end in one of our errors; whatever was read must be written and read back
-// unchanged.
+// Fuzzes the binary value reader with the limits of network input. The first byte chooses
+// whether the rest is taken as the compressed message itself (odd) or as value bytes that are
+// compressed first, so the value decoder is reached (even); the next bytes choose the sequence
+// of reads. Malformed input must end in one of our errors; whatever was read must be written
+// and read back unchanged.
 
 #include <bit>
 #include <cstddef>
@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
   std::vector<std::uint8_t> readOps;
   try {
     TMemoryResourceReader reader(message.data(), static_cast<std::int64_t>(message.size()));
+    // The limits the network's readers keep (a game state's); the target runs with a small
+    // allocation limit, so a reader that inflates past them is a finding.
+    reader.SetLimits({16 << 20, 64 << 10});
     for (std::size_t i = 0; i < opsCount; ++i) {
       values.push_back(ReadValue(reader, ops[i]));
       readOps.push_back(ops[i]);

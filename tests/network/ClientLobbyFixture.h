@@ -71,6 +71,13 @@ protected:
     FHost->SendRecord(LOBBY_Info, GoodInfo());
     ASSERT_TRUE(NetPumpUntil([this] { return FInits.load() == 1; }));
   }
+  // TwoPlayers with the host playing fraction 0 and this client fraction 1.
+  TLobbyPlayersChanged TwoPlaying() {
+    TLobbyPlayersChanged players = TwoPlayers();
+    players.Data[0].Fraction = 0;
+    players.Data[1].Fraction = 1;
+    return players;
+  }
   TLobbyPlayersChanged TwoPlayers() {
     TLobbyPlayersChanged players;
     players.MaxPlayersCount = 3;

@@ -147,21 +147,64 @@ TEST_F(ClientLobbyTest, GameStatesVerdictsAndEventsOutOfTurnAreDropped) {
   // Before "Info" a game event is not even read.
   FHost->Send(LOBBY_GameEvent, {1, 2, 3});
   Introduce();
+  // Before the game neither: there is nothing to apply it to.
+  FHost->Send(LOBBY_GameEvent, {1, 2, 3});
   TLobbySaveGame save;
   const std::vector<std::uint8_t> state = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
   save.State = state;
   FHost->SendRecord(LOBBY_SaveData, save);
   FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{9, true});
   FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{-3, false});
-  Sync();
-  EXPECT_FALSE(Client().HasLoader());
-  EXPECT_TRUE(TakeRaised().empty());
+  // A verdict about no dispute this client knows of shows nothing.
   FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
   Sync();
-  EXPECT_TRUE(NetPumpUntil([this] { return !FRaised.empty(); }));
+  EXPECT_FALSE(Client().HasLoader());
+  EXPECT_EQ(LogCount("An event from the host before the game dropped"), 1u);
+  PumpAll();
+  EXPECT_TRUE(TakeErrors().empty());
+  // Asked about a dispute, it shows one verdict, once.
+  FHost->SendRecord(LOBBY_ServerRegisterError, TLobbyServerRegisterError::Fill(5, 5));
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false});
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false});
+  Sync();
+  PumpAll();
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{CheaterVerdictText(&Client(), E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS, false)});
+  EXPECT_TRUE(TakeRaised().empty());
 }
 
-TEST_F(ClientLobbyTest, AStateThatUnpacksBeyondTheLimitIsRefusedAndASecondReplacesTheFirst) {
+TEST_F(ClientLobbyTest, AHostThatNeverSendsAValidInfoIsLeft) {
+  SetHandshakeTimeout(std::chrono::milliseconds(200));
+  MakeClient();
+  EXPECT_TRUE(FHost->WaitClosed());
+  EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; }));
+  EXPECT_FALSE(Client().LobbyInitialized());
+}
+
+TEST_F(ClientLobbyTest, FramesBetweenTheBeginAndTheStateAreReadWhileTheBeginningWaits) {
+  std::int32_t current = -1;
+  const std::vector<std::uint8_t> state = HostState({0, 1}, nullptr, &current);
+  MakeClient();
+  Introduce();
+  const TLobbyPlayersChanged players = TwoPlaying();
+  FHost->SendRecord(LOBBY_PlayersChanged, players);
+  FHost->Send(LOBBY_GameBegin);
+  ASSERT_TRUE(NetPumpUntil([] { return TGameEngine::GameLoading(); }));
+  // A chat line and a players message need the lobby's locks; the beginning does not hold
+  // them while it waits for the state.
+  FHost->SendRecord(LOBBY_ChatMessage, TLobbyChatMessage{0, ChatAllPlayers, "hello"});
+  FHost->SendRecord(LOBBY_PlayersChanged, players);
+  Sync();
+  EXPECT_EQ(Client().GetMessageLogFor(ChatAllPlayers).size(), 1u);
+  FHost->Send(LOBBY_SaveData, state);
+  EXPECT_TRUE(NetPumpUntil([&] {
+    if (TGameEngine::GameLoading() || !Client().IsGameStarted()) return false;
+    TLobbyReadLock lock(Client());
+    return TGameEngine::Game() && Game().CurrentFraction() == current;
+  }));
+  EXPECT_TRUE(TakeErrors().empty());
+}
+
+TEST_F(ClientLobbyTest, AStateThatUnpacksBeyondTheLimitIsRefusedAndOnlyALoadingGameTakesOne) {
   MakeClient();
   Introduce();
   // A game is being loaded, as between the host's "begin" and its state.
@@ -190,10 +233,13 @@ TEST_F(ClientLobbyTest, AStateThatUnpacksBeyondTheLimitIsRefusedAndASecondReplac
   const std::vector<std::uint8_t> small = packed(100);
   save.State = small;
   FHost->SendRecord(LOBBY_SaveData, save);
+  ASSERT_TRUE(NetPumpUntil([this] { return Client().HasLoader(); }));
+  // No beginning takes it here: once the game is not loading any more, the connection reads
+  // on, and a state nobody waits for is dropped.
+  TGameEngine::SetGameLoading(false);
   FHost->SendRecord(LOBBY_SaveData, save);
   Sync();
-  EXPECT_TRUE(Client().HasLoader());
-  TGameEngine::SetGameLoading(false);
+  EXPECT_EQ(LogCount("A game state nobody waits for dropped"), 1u);
 }
 
 TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuietly) {
@@ -219,9 +265,7 @@ TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuie
 
   MakeClient();
   Introduce();
-  TLobbyPlayersChanged players = TwoPlayers();
-  players.Data[0].Fraction = 0;
-  players.Data[1].Fraction = 1;
+  const TLobbyPlayersChanged players = TwoPlaying();
   FHost->SendRecord(LOBBY_PlayersChanged, players);
   FHost->Send(LOBBY_GameBegin);
   FHost->Send(LOBBY_SaveData, save);
@@ -250,7 +294,7 @@ TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuie
   FHost->Close();
   EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; }));
   EXPECT_TRUE(NetPumpUntil([] { return !TGameEngine::GameLoading(); }));
-  EXPECT_TRUE(TakeErrors().empty());
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
 }
 
 }  // namespace

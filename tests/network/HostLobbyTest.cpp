@@ -5,8 +5,14 @@
 #include <atomic>
 #include <thread>
 
+#include <filesystem>
+#include <optional>
+
 #include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
+#include "UnitsGameLogic/UserActionEvents.h"
 #include "core/GameStream.h"
 #include "tests/network/NetLobbyFixture.h"
 
@@ -24,6 +30,8 @@ TEST_F(HostLobbyTest, NewcomersGetInfoSettingsAndTheirListFirstWhileOthersTalk) 
   std::atomic<bool> stop{false};
   std::thread talk([&] {
     for (int i = 0; !stop && i < 300; ++i) {
+      // Each rename after the least interval, so every one is taken.
+      FClock.Advance(MinPeerChangeInterval.count());
       talker.SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Talker" + std::to_string(i % 10)});
       // It reads what it is sent, as a client does.
       while (talker.Next(0)) {
@@ -185,6 +193,7 @@ TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheO
   first.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{firstInfo->YourId, 2});
   ASSERT_TRUE(NetPumpUntil([&] { return FractionOf(1) == 2; }));
   for (const std::int32_t fraction : {2, 8, 99, -3}) {
+    FClock.Advance(MinPeerChangeInterval.count());
     second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, fraction});
     std::optional<TReceivedFrame> answer;
     // Broadcasts of the first choice may come first; the answer names the sender.
@@ -196,6 +205,7 @@ TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheO
     EXPECT_EQ(FractionOf(2), -1) << fraction;
   }
   // The spectator's value is in range.
+  FClock.Advance(MinPeerChangeInterval.count());
   second.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{secondInfo->YourId, -2});
   EXPECT_TRUE(NetPumpUntil([&] { return FractionOf(2) == -2; }));
 }
@@ -309,6 +319,35 @@ protected:
     TakeRaised();
   }
 
+  // The host makes a world event of its own and applies it (from another thread, while the
+  // main thread pumps); its identifier.
+  std::int64_t ApplyHostEvent() {
+    std::atomic<bool> applied{false};
+    std::thread maker([&] {
+      auto event = GetEventFactory().CreateEvent<TTestWorldEvent>();
+      {
+        TLobbyReadLock lock(Host());
+        event->SetFraction(Game().GetFractionData(1));
+      }
+      Host().AddAndProcessEvent(std::move(event), true);
+      applied = true;
+    });
+    const bool done = NetPumpUntil([&] { return applied.load(); });
+    maker.join();
+    EXPECT_TRUE(done) << "the host's event was not applied";
+    return Host().EventIdGenerator();
+  }
+
+  // The acting peer's purchase of the upgrade ATech, stamped as the host expects it next.
+  std::vector<std::uint8_t> UpgradePayload(const std::string& ATech) {
+    TStamped<TTechnologyUpgrade> upgrade;
+    upgrade.Create();
+    upgrade.SetEventCreator(Game().GetFractionData(0));
+    upgrade.SetTech(ATech);
+    upgrade.Stamp(Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep());
+    return WriteGameEventPayload(upgrade);
+  }
+
   // The next game event APeer receives, by identifier; -1 for none.
   std::int64_t NextRelayed(TFakePeer& APeer) {
     const auto frame = APeer.WaitFor(LOBBY_GameEvent);
@@ -331,14 +370,19 @@ TEST_F(HostGameTest, ReceivedEventsAreCheckedAdoptedOrRefusedAndRelayedAsTheyCam
     bool Refused;       // TRefusedAction in place of TTestAction
     std::int32_t SeedShift;
     std::int64_t IdSkip;  // added to the next identifier
+    bool Relayed;         // to the other fraction, as it came
     bool Applied;
-    const char* Reason;
+    const char* Reason;  // of the discrepancy logged; none for an action dropped at the gate
   };
   const TRow rows[] = {
-      {"another fraction's turn", false, false, 0, 0, false, "Поступило событие игрока который сейчас не ходит!"},
-      {"another seed", true, false, 77, 0, true, "Рассинхронизация генератора случайных чисел"},
-      {"a skipped identifier", true, false, 0, 2, true, "Рассинхронизация событий, какое-то было пропущено"},
-      {"refused by its check", true, true, 0, 0, false, "Не хватает денег"},
+      {"another fraction's turn", false, false, 0, 0, false, false, nullptr},
+      {"another fraction's turn again", false, false, 0, 0, false, false, nullptr},
+      {"another seed", true, false, 77, 0, true, true, "Рассинхронизация генератора случайных чисел"},
+      {"a skipped identifier", true, false, 0, 2, true, true, "Рассинхронизация событий, какое-то было пропущено"},
+      // Adopted, it would make the counter wrap a little later.
+      {"an identifier no game reaches", true, false, 0, MaxAdoptedEventId, true, false,
+       "Рассинхронизация событий, какое-то было пропущено"},
+      {"refused by its check", true, true, 0, 0, true, false, "Не хватает денег"},
   };
   for (const TRow& row : rows) {
     const std::int32_t history = History().GetCount();
@@ -352,20 +396,35 @@ TEST_F(HostGameTest, ReceivedEventsAreCheckedAdoptedOrRefusedAndRelayedAsTheyCam
     TFakePeer& sender = row.FromActing ? FActing : FWaiting;
     TFakePeer& other = row.FromActing ? FWaiting : FActing;
     sender.Send(LOBBY_GameEvent, payload);
-    // Relayed as it came, whether applied or not, to the other fraction only.
-    EXPECT_EQ(NextRelayed(other), id) << row.Name;
+    if (row.Relayed) {
+      EXPECT_EQ(NextRelayed(other), id) << row.Name;
+    } else {
+      // Frames are handled in order: after the answer to a ping the event is queued.
+      sender.Send(LOBBY_Ping);
+      ASSERT_TRUE(sender.WaitFor(LOBBY_Pong)) << row.Name;
+    }
     NetSettle();
     EXPECT_EQ(History().GetCount(), history + (row.Applied ? 1 : 0)) << row.Name;
-    EXPECT_EQ(Host().RandomSeed(), seed) << row.Name;
-    EXPECT_EQ(Host().EventIdGenerator(), row.IdSkip ? id : counter + 1) << row.Name;
-    const std::vector<std::string> raised = TakeRaised();
-    EXPECT_TRUE(std::any_of(raised.begin(), raised.end(),
-                            [&](const std::string& AText) { return AText == std::string("Кто-то читерит!\r") + row.Reason; }))
-        << row.Name;
+    EXPECT_EQ(Host().RandomSeed(), row.Relayed ? seed : seed - row.SeedShift) << row.Name;
+    // An action dropped at the gate takes no identifier; one past the range is not adopted.
+    const std::int64_t expected = !row.Relayed ? counter : row.IdSkip && id <= MaxAdoptedEventId ? id : counter + 1;
+    EXPECT_EQ(Host().EventIdGenerator(), expected) << row.Name;
+    if (row.Reason) {
+      EXPECT_GE(LogCount(std::string("Кто-то читерит!\r") + row.Reason), 1u) << row.Name;
+    }
   }
+  // Actions out of turn opened no dispute, were logged once for the connection, and reached
+  // nobody: the acting peer's next event is the host's own.
+  EXPECT_EQ(LogCount("out of turn are dropped"), 1u);
+  EXPECT_EQ(LogCount("Поступило событие игрока который сейчас не ходит!"), 0u);
   // The host itself noted a discrepancy and asked every client about it.
   EXPECT_GT(Host().Arbiter().OpenCount(), 0u);
+  FActing.Skipped.clear();
   EXPECT_TRUE(FActing.WaitFor(LOBBY_ServerRegisterError));
+  const std::int64_t own = ApplyHostEvent();
+  EXPECT_EQ(NextRelayed(FActing), own);
+  for (const TReceivedFrame& frame : FActing.Skipped) EXPECT_NE(frame.Type, LOBBY_GameEvent);
+  EXPECT_TRUE(TakeRaised().empty());
 }
 
 TEST_F(HostGameTest, EachCraftedEventIsDroppedWithoutChangingAnything) {
@@ -431,13 +490,220 @@ TEST_F(HostGameTest, DisputeReportsAreBoundedAndCountedOncePerClient) {
   const bool ticked = NetPumpUntil([&] { return applied.load(); });
   tick.join();
   ASSERT_TRUE(ticked);
-  EXPECT_EQ(TakeRaised(), std::vector<std::string>{""});
+  // Shown once in the error box, never raised.
+  EXPECT_TRUE(TakeRaised().empty());
+  const std::vector<std::string> shown = TakeErrors();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), CheaterVerdictText(&Host(), 1, true)), 1);
   const auto verdict = FWaiting.WaitFor(LOBBY_CheatErrorProcessResult);
   ASSERT_TRUE(verdict);
   const TLobbyCheatErrorProcessResult result = TLobbyCheatErrorProcessResult::Read(verdict->Payload);
   EXPECT_EQ(result.PlayerIndex, 1);
   EXPECT_TRUE(result.SuccessProcess);
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+}
+
+TEST_F(HostLobbyTest, RenamesFractionChangesAndChatLinesOfAClientComeOneAnIntervalApart) {
+  MakeHost();
+  Host().SetMessageTimer(0);
+  TFakePeer peer;
+  const auto info = Join(peer, "Peer");
+  ASSERT_TRUE(info);
+  const auto chatLines = [this] { return Host().GetMessageLogFor(ChatAllPlayers).size(); };
+  struct TRow {
+    const char* Name;
+    std::function<void(std::int32_t AStep)> Send;  // the change numbered AStep
+    std::function<bool(std::int32_t AStep)> Taken;
+  };
+  const TRow rows[] = {
+      {"rename", [&](std::int32_t AStep) { peer.SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Name" + std::to_string(AStep)}); },
+       [&](std::int32_t AStep) { return NameOf(1) == "Name" + std::to_string(AStep); }},
+      {"fraction", [&](std::int32_t AStep) { peer.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{info->YourId, AStep}); },
+       [&](std::int32_t AStep) { return FractionOf(1) == AStep; }},
+      {"chat", [&](std::int32_t AStep) { peer.SendRecord(LOBBY_ChatMessage, TLobbyChatMessage{0, ChatAllPlayers, "line"}); },
+       [&](std::int32_t AStep) { return chatLines() == static_cast<std::size_t>(AStep); }},
+  };
+  for (const TRow& row : rows) {
+    FClock.Advance(MinPeerChangeInterval.count());
+    // The first is taken; one right after it is not, even with "MessageTimer" at 0; one an
+    // interval later is.
+    row.Send(1);
+    ASSERT_TRUE(NetPumpUntil([&] { return row.Taken(1); })) << row.Name;
+    row.Send(2);
+    peer.Send(LOBBY_Ping);
+    ASSERT_TRUE(peer.WaitFor(LOBBY_Pong)) << row.Name;
+    EXPECT_TRUE(row.Taken(1)) << row.Name;
+    FClock.Advance(MinPeerChangeInterval.count());
+    row.Send(2);
+    EXPECT_TRUE(NetPumpUntil([&] { return row.Taken(2); })) << row.Name;
+  }
+}
+
+TEST_F(HostLobbyTest, AnAdmissionThatFailsLeavesNoSlotBehind) {
+  MakeHost();
+  // The scenario's settings, whose digest the newcomer is sent, are gone: admission fails
+  // after the slot was filled.
+  std::filesystem::remove(DataRoot() / Scenario("settings.ini"));
+  TFakePeer peer;
+  peer.Connect(Port());
+  peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Ghost", 0});
+  EXPECT_TRUE(peer.WaitClosed());
+  EXPECT_EQ(Players(), 1);
+  EXPECT_EQ(Host().ClientStateInfo(1).FUserID.load(), -1);
+  EXPECT_EQ(Host().GetClientState(1), TClientState::psOffline);
+}
+
+TEST_F(HostGameTest, RenamesAreRefusedDuringTheGame) {
+  FClock.Advance(MinPeerChangeInterval.count());
+  FActing.SendRecord(LOBBY_ChangePlayerName, TLobbyChangePlayerName{0, "Renamed"});
+  FActing.Send(LOBBY_Ping);
+  ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
+  EXPECT_EQ(NameOf(1), "Acting");
+}
+
+TEST_F(HostGameTest, AnEventThatInflatesPastItsLimitIsDroppedUnread) {
+  UserActionEventsInitialize();
+  const std::int32_t history = History().GetCount();
+  // A few kilobytes that hold an upgrade name of 8 MiB.
+  const std::vector<std::uint8_t> payload = UpgradePayload(std::string(8 << 20, 'u'));
+  ASSERT_LT(payload.size(), MaxPayloadSize);
+  FActing.Send(LOBBY_GameEvent, payload);
+  FActing.Send(LOBBY_Ping);
+  ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history);
+  EXPECT_GE(LogCount("A string in the stream is longer than allowed"), 1u);
+  // Nobody got it: the waiting peer's next event is the host's own.
+  const std::int64_t own = ApplyHostEvent();
+  EXPECT_EQ(NextRelayed(FWaiting), own);
+}
+
+TEST_F(HostGameTest, AnEventWhoseCheckFailsIsReportedWithACutDumpAndTheNextIsApplied) {
+  UserActionEventsInitialize();
+  const std::int32_t history = History().GetCount();
+  // No upgrade has this name: the check itself fails on it.
+  FActing.Send(LOBBY_GameEvent, UpgradePayload(std::string(10000, 'u')));
+  FActing.Send(LOBBY_Ping);
+  ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history);
+  const std::string log = LogText();
+  const std::size_t report = log.find("Кто-то читерит!");
+  ASSERT_NE(report, std::string::npos);
+  // The entry ends at the next line feed: two cut dumps and a little more.
+  const std::size_t end = log.find('\n', report);
+  EXPECT_LT(end - report, 2 * MaxEventDumpSize + 512);
+  EXPECT_EQ(log.find(std::string(MaxEventDumpSize + 1, 'u')), std::string::npos);
+  EXPECT_GT(Host().Arbiter().OpenCount(), 0u);
+  // The network event thread lives on.
+  FActing.Send(LOBBY_GameEvent, EventPayload<TTestAction>(0, Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep()));
+  EXPECT_TRUE(NetPumpUntil([&] { return History().GetCount() == history + 1; }));
+  EXPECT_TRUE(TakeRaised().empty());
+}
+
+TEST_F(HostGameTest, AClientThatQueuesMoreEventsThanTheHostTakesIsDisconnected) {
+  Host().NetworkQueue().SetPaused(true);
+  const std::vector<std::uint8_t> payload =
+      EventPayload<TTestAction>(0, Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep());
+  for (std::int32_t i = 0; i <= TEventBacklog::MaxEvents && !FActing.Closed(); ++i) FActing.Send(LOBBY_GameEvent, payload);
+  EXPECT_TRUE(FActing.WaitClosed());
+  EXPECT_TRUE(NetPumpUntil([&] { return Host().GetClientState(1) == TClientState::psReconecting; }));
+  // The waiting peer still plays.
+  Host().NetworkQueue().Clear(true);
+  Host().NetworkQueue().SetPaused(false);
+  FWaiting.Send(LOBBY_Ping);
+  EXPECT_TRUE(FWaiting.WaitFor(LOBBY_Pong));
+}
+
+// An action whose check waits until the test lets it go.
+class TGatedAction : public TOnePlayerEvent {
+  TV_EVENT_CLASS(TGatedAction, TOnePlayerEvent)
+
+public:
+  std::string GetMessage() const override { return "gated"; }
+  std::string CheckResources() override {
+    Entered().SetEvent();
+    Gate().WaitFor(kTestWaitMs);
+    return {};
+  }
+  static TEvent& Entered() {
+    static TEvent event(true, false);
+    return event;
+  }
+  static TEvent& Gate() {
+    static TEvent event(true, false);
+    return event;
+  }
+};
+
+// A host that notes whether its own events were held while it relayed a received one.
+class THoldNotingHost : public THookedHost {
+public:
+  void RetranslateNetworkEvent(TGameEvent& AEvent) override {
+    if (NetworkQueue().IsWorker()) HeldWhileRelayed.push_back(EventQueue().Held(THold::hReceivedEvent));
+    TLobbyIPHost::RetranslateNetworkEvent(AEvent);
+  }
+  std::vector<bool> HeldWhileRelayed;  // the network event thread's
+};
+
+class HostHoldTest : public HostGameTest {
+protected:
+  TLobbyIPHost* NewHost() override {
+    GetEventFactory().RegisterBase<TGatedAction>();
+    return new THoldNotingHost;
+  }
+};
+
+TEST_F(HostHoldTest, TheHostsOwnEventsAreHeldFromBeforeARelayToTheEndOfTheApplying) {
+  TGatedAction::Entered().ResetEvent();
+  TGatedAction::Gate().ResetEvent();
+  const std::int32_t history = History().GetCount();
+  FActing.Send(LOBBY_GameEvent, EventPayload<TGatedAction>(0, Host().RandomSeed(), Host().EventIdGenerator() + 1, Game().CurrentStep()));
+  ASSERT_EQ(TGatedAction::Entered().WaitFor(kTestWaitMs), TWaitResult::wrSignaled);
+  // The resume that a vote's timer calls every second lets go of no other hold.
+  Host().EnsureNotPaused();
+  EXPECT_TRUE(Host().EventQueue().Paused());
+  TGatedAction::Gate().SetEvent();
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history + 1);
+  EXPECT_FALSE(Host().EventQueue().Paused());
+  EXPECT_EQ(static_cast<THoldNotingHost&>(Host()).HeldWhileRelayed, std::vector<bool>{true});
+}
+
+class HostRejoinTest : public HostGameTest {
+protected:
+  TLobbyIPHost* NewHost() override { return new THookedHost; }
+};
+
+TEST_F(HostRejoinTest, AReturningPlayerRemovedMeanwhileStaysOffline) {
+  FActing.Close();
+  ASSERT_TRUE(NetPumpUntil([&] { return Host().GetClientState(1) == TClientState::psReconecting; }));
+  // While its game is sent, the player is removed (as a vote's end removes him).
+  static_cast<THookedHost&>(Host()).OnSaveDataPrepared = [this] { Host().SetClientState(1, TClientState::psOffline); };
+  TFakePeer back;
+  ASSERT_TRUE(Join(back, "Acting", FActingId));
+  ASSERT_TRUE(back.WaitFor(LOBBY_SaveData));
+  back.Send(LOBBY_Ping);
+  ASSERT_TRUE(back.WaitFor(LOBBY_Pong));
+  EXPECT_EQ(Host().GetClientState(1), TClientState::psOffline);
+}
+
+TEST_F(HostGameTest, ClosingEndsTheLobbysThreadsBeforeTheTransportsAndTheirConnections) {
+  // A task of the lobby sends to a client until the lobby closes, then looks at the transports.
+  TLobbyIPHost& host = Host();
+  const std::shared_ptr<TLobbyIPHost::TClientData> connection = host.GetActiveConnection(1);
+  ASSERT_TRUE(connection);
+  std::atomic<bool> sending{false};
+  std::optional<bool> listening;  // the task's; read once the lobby has waited for it
+  host.QueueTask([&] {
+    sending = true;
+    while (!host.Destroing()) connection->Send(LOBBY_Ping);
+    listening = !host.ListenPorts().empty();
+  });
+  ASSERT_TRUE(NetPumpUntil([&] { return sending.load(); }));
+  TGameEngine::SetLobby(nullptr);
+  ASSERT_TRUE(listening.has_value());
+  EXPECT_TRUE(*listening) << "the transports went while a thread of the lobby could still send";
+  EXPECT_FALSE(connection->Send(LOBBY_Ping));
 }
 
 }  // namespace

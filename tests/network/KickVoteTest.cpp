@@ -261,18 +261,6 @@ TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
 }
 
-// A host that runs OnSaveDataPrepared once a returning player's game has been packed.
-class THookedHost final : public TLobbyIPHost {
-public:
-  THookedHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
-  std::function<void()> OnSaveDataPrepared;  // set before the rejoin
-
-protected:
-  void SaveDataPrepared(std::int32_t) override {
-    if (OnSaveDataPrepared) OnSaveDataPrepared();
-  }
-};
-
 class RejoinWindowTest : public KickVoteTest {
 protected:
   TLobbyIPHost* NewHost() override { return FHooked = new THookedHost(); }
@@ -283,23 +271,27 @@ TEST_F(RejoinWindowTest, AnEventMadeWhileARejoinsGameIsPackedReachesThePlayerAft
   Begin(2);
   // The task thread is held, so the break's pause of the host's events waits behind it and
   // they run on while the player is away, as behind a computer's long turn.
-  std::mutex lock;
-  std::condition_variable changed;
-  bool release = false;
-  Host().QueueTask([&] {
-    std::unique_lock held(lock);
-    changed.wait(held, [&] { return release; });
+  // Shared with the task, which may still be leaving its wait when the test has ended.
+  struct TGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Release = false;
+  };
+  const auto gate = std::make_shared<TGate>();
+  Host().QueueTask([gate] {
+    std::unique_lock held(gate->Lock);
+    gate->Changed.wait(held, [&] { return gate->Release; });
   });
   struct TRelease {
-    std::function<void()> Run;
-    ~TRelease() { Run(); }
-  } released{[&] {
-    {
-      std::lock_guard held(lock);
-      release = true;
+    std::shared_ptr<TGate> Gate;
+    ~TRelease() {
+      {
+        std::lock_guard held(Gate->Lock);
+        Gate->Release = true;
+      }
+      Gate->Changed.notify_all();
     }
-    changed.notify_all();
-  }};
+  } released{gate};
   Break(2);
   FHooked->OnSaveDataPrepared = [this] {
     auto event = GetEventFactory().CreateEvent<TTestAction>();

@@ -1,6 +1,8 @@
 #include "tests/network/NetLobbyFixture.h"
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "SharedGame/GameEngine.h"
@@ -8,6 +10,7 @@
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Threads.h"
 #include "network/NetworkEvents.h"
+#include "services/DebugUtils.h"
 
 void NetLobbyFixture::SetUp() {
   LobbyFixture::SetUp();
@@ -16,12 +19,27 @@ void NetLobbyFixture::SetUp() {
   GetEventFactory().RegisterBase<TTestWorldEvent>();
   NetworkInitialize();
   SetHandshakeTimeout(std::chrono::seconds(10));
+  SetLogger(std::make_shared<TLogger>((DataRoot() / "network.log").string(), 1 << 30));
 }
 
 void NetLobbyFixture::TearDown() {
   TGameEngine::SetLobby(nullptr);
   TakeRaised();
+  SetLogger(nullptr);
   LobbyFixture::TearDown();
+}
+
+std::string NetLobbyFixture::LogText() {
+  PumpAll();
+  std::ifstream file(DataRoot() / "network.log", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::size_t NetLobbyFixture::LogCount(const std::string& AText) {
+  const std::string text = LogText();
+  std::size_t count = 0;
+  for (std::size_t at = text.find(AText); at != std::string::npos; at = text.find(AText, at + AText.size())) ++count;
+  return count;
 }
 
 TLobbyIPHost& NetLobbyFixture::MakeHost(const TGameSaveData* ASave) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -34,6 +35,24 @@ public:
     this->FId = AId;
     this->FEventStep = AStep;
     this->FProcessedEvent = AProcessed;
+  }
+};
+
+// A host that runs OnSaveDataPrepared once a returning player's game has been packed.
+class THookedHost : public TLobbyIPHost {
+public:
+  THookedHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
+  // Closed here, while the overrides still stand: transport threads call the lobby until then.
+  ~THookedHost() override {
+    Close();
+    StopNetworkWorker();
+    StopWorkers();
+  }
+  std::function<void()> OnSaveDataPrepared;  // set before the rejoin
+
+protected:
+  void SaveDataPrepared(std::int32_t) override {
+    if (OnSaveDataPrepared) OnSaveDataPrepared();
   }
 };
 
@@ -93,8 +112,12 @@ protected:
     TLobbyReadLock lock(RunningLobby());
     return AFunc();
   }
-  // What the main thread raised since the last call (messages; ECheaterError's first line).
+  // What the main thread raised since the last call.
   std::vector<std::string> TakeRaised();
+  // What was logged since the test began (entries queued to the main thread once pumped).
+  std::string LogText();
+  // How often ATExt appears in the log.
+  std::size_t LogCount(const std::string& AText);
 
   std::vector<std::string> FRaised;
   // Every lobby the fixture makes runs its windows on this clock.

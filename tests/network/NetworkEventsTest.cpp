@@ -290,6 +290,58 @@ TEST_F(ClientTurnsTest, AnEventReadsTheStateItAppliesToNotTheOneItArrivedIn) {
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
+TEST_F(ClientTurnsTest, RefusedAndUnreadableEventsFromTheHostAreReportedSettledAndTheClientLivesOn) {
+  UserActionEventsInitialize();
+  LoadGame();
+  const std::int32_t before = History().GetCount();
+  // Refused by its check, naming an upgrade there is none of (the check itself fails), and
+  // no event at all.
+  const std::int64_t refused = Client().EventIdGenerator() + 1;
+  FHost->Skipped.clear();
+  HostSends(NextEventPayload<TRefusedAction>([this](TRefusedAction& AEvent) { AEvent.SetEventCreator(Game().GetFractionData(kWardens)); }));
+  HostSends(NextEventPayload<TTechnologyUpgrade>([this](TTechnologyUpgrade& AEvent) {
+    AEvent.SetEventCreator(Game().GetFractionData(kWardens));
+    AEvent.SetTech("no such upgrade");
+  }));
+  HostSends({1, 2, 3});
+  EXPECT_EQ(History().GetCount(), before);
+  EXPECT_EQ(LogCount("Кто-то читерит!"), 2u);
+  // The first goes to the host; the next lies within the threshold of it.
+  std::vector<std::int64_t> reports;
+  for (const TReceivedFrame& frame : FHost->Skipped)
+    if (frame.Type == LOBBY_ClientRegisterError) reports.push_back(TLobbyRegisterError::Read(frame.Payload).ErrorEventID);
+  EXPECT_EQ(reports, std::vector<std::int64_t>{refused});
+  // The host settles it and names this client: the box shows once, however often it is told.
+  FHost->SendRecord(LOBBY_ServerRegisterError, TLobbyServerRegisterError::Fill(refused, refused));
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{1, true});
+  Sync();
+  PumpAll();
+  const std::vector<std::string> shown = TakeErrors();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), CheaterVerdictText(&Client(), 1, true)), 1);
+  // The host's next event applies.
+  HostSends(StartOf<TFractionStartDayBase>(kAshen));
+  EXPECT_EQ(History().GetCount(), before + 1);
+  EXPECT_EQ(Current(), kAshen);
+  // A verdict still waiting for the main thread when the lobby goes: the waits that pump in
+  // its destructors run it, and it raises nothing there.
+  FHost->SendRecord(LOBBY_ServerRegisterError, TLobbyServerRegisterError::Fill(refused + 1, refused + 1));
+  FHost->SendRecord(LOBBY_CheatErrorProcessResult, TLobbyCheatErrorProcessResult{E_CHEAT_ERROR_MORE_THAN_ONE_CHEATERS, false});
+  Sync();
+  TGameEngine::SetLobby(nullptr);
+  EXPECT_TRUE(TakeRaised().empty());
+}
+
+TEST_F(ClientTurnsTest, AHostThatQueuesMoreEventsThanTheClientTakesIsLeft) {
+  LoadGame();
+  Client().NetworkQueue().SetPaused(true);
+  const std::vector<std::uint8_t> payload = StartOf<TFractionStartDayBase>(kAshen);
+  for (std::int32_t i = 0; i <= TEventBacklog::MaxEvents && !FHost->Closed(); ++i) FHost->Send(LOBBY_GameEvent, payload);
+  EXPECT_TRUE(FHost->WaitClosed());
+  Client().NetworkQueue().Clear(true);
+  Client().NetworkQueue().SetPaused(false);
+}
+
 // A client that notes when it has taken in the loss of the host.
 class TNotingClient final : public TLobbyIPClient {
 public:

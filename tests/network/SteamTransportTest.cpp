@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "network/LobbyMessages.h"
@@ -179,6 +182,36 @@ TEST_F(SteamTransport, ACutLinkEndsBothSidesOnce) {
   client.Thread.reset();
   EXPECT_EQ(client.Log.Count("disconnected"), 1u);
   EXPECT_EQ(host.Log.Count("gone"), 1u);
+}
+
+TEST_F(SteamTransport, AnOwnerCallbackThatRaisesLeavesTheReceiveThreadServingTheOthers) {
+  TSteamHost host(HostUser.Pump);
+  auto raised = std::make_shared<std::atomic<bool>>(false);
+  host.Server->AfterClientDisconnected = [&host, raised](TSteamConnection&) {
+    host.Log.Add("gone");
+    if (!raised->exchange(true)) throw EInvalidOperation("lost");
+  };
+  const TSockAddr address = host.Listen();
+  {
+    TSteamClient first(ClientUser.Pump);
+    first.Thread->Connect(address);
+    ASSERT_TRUE(first.Log.WaitForLine("connected"));
+    ASSERT_TRUE(host.Log.WaitForLine("accepted " + std::to_string(ClientUser.Steam.SteamID())));
+    // Closed by the receive thread, whose call of the owner raises. The dispatcher is bound to
+    // its connection just after it was made.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestWaitMs);
+    while (!host.Dispatcher(0)->CloseAfterSent(TConnectionData::TClock::now()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(host.Log.WaitForLine("gone"));
+  }
+  ASSERT_TRUE(raised->load());
+  TSteamUser other(Registry.Path());
+  TSteamClient second(other.Pump);
+  second.Thread->Connect(address);
+  ASSERT_TRUE(second.Log.WaitForLine("connected"));
+  ASSERT_TRUE(host.Log.WaitForLine("accepted " + std::to_string(other.Steam.SteamID())));
+  ExpectTransportFramesBothWays(second.Thread->Connection(), *second.Dispatcher, *host.Dispatcher(1));
+  second.Thread.reset();
 }
 
 // The first line written into a FIFO, or "" when none comes in time.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@ public:
   std::int64_t Counter = 100;
   std::vector<std::pair<std::int32_t, TLobbyServerRegisterError>> Questions;
   std::vector<TLobbyCheatErrorProcessResult> Verdicts;
+  // Runs while a verdict is published: another thread settling meanwhile.
+  std::function<void()> OnPublish;
 
   std::int32_t SyncPlayersCount() override { return Players; }
   std::int32_t SyncHostIndex() override { return 0; }
@@ -29,7 +32,10 @@ public:
   void SyncSendQuestion(std::int32_t AIndex, const TLobbyServerRegisterError& AQuestion) override {
     Questions.emplace_back(AIndex, AQuestion);
   }
-  void SyncPublishVerdict(const TLobbyCheatErrorProcessResult& AVerdict) override { Verdicts.push_back(AVerdict); }
+  void SyncPublishVerdict(const TLobbyCheatErrorProcessResult& AVerdict) override {
+    Verdicts.push_back(AVerdict);
+    if (OnPublish) std::exchange(OnPublish, nullptr)();
+  }
   void SyncLog(const std::string&) override {}
 };
 
@@ -127,6 +133,29 @@ TEST(SyncArbiterTest, ReportsOutsideTheRulesChangeNothing) {
   EXPECT_EQ(arbiter.OpenCount(), MaxOpenDisputes);
 }
 
+TEST(SyncArbiterTest, ARecordIsSettledOnceWhoeverSettlesIt) {
+  TFakeSyncHost host;
+  TSyncArbiter arbiter(host);
+  ASSERT_TRUE(arbiter.ClientReport(1, 40));
+  ASSERT_TRUE(arbiter.ClientAnswer(2, {40, false, -10}));
+  // The event thread and the network event thread both settle record 40: the second comes
+  // while the first publishes.
+  host.OnPublish = [&] { arbiter.ProcessCheatErrors(40); };
+  arbiter.ProcessCheatErrors(40);
+  EXPECT_EQ(host.Verdicts.size(), 1u);
+  EXPECT_EQ(arbiter.OpenCount(), 0u);
+}
+
+TEST(SyncArbiterTest, TheHostsOwnFindingsAreCappedToo) {
+  TFakeSyncHost host;
+  TSyncArbiter arbiter(host);
+  for (std::int64_t id = 1; id <= static_cast<std::int64_t>(MaxOpenDisputes) + 10; ++id) arbiter.RegisterHostError(id);
+  EXPECT_EQ(arbiter.OpenCount(), MaxOpenDisputes);
+  // A record that exists still takes the host's answer.
+  arbiter.RegisterHostError(1);
+  EXPECT_EQ(arbiter.OpenCount(), MaxOpenDisputes);
+}
+
 class TClientSyncCheckerTest : public testing::Test {
 protected:
   std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> FSent;
@@ -165,6 +194,16 @@ TEST_F(TClientSyncCheckerTest, AnswersAtOnceWithADiscrepancyOrOnceItHasCaughtUp)
   EXPECT_TRUE(found.HasError);
   EXPECT_EQ(found.ErrorEventID, 25);
   EXPECT_EQ(FChecker.PendingCount(), 0u);
+}
+
+TEST_F(TClientSyncCheckerTest, OneVerdictIsTakenPerDisputeReportedOrAskedAbout) {
+  EXPECT_FALSE(FChecker.TakeVerdict());
+  FChecker.RegisterCheatError(5);
+  FChecker.AddQuestion({40, 30});
+  FChecker.AddQuestion({40, 30});  // asked again about the same dispute
+  EXPECT_TRUE(FChecker.TakeVerdict());
+  EXPECT_TRUE(FChecker.TakeVerdict());
+  EXPECT_FALSE(FChecker.TakeVerdict());
 }
 
 }  // namespace

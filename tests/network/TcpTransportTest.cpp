@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -380,30 +383,92 @@ TEST(TcpTransport, BothFamiliesConnectToTheirListener) {
   EXPECT_EQ(v6.Log.Lines()[0], "accepted [::1]");
 }
 
-TEST(TcpTransport, AnErrorEscapingAWorkerIsRaisedOnTheMainThread) {
-  THost host(1, 10, {}, "127.0.0.1:0", [](TListenerThread& AListener) {
-    AListener.AfterClientDisconnected = [](TSocketConnection&) { throw EInvalidOperation("lost"); };
-  });
-  {
-    TClient client;
-    ASSERT_TRUE(client.ConnectTo(Loopback4(host.Port())));
-    ASSERT_TRUE(host.WaitForClients(1));
-  }
-  std::exception_ptr raised;
-  for (int i = 0; i < kTestWaitMs / 100 && !raised; ++i) {
-    try {
-      TThread::CheckSynchronize(100);
-    } catch (...) {
-      raised = std::current_exception();
+TEST(TcpTransport, AnOwnerCallbackThatRaisesIsLoggedAndTheThreadsServeOn) {
+  // Each owner callback in turn raises for the first connection only; the second one is
+  // served by the same threads, and nothing reaches the main thread.
+  using TSetUp = std::function<void(TListenerThread&, std::shared_ptr<std::atomic<bool>>)>;
+  const struct {
+    const char* Name;
+    TSetUp SetUp;
+  } cases[] = {
+      {"making the dispatcher",
+       [](TListenerThread& AListener, std::shared_ptr<std::atomic<bool>> ARaised) {
+         AListener.CreateConnectionDispatcher = [inner = AListener.CreateConnectionDispatcher, ARaised](
+                                                    const std::string& AAddress, TSocketConnection& AConnection) {
+           if (!ARaised->exchange(true)) throw EInvalidOperation("no dispatcher");
+           return inner(AAddress, AConnection);
+         };
+       }},
+      {"the error report",
+       [](TListenerThread& AListener, std::shared_ptr<std::atomic<bool>> ARaised) {
+         AListener.OnClientProcessError = [inner = AListener.OnClientProcessError, ARaised](TSocketConnection& AConnection,
+                                                                                             TConnectionAction AAction) {
+           inner(AConnection, AAction);
+           if (!ARaised->exchange(true)) throw EInvalidOperation("no report");
+         };
+       }},
+      {"the end of a connection",
+       [](TListenerThread& AListener, std::shared_ptr<std::atomic<bool>> ARaised) {
+         AListener.AfterClientDisconnected = [inner = AListener.AfterClientDisconnected, ARaised](TSocketConnection& AConnection) {
+           inner(AConnection);
+           if (!ARaised->exchange(true)) throw EInvalidOperation("lost");
+         };
+       }},
+  };
+  for (const auto& c : cases) {
+    auto raised = std::make_shared<std::atomic<bool>>(false);
+    THost host(1, 10, {}, "127.0.0.1:0", [&](TListenerThread& AListener) { c.SetUp(AListener, raised); });
+    {
+      TClient first;
+      first.Thread->Connect(Loopback4(host.Port()));
+      ASSERT_TRUE(first.Log.WaitForLine("connected")) << c.Name;
+      // Refused at once, or served until it goes.
+      first.Log.WaitForLine("disconnected", 200);
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestWaitMs);
+    while (!raised->load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(raised->load()) << c.Name;
+    const std::size_t before = host.Log.Count("accepted 127.0.0.1");
+    TClient second;
+    ASSERT_TRUE(second.ConnectTo(Loopback4(host.Port()))) << c.Name;
+    ASSERT_TRUE(host.WaitForClients(before + 1)) << c.Name;
+    ExpectTransportFramesBothWays(second.Thread->Connection(), *second.Dispatcher, *host.Dispatcher(before));
+    EXPECT_EQ(host.Listener->PoolSocketCounts().size(), 1u) << c.Name;
+    // Nothing is raised on the main thread.
+    EXPECT_NO_THROW(while (TThread::CheckSynchronize(0)) {}) << c.Name;
   }
-  ASSERT_TRUE(raised);
-  try {
-    std::rethrow_exception(raised);
-  } catch (const EWrapper& e) {
-    EXPECT_EQ(e.Message(), "Exception from: TListenerThread");
-    EXPECT_EQ(DescribeException(e.InnerException()).Message, "lost");
+}
+
+// A listener whose accepts fail as when the process is out of descriptors.
+class TStarvedListener final : public TListenerThread {
+public:
+  using TListenerThread::TListenerThread;
+  ~TStarvedListener() override { StopAccepting(); }
+  std::atomic<int> Tries{0};
+
+protected:
+  TSocketHandle AcceptSocket(TNetAddress&) override {
+    ++Tries;
+    errno = EMFILE;
+    return INVALID_SOCKET_HANDLE;
   }
+};
+
+TEST(TcpTransport, AListenerOutOfDescriptorsRestsBetweenTries) {
+  TStarvedListener listener("127.0.0.1:0");
+  listener.Start();
+  // The connection waits in the backlog, so the listening socket stays readable.
+  TRawClient client(listener.ListenPort());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestWaitMs);
+  while (listener.Tries.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(listener.Tries.load(), 0);
+  const auto begin = std::chrono::steady_clock::now();
+  const int before = listener.Tries.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10 * TListenerThread::AcceptRestMs));
+  const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+  // Resting, one try per rest at most (a spinning listener tries thousands of times).
+  EXPECT_LE(listener.Tries.load() - before, passed / TListenerThread::AcceptRestMs + 1);
 }
 
 }  // namespace

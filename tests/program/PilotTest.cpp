@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "FileManagerUtils/CommandLine.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLists.h"
+#include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -18,48 +18,23 @@
 #include "audio/MediaPlayer.h"
 #include "services/OSUtils.h"
 #include "UnitsWindow/MessageFrames.h"
-#include "UnitsWindow/wMain.h"
-#include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/ScreenRandom.h"
+#include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
-#include "program/Program.h"
-#include "program/ProgramModules.h"
-#include "program/ProgramPilot.h"
-#include "tests/program/ProgramFixture.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/pilot/Pilot.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/game/LocalGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class PilotTest : public testing::Test {
+// AScaleStatus: the interface scaling of the user's settings (2, full size, unless asked).
+class PilotTest : public TPilotFixture {
 protected:
-  // The display of the offscreen driver is narrower than the layout: shown at full size unless
-  // AScaleStatus asks otherwise.
-  explicit PilotTest(int AScaleStatus = 2)
-      : FHome("HOME", Folders.Home().string()), FConfig("XDG_CONFIG_HOME", (Folders.Root() / "config").string()) {
-    Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
-                                                                 "\r\nLastWidth=1280\r\nLastHeight=700\r\n");
-  }
-
-  // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
-    SetScreenRandomSeed(20251214);
-    SetProgramPilot(&APilot);
-    const int code = RunProgram(ProgramModules(), SourceDir().string());
-    SetProgramPilot(nullptr);
-    SetCommandLineParams({});
-    return code;
-  }
-
-  TProgramFolders Folders;
-
-private:
-  TScopedEnv FHome;
-  TScopedEnv FConfig;
+  explicit PilotTest(int AScaleStatus = 2) : TPilotFixture(AScaleStatus) {}
 };
 
 // Pixels within 40 steps of AColour in each channel inside ABounds.
@@ -98,8 +73,7 @@ TEST_F(PilotTest, TheMainMenuOpensTheCreditsByMouseAndEscAndExitEndsTheProgram) 
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
 
-  ASSERT_TRUE(fs::exists(shot));
-  const TPicture menu = DecodePicture(Folders.ReadFile(shot), TPictureKind::pkPNG).Frames.at(0);
+  const TPicture menu = Shot(shot);
   ASSERT_EQ(menu.Width(), 1280);
   ASSERT_EQ(menu.Height(), 700);
   // The menu's captions are white on its buttons; the background shows beside the menu.
@@ -118,6 +92,50 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
+}
+
+// The world screen is the game's base frame, set up and painted with its zone icons.
+TPilot::TCondition WorldShown() {
+  return [] {
+    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
+           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
+  };
+}
+
+TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of ferrocove begins", [] { BeginLocalGame("jorv", "ferrocove", {0}, false); })
+      .WaitFor("the world screen shows", WorldShown())
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+}
+
+TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheMenu) {
+  const std::string shot = TV_BUILD_DIR "/world-vurnbasin-setup.png";
+  fs::remove(shot);
+  bool stopped = false;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
+      .WaitFor("the world screen shows", WorldShown())
+      .Screenshot(shot)
+      .Do("the game is left", [&] { TGameEngine::StopGame([&] { stopped = true; }); })
+      .WaitFor("the main menu is back", [&] { return stopped && TPilot::DialogIsCurrent("Form_MainMenu")(); })
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+
+  const TPicture world = Shot(shot);
+  ASSERT_EQ(world.Width(), 1280);
+  ASSERT_EQ(world.Height(), 700);
+  // The map fills the view below the bar: hardly any of it is the black of an empty scene.
+  EXPECT_LT(CountNear(world, Bounds(200, 200, 800, 400), {0, 0, 0}), 800 * 400 / 20) << "the map";
+  // The bar's values are light text on the dark bar.
+  EXPECT_GT(CountNear(world, Bounds(60, 0, 740, 60), {230, 230, 230}), 100) << "the resource values";
+  // The toolbar's buttons stand at the right end of the bar (their frames are grey or gold).
+  EXPECT_GT(CountNear(world, Bounds(900, 5, 375, 50), {120, 132, 146}), 200) << "the toolbar";
 }
 
 // The road a player takes to a game: the main menu's "Single player", a campaign (the tutorial gate
@@ -154,6 +172,8 @@ TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheG
       .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
       .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
       .Screenshot(settings)
+      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the game begins on the world screen", WorldShown())
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());

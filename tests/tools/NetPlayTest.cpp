@@ -1,7 +1,8 @@
 // tessvar-sim's network forms as separate processes on loopback: a host and two clients play
 // ferrocove to one digest, also when a proxy between a client and the host cuts the link for a
-// while; a client that leaves in its own turn ends it, and a banned client cannot come back. Every wait is on
-// a line a process printed (or its end), with time-outs generous enough for a loaded machine.
+// while or slips it events it refuses; a client that leaves in its own turn ends it, and a
+// banned client cannot come back. Every wait is on a line a process printed (or its end), with
+// time-outs generous enough for a loaded machine.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -24,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -177,7 +181,8 @@ private:
 // A TCP proxy on loopback between clients and the host, reaching the host from ASource. Cut
 // closes every link it carries and, for the time given, takes new connections without
 // forwarding them; then they go through. HoldFromHost and HoldFromClient keep what that side
-// sends in the proxy's socket until Release.
+// sends in the proxy's socket until Release. InjectFromHost slips frames into what the host
+// sends, between two of its frames.
 class TCutProxy {
 public:
   explicit TCutProxy(std::uint16_t AHostPort, const char* ASource = "127.0.0.1") : FHostPort(AHostPort) {
@@ -216,6 +221,13 @@ public:
     {
       std::lock_guard lock(FLock);
       FCutFor = AFor;
+    }
+    Wake();
+  }
+  void InjectFromHost(std::vector<std::vector<std::uint8_t>> AFrames) {
+    {
+      std::lock_guard lock(FLock);
+      for (std::vector<std::uint8_t>& frame : AFrames) FInject.push_back(std::move(frame));
     }
     Wake();
   }
@@ -264,16 +276,41 @@ private:
     std::lock_guard lock(FLock);
     ++FForwarded;
   }
+  static bool SendAll(int ATo, const char* AData, std::size_t ASize) {
+    for (std::size_t sent = 0; sent < ASize;) {
+      const ssize_t wrote = send(ATo, AData + sent, ASize - sent, MSG_NOSIGNAL);
+      if (wrote <= 0) return false;
+      sent += static_cast<std::size_t>(wrote);
+    }
+    return true;
+  }
   // Copies what one side sent to the other; false when the link ends.
   static bool Pass(int AFrom, int ATo) {
     char buffer[16384];
     const ssize_t got = read(AFrom, buffer, sizeof buffer);
     if (got <= 0) return false;
-    for (ssize_t sent = 0; sent < got;) {
-      const ssize_t wrote = send(ATo, buffer + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
-      if (wrote <= 0) return false;
-      sent += wrote;
+    return SendAll(ATo, buffer, static_cast<std::size_t>(got));
+  }
+  // What the host sends goes on frame by frame (a frame's u16 length, header included, at
+  // bytes 2 and 3), so injected frames fit between two of them.
+  bool PassFromHost(int AHost, int AClient) {
+    char buffer[16384];
+    const ssize_t got = read(AHost, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    std::string& partial = FFromHost[AHost];
+    partial.append(buffer, static_cast<std::size_t>(got));
+    while (partial.size() >= 4) {
+      const std::size_t size = static_cast<std::uint8_t>(partial[2]) | static_cast<std::uint8_t>(partial[3]) << 8;
+      if (size < 4 || partial.size() < size) break;
+      if (!SendAll(AClient, partial.data(), size)) return false;
+      partial.erase(0, size);
     }
+    return !partial.empty() || Inject(AClient);
+  }
+  // Sends the frames waiting for injection (between two of the host's); false when the link ends.
+  bool Inject(int AClient) {
+    for (const std::vector<std::uint8_t>& frame : std::exchange(FInjecting, {}))
+      if (!SendAll(AClient, reinterpret_cast<const char*>(frame.data()), frame.size())) return false;
     return true;
   }
   void Run() {
@@ -287,7 +324,11 @@ private:
         fromHost = FHoldFromHost;
         fromClient = FHoldFromClient;
         if (FCutFor) cut = std::exchange(FCutFor, std::nullopt);
+        for (std::vector<std::uint8_t>& frame : std::exchange(FInject, {})) FInjecting.push_back(std::move(frame));
       }
+      // Between two of the host's frames the injected ones go at once.
+      for (const auto& [client, host] : FLinks)
+        if (FFromHost[host].empty()) Inject(client);
       if (cut) {
         for (const auto& [client, host] : FLinks) {
           close(client);
@@ -326,7 +367,7 @@ private:
       std::vector<std::pair<int, int>> kept;
       for (std::size_t i = 0; i < FLinks.size() && 2 + 2 * i < fds.size(); ++i) {
         const auto [client, host] = FLinks[i];
-        const bool ok = (!fds[2 + 2 * i].revents || Pass(client, host)) && (!fds[3 + 2 * i].revents || Pass(host, client));
+        const bool ok = (!fds[2 + 2 * i].revents || Pass(client, host)) && (!fds[3 + 2 * i].revents || PassFromHost(host, client));
         if (ok) {
           kept.emplace_back(client, host);
         } else {
@@ -337,6 +378,7 @@ private:
           }
           close(client);
           close(host);
+          FFromHost.erase(host);
         }
       }
       // Links accepted in this round were not polled yet.
@@ -352,14 +394,43 @@ private:
   int FWake[2] = {-1, -1};
   std::vector<std::pair<int, int>> FLinks;  // proxy thread
   std::vector<int> FHeld;                   // proxy thread
+  std::map<int, std::string> FFromHost;     // proxy thread: a host link's unfinished frame
+  std::vector<std::vector<std::uint8_t>> FInjecting;  // proxy thread
   std::thread FThread;
   std::mutex FLock;  // the fields below
   bool FStop = false;
   bool FHoldFromHost = false;
   bool FHoldFromClient = false;
   std::optional<std::chrono::milliseconds> FCutFor;
+  std::vector<std::vector<std::uint8_t>> FInject;
   int FForwarded = 0;
 };
+
+// A lobby frame: u16 type, u16 length with the header, the payload.
+std::vector<std::uint8_t> LobbyFrame(std::uint16_t AType, const std::string& APayload) {
+  const std::size_t size = 4 + APayload.size();
+  std::vector<std::uint8_t> frame(size);
+  frame[0] = static_cast<std::uint8_t>(AType);
+  frame[1] = static_cast<std::uint8_t>(AType >> 8);
+  frame[2] = static_cast<std::uint8_t>(size);
+  frame[3] = static_cast<std::uint8_t>(size >> 8);
+  std::copy(APayload.begin(), APayload.end(), frame.begin() + 4);
+  return frame;
+}
+
+// A game event's frame (message 10) as a host that lies would send it: the purchase of an
+// upgrade nobody has, by no fraction, as event 1 of day 1.
+std::vector<std::uint8_t> RefusedEventFrame() {
+  TMemoryResourceWriter writer;
+  writer.WriteValue("Type", "TTechnologyUpgrade");
+  writer.WriteValue("GameDay", std::int64_t{1});
+  writer.WriteValue("ProcessedEvent", false);
+  writer.WriteValue("RandSeed", std::int64_t{0});
+  writer.WriteValue("EventID", std::int64_t{1});
+  writer.WriteValue("EventCreator", "");
+  writer.WriteValue("Tech", "no such upgrade");
+  return LobbyFrame(10, writer.GetMemory().DataString());
+}
 
 class NetPlayTest : public testing::Test {
 protected:
@@ -386,6 +457,11 @@ protected:
     const std::optional<std::string> joined = client.WaitLine("joined as player [0-9]+");
     if (!joined) throw std::runtime_error("the client was not admitted:\n" + client.Transcript());
     return client;
+  }
+  // A client of fraction AFraction joining through a new proxy (FProxy) to the host.
+  TSimProcess& JoinThroughProxy(std::int32_t AFraction) {
+    FProxy = std::make_unique<TCutProxy>(FHostPort);
+    return Join(AFraction, FProxy->Port());
   }
   // The day lines without their wall time: "day N  E events".
   static std::vector<std::string> DayLines(TSimProcess& AProcess) {
@@ -418,6 +494,7 @@ protected:
 
   TTempDir FTemp;
   std::unique_ptr<TSimProcess> FHost;
+  std::unique_ptr<TCutProxy> FProxy;
   std::vector<std::unique_ptr<TSimProcess>> FClients;
   std::uint16_t FHostPort = 0;
   int FFolders = 0;
@@ -464,16 +541,35 @@ TEST_F(NetPlayTest, AHostAndTwoClientsPlayTenDaysToOneDigestAndARerunPrintsItAga
   EXPECT_EQ(digests[0], digests[1]);
 }
 
+TEST_F(NetPlayTest, AClientSlippedEventsItRefusesReportsThemAndPlaysOnToTheVerdictAndTheDigest) {
+  TSimProcess& host = StartHost(10);
+  TSimProcess& fed = JoinThroughProxy(1);
+  TSimProcess& other = Join(2);
+  ASSERT_TRUE(fed.WaitLine("day 3  .*")) << fed.Transcript();
+  // An event that does not even unpack, and one every check refuses.
+  FProxy->InjectFromHost({LobbyFrame(10, "not an event"), RefusedEventFrame()});
+  // The client reported the refused one, the host asked the other client, and every machine
+  // shows the verdict, which names the client (an error box makes the exit code 1; the
+  // client's next own event is out of step everywhere, and that dispute names nobody); nobody
+  // ends otherwise, and the game is the same everywhere.
+  // Each machine names the client as it knows it.
+  const std::string verdict = " is out of step with the other players.";
+  EXPECT_EQ(host.Finish(), 1) << host.Transcript();
+  for (TSimProcess* client : {&fed, &other}) EXPECT_EQ(client->Finish(), 1) << client->Transcript();
+  for (TSimProcess* process : {&host, &fed, &other})
+    EXPECT_NE(process->Errors().find(verdict), std::string::npos) << process->Transcript();
+  ExpectTheHostsGame(host, {&fed, &other});
+}
+
 TEST_F(NetPlayTest, AClientCutForFiveSecondsRejoinsAsItsPlayerAndTheDigestsStillAgree) {
   TSimProcess& host = StartHost(10);
-  TCutProxy proxy(FHostPort);
-  TSimProcess& cut = Join(1, proxy.Port());
+  TSimProcess& cut = JoinThroughProxy(1);
   TSimProcess& other = Join(2);
   ASSERT_TRUE(cut.WaitLine("day 3  .*")) << cut.Transcript();
-  proxy.Cut(5s);
+  FProxy->Cut(5s);
   ASSERT_TRUE(cut.WaitLine("rejoined as player 1 on day [0-9]+")) << cut.Transcript();
   ExpectAllFinish();
-  EXPECT_EQ(proxy.Forwarded(), 2) << "one link before the cut and one after";
+  EXPECT_EQ(FProxy->Forwarded(), 2) << "one link before the cut and one after";
   ExpectTheHostsGame(host, {&cut, &other}, /*ASameDays=*/false);
 }
 

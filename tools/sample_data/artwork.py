@@ -170,6 +170,58 @@ def achievement_icon(kind, number):
     return c.png()
 
 
+# Doctrine badges, 100 x 100: a shield in the branch's colour with the branch's sign and one
+# bar per level; grey when the doctrine cannot be chosen, ringed in gold once adopted.
+_BRANCH_HUES = [(64, 120, 200), (200, 70, 60), (70, 170, 90), (210, 160, 50), (150, 80, 190)]
+
+
+def rule_logo(number, available, chosen):
+    level, branch = (number - 1) // 5 + 1, (number - 1) % 5 + 1
+    hue = _BRANCH_HUES[branch - 1]
+    if not available:
+        grey = sum(hue) // 3
+        hue = _mix((grey, grey, grey), (40, 44, 52), 1, 2)
+    ink = (245, 240, 225) if available else (150, 154, 160)
+    c = Canvas(100, 100)
+    c.rect(0, 0, 100, 100, (22, 26, 32))
+    shield = [(50, 88), (16, 64), (16, 14), (84, 14), (84, 64)]
+    _polygon(c, shield, _mix(hue, (0, 0, 0), 1, 3))
+    _polygon(c, [(50, 82), (21, 61), (21, 19), (79, 19), (79, 61)], hue)
+    # the branch's sign: 1 a tower, 2 crossed blades, 3 a sprout, 4 a coin, 5 an eye
+    if branch == 1:
+        c.rect(40, 30, 20, 26, ink)
+        for x in (38, 46, 54):
+            c.rect(x, 25, 6, 6, ink)
+    elif branch == 2:
+        for i in range(26):
+            c.rect(37 + i, 28 + i, 4, 4, ink)
+            c.rect(59 - i, 28 + i, 4, 4, ink)
+    elif branch == 3:
+        c.rect(48, 32, 4, 26, ink)
+        _polygon(c, [(50, 40), (36, 30), (40, 44)], ink)
+        _polygon(c, [(50, 36), (64, 26), (60, 40)], ink)
+    elif branch == 4:
+        for y in range(28, 56):
+            for x in range(36, 64):
+                if (2 * x - 99) ** 2 + (2 * y - 83) ** 2 <= 27 * 27:
+                    c.rect(x, y, 1, 1, ink)
+        c.rect(48, 34, 4, 16, _mix(hue, (0, 0, 0), 1, 3))
+    else:
+        _polygon(c, [(32, 42), (50, 30), (68, 42), (50, 54)], ink)
+        c.rect(46, 38, 8, 8, _mix(hue, (0, 0, 0), 1, 2))
+    for i in range(level):  # one bar per level under the sign
+        c.rect(34, 62 + 5 * i, 32, 3, ink)
+    if chosen:
+        c.frame(0, 0, 100, 100, 5, GOLD if available else (150, 130, 70))
+        _polygon(c, [(70, 80), (78, 88), (94, 70), (90, 66), (78, 80), (74, 76)], GREEN)
+    else:
+        c.frame(0, 0, 100, 100, 2, (90, 98, 110))
+    # The loader keys out the colour of the bottom-left pixel: the corners take the ground's.
+    for x, y in ((0, 0), (99, 0), (0, 99), (99, 99)):
+        c.rect(x, y, 1, 1, (22, 26, 32))
+    return c.png()
+
+
 # Scenario logos, 150 x 250: the scenario's map in small, its name, its marks.
 
 def _map_colours(map_png):
@@ -370,6 +422,18 @@ def catalogue(data_dir, maps, media_path):
                 path = media_path(sec.get("ImgLogoEnabled") or "") if sec else None
                 if path:
                     out[path] = (lambda k=sec.get("Type", ""), i=n: achievement_icon(k, i))
+        if (folder / "rules.ini").exists():
+            rules = IniFile.load(folder / "rules.ini")
+            for n in range(1, 21):
+                sec = rules.section("Rule-%d" % n)
+                if not sec:
+                    continue
+                for key, available, chosen in (("Img-NonAvailable", False, False), ("Img-Available", True, False),
+                                               ("Img-NonAvailable-Selected", False, True),
+                                               ("Img-Available-Selected", True, True)):
+                    path = media_path(sec.get(key) or "")
+                    if path and path not in out:
+                        out[path] = (lambda i=n, a=available, s=chosen: rule_logo(i, a, s))
         for group in sorted((folder / "groups").glob("*.ini")):
             ini = IniFile.load(group)
             for section in ini.sections:

@@ -23,6 +23,8 @@ BUILT_IN_PICTURES = (
     "gfx\\Elements\\GlobalMap\\Ally.png",
     "gfx\\Elements\\GlobalMap\\Current.png",
     "gfx\\Elements\\GlobalMap\\War.png",
+    "gfx\\Hint_Fon.png",
+    "gfx\\ActionHint_Fon.png",
 )
 
 

@@ -325,6 +325,49 @@ def sign_button(name, active, width=26, height=26):
     return tool_button(sign, active, width, height, ink or (226, 232, 240))
 
 
+def page_arrow(left, active):
+    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
+    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
+    c = Canvas(50, 50)
+    for y in range(50):
+        for x in range(50):
+            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
+            if d <= 48 * 48:
+                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
+    # The head from its tip at x 13 to x 27, then the shaft to x 37; mirrored for right.
+    for y in range(13, 38):
+        start = 13 + abs(y - 25)
+        c.rect(start if left else 22, y, 28 - start, 1, mark)
+    c.rect(27 if left else 12, 21, 11, 9, mark)
+    return c.png()
+
+
+def stock_button(active):
+    """The small stock button of the rating's rows: a crate, 25 by 25."""
+    wood, line = (((206, 160, 84), (90, 60, 24)) if active else ((150, 112, 60), (70, 46, 20)))
+    c = Canvas(25, 25)
+    c.rect(2, 4, 21, 18, wood)
+    c.frame(2, 4, 21, 18, 2, line)
+    c.rect(2, 12, 21, 2, line)
+    c.rect(11, 4, 2, 18, line)
+    return c.png()
+
+
+def rating_bar(full):
+    """The rating's bar pictures, 260 by 25: the empty trough (0) and the full bar (100)."""
+    c = Canvas(260, 25)
+    if full:
+        c.gradient(0, 0, 260, 25, (250, 214, 120, 255), (184, 120, 36, 255), 12)
+        c.rect(0, 3, 260, 2, (255, 238, 190))
+    else:
+        c.gradient(0, 0, 260, 25, (30, 34, 42, 255), (16, 18, 24, 255), 8)
+    c.frame(0, 0, 260, 25, 2, (150, 160, 172))
+    # The loader keys out the colour of the bottom-left pixel: the corners take one of their own.
+    for x, y in ((0, 0), (259, 0), (0, 24), (259, 24)):
+        c.rect(x, y, 1, 1, (1, 2, 3))
+    return c.png()
+
+
 # The backgrounds of the campaign, scenario and settings screens, drawn at half the screen's
 # 1280 x 700 and stretched over it: a slate with faint contour lines, a title rule, a bar for
 # the buttons below and a steel frame with gold corners.
@@ -379,6 +422,99 @@ def hint_background(width=250, height=265):
     return pic.png()
 
 
+# The world screen's buttons: (name, shape of the mark, colour of the mark).
+_WORLD_BUTTONS = {
+    "options": ("gear", (200, 200, 210)), "step": ("arrow", (120, 220, 120)), "sklad": ("box", (210, 170, 100)),
+    "upgrades": ("up", (120, 200, 240)), "report": ("lines", (220, 220, 220)), "rating": ("bars", (240, 200, 90)),
+    "ammoup": ("up", (240, 140, 90)), "moreinfo": ("dot", (140, 190, 250)), "gamelogforopen": ("lines", (200, 200, 200)),
+    "gamelogforclose": ("lines", (240, 200, 120)), "playersstatuslist": ("bars", (160, 220, 160)),
+    "chat": ("box", (200, 200, 220)), "chatnewmessage": ("box", (250, 210, 90)), "judgeenabled": ("dot", (250, 210, 90)),
+    "spectratorenabled": ("dot", (170, 180, 190)), "notificationfull": ("dot", (240, 110, 90)),
+    "notificationnull": ("dot", (110, 116, 124)), "help": ("gear", (140, 200, 250)),
+}
+_FILTER_MARKS = ("dot", "gear", "box", "up", "bars", "lines", "arrow", "dot", "box")
+
+
+def _mark(c, shape, x, y, size, rgba):
+    """A simple centred mark in a square of `size` at (x, y)."""
+    s = size
+    if shape == "box":
+        c.frame(x + s // 5, y + s // 4, s * 3 // 5, s // 2, 3, rgba)
+    elif shape == "lines":
+        for k in range(4):
+            c.rect(x + s // 5, y + s // 5 + k * s // 6, s * 3 // 5, 3, rgba)
+    elif shape == "bars":
+        for k in range(3):
+            h = s // 4 + k * s // 6
+            c.rect(x + s // 5 + k * s // 5, y + s * 4 // 5 - h, s // 7, h, rgba)
+    elif shape == "up":
+        for k in range(s // 3):
+            c.rect(x + s // 2 - k, y + s // 5 + k, 2 * k + 1, 1, rgba)
+        c.rect(x + s // 2 - s // 10, y + s // 2, s // 5, s * 3 // 10, rgba)
+    elif shape == "arrow":
+        for k in range(s // 3):
+            c.rect(x + s // 2 + k - s // 10, y + s // 2 - (s // 3 - k), 1, 2 * (s // 3 - k), rgba)
+        c.rect(x + s // 5, y + s // 2 - s // 10, s * 2 // 5, s // 5, rgba)
+    elif shape == "gear":
+        c.frame(x + s // 4, y + s // 4, s // 2, s // 2, 4, rgba)
+        for dx, dy in ((s // 2 - 2, s // 8), (s // 2 - 2, s * 3 // 4), (s // 8, s // 2 - 2), (s * 3 // 4, s // 2 - 2)):
+            c.rect(x + dx, y + dy, 5, 5, rgba)
+    else:
+        c.rect(x + s * 3 // 8, y + s * 3 // 8, s // 4, s // 4, rgba)
+
+
+def world_button(name, active, shape, rgba, selected=False):
+    """A 50 by 50 square button of the world screen with its mark; the hover picture is lighter."""
+    top, bottom = ((70, 78, 92), (36, 40, 48)) if active else ((46, 52, 62), (22, 26, 32))
+    border = (236, 196, 112) if selected or active else (120, 132, 146)
+    c = Canvas(50, 50, top + (255,))
+    c.gradient(0, 0, 50, 50, top + (255,), bottom + (255,), 16)
+    c.frame(0, 0, 50, 50, 2, border + (255,))
+    _mark(c, shape, 0, 0, 50, tuple(rgba) + (255,))
+    return c.png()
+
+
+def world_panel(width, height):
+    c = Canvas(width, height, (24, 28, 36, 255))
+    c.gradient(0, 0, width, height, (24, 28, 36, 255), (12, 14, 18, 255), 16)
+    c.frame(0, 0, width, height, 1, (120, 132, 146, 255))
+    return c.png()
+
+
+def world_picture(path):
+    """The world screen's pictures, or None for a path that is not one of them."""
+    name = path.rsplit("/", 1)[-1][:-4]
+    if path.startswith("gfx/interface/buttons/"):
+        active = name.endswith("-active")
+        base = name[:-7] if active else name
+        if base in _WORLD_BUTTONS:
+            return world_button(base, active, *_WORLD_BUTTONS[base])
+        if base.startswith("mapfilter") and base.endswith(("foropen", "forclose")):
+            number = int(base[len("mapfilter")])
+            return world_button(base, active, _FILTER_MARKS[number - 1], (200, 210, 220), base.endswith("forclose"))
+        return None
+    if path == "gfx/interface/world/fon.png":
+        c = Canvas(160, 100, (20, 24, 30, 255))
+        c.gradient(0, 0, 160, 100, (20, 24, 30, 255), (8, 10, 12, 255), 24)
+        return c.png()
+    if path == "gfx/interface/world/border-resources.png":
+        c = Canvas(320, 60, (40, 46, 56, 255))
+        c.gradient(0, 0, 320, 60, (40, 46, 56, 255), (18, 20, 26, 255), 24)
+        c.rect(0, 58, 320, 2, (120, 132, 146, 255))
+        return c.png()
+    if path in ("gfx/interface/world/specialbuttons-panel.png", "gfx/interface/world/mapfilters-panel.png"):
+        return world_panel(50, 100)
+    if path in ("gfx/hint_fon.png", "gfx/actionhint_fon.png"):
+        return world_panel(175, 36)
+    if path == "gfx/interface/world/timer-mini.png":
+        c = Canvas(25, 25)
+        c.frame(3, 3, 19, 19, 2, (220, 220, 220, 255))
+        c.rect(12, 7, 2, 6, (220, 220, 220, 255))
+        c.rect(12, 12, 5, 2, (220, 220, 220, 255))
+        return c.png()
+    return None
+
+
 # The pictures the engine names itself and how each is made; paths as stored.
 BUILT_IN = {
     "gfx/interface/mainmenufons/valley-dusk.png": lambda: landscape(0),
@@ -394,6 +530,8 @@ BUILT_IN = {
     "gfx/elements/activated100x100/active.png": lambda: grid_frame("active"),
     "gfx/elements/activated100x100/selected.png": lambda: grid_frame("selected"),
     "gfx/interface/loading.agr": loading_animation,
+    "gfx/0.png": lambda: rating_bar(False),
+    "gfx/100.png": lambda: rating_bar(True),
 }
 BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
 
@@ -410,7 +548,7 @@ def picture(path):
         return button(True)
     if path.startswith("gfx/interface/backgrounds/"):
         return dialog_panel(path)
-    return None
+    return world_picture(path)
 
 
 # The screens' pictures by the interface file's section and key that name them.
@@ -437,6 +575,14 @@ for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 2
                            ("MusicVolumeMinus", "minus", (30, 30)), ("MusicVolumePlus", "plus", (30, 30))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
+
+
+# The fraction's screens: the page and arrow buttons and the rating's stock button.
+for _key, _left in (("Left_Page", True), ("Right_Page", False), ("ArrowLeft", True), ("ArrowRight", False)):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda l=_left, a=_active: page_arrow(l, a))
+for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+    INTERFACE[(_section, "Stock_Other_Player")] = (lambda a=_active: stock_button(a))
 
 
 def catalogue(interface, media_path):

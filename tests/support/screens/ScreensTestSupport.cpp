@@ -52,6 +52,8 @@ TScreensTest::TScreensTest(const std::string& AUserSettings,
     Extensions[group].Include(TExtensionInitializationEnum::Functions);
   Extensions[TExtensions::extGL_ARB_texture_non_power_of_two].Include(TExtensionInitializationEnum::ExtensionString);
   FGL.Integers[GL_MAX_TEXTURE_SIZE] = 4096;
+  // The world map's tiles are cut by the 3D limit.
+  FGL.Integers[GL_MAX_3D_TEXTURE_SIZE] = 2048;
   TMessageLoop::ResetTerminated();
   TMessageLoop::SetPassHook([this] {
     std::vector<std::function<void()>> actions;
@@ -76,6 +78,7 @@ TScreensTest::~TScreensTest() {
   FinalizeProgramGenerator();
   Extensions.Reset();
   MaxTextureSize = 0;
+  Max3dTextureSize = 0;
   SetContextClass(nullptr);
   SetDefaultFontGeneratorClass(nullptr);
   SetSolidBrushClass(nullptr);

@@ -1,0 +1,317 @@
+#pragma once
+// The world screen: the base frame of a running game. The strategic map with the resource bar
+// above it, the toolbar, the left button column, the map-filter column, the game log and the
+// hint panels. It lives from start-up to shut-down; a game attaches it when it begins and
+// detaches it when it stops.
+//
+// Threads: PrepareInterfaceBeginGameAsync and PrepareInterfaceGlobalMapAsync run on the lobby's
+// task thread while a game begins; everything else runs on the main thread (observer lists
+// queue their calls there, the bridge's set-up and icon calls are queued there).
+//
+// The frame's code is split by concern: WorldForm.cpp (controls, bridge, set-up, resource bar,
+// messages, stopping), WorldLayout.cpp (the designed layout), WorldHints.cpp (zone icons, hints,
+// interface pictures and texts), WorldPaint.cpp (the map's paint, scale and camera).
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CustomGraphicVCL/CGFrame.h"
+#include "SharedGame/GameConstants.h"
+#include "core/Types.h"
+
+class TAnimatedObject;
+class TCGButton;
+class TCGCustom;
+class TCGImage;
+class TCGLabel;
+class TCGPanel;
+class TCGStringGrid;
+class TFractionData;
+class TGameData;
+class TGlobalMapOpenGL;
+class TLobbyBase;
+class TTimer;
+class TZoneData;
+struct TPlayerMessage;
+
+// What a click on the map means.
+enum class TGlobalMapViewMode : std::uint8_t { vmDefault, vmMoveSelect, vmAttackSelect };
+// The map filter in force; the filter buttons carry these values in their tags.
+enum class TMapHelper : std::uint8_t {
+  mhNone,
+  mhDiplomacy,
+  mhMutants,
+  mhArtifacts,
+  mhRecruits,
+  mhBrainControl,
+  mhGarrisons,
+  mhEnclaves,
+  mhBuildings
+};
+
+// The screens and panels the toolbar opens. They live in higher layers (or come later), which
+// install an opener each; a button is enabled only while its opener is installed.
+enum class TWorldOpener : std::uint8_t {
+  woOptions,
+  woStock,
+  woUpgrades,
+  woReport,
+  woRatings,
+  woAmmoUp,
+  woMoreInfo,
+  woTutorial,
+  woChat,
+  woPlayersStatusList,
+  woJudge,
+  woNotifications,
+  woLog
+};
+constexpr std::size_t kWorldOpenerCount = 13;
+
+class TForm_World : public TCGFrame {
+ public:
+  using inherited = TCGFrame;
+  using TProc = std::function<void()>;
+
+  // Makes the map renderer and installs the frame's handlers behind the interface bridge.
+  explicit TForm_World(TComponent* AOwner);
+  // Puts the bridge's handlers back to their headless forms; frees the renderer.
+  ~TForm_World() override;
+  void DesignLayout();
+
+  // --- the toolbar's openers ---
+  // Installs (or, with an empty one, removes) the opener of AWhich and updates its button.
+  void SetOpener(TWorldOpener AWhich, TProc AOpen);
+  bool HasOpener(TWorldOpener AWhich) const;
+  // The button AWhich opens with.
+  TCGButton* OpenerButton(TWorldOpener AWhich) const;
+  // AHook runs each time a game's set-up makes the frame the base frame, in the order added:
+  // screens of higher layers that follow a game (the diplomacy's fraction list, the tutorial's
+  // page) prepare themselves there.
+  void AddBeginGameHook(TProc AHook);
+
+  // --- the bridge's set-up steps ---
+  // Task thread: subscribes the frame to the lobby's and the game's lists.
+  void PrepareInterfaceBeginGameAsync();
+  // Task thread: reads the scenario's map picture and hands it to the renderer; the view is
+  // recomputed on the main thread.
+  void PrepareInterfaceGlobalMapAsync();
+  // Main thread: sets the frame up for the new game and makes it the game's base frame. A
+  // negative chat or ambient-sound interval raises ERangeError.
+  void InitInterfaceBeginGame();
+  // Leaves the game: timers and music off, lobby closed, main menu back, then AAfterClose.
+  void StopGame(TProc AAfterClose);
+
+  // --- operations other screens call ---
+  // Centres the camera on zone AIndex (1-based); 0 does nothing.
+  void MoveToZone(std::int32_t AIndex);
+  // The map point at the middle of the map control.
+  TPoint GetCameraPosition() const;
+  // The event icon AIcon (a picture of ":active:\") at the map point APosition; an empty name
+  // removes it.
+  void SetIcon(const std::string& AIcon, TPoint APosition);
+  void MoveIcon(const std::string& AIcon, TPoint APosition);
+  void StartPing();
+  void StopPing();
+  // Shows the left column's buttons that apply to this game, in their order.
+  void UpdateLeftButtonsState();
+  // Spectator mode for the judge, player mode otherwise.
+  void InitSpectator(bool AIsJudge);
+  // Recomputes the view after a zoom, a resize or a new map.
+  void ChangeMapScale();
+
+  // --- observers ---
+  void OnResourceChanged(TFractionData* AFraction, TFractionResources AResource);
+  void OnResourceLimitChanged(TFractionData* AFraction, TFractionLimitedResources AResource);
+  void OnActivePlayerChanged(TLobbyBase* ALobby);
+  void OnSystemMessage(std::string AText);
+  void OnChatMessage(std::int32_t AChannel, TPlayerMessage AMessage);
+  void OnClientStateChanged(std::int32_t APlayer);
+  void OnCurrentFractionChanged(TGameData* AGame);
+  void OnIdeologyChanged(TFractionData* AFraction);
+  void OnZonaOwnerChanged(TGameData* AGame, TZoneData* AZone);
+  void OnDiplomaticStatusChangedChanged(TGameData* AGame, TFractionData* AFirst, TFractionData* ASecond);
+  void OnEnclaveChanged(TGameData* AGame, TFractionData* AFraction);
+  void OnLastArtifactSearchChanged(TGameData* AGame, TZoneData* AZone);
+  void OnAnyBrainControlChanged(TGameData* AGame);
+  void OnActiveMutantsPercentChanged(TGameData* AGame, TZoneData* AZone);
+  void OnZoneTroopsChanged(TGameData* AGame, TZoneData* AZone);
+
+  // --- chat and system messages ---
+  // Shows AText in AColour over the log until the message timer ticks.
+  void ShowFastMessage(const std::string& AText, TColor AColour);
+
+  // --- zone icons and hints ---
+  // Rebuilds every zone's icon; the map's paint runs it when FNeedUpdateIcons is set.
+  void LoadIconsMapWorld();
+  void UpdateZoneIcon(std::int32_t AZone);
+  void UpdateOneZoneIcon(std::int32_t AZone);
+  // The hint of the zone Province near its icon point.
+  void ShowProvinceHint();
+  void HideProvinceHint();
+  void EnableProvinceHint();
+  void tHintTimerTimer();
+  // The tooltip of a button or icon (bound to their mouse entering and leaving).
+  void ShowHintMouseEnter(TObject* Sender);
+  void ShowHintMouseLeave(TObject* Sender);
+  void HintPanelMouseEnter(TObject* Sender);
+  // The pictures and hint texts of a new game.
+  void LoadInterfaceResources();
+  void LoadingTextForFormWorld();
+
+  // --- state ---
+  TGlobalMapOpenGL& GlobalMap() const { return *FGlobalMap; }
+  TGlobalMapViewMode GBModeView() const { return FGBModeView; }
+  TMapHelper MapHelper() const { return FMapHelper; }
+  bool NeedUpdateIcons() const { return FNeedUpdateIcons; }
+  bool NeedUpdateFilter() const { return FNeedUpdateFilter; }
+  void SetNeedUpdateIcons() { FNeedUpdateIcons = true; }
+  // The map paints only once the frame was set up for the loaded map.
+  bool MapReady() const { return FMapReady; }
+  TAnimatedObject* LastIcon() const { return FLastIconBilboard; }
+
+  // Zone under the mouse or last clicked (0: none); the hint's delay counter.
+  std::int32_t Province = 0;
+  std::int32_t Time = 0;
+  bool MouseInMap = false;
+  TPoint Last;  // the last mouse position over the map, in output coordinates
+
+  // --- designed controls ---
+  TCGImage* oglFon = nullptr;
+  TCGImage* Border_Top = nullptr;
+  TCGImage* Border_Right = nullptr;
+  TCGImage* Border_Bottom = nullptr;
+  TCGImage* Border_Left = nullptr;
+  TCGCustom* oglWorldMap = nullptr;
+  TCGImage* Border_Resources = nullptr;
+  TCGImage* Icon_Time = nullptr;
+  TCGLabel* cglTimer = nullptr;
+  TCGButton* MBTN_Options = nullptr;
+  TCGButton* MBTN_Step = nullptr;
+  TCGButton* MBTN_Stock = nullptr;
+  TCGButton* MBTN_Upgrades = nullptr;
+  TCGButton* MBTN_Report = nullptr;
+  TCGButton* MBTN_Ratings = nullptr;
+  TCGButton* MBTN_MoreInfo = nullptr;
+  TCGButton* MBTN_AmmoUp = nullptr;
+  TCGPanel* pSpecialBTNs = nullptr;
+  TCGButton* MBTN_Tutorial = nullptr;
+  TCGButton* MBTN_Notifications = nullptr;
+  TCGButton* MBTN_Judge = nullptr;
+  TCGButton* MBTN_Chat = nullptr;
+  TCGButton* MBTN_PlayersStatusList = nullptr;
+  TCGButton* MBTN_Log = nullptr;
+  TCGPanel* pMapFilters = nullptr;
+  std::array<TCGButton*, 9> MBTN_Filter{};  // MBTN_Filter1 to MBTN_Filter9
+  TCGStringGrid* clGameLog = nullptr;
+  TCGLabel* cglLastMessage = nullptr;
+  TCGPanel* HintPanel = nullptr;
+  TCGLabel* HintLabel = nullptr;
+  std::array<TCGImage*, 4> Img_MiniLogo_Unit{};
+  std::array<TCGLabel*, 4> L_MiniLogo_Unit{};
+  TCGPanel* HintActionPanel = nullptr;
+  TCGLabel* L_HintAction = nullptr;
+  TCGImage* cgiFractionLogo = nullptr;
+  TCGPanel* HintDefaultPanel = nullptr;
+  TCGLabel* L_SimpleHint = nullptr;
+
+  // --- timers, all off at design time ---
+  std::unique_ptr<TTimer> tHintTimer;
+  std::unique_ptr<TTimer> ScrollTimer;
+  std::unique_ptr<TTimer> tAutoSkipRound;
+  std::unique_ptr<TTimer> tMessageTimer;
+  std::unique_ptr<TTimer> tEventUpdateTimer;
+  std::unique_ptr<TTimer> tMoveToZone;
+  std::unique_ptr<TTimer> tPingTimer;
+  std::unique_ptr<TTimer> ScenarioMusicTimer;
+  std::unique_ptr<TTimer> AmbientSoundsTimer;
+
+  // The names of the resource pairs of the bar, by resource: the icon is "Icon_Res_" + the
+  // icon's name, the label "L_" + the label's name; the picture key is "Mini-" + the picture's
+  // name + "-Icon".
+  struct TResourceSlot {
+    TFractionResources Resource;
+    const char* Icon;
+    const char* Label;
+    const char* Picture;
+  };
+  static const std::array<TResourceSlot, 15>& ResourceSlots();
+  TCGImage& ResourceIcon(TFractionResources AResource) const;
+  TCGLabel& ResourceLabel(TFractionResources AResource) const;
+
+ protected:
+  void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
+
+ private:
+  // A designed control of the frame by name; ENotFound-like error when it lacks.
+  template <class T>
+  T& Named(const std::string& AName) const;
+
+  void DesignResourceBar();
+  void DesignToolbar();
+  void DesignColumns();
+  void DesignHints();
+  void DesignTimers();
+  // Places what stands along the right and bottom edges for the frame's size.
+  void LayoutFrame();
+  // Packs the visible buttons of the left column from the bottom, and the filter column from
+  // the top in its designed order.
+  void LayoutLeftButtons();
+  void LayoutFilterButtons();
+
+  // Subscribes the frame to (or unsubscribes it from) the lists of ALobby and AGame.
+  void ObserveGame(TLobbyBase& ALobby, TGameData& AGame, bool ASubscribe);
+  // Clicks of the toolbar.
+  void ToolbarClick(TObject* Sender);
+  void MBTN_RatingsClick();
+  void MBTN_ChatClick();
+  void UpdateOpenerButton(TWorldOpener AWhich);
+  void RefreshJudgeButton();
+  // The pictures of the nine filter buttons for the filter in force.
+  void UpdateMapFilterButtons();
+
+  // Timer handlers.
+  void tMessageTimerTimer();
+  void tPingTimerTimer();
+  void ScenarioMusicTimerTimer();
+  void AmbientSoundsTimerTimer();
+
+  // Puts the map point APoint in the middle of the map control, kept inside the map.
+  void CenterCameraOn(TPoint APoint);
+  // The map control's paint and its release of GL objects.
+  void oglWorldMapPaint(TObject* Sender);
+  void OpenGLScene1FreeContext(TObject* Sender);
+  // The labels of the four recruit ranks for the active fraction.
+  void SetRecruitHints(TLobbyBase& ALobby);
+  // The "%d/%d" text of a limited resource.
+  void ShowLimitedResource(const TFractionData& AFraction, TFractionLimitedResources ALimit);
+
+  // Shared with a release queued on the scene, which may run after the frame has gone.
+  std::shared_ptr<TGlobalMapOpenGL> FGlobalMap;
+  // Held while the renderer takes a new map (task thread) and while the main thread paints or
+  // changes the view, so the two never race.
+  mutable std::mutex FMapLock;
+  std::array<TProc, kWorldOpenerCount> FOpeners;
+  std::vector<TProc> FBeginGameHooks;
+  TGlobalMapViewMode FGBModeView = TGlobalMapViewMode::vmDefault;
+  TMapHelper FMapHelper = TMapHelper::mhNone;
+  TMapHelper FOldMapHelper = TMapHelper::mhNone;
+  bool FNeedUpdateFilter = false;
+  bool FNeedUpdateIcons = false;
+  std::atomic<bool> FMapReady{false};
+  std::int32_t FTimeToSkip = 0;
+  std::int32_t FHiddenNotifications = 0;
+  TAnimatedObject* FLastIconBilboard = nullptr;
+};
+
+// The world screen; null before it is made and after it goes.
+extern TForm_World* Form_World;
+
+// The factory of the program's screen list.
+TForm_World* CreateWorld(TComponent* AOwner);

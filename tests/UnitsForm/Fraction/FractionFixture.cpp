@@ -1,0 +1,92 @@
+#include "tests/UnitsForm/Fraction/FractionFixture.h"
+
+#include "CustomGraphicVCL/CGLabels.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "tests/support/game/LocalGame.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/wMain.h"
+
+std::string Text(const std::string& AKey) { return GetTextFromFile(AKey); }
+
+TFractionScreensTest::TFractionScreensTest() {
+  CreateScreens();
+  fMain->InitMainMenu(Form_MainMenu);
+  FontsReady();
+}
+
+TFractionScreensTest::~TFractionScreensTest() {
+  TGameEngine::SetLobby(nullptr);
+  Pump();
+}
+
+void TFractionScreensTest::BeginGame(const std::string& ACampaign, const std::string& AScenario,
+                                     const std::string& AFraction) {
+  const std::int32_t index = BeginSinglePlayerGame(ACampaign, AScenario, AFraction);
+  ASSERT_GE(index, 0) << AFraction;
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  ASSERT_TRUE(PumpUntil([&] {
+    if (TGameEngine::GameLoading() || !TGameEngine::Game() || !lobby->IsGameStarted()) return false;
+    TLobbyReadLock lock(*lobby);
+    return TGameEngine::Game()->CurrentFraction() == index && lobby->ActivePlayerIndex() == 0;
+  })) << "the game did not begin";
+  // The world screen's start of the turn lets the player act.
+  lobby->UnlockPlayer();
+  // Without the world screen nobody closes the loading window.
+  if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
+  ASSERT_EQ(Player().Identificator(), AFraction);
+}
+
+TLobbyBase& TFractionScreensTest::Lobby() { return *TGameEngine::Lobby(); }
+
+TGameData& TFractionScreensTest::Game() { return TGameEngine::RunningGame(); }
+
+TFractionData& TFractionScreensTest::Player() {
+  TLobbyReadLock lock(Lobby());
+  return *Lobby().GetActivePlayer();
+}
+
+TFractionData& TFractionScreensTest::Fraction(const std::string& AName) { return *Game().GetFractionByName(AName); }
+
+void TFractionScreensTest::Change(const std::function<void()>& AChange) {
+  TLobbyWriteLock lock(Lobby(), "test");
+  AChange();
+}
+
+void TFractionScreensTest::WhenShown(const TControl* AFrame, std::function<void()> AAction) {
+  WhenShownPass(AFrame, std::make_shared<std::function<void()>>(std::move(AAction)), 1000);
+}
+
+void TFractionScreensTest::WhenShownPass(const TControl* AFrame, std::shared_ptr<std::function<void()>> AAction,
+                                         int ALeft) {
+  AtNextPass([this, AFrame, AAction, ALeft] {
+    if (fMain->CurrentDialogIs(AFrame))
+      (*AAction)();
+    else if (ALeft > 0)
+      WhenShownPass(AFrame, AAction, ALeft - 1);
+  });
+}
+
+void TFractionScreensTest::AnswerConfirmation(bool AConfirm) {
+  WhenShown(Window_Dlg, [AConfirm] {
+    if (AConfirm)
+      Window_Dlg->BTN_NextClick(nullptr);
+    else
+      Window_Dlg->BTN_BackClick(nullptr);
+  });
+}
+
+std::string TFractionScreensTest::MessageOf(const std::function<void()>& AAction) {
+  auto text = std::make_shared<std::string>();
+  WhenShown(Window_Msg, [text] {
+    *text = Window_Msg->L_Text->Caption();
+    Window_Msg->BTN_NextClick(nullptr);
+  });
+  AAction();
+  return *text;
+}

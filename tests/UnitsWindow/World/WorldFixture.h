@@ -1,0 +1,35 @@
+#pragma once
+// The program's screens on the fake platform with a real local game begun on the bundled data,
+// as a menu begins one: a TLocalGameLobby of the scenario with the given fractions in its
+// slots. The computer fractions do not play (their start of the day does nothing), so the
+// game stands still at its first turn while a test looks at the world screen.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/screens/MenuFixture.h"
+
+class TFractionData;
+class TLocalGameLobby;
+
+// The program runs in English for the tests' texts.
+struct TEnglishCommandLine {
+  TEnglishCommandLine();
+  ~TEnglishCommandLine();
+};
+
+class TWorldTest : private TEnglishCommandLine, public TMenuTest {
+ protected:
+  explicit TWorldTest(const std::string& AUserSettings = {}) : TMenuTest(AUserSettings) {}
+  // Stops a game still running, through the engine holder as leaving it does.
+  ~TWorldTest() override;
+
+  // Begins a new game of the campaign "jorv"'s AScenario with one slot per fraction value
+  // (-2 the judge) and waits until the world screen is its base frame and has painted.
+  TLocalGameLobby& BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots);
+  // Leaves the running game and waits for the main menu.
+  void StopGame();
+  // The active fraction, read under the lobby's read lock.
+  TFractionData* Active();
+};

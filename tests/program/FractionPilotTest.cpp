@@ -1,0 +1,194 @@
+// The fraction's screens in the whole program, piloted over a single-player game begun
+// headless and opened from the world screen's toolbar: an upgrade bought, an advisor appointed, the
+// ideology changed, a doctrine adopted, the scenario and the statistics read, the rating
+// opened and the report sorted by two columns; and the tutorial of "jtu" paged through.
+// Each screen's picture is saved into the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/LeaderInfo.h"
+#include "UnitsForm/Fraction/AboutScenario.h"
+#include "UnitsForm/Fraction/Advisor.h"
+#include "UnitsForm/Fraction/Ideology.h"
+#include "UnitsForm/Fraction/MoreInfo.h"
+#include "UnitsForm/Fraction/Rating.h"
+#include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/Fraction/Tutorial.h"
+#include "UnitsForm/Fraction/Upgrades.h"
+#include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
+#include "platform/Input.h"
+#include "platform/Picture.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/game/LocalGame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FractionPilotTest : public TPilotFixture {
+protected:
+  // The steps that begin a single-player game of ACampaign/AScenario for the player group
+  // AFraction, as single play does, and wait until the player may act.
+  static void BeginGame(TPilot& APilot, const std::string& ACampaign, const std::string& AScenario,
+                        const std::string& AFraction) {
+    APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Do("begin " + AScenario,
+            [=] { ASSERT_GE(BeginSinglePlayerGame(ACampaign, AScenario, AFraction), 0) << AFraction; })
+        .WaitFor("the player's turn began", [] {
+          TLobbyBase* lobby = TGameEngine::Lobby();
+          if (!lobby || TGameEngine::GameLoading() || !lobby->IsGameStarted()) return false;
+          TLobbyReadLock lock(*lobby);
+          return lobby->GetActivePlayer() && TGameEngine::Game()->CurrentFraction() == lobby->GetActivePlayerFraction();
+        })
+        .Do("the turn's start lets the player act", [] {
+          TGameEngine::Lobby()->UnlockPlayer();
+          if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
+        })
+        .WaitFor("the world screen is the game's", [] {
+          return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
+        });
+  }
+  // The steps that open the screen AName with the world toolbar's button AButton.
+  static void Open(TPilot& APilot, const std::string& AButton, const std::string& AName) {
+    APilot.Click("Form_World." + AButton).WaitFor(AName + " is current", TPilot::DialogIsCurrent(AName));
+  }
+  static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
+  // Whether APredicate holds for the player's fraction, read under the lobby's lock.
+  static bool PlayerHas(const std::function<bool(const TFractionData&)>& APredicate) {
+    TLobbyReadLock lock(*TGameEngine::Lobby());
+    return APredicate(Player());
+  }
+  static std::string Shot(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
+};
+
+// Pixels of the picture that differ from the one at (0, 0) by more than 60 in a channel.
+int Distinct(const TPicture& APicture, const TRect& ABounds) {
+  const std::uint8_t* corner = APicture.Row(ABounds.Top) + 3 * ABounds.Left;
+  int count = 0;
+  for (int y = ABounds.Top; y < ABounds.Bottom; ++y)
+    for (int x = ABounds.Left; x < ABounds.Right; ++x) {
+      const std::uint8_t* pixel = APicture.Row(y) + 3 * x;
+      bool differs = false;
+      for (int c = 0; c < 3; ++c) differs = differs || std::abs(pixel[c] - corner[c]) > 60;
+      count += differs;
+    }
+  return count;
+}
+
+TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
+  for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) fs::remove(Shot(name));
+  bool bought = false, appointed = false, changed = false, adopted = false;
+  std::string firstZoneBySecondColumn;
+  TPilot pilot;
+  BeginGame(pilot, "jorv", "vurnbasin", "wardens");
+  pilot.Do("enough commands for four changes in one turn", [] {
+    TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
+    Player().SetResources(TFractionResources::frCommands, 200);
+  });
+  // Upgrades: the second of the list, "signalnet2", bought.
+  Open(pilot, "MBTN_Upgrades", "Form_Tech");
+  pilot.Do("point at the second upgrade", [] {
+         Form_Tech->Img_TechMouseEnter(Form_Tech->cgsbList->FindComponent("Tech1"));
+       })
+      .Screenshot(Shot("upgrades.png"))
+      .Click("Form_Tech.cgsbList.Tech1")
+      .WaitFor("the purchase is asked", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("the upgrade is bought", [&] { return bought = PlayerHas([](auto& F) { return F.HasUpgrade("signalnet2"); }); })
+      .Click("Form_Tech.BTN_Back");
+  // Statistics, then from them the advisor, the ideology, the doctrines and the scenario.
+  Open(pilot, "MBTN_MoreInfo", "Form_MoreInfo");
+  pilot.Click("Form_MoreInfo.BTN_Advisor")
+      .WaitFor("the advisor screen is current", TPilot::DialogIsCurrent("Form_Advisor"))
+      .Click("Form_Advisor.BTN_Right_Foto")
+      .WaitFor("the second advisor shows", [] { return Form_Advisor->FaceAdvisor() == 1; })
+      .Screenshot(Shot("advisor.png"))
+      .Click("Form_Advisor.BTN_Appoint")
+      .WaitFor("mira is appointed", [&] {
+        return appointed = PlayerHas([](auto& F) { return F.Advisor() && F.Advisor()->Identificator() == "mira"; });
+      })
+      .WaitFor("back on the statistics", TPilot::DialogIsCurrent("Form_MoreInfo"))
+      .Click("Form_MoreInfo.BTN_Ideology")
+      .WaitFor("the ideology screen is current", TPilot::DialogIsCurrent("Form_Ideology"))
+      .Click("Form_Ideology.BTN_Right_Foto")
+      .WaitFor("the second ideology shows", [] { return Form_Ideology->LogoIdeologyIndex() == 1; })
+      .Screenshot(Shot("ideology.png"))
+      .Click("Form_Ideology.BTN_Accept")
+      .WaitFor("the ideology changed", [&] {
+        return changed = PlayerHas([](auto& F) { return F.Ideology()->GetIdentificator() != "order"; });
+      })
+      .WaitFor("back on the statistics again", TPilot::DialogIsCurrent("Form_MoreInfo"))
+      .Click("Form_MoreInfo.BTN_Rules")
+      .WaitFor("the doctrines are current", TPilot::DialogIsCurrent("Form_FractionRules"))
+      .Screenshot(Shot("rules.png"))
+      .Click("Form_FractionRules.Logo_Rule2")
+      .WaitFor("the adoption is asked", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("branch 2 is the level-1 doctrine", [&] { return adopted = PlayerHas([](auto& F) { return F.Rules(1) == 2; }); })
+      .Click("Form_FractionRules.BTN_Back")
+      .WaitFor("the statistics once more", TPilot::DialogIsCurrent("Form_MoreInfo"))
+      .Click("Form_MoreInfo.BTN_Target")
+      .WaitFor("the scenario is current", TPilot::DialogIsCurrent("Form_AboutScenario"))
+      .Screenshot(Shot("about-scenario.png"))
+      .Key(VK_ESCAPE)
+      .WaitFor("the statistics at last", TPilot::DialogIsCurrent("Form_MoreInfo"))
+      .Screenshot(Shot("statistics.png"))
+      .Click("Form_MoreInfo.BTN_Back");
+  Open(pilot, "MBTN_Ratings", "Form_Rating");
+  pilot.Screenshot(Shot("rating.png")).Click("Form_Rating.BTN_Back");
+  Open(pilot, "MBTN_Report", "Form_Report");
+  pilot.Do("sort by the zone", [] { Form_Report->ReportHeaderClick(nullptr, mbLeft, 1); })
+      .Do("sort by the troops", [] { Form_Report->ReportHeaderClick(nullptr, mbLeft, 10); })
+      .Do("note the first row", [&] { firstZoneBySecondColumn = Form_Report->Report->GetCells(10, 0); })
+      .Screenshot(Shot("report.png"))
+      .Key(VK_ESCAPE)
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_TRUE(bought && appointed && changed && adopted);
+  EXPECT_FALSE(firstZoneBySecondColumn.empty());
+
+  for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(Shot(name)));
+    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
+    ASSERT_EQ(shot.Width(), 1280);
+    ASSERT_EQ(shot.Height(), 700);
+    // Titles, texts and pictures stand out from the background in the upper half.
+    EXPECT_GT(Distinct(shot, Bounds(100, 0, 1080, 350)), 2000);
+  }
+}
+
+TEST_F(FractionPilotTest, TheTutorialOfTheFirstScenarioPagesToItsEnd) {
+  TPilot pilot;
+  BeginGame(pilot, "jtu", "firststeps", "wardens");
+  Open(pilot, "MBTN_Tutorial", "Form_Tutorial");
+  pilot.WaitFor("a game begins on page 1", [] { return Form_Tutorial->CurrentPage == 1; });
+  pilot.Click("Form_Tutorial.BTN_Right_Page")
+      .WaitFor("page 2", [] { return Form_Tutorial->CurrentPage == 2; });
+  // The arrow keys page on; a fast second click would be a double click.
+  for (int page = 3; page <= 5; ++page)
+    pilot.Key(VK_RIGHT).WaitFor("page " + std::to_string(page), [page] { return Form_Tutorial->CurrentPage == page; });
+  pilot.Key(VK_RIGHT)
+      .Screenshot(Shot("tutorial-last.png"))
+      .WaitFor("still the last page", [] { return Form_Tutorial->CurrentPage == 5; })
+      .Key(VK_LEFT)
+      .WaitFor("one page back by the key", [] { return Form_Tutorial->CurrentPage == 4; })
+      .Screenshot(Shot("tutorial.png"))
+      .Click("Form_Tutorial.BTN_Back")
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+}
+
+}  // namespace
