@@ -10,6 +10,7 @@
 #include "UnitsForm/Saves/SavesList.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 
 TWindow_Options* Window_Options = nullptr;
@@ -24,7 +25,9 @@ constexpr std::int32_t kButtonPitch = 60;
 }  // namespace ingamemenu
 
 TWindow_Options::~TWindow_Options() {
-  if (Window_Options == this) Window_Options = nullptr;
+  if (Window_Options != this) return;
+  Window_Options = nullptr;
+  if (Form_World) Form_World->SetOpener(TWorldOpener::woOptions, nullptr);
 }
 
 void TWindow_Options::DesignLayout() {
@@ -126,4 +129,11 @@ void TWindow_Options::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
   if (Key == VK_ESCAPE && TakesKeys()) BTN_BackClick(this);
 }
 
-TWindow_Options* CreateWindowOptions(TComponent* AOwner) { return CreateScreen(AOwner, Window_Options, "Window_Options"); }
+TWindow_Options* CreateWindowOptions(TComponent* AOwner) {
+  CreateScreen(AOwner, Window_Options, "Window_Options");
+  // The world screen's options button opens the menu.
+  if (Form_World) Form_World->SetOpener(TWorldOpener::woOptions, [] {
+    if (Window_Options) Window_Options->ShowFromWorld();
+  });
+  return Window_Options;
+}
