@@ -28,6 +28,7 @@
 #include "UnitsWindow/wMain.h"
 #include "core/Format.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "services/DebugUtils.h"
 #include "services/OSUtils.h"
 
@@ -131,6 +132,7 @@ std::string SaveName(const std::string& APath) {
 }  // namespace saveslist
 
 TWindow_SavesList::~TWindow_SavesList() {
+  TThread::RemoveQueuedEvents(this);
   if (Window_SavesList == this) Window_SavesList = nullptr;
 }
 
@@ -356,7 +358,11 @@ void TWindow_SavesList::LoadSave(const std::string& APath) {
   TLobbyBase* lobby = TGameEngine::Lobby();
   const TGameSaveData header = preview.Header;
   if (!lobby || lobby->IsGameStarted() || lobby->IsLocalGame()) {
-    TGameEngine::StopGame([APath, header] { saveslist::BeginSavedGame(APath, header); });
+    // Begun once the stop has ended: a game begun while the last one is still closing would
+    // stop at its first step.
+    TGameEngine::StopGame([this, APath, header] {
+      TThread::ForceQueue(this, [APath, header] { saveslist::BeginSavedGame(APath, header); });
+    });
     return;
   }
   // The host of a network game being set up chose a network save.
