@@ -9,6 +9,7 @@
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/FileManager.h"
 #include "OpenGLTools/Drawables.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
@@ -288,6 +289,23 @@ TEST_F(OptionsTest, SoundSwitchesReachThePlayerTheFileAndTheRow) {
   EXPECT_TRUE(MediaPlayer->IsPlayMusic());
 }
 
+TEST_F(OptionsTest, TheInterfaceSwitchClicksOnlyWhenInterfaceSoundsAreOn) {
+  TForm_OptionsSound& tab = *Form_OptionsSound;
+  Open(tab);
+  PlayClickSound();
+  const std::string click = ":active:\\" + GetNameSoundFile("Click");
+  const auto lastClick = [&click] {
+    const auto found = MediaPlayer->UsedSounds().find(FM->TranslateFileName(click));
+    return found == MediaPlayer->UsedSounds().end() ? TMediaClock::time_point{} : found->second->LastUse();
+  };
+  const TMediaClock::time_point before = lastClick();
+  ASSERT_NE(before, TMediaClock::time_point{}) << "the click is cached";
+  tab.RBTN_Interface_Click(tab.Row(TForm_OptionsSound::srInterface).Off);
+  EXPECT_EQ(lastClick(), before) << "no click before the change, none after it";
+  tab.RBTN_Interface_Click(tab.Row(TForm_OptionsSound::srInterface).On);
+  EXPECT_GT(lastClick(), before) << "the click after the change";
+}
+
 TEST_F(OptionsTest, EachInterfaceRowStoresItsValue) {
   TForm_OptionsInterface& tab = *Form_OptionsInterface;
   Open(tab);
@@ -494,6 +512,7 @@ TEST_F(ResetTest, ResetAsksThenPutsEveryOptionButStatsBackAndTheTabShowsTheDefau
   EXPECT_EQ(tab.L_Video_Status->Caption(), OptionText("WindowWithBorder"));
   EXPECT_TRUE(Marked(*tab.RBTN_WindowMode));
   EXPECT_EQ(SettingsOnDisk(), before) << "the reset itself saves nothing";
+  EXPECT_EQ(TGameEngine::Events()->State(), TSyncThreadState::stsDefault) << "no game, no log to rebuild";
   fMain->CloseDialog(&tab);
   // (The window's new size may stand in [Main] again.)
   const std::string after = SettingsOnDisk();

@@ -57,10 +57,12 @@ std::string TSaveFiles::Without(std::string AText, const std::string& AKey) {
 
 // ---------------------------------------------------------------------------------------
 
-TSavesTest::TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles, const std::string& AUserSettings)
-    : TSinglePlayTest(AUserSettings, [AFiles](const fs::path& AUser) {
+TSavesTest::TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles, const std::string& AUserSettings,
+                       const std::function<void(const fs::path& AUser)>& AUserFolder)
+    : TSinglePlayTest(AUserSettings, [AFiles, AUserFolder](const fs::path& AUser) {
         fs::create_directories(AUser / "saves");
         for (const auto& [name, bytes] : AFiles) WriteFile(AUser / "saves" / name, bytes);
+        if (AUserFolder) AUserFolder(AUser);
       }) {
   fs::create_directories(SavesFolder());
   // As the world screen does when a player's turn begins: the player's input is free again.

@@ -48,9 +48,10 @@ struct TSaveFiles {
 class TSavesTest : public TSinglePlayTest {
 protected:
   // AFiles: names in the user's saves folder and their bytes, there before the program looks;
-  // AUserSettings: the user's settings file.
+  // AUserSettings: the user's settings file; AUserFolder runs on the user folder after both.
   explicit TSavesTest(std::vector<std::pair<std::string, std::string>> AFiles = {},
-                      const std::string& AUserSettings = "[Stats]\r\nTutorialPassed=True\r\n");
+                      const std::string& AUserSettings = "[Stats]\r\nTutorialPassed=True\r\n",
+                      const std::function<void(const std::filesystem::path& AUser)>& AUserFolder = {});
   ~TSavesTest() override;
 
   // The user's saves folder.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGEdits.h"
@@ -22,8 +23,6 @@
 #include "services/OSUtils.h"
 #include "tests/UnitsForm/Saves/SavesFixture.h"
 #include "tests/support/ZipFixtures.h"
-#include "tools/sim/GamePlay.h"
-#include "tools/sim/SimOptions.h"
 
 namespace {
 
@@ -301,22 +300,28 @@ TEST_F(SavesListTest, ALoadedSaveBeginsAFreshOneSlotGameThatSavesAsItWas) {
             TSaveFiles::Without(saved, "SaveDate"));
 }
 
-TEST_F(SavesListTest, TheSimulatorsSaveOfADayAndTheScreensSaveOfItHoldTheSameMainIni) {
-  TSimOptions options;
-  options.DataFolder = (SourceDir() / "data").string();
-  options.Campaign = "jorv";
-  options.Scenario = "ferrocove";
-  options.Seed = 20251214;
-  options.Days = 2;
-  options.SaveAt = 2;
-  std::string simulated;
-  {
-    TSimGame game(options);
-    EXPECT_EQ(game.Play(2, nullptr, [&simulated](const std::string& APath) { simulated = APath; }), TSimStop::ssDay);
-  }
-  ASSERT_EQ(fs::path(simulated), SavesFolder() / "ferrocove-day2.qors");
-  Pump();
+// The simulator's exit code; a base of its own so that it stands before the user folder is made.
+struct TSimulatorRun {
+  std::optional<int> FSimulated;
+};
 
+// tessvar-sim of this build plays a game of the small sample to the end of its second day and
+// saves it there, in the user folder, before the program starts.
+class SimulatedSaveTest : protected TSimulatorRun, public TSavesTest {
+protected:
+  SimulatedSaveTest()
+      : TSavesTest({}, "[Stats]\r\nTutorialPassed=True\r\n", [this](const fs::path& AUser) {
+          FSimulated = StartProgram(TV_SIM_PATH, {"--data", (SourceDir() / "data").string(), "--campaign", "jorv", "--scenario",
+                                                 "ferrocove", "--days", "2", "--save-at", "2", "--seed", "20251214",
+                                                 "--user-dir", AUser.string()},
+                                    600000);
+        }) {}
+};
+
+TEST_F(SimulatedSaveTest, TheSimulatorsSaveOfADayAndTheScreensSaveOfItHoldTheSameMainIni) {
+  ASSERT_EQ(FSimulated, std::optional<int>(0));
+  const fs::path simulated = SavesFolder() / "ferrocove-day2.qors";
+  ASSERT_TRUE(fs::exists(simulated));
   StopGamesAsTheWorldDoes();
   OpenSavesList(false);
   Select("ferrocove-day2");
