@@ -393,6 +393,7 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
       .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
       .Click("Window_Msg.BTN_Next")
       .WaitFor("the game is back on the world screen", WorldShown())
+      .WaitFor("the player's turn of day 2 again", PlayersTurnOfDay(2))
       .Do("save what was loaded", [&loadedDay] {
         {
           TRunningLobbyReadLock lock;

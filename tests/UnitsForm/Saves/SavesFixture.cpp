@@ -6,6 +6,7 @@
 
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
+#include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Saves/SavesList.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -174,7 +175,11 @@ bool TSavesTest::WaitForLoadedGame() {
       [&] {
         loaded = PumpUntil([&said] {
           TLobbyBase* lobby = TGameEngine::Lobby();
-          return said && lobby && lobby->IsGameStarted() && !TGameEngine::GameLoading() && TGameEngine::Game();
+          if (!said || !lobby || !lobby->IsGameStarted() || TGameEngine::GameLoading() || !TGameEngine::Game()) return false;
+          // The message is shown before the game is put at the fraction whose turn was saved;
+          // a save made in between would name no fraction.
+          TRunningLobbyReadLock lock;
+          return TGameEngine::RunningGame().CurrentFraction() == lobby->BeginFractionIndex();
         });
       });
   return loaded;

@@ -78,7 +78,8 @@ protected:
   // The interface stops a game as the world screen does: every dialog closes, the main menu
   // comes back, then the engine's own stop runs.
   static void StopGamesAsTheWorldDoes();
-  // Waits until a loaded game has begun, closing the message that says so.
+  // Waits until a loaded game has begun and stands at the turn that was saved, closing the
+  // message that says the game was loaded.
   bool WaitForLoadedGame();
   // Installs ALobby with the game of ferrocove whose slots play AFractions, begun; returns once
   // its first player's turn has begun.
