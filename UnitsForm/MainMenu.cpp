@@ -10,6 +10,7 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Lobby/MultiPlayerType.h"
 #include "UnitsForm/Menu/Campaigns.h"
+#include "UnitsForm/Options/OptionsVideo.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -74,6 +75,7 @@ void TForm_MainMenu::DesignLayout() {
   BTN_Exit = button("BTN_Exit", 7);
   BTN_SinglePlay->OnClick = Handler(&TForm_MainMenu::BTN_SinglePlayClick);
   BTN_MultiPlay->OnClick = Handler(&TForm_MainMenu::BTN_MultiPlayClick);
+  BTN_Options->OnClick = Handler(&TForm_MainMenu::BTN_OptionsClick);
   BTN_MyOtherProjects->OnClick = Handler(&TForm_MainMenu::BTN_MyOtherProjectsClick);
   BTN_Modding->OnClick = Handler(&TForm_MainMenu::BTN_ModdingClick);
   BTN_Credits->OnClick = Handler(&TForm_MainMenu::BTN_CreditsClick);
@@ -123,8 +125,6 @@ void TForm_MainMenu::InicializationStatic() {
     b->SetDefaultPicture(Required(normal, "Standard"));
     b->SetHoverPicture(Required(hover, "Standard (active)"));
   }
-  // The options are a screen of their own, still to come.
-  ShowAsComingLater(*BTN_Options);
   L_Version->SetCaption(GetTextFromFile("[Form_MainMenu].Version.Part.Text") + " " + GetGameVersionForMenuStr());
   BTN_SinglePlay->SetCaption(GetTextFromFile("[Buttons].BTN_SinglePlay.Text"));
   BTN_MultiPlay->SetCaption(GetTextFromFile("[Buttons].BTN_MultiPlay.Text"));
@@ -165,6 +165,8 @@ void TForm_MainMenu::BTN_MultiPlayClick(TObject*) {
   Form_MultiPlayerType->Inicialization();
   fMain->ShowDialog(Form_MultiPlayerType, true, nullptr);
 }
+
+void TForm_MainMenu::BTN_OptionsClick(TObject*) { ShowPage(*Form_OptionsVideo); }
 
 void TForm_MainMenu::BTN_MyOtherProjectsClick(TObject*) { ShowPage(*Form_OtherProjects); }
 

@@ -51,6 +51,7 @@ private:
   void InicializationStatic();
   void BTN_SinglePlayClick(TObject* Sender);
   void BTN_MultiPlayClick(TObject* Sender);
+  void BTN_OptionsClick(TObject* Sender);
   void BTN_MyOtherProjectsClick(TObject* Sender);
   void BTN_ModdingClick(TObject* Sender);
   void BTN_CreditsClick(TObject* Sender);
