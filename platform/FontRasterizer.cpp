@@ -1,6 +1,7 @@
 #include "platform/FontRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sched.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -340,10 +341,18 @@ private:
 
 std::mutex GPreparedLock;
 std::vector<std::shared_ptr<TPreparedGlyphs>> GPrepared;  // not taken by a rasterizer yet
-// Rendered in turn by one task, so that the work ahead takes one processor from the thread
-// that prepares it, not all of them.
+// Rendered in turn by as many tasks as the program has processors besides the one of the thread
+// that prepares them, which is making the window meanwhile: seven tasks at once on two
+// processors slowed it by up to half, one task on a busy machine of eight left the fonts late.
 std::vector<std::shared_ptr<TPreparedGlyphs>> GToRender;
-bool GRendering = false;
+int GRenderers = 0;
+
+int MaxRenderers() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::max(processors - 1, 1);
+}
 
 void RenderPreparedInTurn() {
   for (;;) {
@@ -351,7 +360,7 @@ void RenderPreparedInTurn() {
     {
       std::lock_guard lock(GPreparedLock);
       if (GToRender.empty()) {
-        GRendering = false;
+        --GRenderers;
         return;
       }
       next = std::move(GToRender.front());
@@ -422,7 +431,8 @@ void PrepareFontGlyphs(const TFontFace& AFace, std::u32string_view ACodes) {
     std::lock_guard lock(GPreparedLock);
     GPrepared.push_back(prepared);
     GToRender.push_back(std::move(prepared));
-    if (std::exchange(GRendering, true)) return;
+    if (GRenderers >= MaxRenderers()) return;
+    ++GRenderers;
   }
   TTask::Run([](TTask&) { RenderPreparedInTurn(); });
 }

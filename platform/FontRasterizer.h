@@ -71,7 +71,7 @@ std::unique_ptr<TFontRasterizer> CreateFontRasterizer(const TFontFace& AFace);
 // Glyphs rendered ahead, for a program that knows its fonts before it can make their atlases
 // (an atlas needs the rendering context, which comes with the window): the pages of ACodes
 // (256 code points each) are rendered for AFace on the thread pool, by a rasterizer of the maker
-// installed now, one face after another.
+// installed now, leaving one processor to the caller.
 // A rasterizer that meets a prepared glyph first waits for the rendering, or renders it on its
 // own thread when the pool has not started it yet; a glyph that failed is left to the
 // rasterizer, which raises as it would have.
