@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# tools/measure_start.sh [N] [BINARY]: times N starts of tessvar to its main menu, as a player
-# starts it, under one virtual display, and prints each start and the medians.
+# tools/measure_start.sh [N] [BINARY [OTHER]]: times N starts of tessvar to its main menu, as a
+# player starts it, under one virtual display, and prints each start and the medians. With OTHER,
+# the two programs start in turn, N times each, so that a shared machine's load falls on both
+# alike, and each gets its medians.
 #   Per start: a fresh temporary home; the time from exec to the log line "Fonts are ready" (the
 #   loading window closes); the time from exec to the first frame of the menu on the screen, seen
 #   by reading the virtual display (a fifth of the screen shows the menu's pictures: the window's
@@ -16,9 +18,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 binary=${2:-$top/build/bin/tessvar}
+other=${3:-}
 display=${MEASURE_DISPLAY:-97}
 screen=${MEASURE_SCREEN:-1280x800x24}
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 2; }
+for program in "$binary" $other; do
+  [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
+done
 
 xvfb_pid=
 if [ ! -e "/tmp/.X11-unix/X$display" ]; then
@@ -30,10 +35,10 @@ fi
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg), cpus: $(taskset -pc $$ | sed 's/.*: //')"
-python3 - "$runs" "$binary" "$display" "$top" <<'EOF'
+python3 - "$runs" "$display" "$top" "$binary" $other <<'EOF'
 import ctypes, os, signal, statistics, subprocess, sys, tempfile, threading, time
 
-runs, binary, display, top = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+runs, display, top, binaries = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
 trace = bool(os.environ.get("MEASURE_TRACE"))
 shot = os.environ.get("MEASURE_SHOT")
 
@@ -104,9 +109,13 @@ def read_trace(stream, start, lines):
 
 
 screen_reader = Screen(display)
-fonts_times, frame_times, hwm_menu, hwm_later = [], [], [], []
+results = {binary: ([], [], [], []) for binary in binaries}  # fonts, frame, VmHWM, +1 s
 failed = 0
-for run in range(1, runs + 1):
+
+
+def one_start(run, binary):
+    """One start; its figures join results[binary]; False when it failed."""
+    name = f"start {run}" + (f" of {binary}" if len(binaries) > 1 else "")
     with tempfile.TemporaryDirectory(prefix="tv-start-") as home:
         env = dict(os.environ, HOME=home, DISPLAY=":" + display, SDL_AUDIODRIVER="dummy")
         if trace:
@@ -136,9 +145,8 @@ for run in range(1, runs + 1):
             proc.wait()
             reader.join()
             err = "\n".join(line for _, line in trace_lines[-5:])
-            print(f"start {run}: no menu (fonts {fonts}, frame {frame}, exit {proc.returncode}) {err}")
-            failed += 1
-            continue
+            print(f"{name}: no menu (fonts {fonts}, frame {frame}, exit {proc.returncode}) {err}")
+            return False
         first = hwm_kib(proc.pid)
         if shot and run == runs:
             subprocess.run(["xwd", "-root", "-silent", "-display", ":" + display, "-out", shot])
@@ -152,21 +160,27 @@ for run in range(1, runs + 1):
             proc.wait()
         reader.join()
         ok = proc.returncode == 0
-        failed += not ok
-        fonts_times.append(fonts)
-        frame_times.append(frame)
-        hwm_menu.append(first)
-        hwm_later.append(later)
-        print(f"start {run}: fonts {fonts:.3f} s, first frame {frame:.3f} s, VmHWM {first / 1024:.1f} MiB, "
+        for figures, value in zip(results[binary], (fonts, frame, first, later)):
+            figures.append(value)
+        print(f"{name}: fonts {fonts:.3f} s, first frame {frame:.3f} s, VmHWM {first / 1024:.1f} MiB, "
               f"+1 s {later / 1024:.1f} MiB, exit {proc.returncode}"
               + ("" if ok else " " + "\n".join(line for _, line in trace_lines[-5:])))
         if trace:
             for at, line in trace_lines:
                 print(f"  {at:7.3f} {line}")
-if fonts_times:
-    print(f"median of {len(fonts_times)}: fonts {statistics.median(fonts_times):.3f} s, "
-          f"first frame {statistics.median(frame_times):.3f} s, "
-          f"VmHWM {statistics.median(hwm_menu) / 1024:.1f} MiB, "
-          f"+1 s {statistics.median(hwm_later) / 1024:.1f} MiB")
+        return ok
+
+
+for run in range(1, runs + 1):
+    for binary in binaries:
+        failed += not one_start(run, binary)
+for binary in binaries:
+    fonts_times, frame_times, hwm_menu, hwm_later = results[binary]
+    if fonts_times:
+        print(f"median of {len(fonts_times)}" + (f" of {binary}" if len(binaries) > 1 else "")
+              + f": fonts {statistics.median(fonts_times):.3f} s, "
+              f"first frame {statistics.median(frame_times):.3f} s, "
+              f"VmHWM {statistics.median(hwm_menu) / 1024:.1f} MiB, "
+              f"+1 s {statistics.median(hwm_later) / 1024:.1f} MiB")
 sys.exit(1 if failed else 0)
 EOF
