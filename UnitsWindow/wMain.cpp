@@ -10,6 +10,7 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
+#include "OpenGLTools/BitmapFont.h"
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/OpenGLLoader.h"
 #include "OpenGLTools/OpenGLUtils.h"
@@ -254,9 +255,14 @@ void TfMain::LoadGameFont() {
 
 void TfMain::CreateSceneWindow() {
   LoadGameFont();
+  // The fonts' first glyphs render on the pool while the window and its context are made; the
+  // atlases, which need the context, take them over.
+  for (TCGFontGenerator* generator : {fgMain, fgBig, fgMin, fg14, fg10, fgBtns, fgCGBoldBig})
+    PrepareCustomFontGenerator(generator->Font(), generator->CharSet());
   try {
     cgsMainScene->HandleNeeded();
   } catch (...) {
+    DropPreparedFontGlyphs();
     try {
       cgsMainScene->DestroyHandle();
     } catch (...) {
@@ -306,6 +312,7 @@ void TfMain::cgsMainSceneCreateContext() {
   for (TCGFontGenerator* generator : FFontsToLoad) generator->Subscribe(FFontWatcher);
   const std::vector<TCGFontGenerator*> fonts = FFontsToLoad;
   for (TCGFontGenerator* generator : fonts) generator->FontGenerator();
+  DropPreparedFontGlyphs();  // glyphs of a font that changed before its backend was made
 }
 
 void TfMain::CMFontGeneratorChanged(TCGFontGenerator* AFont) {

@@ -14,6 +14,7 @@
 #include "OpenGLTools/OpenGLUtils.h"
 #include "services/DebugUtils.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "UnitsWindow/WindowMode.h"
 #include "core/Threads.h"
 #include "network/SteamAPI.h"
@@ -147,6 +148,9 @@ void RunInterface(std::unique_ptr<TComponent>& AApplication) {
     } catch (...) {
       throw Exception(kNoResourcesMessage, std::current_exception());
     }
+    // Fonts that finished while the screens were made report first: the loading window shows
+    // only for fonts still awaited.
+    TThread::CheckSynchronize(0);
     mainWindow->InitMainMenu();
   } catch (...) {
     try {
