@@ -35,6 +35,7 @@
 #include "services/OSUtils.h"
 #include "audio/MediaPlayer.h"
 #include "core/Format.h"
+#include "network/ConnectionList.h"
 #include "network/NetworkLobby.h"
 
 TfMain* fMain = nullptr;
@@ -378,13 +379,22 @@ void TfMain::FormShow() {
   }
   std::string steam;
   if (!TryGetParam("/connectToSteam", steam)) return;
-  TSockAddr address;
-  if (!FillSockAddr(steam, address) || SockAddrPort(address) == 0) {
+  TAddressInfo entry;
+  entry.AddressType = TAddressInfo::TAddressType::atSteam;
+  if (!FillSockAddr(steam, entry.Addr) || SockAddrPort(entry.Addr) == 0) {
     ShowMessage("Неверный адрес подключения!");
     return;
   }
-  // The Steam transport and its connection codes come with the network screens.
-  Log("FormShow", "Steam connections are not available: " + steam);
+  // The Steam address wins over a link.
+  TConnectionList list;
+  list.AddNetworkInterface(entry);
+  FNeedConnetTo = list.GetURN();
+  if (FFontsLoadedCount == 0) PostNeedConnect();
+}
+
+void TfMain::HandOverLink(const std::string& ALink) {
+  FNeedConnetTo = ALink;
+  PostNeedConnect();
 }
 
 void TfMain::FormHide() { tForceDraw->SetEnabled(false); }

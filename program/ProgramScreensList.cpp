@@ -16,7 +16,13 @@
 #include "UnitsForm/Fraction/RulesForm.h"
 #include "UnitsForm/Fraction/Tutorial.h"
 #include "UnitsForm/Fraction/Upgrades.h"
+#include "UnitsForm/Game/Chat.h"
+#include "UnitsForm/Game/PlayersStatusList.h"
+#include "UnitsForm/Game/StartStep.h"
+#include "UnitsForm/Lobby/MultiPlayerType.h"
+#include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
+#include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
@@ -60,6 +66,9 @@ public:
   void HandleException(std::exception_ptr AError) override {
     if (fMain) fMain->AppEventsException(std::move(AError));
   }
+  void HandOverLink(const std::string& ALink) override {
+    if (fMain) fMain->HandOverLink(ALink);
+  }
 };
 
 TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return {AName, ACreate}; }
@@ -75,6 +84,14 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_Scenario_Settings", [](TComponent* AOwner) { CreateScenarioSettings(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_World", [](TComponent* AOwner) { CreateWorld(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_MultiplayerSettings", [](TComponent* AOwner) { CreateMultiplayerSettings(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_MultiPlayerType", [](TComponent* AOwner) { CreateMultiPlayerType(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_StartStep", [](TComponent* AOwner) { CreateStartStep(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_PlayersStatusList", [](TComponent* AOwner) { CreatePlayersStatusList(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Chat", [](TComponent* AOwner) { CreateChat(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_OptionsVideo", [](TComponent* AOwner) { CreateOptionsVideo(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
@@ -118,4 +135,6 @@ void RegisterProgramScreens() {
       Screen("Form_SelectTrader", [](TComponent* AOwner) { CreateSelectTrader(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Market", [](TComponent* AOwner) { CreateMarket(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Trading", [](TComponent* AOwner) { CreateTrading(AOwner); }));
+  // The last screen made.
+  TProgramScreens::RegisterScreen(Screen("Window_ServerInfo", [](TComponent* AOwner) { CreateServerInfo(AOwner); }));
 }

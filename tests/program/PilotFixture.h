@@ -17,6 +17,8 @@
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "UnitsWindow/ScreenRandom.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
 #include "platform/Picture.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
@@ -25,6 +27,14 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/game/LocalGame.h"
 #include "tests/support/pilot/Pilot.h"
+
+// The world screen is the game's base frame, set up and painted with its zone icons.
+inline TPilot::TCondition WorldShown() {
+  return [] {
+    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
+           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
+  };
+}
 
 class TPilotFixture : public testing::Test {
 protected:

@@ -112,14 +112,6 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
   EXPECT_TRUE(pilot.Finished());
 }
 
-// The world screen is the game's base frame, set up and painted with its zone icons.
-TPilot::TCondition WorldShown() {
-  return [] {
-    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
-           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
-  };
-}
-
 TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())

@@ -70,6 +70,7 @@ public:
   void HandleException(std::exception_ptr AError) override {
     Record("HandleException " + DescribeException(AError).Message);
   }
+  void HandOverLink(const std::string& ALink) override { Record("HandOverLink " + ALink); }
 
 private:
   void Step(const std::string& AName) {

@@ -301,6 +301,13 @@ def tool_button(sign, active, width=26, height=26, ink=(226, 232, 240)):
 
 
 RED_INK = (236, 104, 92)
+
+
+def _bubble(g):
+    """A speech bubble, its tail down on the left."""
+    return g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)])
+
+
 AMBER_INK = (240, 196, 110)
 SIGNS = {
     "kick": (lambda g: g.line(32, 32, 68, 68, 13) | g.line(68, 32, 32, 68, 13), RED_INK),
@@ -313,14 +320,31 @@ SIGNS = {
     # The buttons of all sound, apart from those of one kind of sound.
     "loudminus": (lambda g: g.line(26, 50, 74, 50, 14), AMBER_INK),
     "loudplus": (lambda g: g.line(26, 50, 74, 50, 14) | g.line(50, 26, 50, 74, 14), AMBER_INK),
-    "all": (lambda g: (g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)]))
-            - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
+    "all": (lambda g: _bubble(g) - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
     # A hammer's cross over a building's button: demolish.
     "demolish": (lambda g: g.line(28, 28, 72, 72, 15) | g.line(72, 28, 28, 72, 15), RED_INK),
     # A figure walking off: disband a unit.
     "disband": (lambda g: g.disc(42, 26, 11) | g.line(42, 40, 42, 64, 12) | g.line(42, 64, 30, 84, 10)
                 | g.line(42, 64, 56, 84, 10) | g.poly([(60, 44), (84, 56), (60, 68)]), RED_INK),
 }
+
+
+def _speaker(g):
+    return g.poly([(16, 40), (32, 40), (52, 22), (52, 78), (32, 60), (16, 60)])
+
+
+GREEN_INK = (132, 214, 120)
+# The chat's and the players' status's signs: a speaker that talks (the player is heard: the
+# button mutes him), a speaker struck through (muted: the button lets him be heard again), a
+# bar across a ring (a vote against kicking), and the allies' channel: the bubble of everyone's
+# channel in green, with two dots for its three.
+SIGNS.update({
+    "mute": (lambda g: _speaker(g) | (g.ring(50, 50, 34, 26) & g.rect(62, 14, 90, 86))
+             | (g.ring(50, 50, 20, 13) & g.rect(58, 28, 80, 72)), None),
+    "unmute": (lambda g: _speaker(g) | g.line(62, 34, 86, 66, 9) | g.line(86, 34, 62, 66, 9), RED_INK),
+    "no": (lambda g: g.ring(50, 50, 32, 23) | g.rect(30, 45, 70, 55), None),
+    "allies": (lambda g: _bubble(g) - g.disc(41, 44, 5) - g.disc(59, 44, 5), GREEN_INK),
+})
 
 
 def sign_button(name, active, width=26, height=26):
@@ -475,7 +499,8 @@ for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 2
                            ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
                            ("SoundVolumeMinus", "loudminus", (30, 30)), ("SoundVolumePlus", "loudplus", (30, 30)),
                            ("MusicVolumeMinus", "minus", (30, 30)), ("MusicVolumePlus", "plus", (30, 30)),
-                           ("Chat-All", "all", (38, 28)),
+                           ("Mute", "mute", (32, 32)), ("Unmute", "unmute", (32, 32)), ("No", "no", (32, 32)),
+                           ("Chat-All", "all", (32, 32)), ("Chat-Allies", "allies", (32, 32)),
                            ("DestroyBuildings", "demolish", (25, 25)), ("Disband", "disband", (34, 34))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))

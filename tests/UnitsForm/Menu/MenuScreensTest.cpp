@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/Drawables.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/WindowMode.h"
 #include "tests/UnitsForm/SinglePlayFixture.h"

@@ -57,6 +57,21 @@ bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
   return true;
 }
 
+// Presses and releases the left button at AAt, the AClicks-th click of a series.
+void PushClick(std::uint32_t AWindow, TPoint AAt, std::uint8_t AClicks) {
+  for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event button{};
+    button.type = type;
+    button.button.windowID = AWindow;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = AClicks;
+    button.button.x = AAt.X;
+    button.button.y = AAt.Y;
+    Push(button);
+  }
+}
+
 struct TKeyCode {
   SDL_Keycode Sym;
   SDL_Scancode Scan;
@@ -116,17 +131,7 @@ TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
     move.motion.x = at.X;
     move.motion.y = at.Y;
     Push(move);
-    for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event button{};
-      button.type = type;
-      button.button.windowID = window;
-      button.button.button = SDL_BUTTON_LEFT;
-      button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      button.button.clicks = 1;
-      button.button.x = at.X;
-      button.button.y = at.Y;
-      Push(button);
-    }
+    PushClick(window, at, 1);
     return true;
   });
   return *this;
@@ -151,6 +156,33 @@ TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
         e.key.keysym.scancode = code.Scan;
       }
       Push(e);
+    }
+    return true;
+  });
+  return *this;
+}
+
+TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
+  Add("type into " + APath, [APath, AText] {
+    std::uint32_t window = 0;
+    TPoint at;
+    if (!Locate(APath, window, at)) return false;
+    for (const std::uint8_t clicks : {1, 2}) PushClick(window, at, clicks);
+    // Whole characters, a few bytes of them to an event.
+    for (std::size_t pos = 0; pos < AText.size();) {
+      std::size_t end = pos;
+      while (end < AText.size() && end - pos < 16) {
+        std::size_t next = end;
+        DecodeUTF8(AText, next);
+        if (next - pos > sizeof(SDL_TextInputEvent::text) - 1) break;
+        end = next;
+      }
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = window;
+      std::memcpy(e.text.text, AText.data() + pos, end - pos);
+      Push(e);
+      pos = end;
     }
     return true;
   });

@@ -38,6 +38,9 @@ public:
   TPilot& Click(std::string AName, std::function<std::string()> APath);
   // A key pressed and released; ATyped is the text the key types, if any.
   TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
+  // Clicks the field at APath, selects what it holds (a double click) and types AText over it,
+  // as text input events of a few characters each.
+  TPilot& Type(const std::string& APath, const std::string& AText);
   TPilot& Wheel(const std::string& APath, std::int32_t ANotches);
   // The window's close button.
   TPilot& CloseWindow();
