@@ -16,8 +16,11 @@
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/ProjectPages.h"
+#include "UnitsForm/WindowDialog.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/EndWindow.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/MessageLoop.h"
@@ -50,6 +53,9 @@ TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return 
 }  // namespace
 
 void RegisterProgramScreens() {
+  // The display classes of the events the world screen's windows show.
+  RegisterWorldEventDisplays();
+  RegisterGameEndDisplay();
   TProgramScreens::RegisterMainWindow(Screen("fMain", [](TComponent* AOwner) { CreateMainWindow(AOwner); }),
                                       std::make_unique<TMainWindowStartup>());
   TProgramScreens::RegisterScreen(Screen("Form_MainMenu", [](TComponent* AOwner) { CreateMainMenu(AOwner); }));
@@ -80,4 +86,9 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
+  // The windows of a running game: world events, the end of the game, one fraction facing
+  // another.
+  TProgramScreens::RegisterScreen(Screen("Window_Event", [](TComponent* AOwner) { CreateWindowEvent(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_End", [](TComponent* AOwner) { CreateWindowEnd(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Dialog", [](TComponent* AOwner) { CreateWindowDialog(AOwner); }));
 }
