@@ -27,6 +27,12 @@ namespace EventWindow {
 constexpr std::int32_t kSide = 700;
 constexpr const char* kActive = ":active:\\";
 
+// A picture of ":active:\"; none for a name the data leaves empty.
+TRef<TBilboardObject> Picture(const std::string& AName) {
+  if (AName.empty()) return {};
+  return GetTexture(AName, {}, kActive);
+}
+
 }  // namespace EventWindow
 
 TWindow_Event::~TWindow_Event() {
@@ -84,7 +90,7 @@ void TWindow_Event::DesignLayout() {
 }
 
 void TWindow_Event::Inicialization() {
-  SetBackground(GetTexture(GetWayForStaticImg("Events-Fon"), {}, EventWindow::kActive).Get());
+  SetBackground(EventWindow::Picture(GetWayForStaticImg("Events-Fon")).Get());
   BTN_Next->SetCaption(GetTextFromFile("[Buttons].BTN_Next.Text"));
   BTN_Next->SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
   BTN_Next->SetHoverPicture(GetImgForBTNEngine(false, "Standard").Get());
@@ -92,7 +98,7 @@ void TWindow_Event::Inicialization() {
 
 void TWindow_Event::SetTarget(bool AShow, const std::string& APicture, std::int32_t ACount) {
   if (AShow) {
-    Img_Event_Target->SetPicture(GetTexture(APicture, {}, EventWindow::kActive).Get());
+    Img_Event_Target->SetPicture(EventWindow::Picture(APicture).Get());
     L_Count->SetCaption(IntToStr(ACount));
   }
   L_Count->SetVisible(AShow);
@@ -101,21 +107,21 @@ void TWindow_Event::SetTarget(bool AShow, const std::string& APicture, std::int3
 
 void TWindow_Event::InicializationSpecialEvent(const TSpecialEventInfo& AEvent, bool AStatus, bool AShowImgResource,
                                                std::int32_t ACount, const std::string& ACustomParam) {
-  if (AShowImgResource) Img_Event_Target->SetPicture(GetTexture(AEvent.ResourceImage(), {}, EventWindow::kActive).Get());
+  if (AShowImgResource) Img_Event_Target->SetPicture(EventWindow::Picture(AEvent.ResourceImage()).Get());
   L_Count->SetCaption(IntToStr(ACount));
   L_Count->SetVisible(AShowImgResource);
   cgpEventImage->SetVisible(AShowImgResource);
   L_Event_Desc->SetCaption(FormatShownText(AEvent.Description(AStatus), "SpecialEvents." + AEvent.Identificator(),
                                            AStatus ? "Desc-Yes" : "Desc-No", ACustomParam));
   L_Event_Title->SetCaption(AEvent.Title());
-  Img_Logo_Event->SetPicture(GetTexture(AEvent.Image(), {}, EventWindow::kActive).Get());
+  Img_Logo_Event->SetPicture(EventWindow::Picture(AEvent.Image()).Get());
   L_Event_Desc->SetVerticalOffset(0);
 }
 
 void TWindow_Event::InicializationRandomEvent(const TRandomEventBase& AEvent, bool AShowImgResource) {
   const TRandomEventInfo* info = AEvent.EventInfo();
   if (!info) return;
-  Img_Logo_Event->SetPicture(GetTexture(info->Image(), {}, EventWindow::kActive).Get());
+  Img_Logo_Event->SetPicture(EventWindow::Picture(info->Image()).Get());
   L_Event_Title->SetCaption(info->Title());
   const std::string target =
       !info->CustomImage().empty() ? info->CustomImage() : (AEvent.CustomGoods() ? AEvent.CustomGoods()->ImageSource() : "");
@@ -127,7 +133,7 @@ void TWindow_Event::InicializationRandomEvent(const TRandomEventBase& AEvent, bo
 void TWindow_Event::InicializationStoryEvent(const TStoryEventBase& AEvent, bool AIsForOwner, bool AShowImgResource) {
   const TStoryEventInfo* info = AEvent.EventInfo();
   if (!info) return;
-  Img_Logo_Event->SetPicture(GetTexture(info->Image(), {}, EventWindow::kActive).Get());
+  Img_Logo_Event->SetPicture(EventWindow::Picture(info->Image()).Get());
   L_Event_Title->SetCaption(info->Title());
   const std::string target =
       !info->CustomImage().empty() ? info->CustomImage() : (AEvent.CustomGoods() ? AEvent.CustomGoods()->ImageSource() : "");
@@ -151,11 +157,11 @@ void TWindow_Event::InicializationStoryEvent(const TStoryEventBase& AEvent, bool
 void TWindow_Event::InicializationAchvement(std::int32_t ANumEvent) {
   if (ANumEvent == 0) return;
   const std::string number = IntToStr(ANumEvent);
-  Img_Logo_Event->SetPicture(GetTexture(GetParamAchivStr(ANumEvent, "Img"), {}, EventWindow::kActive).Get());
+  Img_Logo_Event->SetPicture(EventWindow::Picture(GetParamAchivStr(ANumEvent, "Img")).Get());
   L_Event_Title->SetCaption(GetTextFromFile("[Achievements.Achiv-" + number + "].Name"));
   L_Event_Desc->SetCaption(GetTextFromFile("[Achievements.Achiv-" + number + "].Desc"));
   cgpEventImage->SetVisible(true);
-  Img_Event_Target->SetPicture(GetTexture(GetParamAchivStr(ANumEvent, "ImgLogoEnabled"), {}, EventWindow::kActive).Get());
+  Img_Event_Target->SetPicture(EventWindow::Picture(GetParamAchivStr(ANumEvent, "ImgLogoEnabled")).Get());
   L_Count->SetVisible(false);
   L_Event_Desc->SetVerticalOffset(0);
 }

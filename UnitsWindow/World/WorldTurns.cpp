@@ -132,7 +132,10 @@ void TForm_World::tAutoSkipRoundTimer() {
       FTimeToSkip = 1;
     } else {
       tAutoSkipRound->SetEnabled(false);
+      cglTimer->SetCaption(CountdownText(FTimeToSkip));
+      // The end of the turn empties the countdown again.
       if (fMain) fMain->CloseAll([this] { ForceEndRound(); });
+      return;
     }
   }
   cglTimer->SetCaption(CountdownText(FTimeToSkip));
@@ -241,7 +244,7 @@ void TForm_World::OnCurrentFractionChanged(TGameData* AGame) {
     L_HintAction->SetCaption(FormatShownText(GetTextFromFile("[Form_World].LT_6"), "Form_World", "LT_6", name));
     HintActionPanel->SetVisible(true);
     cgiFractionLogo->SetVisible(true);
-    cgiFractionLogo->SetPicture(GetTexture(icon, {}, WorldTurns::kActive).Get());
+    cgiFractionLogo->SetPicture(icon.empty() ? nullptr : GetTexture(icon, {}, WorldTurns::kActive).Get());
   }
   Invalidate();
 }
