@@ -44,6 +44,7 @@ TFractionData* TWorldTest::Active() {
 }
 
 void TWorldTest::DismissWindows() {
+  RunClock();
   EveryPass([] {
     if (!fMain) return false;
     if (fMain->CurrentDialogIs(Window_Event)) {
@@ -72,3 +73,11 @@ bool TWorldTest::WaitForPlayersTurn() {
 }
 
 std::string TWorldTest::AutosavePath() const { return UserFolder() + "saves/autosave.qors"; }
+
+void TWorldTest::RunClock() {
+  EveryPass([this] {
+    FPlatform.Ticks += 10;
+    // An animation the interface waits for moves on with the clock.
+    return fMain && fMain->IsAwaiting();
+  });
+}

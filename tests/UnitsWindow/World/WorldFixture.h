@@ -33,6 +33,9 @@ class TWorldTest : private TEnglishCommandLine, public TMenuTest {
   // From now on the event windows are dismissed, the questions answered yes and messages closed
   // as they come; the waits of the interface for the turn engine count as progress.
   void DismissWindows();
+  // From now on every pass moves the clock on by 10 ms, so the animations the interface waits
+  // for end.
+  void RunClock();
   // Passes until the active slot may play (its turn started, nothing covers the world screen).
   bool WaitForPlayersTurn();
   // The autosave of a local game in the user folder.
