@@ -411,6 +411,8 @@ class TForm_World : public TCGFrame {
   void MBTN_FilterClick(TObject* Sender);
   // Runs a pending activation once the interface no longer waits.
   void RunPendingActivation();
+  // One step of the history's replay; a step is never entered again from a pop-up's loop.
+  void RunReplayStep();
   // The map control's paint and its release of GL objects.
   void oglWorldMapPaint(TObject* Sender);
   void OpenGLScene1FreeContext(TObject* Sender);
@@ -443,6 +445,8 @@ class TForm_World : public TCGFrame {
   bool FActivationPending = false;
   // The game-end replay was asked for (a game over starts no turn to ask it).
   bool FGameEndReplayed = false;
+  // A replay step runs (its pop-ups run loops of their own, in which the timer ticks).
+  bool FInReplay = false;
   // Map input.
   std::int32_t FDirection = 0;
   bool FScrollByKey = false;

@@ -71,11 +71,23 @@ void TForm_World::tEventUpdateTimerTimer() {
   TGameHistoryLog* history = TGameEngine::Events();
   TLobbyBase* lobby = TGameEngine::Lobby();
   if (!history || !lobby) return;
+  if (FInReplay) return;
   // A game that is over starts no turn, so nothing else asks for the replay that shows its end.
   if (!FGameEndReplayed && lobby->GameEnd() && !history->UseAutoPlay()) {
     FGameEndReplayed = true;
     history->UpdateGameLog(true, lobby->IsHotseat());
   }
+  RunReplayStep();
+}
+
+void TForm_World::RunReplayStep() {
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (!history || FInReplay) return;
+  FInReplay = true;
+  struct TLeave {
+    bool& Flag;
+    ~TLeave() { Flag = false; }
+  } leave{FInReplay};
   history->ProcessEvent();
 }
 
@@ -97,9 +109,10 @@ void TForm_World::MBTN_NotificationsClick() {
   if (FHiddenNotifications <= 0) return;
   TGameHistoryLog* history = TGameEngine::Events();
   if (!history) return;
+  if (FInReplay) return;
   history->SetShowNotifications(true);
   history->UpdateGameLog(true, false);
-  history->ProcessEvent();
+  RunReplayStep();
 }
 
 void TForm_World::MBTN_NotificationsMouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {

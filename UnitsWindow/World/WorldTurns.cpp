@@ -101,8 +101,11 @@ void TForm_World::NewPlayerRound() {
     return;
   }
   if (TGameHistoryLog* history = TGameEngine::Events()) {
-    history->UpdateGameLog(true, lobby->IsHotseat());
-    history->ProcessEvent();
+    // A turn ended before the last replay reached the player's start of day (the start reaches
+    // this thread before the history keeps it) leaves that replay running: it goes on from
+    // where it stood, through the night's events, instead of being asked for again.
+    if (lobby->IsHotseat() || !history->UseAutoPlay()) history->UpdateGameLog(true, lobby->IsHotseat());
+    RunReplayStep();
   }
 }
 
@@ -198,6 +201,7 @@ void TForm_World::EndRound() {
   FTimeToSkip = 0;
   SetGBModeView(TGlobalMapViewMode::vmDefault);
   MBTN_Step->SetEnabled(false);
+  HintDefaultPanel->SetVisible(false);  // the button's tooltip
   FAutoGameLog = false;
   if (GetShowOrNoGameLogIfClickEndRoundBool() && !clGameLog->Visible()) {
     GameLog(true);

@@ -7,6 +7,7 @@
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -152,6 +153,20 @@ TEST_F(WorldTurnsTest, AFractionWithoutMainBaseIsAskedBeforeOneIsChosenForIt) {
   Form_World->MBTN_StepClick();
   EXPECT_TRUE(lobby.IsReadOnly());
   EXPECT_TRUE(fs::exists(AutosavePath()));
+}
+
+// The player may end a turn before the replay has reached the start of that turn (the start
+// reaches the interface before the history keeps it): the next turn goes on with that replay.
+TEST_F(WorldTurnsTest, ATurnStartingWhileTheLastReplayStillRunsContinuesIt) {
+  BeginGame("ferrocove", {0});
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameHistoryLog& history = *TGameEngine::Events();
+  history.SetUseAutoPlay(true);
+  EXPECT_NO_THROW(Form_World->NewPlayerRound());
+  EXPECT_FALSE(fMain->ErrorVisible());
+  // It ran to the player's start of today and stopped there.
+  EXPECT_FALSE(history.UseAutoPlay());
+  EXPECT_GT(Form_World->clGameLog->RowCount(), 0);
 }
 
 // Two players at one machine, the computers playing between them: every end of turn leaves an
