@@ -16,6 +16,8 @@
 #include "UnitsGameLogic/TurnEngine.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
+#include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
 #include "platform/RealFiles.h"
 #include "program/ProgramScreens.h"
 #include "services/DebugUtils.h"
@@ -66,6 +68,10 @@ std::vector<TListedModule> ListedModules() {
       {{"lAI", AIInitialize, nullptr}, muHeadless},
       // Registers the events only network games make.
       {{"uNetwork", NetworkInitialize, nullptr}, muHeadless},
+      // Installs the contact with a trader that opens the market.
+      {{"fSelectTrader", SelectTraderInitialize, nullptr}, muInterface},
+      // Installs the diplomacy events that show themselves on the diplomacy screen.
+      {{"fDiplomacy", DiplomacyInitialize, nullptr}, muInterface},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the achievement event, so a game without screens can earn achievements.

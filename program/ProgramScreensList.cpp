@@ -2,6 +2,11 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/DiplomacyMoney.h"
+#include "UnitsForm/Diplomacy/Market.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
+#include "UnitsForm/Diplomacy/Trading.h"
 #include "UnitsForm/Fraction/AboutScenario.h"
 #include "UnitsForm/Fraction/Advisor.h"
 #include "UnitsForm/Fraction/Ideology.h"
@@ -17,6 +22,11 @@
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsForm/WindowDialog.h"
+#include "UnitsForm/Zone/AmmoUp.h"
+#include "UnitsForm/Zone/Buildings.h"
+#include "UnitsForm/Zone/BuyUnits.h"
+#include "UnitsForm/Zone/Rearm.h"
+#include "UnitsForm/Zone/Sklad.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/EndWindow.h"
@@ -91,4 +101,17 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Window_Event", [](TComponent* AOwner) { CreateWindowEvent(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_End", [](TComponent* AOwner) { CreateWindowEnd(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Dialog", [](TComponent* AOwner) { CreateWindowDialog(AOwner); }));
+  // The economy screens, opened from the zone menu, the toolbar, the rating and the report.
+  TProgramScreens::RegisterScreen(Screen("Form_Buildings", [](TComponent* AOwner) { CreateBuildings(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_BuyUnits", [](TComponent* AOwner) { CreateBuyUnits(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Sklad", [](TComponent* AOwner) { CreateSklad(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rearm", [](TComponent* AOwner) { CreateRearm(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AmmoUp", [](TComponent* AOwner) { CreateAmmoUp(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Diplomacy", [](TComponent* AOwner) { CreateDiplomacy(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_DiplomacyMoney", [](TComponent* AOwner) { CreateDiplomacyMoney(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_SelectTrader", [](TComponent* AOwner) { CreateSelectTrader(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Market", [](TComponent* AOwner) { CreateMarket(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Trading", [](TComponent* AOwner) { CreateTrading(AOwner); }));
 }

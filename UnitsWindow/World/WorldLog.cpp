@@ -82,7 +82,7 @@ void TForm_World::tEventUpdateTimerTimer() {
 
 void TForm_World::RunReplayStep() {
   TGameHistoryLog* history = TGameEngine::Events();
-  if (!history || FInReplay) return;
+  if (!history || FInReplay || TGameEngine::GameClosing()) return;
   FInReplay = true;
   struct TLeave {
     bool& Flag;

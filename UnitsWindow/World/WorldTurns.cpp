@@ -85,7 +85,9 @@ void TForm_World::RunPendingActivation() {
 
 void TForm_World::NewPlayerRound() {
   TLobbyBase* lobby = TGameEngine::Lobby();
-  if (!lobby) return;
+  // An activation queued before the window was closed comes while the lobby stops: no turn
+  // starts then, and no replay opens a window nobody will close.
+  if (!lobby || TGameEngine::GameClosing()) return;
   if (lobby->NeedShowStepBegin()) {
     WorldTurns::PlaySound("StepBegin");
     if (FHooks.ShowStartStep) FHooks.ShowStartStep();

@@ -164,7 +164,9 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
                              "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen", "fBackground", "Form_Tech",
                              "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology",
                              "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial", "Window_Event",
-                             "Window_End", "Window_Dialog"})
+                             "Window_End", "Window_Dialog", "Form_Buildings", "Form_BuyUnits", "Form_Sklad",
+                             "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy", "Window_DiplomacyMoney",
+                             "Form_SelectTrader", "Form_Market", "Window_Trading"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;

@@ -17,6 +17,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/Timers.h"
@@ -166,6 +167,30 @@ TEST_F(WorldTurnsTest, ATurnStartingWhileTheLastReplayStillRunsContinuesIt) {
   EXPECT_FALSE(fMain->ErrorVisible());
   // It ran to the player's start of today and stopped there.
   EXPECT_FALSE(history.UseAutoPlay());
+  EXPECT_GT(Form_World->clGameLog->RowCount(), 0);
+}
+
+// Closing the window stops the lobby, which serves the main thread's queue meanwhile: an
+// activation still queued there starts no turn and its replay opens no window nobody closes.
+TEST_F(WorldTurnsTest, AnActivationThatComesWhileTheGameClosesStartsNoTurn) {
+  BeginGame("ferrocove", {0});
+  ASSERT_TRUE(WaitForPlayersTurn());
+  int windows = 0;
+  EveryPass([&] {
+    if (!fMain->CurrentDialogIs(Window_Event)) return false;
+    ++windows;
+    Window_Event->BTN_NextClick(nullptr);
+    return true;
+  });
+  Form_World->ClearGameHistoryLog();
+  TGameEngine::SetGameClosing(true);
+  Form_World->NewPlayerRound();
+  Pump(5);
+  TGameEngine::SetGameClosing(false);
+  EXPECT_EQ(Form_World->clGameLog->RowCount(), 0);
+  EXPECT_EQ(windows, 0);
+  // The same activation in a running game replays the day into the log.
+  Form_World->NewPlayerRound();
   EXPECT_GT(Form_World->clGameLog->RowCount(), 0);
 }
 

@@ -102,7 +102,11 @@ TPilot& TPilot::Do(std::string AName, std::function<void()> AAction) {
 }
 
 TPilot& TPilot::Click(const std::string& APath) {
-  Add("click " + APath, [APath] { return PushClick(APath); });
+  return Click("click " + APath, [APath] { return APath; });
+}
+
+TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
+  Add(std::move(AName), [APath = std::move(APath)] { return PushClick(APath()); });
   return *this;
 }
 
