@@ -43,7 +43,8 @@ bool PlayersTurn() {
          Form_World->MBTN_Step->Enabled() && !lobby->IsReadOnly();
 }
 
-// One pass of a player who ends turns: answers what asks, dismisses what shows, ends the turn.
+// One pass of a player who ends turns: answers what asks, refuses what the computers offer,
+// dismisses what shows, ends the turn.
 // Acts at most once every few passes, so the last click has been taken first.
 class TTurnPlayer {
 public:
@@ -66,6 +67,9 @@ public:
     } else if (TPilot::DialogIsCurrent("Window_Dlg")()) {
       ++Questions;
       acted = TPilot::PushClick("Window_Dlg.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
+      // A computer's offer or request: refused; a reply only shown: left.
+      acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
     } else if (TPilot::DialogIsCurrent("Window_Msg")()) {
       acted = TPilot::PushClick("Window_Msg.BTN_Next");
     } else if (PlayersTurn()) {

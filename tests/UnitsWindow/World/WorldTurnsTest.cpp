@@ -49,6 +49,12 @@ protected:
            std::to_string(fMain->ErrorVisible()) + " " + fErrorMsg->L_Text->Caption() + History();
   }
 
+  // Whether the autosave is on disk, once the one being written, if any, is done.
+  bool Autosaved() {
+    if (TLobbyBase* lobby = TGameEngine::Lobby()) lobby->AwaitSaves();
+    return fs::exists(AutosavePath());
+  }
+
   // The active fraction holds AFood and troops in its first zone.
   void StarveActive(std::int32_t AFood) {
     TLobbyBase& lobby = *TGameEngine::Lobby();
@@ -100,7 +106,7 @@ TEST_F(WorldTurnsTest, TheCountdownTicksOnTheClockHoldsInTheOptionsAndEndsTheTur
   EXPECT_TRUE(lobby.IsReadOnly());
   EXPECT_NE(Form_World->L_HintAction->Caption().find("is taking its turn"), std::string::npos)
       << Form_World->L_HintAction->Caption();
-  EXPECT_TRUE(fs::exists(AutosavePath()));
+  EXPECT_TRUE(Autosaved());
 }
 
 TEST_F(WorldTurnsTest, AFoodShortageAsksBeforeTheTurnEndsAndNoKeepsTheTurn) {
@@ -123,13 +129,13 @@ TEST_F(WorldTurnsTest, AFoodShortageAsksBeforeTheTurnEndsAndNoKeepsTheTurn) {
   EXPECT_NE(asked.find("not enough food"), std::string::npos) << asked;
   EXPECT_FALSE(lobby.IsReadOnly());
   EXPECT_TRUE(Form_World->MBTN_Step->Enabled());
-  EXPECT_FALSE(fs::exists(AutosavePath()));
+  EXPECT_FALSE(Autosaved());
 
   // Yes ends it.
   AtNextPass([&] { Window_Dlg->BTN_NextClick(nullptr); });
   Form_World->MBTN_StepClick();
   EXPECT_TRUE(lobby.IsReadOnly());
-  EXPECT_TRUE(fs::exists(AutosavePath()));
+  EXPECT_TRUE(Autosaved());
 }
 
 TEST_F(WorldTurnsTest, AFractionWithoutMainBaseIsAskedBeforeOneIsChosenForIt) {
@@ -153,7 +159,7 @@ TEST_F(WorldTurnsTest, AFractionWithoutMainBaseIsAskedBeforeOneIsChosenForIt) {
   fs::remove(AutosavePath());
   Form_World->MBTN_StepClick();
   EXPECT_TRUE(lobby.IsReadOnly());
-  EXPECT_TRUE(fs::exists(AutosavePath()));
+  EXPECT_TRUE(Autosaved());
 }
 
 // The player may end a turn before the replay has reached the start of that turn (the start
@@ -211,7 +217,7 @@ TEST_F(WorldTurnsTest, AHotSeatOfTwoPlayersNeverLosesATurnAndSavesAfterEach) {
     }
     fs::remove(AutosavePath());
     Form_World->MBTN_StepClick();
-    EXPECT_TRUE(fs::exists(AutosavePath())) << "turn " << turn;
+    EXPECT_TRUE(Autosaved()) << "turn " << turn;
   }
   for (std::size_t i = 0; i < players.size(); ++i) {
     EXPECT_EQ(players[i], static_cast<std::int32_t>(i % 2)) << "turn " << i;
