@@ -34,6 +34,7 @@
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsForm/Saves/PasswordWindow.h"
 #include "UnitsForm/Saves/SavesList.h"
+#include "UnitsForm/WindowDialog.h"
 #include "UnitsForm/Zone/AmmoUp.h"
 #include "UnitsForm/Zone/Buildings.h"
 #include "UnitsForm/Zone/BuyUnits.h"
@@ -41,6 +42,8 @@
 #include "UnitsForm/Zone/Sklad.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/EndWindow.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/MessageLoop.h"
@@ -76,6 +79,9 @@ TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return 
 }  // namespace
 
 void RegisterProgramScreens() {
+  // The display classes of the events the world screen's windows show.
+  RegisterWorldEventDisplays();
+  RegisterGameEndDisplay();
   TProgramScreens::RegisterMainWindow(Screen("fMain", [](TComponent* AOwner) { CreateMainWindow(AOwner); }),
                                       std::make_unique<TMainWindowStartup>());
   TProgramScreens::RegisterScreen(Screen("Form_MainMenu", [](TComponent* AOwner) { CreateMainMenu(AOwner); }));
@@ -122,6 +128,11 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
+  // The windows of a running game: world events, the end of the game, one fraction facing
+  // another.
+  TProgramScreens::RegisterScreen(Screen("Window_Event", [](TComponent* AOwner) { CreateWindowEvent(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_End", [](TComponent* AOwner) { CreateWindowEnd(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Dialog", [](TComponent* AOwner) { CreateWindowDialog(AOwner); }));
   // The economy screens, opened from the zone menu, the toolbar, the rating and the report.
   TProgramScreens::RegisterScreen(Screen("Form_Buildings", [](TComponent* AOwner) { CreateBuildings(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_BuyUnits", [](TComponent* AOwner) { CreateBuyUnits(AOwner); }));

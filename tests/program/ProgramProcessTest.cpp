@@ -174,14 +174,15 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
   for (const char* screen : {"fMain", "Form_MainMenu", "Form_Campanings", "Form_Scenarios", "Form_Scenario_Settings",
                              "Form_World", "Form_MultiplayerSettings", "Form_MultiPlayerType", "Window_StartStep",
                              "Window_PlayersStatusList", "Form_Chat", "Form_OptionsVideo", "Form_Credits",
-                             "Window_Msg", "Window_Dlg", "Form_OtherProjects", "Form_HelpProject", "Window_SavesList",
-                             "fErrorMsg", "Window_LoadingScreen", "Window_Options", "Form_OptionsSound",
-                             "Form_OptionsInterface", "Form_OptionsOther", "fBackground", "Window_Password",
-                             "Form_Tech", "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor",
-                             "Form_Ideology", "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial",
-                             "Form_Buildings", "Form_BuyUnits", "Form_Sklad", "Form_Rearm", "Form_AmmoUp",
-                             "Form_Diplomacy", "Window_DiplomacyMoney", "Form_SelectTrader", "Form_Market",
-                             "Window_Trading", "Window_ServerInfo"})
+                             "Window_Msg", "Window_Dlg", "Form_OtherProjects", "Form_HelpProject",
+                             "Window_SavesList", "fErrorMsg", "Window_LoadingScreen", "Window_Options",
+                             "Form_OptionsSound", "Form_OptionsInterface", "Form_OptionsOther", "fBackground",
+                             "Window_Password", "Form_Tech", "Form_Report", "Form_Rating", "Form_MoreInfo",
+                             "Form_Advisor", "Form_Ideology", "Form_FractionRules", "Form_AboutScenario",
+                             "Form_Tutorial", "Window_Event", "Window_End", "Window_Dialog", "Form_Buildings",
+                             "Form_BuyUnits", "Form_Sklad", "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy",
+                             "Window_DiplomacyMoney", "Form_SelectTrader", "Form_Market", "Window_Trading",
+                             "Window_ServerInfo"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;

@@ -440,6 +440,60 @@ def hint_background(width=250, height=265):
     return pic.png()
 
 
+# The world screen's effects: the burst's vignette, pulsing in BURST_FRAMES frames, and the
+# arrows of army moves and attacks, each a dart pointing up (the screen turns it) that brightens
+# in ARROW_FRAMES frames.
+BURST_FRAMES = 6
+ARROW_FRAMES = 4
+_ARROWS = {
+    "neutralsattack": (150, 156, 164),
+    "alliesattack": (72, 196, 96),
+    "playerattack": (72, 140, 236),
+    "enemyattack": (226, 64, 52),
+    "neutralsmove": (176, 182, 190),
+    "playermove": (96, 176, 248),
+}
+
+
+def burst_vignette(step):
+    """A red vignette: clear in the middle, darker and redder towards the edges."""
+    w, h = 128, 80
+    strength = 120 + 24 * (step if step <= BURST_FRAMES // 2 else BURST_FRAMES - step)
+    c = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            dx, dy = abs(2 * x + 1 - w) * 100 // w, abs(2 * y + 1 - h) * 100 // h
+            d = max(dx, dy)
+            if d > 55:
+                a = min(255, (d - 55) * strength // 45) // 16 * 16
+                if a:
+                    c.rect(x, y, 1, 1, (150 + a // 4, 24, 16, a))
+    return c.png()
+
+
+def arrow(rgb, step, dashed):
+    """A dart 32 wide and 48 high pointing up, its tail fading; `step` brightens it."""
+    c = Canvas(32, 48)
+    k = 60 + 15 * step
+    for y in range(48):
+        half = (y * 15) // 18 if y < 18 else 5
+        if dashed and y >= 18 and (y // 6) % 2 == 1:
+            continue
+        alpha = 255 if y < 30 else 255 - (y - 30) * 10
+        colour = tuple(min(255, v * k // 100) for v in rgb) + (alpha,)
+        c.rect(16 - half, y, 2 * half, 1, colour)
+    return c.png()
+
+
+def _effect_frame(name, step):
+    return "gfx/elements/globalmap/%s/%02d.png" % (name, step + 1)
+
+
+def _effect_animation(name, frames, ms):
+    lines = ["%s,%d" % (":active:\\" + _effect_frame(name, k).replace("/", "\\"), ms) for k in range(frames)]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
 # The pictures the engine names itself and how each is made; paths as stored.
 BUILT_IN = {
     "gfx/interface/mainmenufons/valley-dusk.png": lambda: landscape(0),
@@ -459,6 +513,12 @@ BUILT_IN = {
     "gfx/100.png": lambda: rating_bar(True),
 }
 BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
+BUILT_IN["gfx/elements/globalmap/vignette_burst_anim.agr"] = lambda: _effect_animation("burst", BURST_FRAMES, 120)
+BUILT_IN.update({_effect_frame("burst", k): (lambda k=k: burst_vignette(k)) for k in range(BURST_FRAMES)})
+for _name, _rgb in _ARROWS.items():
+    BUILT_IN["gfx/elements/globalmap/%s.agr" % _name] = (lambda n=_name: _effect_animation(n, ARROW_FRAMES, 150))
+    BUILT_IN.update({_effect_frame(_name, k): (lambda r=_rgb, k=k, d=_name.endswith("move"): arrow(r, k, d))
+                     for k in range(ARROW_FRAMES)})
 
 
 def picture(path):

@@ -55,6 +55,12 @@ public:
   // The control at APath ("Frame.Control") shows on the scene.
   static TCondition ControlVisible(const std::string& APath);
 
+  // For steps that decide as they go (a whole game): the left click of Click pushed at once,
+  // false while the control is missing, hidden or disabled; the screenshot of Screenshot taken
+  // at once, false without a drawing context.
+  static bool PushClick(const std::string& APath);
+  static bool SaveScreenshot(const std::string& AFile);
+
   // The control at APath: the first name a child of the scene, each further one a component
   // of the one before; null when there is none.
   static TControl* FindControl(const std::string& APath);
