@@ -230,7 +230,9 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
 
 TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {
   const std::string shot = TV_BUILD_DIR "/hotseat.png";
+  const std::string startShot = TV_BUILD_DIR "/start-of-turn.png";
   fs::remove(shot);
+  fs::remove(startShot);
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
@@ -256,7 +258,13 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
   }
   pilot.Screenshot(shot).Click("Form_Scenario_Settings.BTN_Next");
   // Two days of three turns, each opened by the start-of-turn window and ended by the step button.
-  for (int turn = 1; turn <= 6; ++turn) seen.PlayTurn(pilot, "turn " + std::to_string(turn));
+  for (int turn = 1; turn <= 6; ++turn) {
+    const std::string name = "turn " + std::to_string(turn);
+    pilot.WaitFor("the start window of " + name, seen.NextStartWindow());
+    if (turn == 2) pilot.Screenshot(startShot);
+    pilot.Click("Window_StartStep.BTN_Next");
+    seen.EndTurn(pilot, name);
+  }
   pilot.WaitFor("the third day begins", [] {
          const auto now = DayAndFraction();
          return now && now->first == kLastDay;
@@ -272,6 +280,7 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
     EXPECT_FALSE(seen.Shown()[i].empty()) << "the window names the fraction";
   }
   EXPECT_TRUE(fs::exists(shot));
+  EXPECT_TRUE(fs::exists(startShot));
 }
 
 // The host's side of the network game; the joining program runs the child test.
