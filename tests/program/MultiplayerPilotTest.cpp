@@ -351,8 +351,8 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Click("Form_Scenario_Settings.MBTN_Send")
       .WaitFor("the host's line shows", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(hostLobby)
-      .Click("Form_Scenario_Settings.BTN_Next")
-      .WaitFor("the world screen shows", WorldShown());
+      .Click("Form_Scenario_Settings.BTN_Next");
+  // The game begins on the world screen with the start-of-turn window over it.
   seen.PlayTurn(pilot, "the first day");
   // The chat of the game: the other player writes once his first turn is over. It opens on the
   // second day's turn: the start of a turn closes every window over the world screen.
@@ -464,7 +464,7 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Key(VK_RETURN)
       .WaitFor("the host's line", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(TV_BUILD_DIR "/client-lobby.png")
-      .WaitFor("the world screen shows", WorldShown());
+      .WaitFor("the world screen shows", [] { return fMain->GameFrame() == Form_World && Form_World->MapReady(); });
   seen.PlayTurn(pilot, "the first day");
   pilot.WaitFor("the first day's turn is over", [] {
          const auto now = DayAndFraction();
