@@ -96,24 +96,23 @@ TEST_F(DiplomacyReplayTest, AnOfferAndAMoneyRequestReachTheOtherHotSeatPlayerOnT
   EXPECT_FALSE(request->Reply()->IsApply());
 }
 
-// The game stopped (the main window closed) while the replay shows the offer to its addressee:
-// the screen goes with the game, and nothing answers the offer the stop has freed.
+// The game stopped (the main window closed) while the replay shows the offer to its addressee,
+// all of the stop running before the screen's loop ends: the screen goes with the game, and
+// nothing answers the offer the stop has freed.
 TEST_F(DiplomacyReplayTest, AGameStoppedWhileTheOfferIsShownEndsWithoutAnsweringIt) {
   TLocalGameLobby& lobby = BeginGame("vurnbasin", {0, 1});
   DismissWindows();
   ASSERT_TRUE(WaitForPlayersTurn());
   bool shown = false;
-  bool stopped = false;
   EveryPass([&] {
     if (shown || !fMain || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
     shown = true;
-    TGameEngine::StopGame([&] { stopped = true; });
+    StopGame();
     return true;
   });
   ASSERT_NE(SubmitOffer(lobby), nullptr);
   Form_World->MBTN_StepClick();
-  ASSERT_TRUE(PumpUntil([&] { return stopped && !TGameEngine::Lobby() && !TGameEngine::GameClosing(); }));
-  EXPECT_TRUE(shown);
+  ASSERT_TRUE(PumpUntil([&] { return shown && !TGameEngine::Lobby() && !TGameEngine::GameClosing(); }));
   EXPECT_FALSE(fMain->CurrentDialogIs(Form_Diplomacy));
 }
 
