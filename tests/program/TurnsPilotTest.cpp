@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -57,6 +59,9 @@ public:
       --FQuiet;
       return;
     }
+    // Nothing here plays on after the end: the wait fails now rather than at its time limit.
+    if (TPilot::DialogIsCurrent("Window_End")())
+      throw std::runtime_error("the game ended after " + std::to_string(Turns) + " turns");
     bool acted = false;
     if (fMain->ErrorVisible()) {
       Errors.push_back(fErrorMsg->L_Text->Caption());
