@@ -8,6 +8,10 @@
 #include "network/NetworkEvents.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackResult.h"
+#include "UnitsForm/Zone/SearchArts.h"
+#include "UnitsForm/Zone/Spy.h"
 #include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
@@ -66,6 +70,12 @@ std::vector<TListedModule> ListedModules() {
       {{"lAI", AIInitialize, nullptr}, muHeadless},
       // Registers the events only network games make.
       {{"uNetwork", NetworkInitialize, nullptr}, muHeadless},
+      // The screens' display classes of the spying, the artefact search, the army move and the
+      // battles, each installed over its logic event.
+      {{"fSpy", SpyInitialize, nullptr}, muInterface},
+      {{"fSearchArts", SearchArtsInitialize, nullptr}, muInterface},
+      {{"fArmyMove", ArmyMoveInitialize, nullptr}, muInterface},
+      {{"fAtackResult", AtackResultInitialize, nullptr}, muInterface},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the achievement event, so a game without screens can earn achievements.

@@ -11,6 +11,17 @@
 #include "UnitsForm/Fraction/RulesForm.h"
 #include "UnitsForm/Fraction/Tutorial.h"
 #include "UnitsForm/Fraction/Upgrades.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackEnd.h"
+#include "UnitsForm/Army/AtackPlan.h"
+#include "UnitsForm/Army/AtackResult.h"
+#include "UnitsForm/Zone/KillMutants.h"
+#include "UnitsForm/Zone/LeaveZone.h"
+#include "UnitsForm/Zone/PsyControl.h"
+#include "UnitsForm/Zone/Rebase.h"
+#include "UnitsForm/Zone/SearchArts.h"
+#include "UnitsForm/Zone/Spy.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
@@ -80,4 +91,16 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
+  // The zone menu and the screens of war and exploration it leads to.
+  TProgramScreens::RegisterScreen(Screen("Form_ZonaMenu", [](TComponent* AOwner) { CreateZonaMenu(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AtackPlan", [](TComponent* AOwner) { CreateAtackPlan(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AtackResult", [](TComponent* AOwner) { CreateAtackResult(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AtackEnd", [](TComponent* AOwner) { CreateAtackEnd(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_ArmyMove", [](TComponent* AOwner) { CreateArmyMove(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Spy", [](TComponent* AOwner) { CreateSpy(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_SearchArts", [](TComponent* AOwner) { CreateSearchArts(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_KillMutants", [](TComponent* AOwner) { CreateKillMutants(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_PsyControl", [](TComponent* AOwner) { CreatePsyControl(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_LeaveZone", [](TComponent* AOwner) { CreateLeaveZone(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rebase", [](TComponent* AOwner) { CreateRebase(AOwner); }));
 }
