@@ -587,3 +587,109 @@ def catalogue(interface, media_path):
         if path:
             out[path] = draw
     return out
+
+
+# ---- the zone menu and the screens of war and exploration ----
+
+def _transposed(canvas):
+    """The canvas mirrored about its main diagonal: a left arrow becomes an up arrow."""
+    out = Canvas(canvas.height, canvas.width)
+    out.palette, out.index = list(canvas.palette), dict(canvas.index)
+    out.rows = [bytearray(canvas.rows[x][y] for x in range(canvas.height)) for y in range(canvas.width)]
+    return out
+
+
+def vertical_arrow(up, active):
+    """The arrows that move troops: a round plate with an arrow pointing up or down, 50 by 50."""
+    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
+    c = Canvas(50, 50)
+    for y in range(50):
+        for x in range(50):
+            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
+            if d <= 48 * 48:
+                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
+    for y in range(13, 38):
+        start = 13 + abs(y - 25)
+        c.rect(start if up else 22, y, 28 - start, 1, mark)
+    c.rect(27 if up else 12, 21, 11, 9, mark)
+    return _transposed(c).png()
+
+
+def _house(g):
+    return g.poly([(50, 22), (80, 48), (72, 48), (72, 78), (28, 78), (28, 48), (20, 48)]) - g.rect(44, 58, 56, 78)
+
+
+def _hourglass(g):
+    frame = g.rect(28, 20, 72, 26) | g.rect(28, 74, 72, 80)
+    glass = g.poly([(32, 26), (68, 26), (54, 50), (68, 74), (32, 74), (46, 50)])
+    sand = g.poly([(40, 74), (60, 74), (50, 62)]) | g.poly([(38, 32), (62, 32), (50, 46)])
+    return frame | (glass - g.poly([(38, 30), (62, 30), (51, 48), (62, 70), (38, 70), (49, 48)])) | sand
+
+
+def _crystal(g):
+    return g.poly([(50, 16), (72, 40), (50, 84), (28, 40)]) - g.poly([(50, 24), (60, 40), (50, 70), (40, 40)]) | \
+        g.poly([(50, 30), (56, 40), (50, 58), (44, 40)])
+
+
+def _waves(g):
+    return g.disc(50, 50, 7) | g.ring(50, 50, 20, 15) | g.ring(50, 50, 33, 28)
+
+
+def _recruit(g):
+    return g.disc(42, 30, 11) | g.rounded(26, 44, 58, 80, 10) | g.rect(64, 48, 82, 56) | g.rect(69, 43, 77, 61)
+
+
+def _enclave(g):
+    return g.ring(50, 50, 32, 26) | g.disc(50, 50, 12)
+
+
+# The zone menu's icons: the sign and its colour.
+_ZONE_ICONS = {
+    "ActiveMutants-Icon": (emblems.SIGNS["mutants"], (206, 84, 200)),
+    "Recruits-Icon": (_recruit, (120, 210, 120)),
+    "CountStepsAtherSearch-Icon": (_hourglass, (230, 200, 120)),
+    "SpawnArts-Icon": (_crystal, (110, 220, 230)),
+    "BrainControl-Icon": (_waves, (190, 130, 240)),
+    "Garrison-Icon": (emblems.SIGNS["wardens"], (170, 190, 220)),
+    "Enclaves-Icon": (_enclave, (236, 196, 112)),
+    "PlacesForBuilds-Icon": (_house, (210, 170, 110)),
+}
+
+
+def zone_icon(sign, colour, side=48):
+    """A dark round-cornered badge bearing a sign in colour, side x side pixels."""
+    g = emblems.Grid(side)
+    pic = P.Picture(side, side)
+    pic.fill(g.rounded(2, 2, 98, 98, 18), P.rgba(DARK, 235))
+    pic.fill(g.rounded(5, 5, 95, 95, 15), lambda x, y: P.mix((52, 58, 70), (24, 27, 33), y, side - 1))
+    pic.fill(P.shifted(sign(g), g(2), g(2)), P.rgba(DARK, 170))
+    pic.fill(sign(g), colour)
+    return pic.png()
+
+
+for _key, (_sign, _colour) in _ZONE_ICONS.items():
+    INTERFACE[("Graphics-In-game", _key)] = (lambda s=_sign, c=_colour: zone_icon(s, c))
+INTERFACE.update({("Graphics-In-game", "Unit%d-Icon" % n): (lambda n=n: emblems.rank(n)) for n in range(1, 5)})
+INTERFACE[("Graphics-In-game", "Incognito-Leader")] = emblems.random_logo
+INTERFACE[("Graphics-In-game", "BrainPsy-Logo")] = lambda: emblems.logo(emblems.SIGNS["saltbrothers"], (150, 70, 190))
+INTERFACE[("Graphics-In-game", "BrainMixer-Logo")] = lambda: emblems.logo(_waves, (60, 140, 170))
+for _key, _up in (("ArrowUp", True), ("ArrowDown", False)):
+    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
+        INTERFACE[(_section, _key)] = (lambda u=_up, a=_active: vertical_arrow(u, a))
+
+# The screens' backgrounds: the panels their parts stand on, in the background's half-size pixels.
+_ZONE_BACKGROUNDS = {
+    "ZonaInfo-Fon": ((10, 30, 180, 186), (184, 30, 420, 160), (424, 28, 630, 200), (10, 204, 630, 272)),
+    "AtackPlan-Fon": ((20, 44, 410, 240), (414, 44, 630, 150), (414, 154, 630, 236), (20, 240, 630, 286)),
+    "AtackResult-Fon": ((14, 28, 318, 286), (322, 28, 626, 286)),
+    "AtackEnd-Fon": ((14, 30, 176, 170), (184, 30, 626, 135), (2, 160, 638, 304)),
+    "ArmyMove-Fon": ((10, 30, 526, 290), (520, 88, 630, 126)),
+    "Spy-Fon": ((86, 40, 540, 140), (86, 142, 554, 282)),
+    "SearchArts-Fon": ((14, 28, 306, 198), (316, 28, 626, 108), (316, 108, 626, 178), (14, 196, 626, 264)),
+    "KillMutants-Fon": ((22, 28, 244, 258), (312, 28, 498, 258), (496, 50, 626, 96)),
+    "PsyControl-Fon": ((30, 40, 170, 175), (182, 40, 626, 165)),
+    "LeaveZone-Fon": ((60, 66, 580, 212),),
+    "Rebase-Fon": ((60, 66, 580, 212),),
+}
+for _key, _panels in _ZONE_BACKGROUNDS.items():
+    INTERFACE[("Graphics-In-game", _key)] = (lambda p=_panels: screen_background(p, ((120, 300, 6), (600, 40, 5)), 29))
