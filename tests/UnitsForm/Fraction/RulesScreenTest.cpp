@@ -7,6 +7,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsForm/Fraction/MoreInfo.h"
 #include "UnitsForm/Fraction/RulesForm.h"
