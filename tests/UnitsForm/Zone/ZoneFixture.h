@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
