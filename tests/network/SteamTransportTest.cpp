@@ -188,8 +188,10 @@ TEST_F(SteamTransport, AnOwnerCallbackThatRaisesLeavesTheReceiveThreadServingThe
   TSteamHost host(HostUser.Pump);
   auto raised = std::make_shared<std::atomic<bool>>(false);
   host.Server->AfterClientDisconnected = [&host, raised](TSteamConnection&) {
+    // Marked before the line the test waits for, so the test never reads it half-way.
+    const bool first = !raised->exchange(true);
     host.Log.Add("gone");
-    if (!raised->exchange(true)) throw EInvalidOperation("lost");
+    if (first) throw EInvalidOperation("lost");
   };
   const TSockAddr address = host.Listen();
   {

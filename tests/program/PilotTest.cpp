@@ -2,13 +2,18 @@
 // events into its window under SDL's offscreen driver, and the frames are drawn by Mesa.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <set>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GameData.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/WindowMode.h"
@@ -28,6 +33,17 @@ class PilotTest : public TPilotFixture {
 protected:
   explicit PilotTest(int AScaleStatus = 2) : TPilotFixture(AScaleStatus) {}
 };
+
+// The number of different colours inside ABounds.
+std::size_t CountDistinctColours(const TPicture& APicture, const TRect& ABounds) {
+  std::set<std::uint32_t> colours;
+  for (int y = ABounds.Top; y < ABounds.Bottom; ++y)
+    for (int x = ABounds.Left; x < ABounds.Right; ++x) {
+      const std::uint8_t* pixel = APicture.Row(y) + 3 * x;
+      colours.insert(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+    }
+  return colours.size();
+}
 
 // Pixels within 40 steps of AColour in each channel inside ABounds.
 int CountNear(const TPicture& APicture, const TRect& ABounds, std::array<int, 3> AColour) {
@@ -131,12 +147,15 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
 }
 
 // The road a player takes to a game: the main menu's "Single player", a campaign (the tutorial gate
-// answered first), a scenario of it and its settings, then Next.
+// answered first), a scenario of it and its settings, then Next, until the player's turn begins on
+// the world screen. The time from the click on Next to the world's first frame is printed.
 TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheGame) {
   const std::string campaigns = TV_BUILD_DIR "/campaigns.png";
   const std::string scenarios = TV_BUILD_DIR "/scenarios.png";
   const std::string settings = TV_BUILD_DIR "/scenario-settings.png";
-  for (const std::string& shot : {campaigns, scenarios, settings}) fs::remove(shot);
+  const std::string world = TV_BUILD_DIR "/world-vurnbasin.png";
+  for (const std::string& shot : {campaigns, scenarios, settings, world}) fs::remove(shot);
+  std::chrono::steady_clock::time_point next, shown;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
@@ -164,12 +183,31 @@ TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheG
       .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
       .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
       .Screenshot(settings)
+      .Do("note the time of the click", [&] { next = std::chrono::steady_clock::now(); })
       .Click("Form_Scenario_Settings.BTN_Next")
-      .WaitFor("the game begins on the world screen", WorldShown())
+      .WaitFor("the game begins on the world screen", [&] {
+        if (!WorldShown()()) return false;
+        shown = std::chrono::steady_clock::now();
+        return true;
+      })
+      .WaitFor("the player's turn is active", [] {
+        TLobbyBase* lobby = TGameEngine::Lobby();
+        if (!lobby || TGameEngine::GameLoading()) return false;
+        TLobbyReadLock lock(*lobby);
+        const TGameData* game = TGameEngine::Game();
+        return game && lobby->GetActivePlayer() && game->CurrentFraction() == lobby->GetActivePlayerFraction();
+      })
+      .Screenshot(world)
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  for (const std::string& shot : {campaigns, scenarios, settings}) EXPECT_TRUE(fs::exists(shot)) << shot;
+  for (const std::string& shot : {campaigns, scenarios, settings, world}) EXPECT_TRUE(fs::exists(shot)) << shot;
+  std::cout << "from Next to the world's first frame: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(shown - next).count() << " ms\n";
+  // The world screen shows the map under its bar: the picture is not one colour.
+  const TPicture picture = Shot(world);
+  ASSERT_EQ(picture.Width(), 1280);
+  EXPECT_GT(CountDistinctColours(picture, Bounds(0, 60, 1280, 640)), 100) << "the map is drawn";
 }
 
 TEST_F(PilotTest, AScenarioEditorThatCannotStartShowsItsReasonOnOneLineInTheErrorBox) {
