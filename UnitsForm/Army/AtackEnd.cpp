@@ -61,8 +61,8 @@ void TForm_AtackEnd::DesignLayout() {
   L_Hint->SetBounds(8, 606, kWidth - 16, 26);
   Img_Logo_Zona = DesignImage("Img_Logo_Zona", Bounds(40, 70, 300, 200));
   L_Zona_Name = DesignLabel("L_Zona_Name", "fMain.fg14", Bounds(40, 276, 300, 54), taCenter, clWhite, true);
-  L_TypeAtack = DesignLabel("L_TypeAtack", "fMain.fgCGBoldBig", Bounds(380, 80, 860, 36), taLeftJustify, clWhite, false);
-  L_Status = DesignLabel("L_Status", "fMain.fgCGBoldBig", Bounds(380, 124, 860, 36), taLeftJustify, 0x70C4EC, false);
+  L_TypeAtack = DesignLabel("L_TypeAtack", "fMain.fgCGBoldBig", Bounds(380, 74, 860, 44), taLeftJustify, clWhite, false);
+  L_Status = DesignLabel("L_Status", "fMain.fgCGBoldBig", Bounds(380, 120, 860, 44), taLeftJustify, 0x70C4EC, false);
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(380, 184, 400, 26), taLeftJustify, clSilver, false);
   Resource_Supplies = DesignImage("Resource_Supplies", Bounds(380, 216, 40, 40));
   L_Supplies = DesignLabel("L_Supplies", "fMain.fg14", Bounds(426, 224, 100, 26), taLeftJustify, clWhite, false);
@@ -113,7 +113,9 @@ void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
       continue;
     }
     const std::string hint = KeyWith("[Form_AtackEnd].FT_21", {good->Title(), good->FullDescription(), good->Cost()});
-    CreateNewProductIcon(*ScrollBox1, icon.Amount, icon.Column, icon.Row, *good, "POH", hint, L_Hint, true);
+    TCGImage* image =
+        CreateNewProductIcon(*ScrollBox1, icon.Amount, icon.Column, icon.Row, *good, "POH", hint, L_Hint, true);
+    image->SetStretch(true);
   }
   ScrollBox1->ReAlignScrollBars();
 }

@@ -29,9 +29,9 @@ void TForm_AtackResult::DesignLayout() {
       const std::size_t at = s * 8 + AIndex;
       L_Text[at] = DesignLabel("L_Text" + std::to_string(at + 1), "fMain.fgMin", ABounds, AAlignment, clSilver, false);
     };
-    side.L_Fraction = DesignLabel("L_" + fraction, "fMain.fgCGBoldBig", Bounds(x, 60, 580, 34), taLeftJustify, clWhite,
+    side.L_Fraction = DesignLabel("L_" + fraction, "fMain.fgCGBoldBig", Bounds(x, 56, 580, 42), taLeftJustify, clWhite,
                                   false);
-    text(0, Bounds(x, 96, 580, 24), taLeftJustify);
+    text(0, Bounds(x, 98, 580, 24), taLeftJustify);
     text(1, Bounds(x + 50, 128, 300, 22), taLeftJustify);
     text(2, Bounds(x + 380, 128, 90, 22), taCenter);
     text(3, Bounds(x + 480, 128, 90, 22), taCenter);

@@ -23,7 +23,7 @@ TForm_PsyControl::~TForm_PsyControl() {
 
 void TForm_PsyControl::DesignLayout() {
   Img_PsyLogo = DesignImage("Img_PsyLogo", Bounds(80, 90, 250, 250));
-  L_About = DesignLabel("L_About", "fMain.fgCGBoldBig", Bounds(380, 90, 840, 36), taLeftJustify, clWhite, false);
+  L_About = DesignLabel("L_About", "fMain.fgCGBoldBig", Bounds(380, 86, 840, 44), taLeftJustify, clWhite, false);
   L_Status = DesignLabel("L_Status", "fMain.fg14", Bounds(380, 140, 840, 30), taLeftJustify, 0x70C4EC, false);
   L_Text = DesignLabel("L_Text", "fMain.fg14", Bounds(380, 186, 840, 80), taLeftJustify, clWhite, true);
   Resource_Commands = DesignImage("Resource_Commands", Bounds(380, 280, 40, 40));

@@ -37,53 +37,18 @@ namespace {
 
 class FractionPilotTest : public TPilotFixture {
 protected:
-  // The steps that begin a single-player game of ACampaign/AScenario for the player group
-  // AFraction, as single play does, and wait until the player may act.
-  static void BeginGame(TPilot& APilot, const std::string& ACampaign, const std::string& AScenario,
-                        const std::string& AFraction) {
-    APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-        .Do("begin " + AScenario,
-            [=] { ASSERT_GE(BeginSinglePlayerGame(ACampaign, AScenario, AFraction), 0) << AFraction; })
-        .WaitFor("the player's turn began", [] {
-          TLobbyBase* lobby = TGameEngine::Lobby();
-          if (!lobby || TGameEngine::GameLoading() || !lobby->IsGameStarted()) return false;
-          TLobbyReadLock lock(*lobby);
-          return lobby->GetActivePlayer() && TGameEngine::Game()->CurrentFraction() == lobby->GetActivePlayerFraction();
-        })
-        .Do("the turn's start lets the player act", [] {
-          TGameEngine::Lobby()->UnlockPlayer();
-          if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
-        })
-        .WaitFor("the world screen is the game's", [] {
-          return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
-        });
-  }
   // The steps that open the screen AName with the world toolbar's button AButton.
   static void Open(TPilot& APilot, const std::string& AButton, const std::string& AName) {
     APilot.Click("Form_World." + AButton).WaitFor(AName + " is current", TPilot::DialogIsCurrent(AName));
   }
   static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
+  static std::string Shot(const char* AName) { return ShotPath(AName); }
   // Whether APredicate holds for the player's fraction, read under the lobby's lock.
   static bool PlayerHas(const std::function<bool(const TFractionData&)>& APredicate) {
     TLobbyReadLock lock(*TGameEngine::Lobby());
     return APredicate(Player());
   }
-  static std::string Shot(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
 };
-
-// Pixels of the picture that differ from the one at (0, 0) by more than 60 in a channel.
-int Distinct(const TPicture& APicture, const TRect& ABounds) {
-  const std::uint8_t* corner = APicture.Row(ABounds.Top) + 3 * ABounds.Left;
-  int count = 0;
-  for (int y = ABounds.Top; y < ABounds.Bottom; ++y)
-    for (int x = ABounds.Left; x < ABounds.Right; ++x) {
-      const std::uint8_t* pixel = APicture.Row(y) + 3 * x;
-      bool differs = false;
-      for (int c = 0; c < 3; ++c) differs = differs || std::abs(pixel[c] - corner[c]) > 60;
-      count += differs;
-    }
-  return count;
-}
 
 TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) fs::remove(Shot(name));
