@@ -319,8 +319,8 @@ def sign_button(name, active, width=26, height=26):
     return tool_button(sign, active, width, height, ink or (226, 232, 240))
 
 
-def page_arrow(left, active):
-    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
+def _arrow(left, active):
+    """A round plate with an arrow pointing left or right, 50 by 50."""
     plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
     c = Canvas(50, 50)
     for y in range(50):
@@ -333,7 +333,12 @@ def page_arrow(left, active):
         start = 13 + abs(y - 25)
         c.rect(start if left else 22, y, 28 - start, 1, mark)
     c.rect(27 if left else 12, 21, 11, 9, mark)
-    return c.png()
+    return c
+
+
+def page_arrow(left, active):
+    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
+    return _arrow(left, active).png()
 
 
 def stock_button(active):
@@ -600,19 +605,8 @@ def _transposed(canvas):
 
 
 def vertical_arrow(up, active):
-    """The arrows that move troops: a round plate with an arrow pointing up or down, 50 by 50."""
-    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
-    c = Canvas(50, 50)
-    for y in range(50):
-        for x in range(50):
-            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
-            if d <= 48 * 48:
-                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
-    for y in range(13, 38):
-        start = 13 + abs(y - 25)
-        c.rect(start if up else 22, y, 28 - start, 1, mark)
-    c.rect(27 if up else 12, 21, 11, 9, mark)
-    return _transposed(c).png()
+    """The arrows that move troops: the page arrow turned to point up or down."""
+    return _transposed(_arrow(up, active)).png()
 
 
 def _house(g):
