@@ -163,7 +163,9 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
                              "Form_World", "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects",
                              "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen", "fBackground", "Form_Tech",
                              "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology",
-                             "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial"})
+                             "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial", "Form_ZonaMenu",
+                             "Form_AtackPlan", "Form_AtackResult", "Form_AtackEnd", "Form_ArmyMove", "Form_Spy",
+                             "Form_SearchArts", "Form_KillMutants", "Form_PsyControl", "Form_LeaveZone", "Form_Rebase"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;
