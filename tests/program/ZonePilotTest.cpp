@@ -1,12 +1,12 @@
 // The zone screens in the whole program, piloted over a single-player game of vurnbasin as the
-// wardens: the zone menu of the main base and the next zone, troops moved to a neighbour, an
+// wardens: the zone menu of the main base from the report and the next zone, troops moved to a neighbour, an
 // attack planned and ordered through its battle screens, a spy sent, an artefact search, the
 // mutants of a zone cleared and a zone left. Each screen's picture is saved into the build
 // folder.
 //
-// The map's own clicks (the zone menu of a zone, the target of a move or an attack) stand in
-// steps that call what the world screen's click calls, and the target selection the zone menu
-// asks for is answered by the pilot.
+// The map's own clicks (the zone menu of a zone, the target of a move or an attack) are steps that
+// call what the world screen's click calls, and the target selection the zone menu asks for is
+// answered by the pilot, until the world screen's map input is joined to the zone screens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,8 +17,10 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/MovePaths.h"
 #include "SharedGame/ZoneData.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "UnitsForm/Army/ArmyMove.h"
 #include "UnitsForm/Army/AtackPlan.h"
+#include "UnitsForm/Fraction/Report.h"
 #include "UnitsForm/Zone/KillMutants.h"
 #include "UnitsForm/Zone/SearchArts.h"
 #include "UnitsForm/Zone/Spy.h"
@@ -85,12 +87,25 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
     // Zone 10 gets defenders, so that the battle has two sides.
     Zone(10).SetTroops({2, 1, 0, 0});
   });
-  // The main base's menu, then the next zone of the wardens.
-  OpenZoneMenu(pilot, 1);
-  pilot.Screenshot(ShotPath("zone-menu.png"))
+  // The main base's menu from its line of the report, then the next zone of the wardens.
+  pilot.Click("Form_World.MBTN_Report")
+      .WaitFor("the report is current", TPilot::DialogIsCurrent("Form_Report"))
+      .Do("click the main base's name in the report", [] {
+        for (std::int32_t row = 0; row < Form_Report->Report->RowCount(); ++row)
+          if (Form_Report->Report->GetRowData(row) == 1)
+            TThread::ForceQueue(nullptr, [row] { Form_Report->ReportCellClick(nullptr, mbLeft, 1, row); });
+      })
+      .WaitFor("the zone menu of the main base", [] {
+        return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone()->ZoneIndex() == 1;
+      })
+      .Screenshot(ShotPath("zone-menu.png"))
       .Click("Form_ZonaMenu.BTN_Right_Scroll_Zones")
-      .WaitFor("the next zone, 2", [] { return Form_ZonaMenu->Zone()->ZoneIndex() == 2; });
+      .WaitFor("the next zone, 2", [] { return Form_ZonaMenu->Zone()->ZoneIndex() == 2; })
+      .Click("Form_ZonaMenu.BTN_Back")
+      .WaitFor("back on the report", TPilot::DialogIsCurrent("Form_Report"))
+      .Click("Form_Report.BTN_Back");
   // Three recruits of zone 2 move to zone 1.
+  OpenZoneMenu(pilot, 2);
   pilot.Click("Form_ZonaMenu.BTN_ArmyMove");
   ChooseTarget(pilot, 1, false);
   pilot.WaitFor("the army move is current", TPilot::DialogIsCurrent("Form_ArmyMove"));
