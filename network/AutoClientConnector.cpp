@@ -1,5 +1,7 @@
 #include "network/AutoClientConnector.h"
 
+#include <optional>
+
 #include "SharedGame/GameEngine.h"
 #include "core/Threads.h"
 #include "network/SteamTransport.h"
@@ -14,12 +16,32 @@ constexpr int kLastAddressType = static_cast<int>(TAddressInfo::TAddressType::at
 
 TAutoClientConnector::TAutoClientConnector(const TConnectionList* AActualNetworks) : FActualList(AActualNetworks) {}
 
+// A transport's callback inside the connector, counted from its check under the lock to its
+// end: the destructor waits for it, so a thread that took the connection just before the
+// connector goes never reads a freed connector.
+class TAutoConnectorCallback {
+public:
+  explicit TAutoConnectorCallback(TAutoClientConnector& AConnector) : FConnector(AConnector) {
+    ++FConnector.FCallbacksRunning;  // under the connector's lock
+  }
+  ~TAutoConnectorCallback() {
+    std::lock_guard lock(FConnector.FLock);
+    if (--FConnector.FCallbacksRunning == 0) FConnector.FCallbacksLeft.notify_all();
+  }
+  TAutoConnectorCallback(const TAutoConnectorCallback&) = delete;
+  TAutoConnectorCallback& operator=(const TAutoConnectorCallback&) = delete;
+
+private:
+  TAutoClientConnector& FConnector;
+};
+
 TAutoClientConnector::~TAutoClientConnector() {
   std::shared_ptr<TTask> task;
   {
-    std::lock_guard lock(FLock);
+    std::unique_lock lock(FLock);
     FDestroying = true;
     task = FTask;
+    FCallbacksLeft.wait(lock, [this] { return FCallbacksRunning == 0; });
   }
   // No pass starts after the flag; the running one ends at its next step.
   if (task) task->Wait();
@@ -144,12 +166,15 @@ void TAutoClientConnector::OnConnected(TClientThread& AThread, TConnectionData& 
   std::unique_ptr<TClientThread> owned;
   TSockAddr reached;
   bool steam;
+  std::optional<TAutoConnectorCallback> running;
   {
     std::lock_guard lock(FLock);
-    if (FClientThread.get() != &AThread) return;
+    // A connector going hands the thread over itself.
+    if (FDestroying || FClientThread.get() != &AThread) return;
     owned = std::move(FClientThread);
     reached = FLastAddress;
     steam = FLastIsSteam;
+    running.emplace(*this);
   }
   IAutoConnectorClient& client = *FClient;
   if (!steam) client.SetConnectedAddress(GetIPAddress(reached));
@@ -158,9 +183,11 @@ void TAutoClientConnector::OnConnected(TClientThread& AThread, TConnectionData& 
 }
 
 void TAutoClientConnector::OnDisconnected(TClientThread& AThread, TConnectionData& AConnection) {
+  std::optional<TAutoConnectorCallback> running;
   {
     std::lock_guard lock(FLock);
     if (FDestroying || FClientThread.get() != &AThread) return;
+    running.emplace(*this);
   }
   RunPass();
 }

@@ -8,6 +8,7 @@
 // events arrive on its client thread (TCP) or the Steam dispatcher thread. The current
 // attempt's thread is guarded by the connector's lock.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,4 +76,9 @@ private:
   std::unique_ptr<TClientThread> FClientThread;
   std::shared_ptr<TTask> FTask;  // the latest pass
   bool FDestroying = false;
+  // Transport callbacks running inside the connector; the destructor waits for them to leave.
+  int FCallbacksRunning = 0;
+  std::condition_variable FCallbacksLeft;
+
+  friend class TAutoConnectorCallback;
 };

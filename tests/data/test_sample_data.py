@@ -263,9 +263,15 @@ class Generated(unittest.TestCase):
         named["grid frames"] = {"gfx/elements/activated100x100/%s.png" % k for k in ("default", "active", "selected")}
         named["player buttons"] = {G.media_path(interface.get(section, k)) for k in ("Kick", "MiniBan", "MiniUp", "MiniDown")
                                    for section in ("Graphics-BTN-Standart", "Graphics-BTN-Active")}
+        named.update(_screen_pictures(interface))
         sizes = {"logos": (150, 250), "medals": (75, 75), "map icons": (25, 25), "status frames": (25, 25),
                  "campaign buttons": (300, 250), "fraction logos": (100, 100), "radio buttons": (26, 26),
-                 "difficulty": (48, 48), "grid frames": (100, 100), "player buttons": (26, 26)}
+                 "difficulty": (48, 48), "grid frames": (100, 100), "player buttons": (26, 26),
+                 "world buttons": (50, 50), "map filters": (50, 50), "bar icons": (25, 25),
+                 "screen icons": (50, 50), "rank icons": (50, 50), "upgrades": (100, 100), "doctrines": (100, 100),
+                 "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
+                 "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300),
+                 "buildings": (100, 100), "scenes": (400, 250)}
         self.assertEqual(12, len(named["fraction logos"]))
         self.assertEqual(6, len(named["logos"]))
         for what, paths in named.items():
@@ -291,6 +297,7 @@ class Generated(unittest.TestCase):
         # laid over a fraction's icon or logo, a frame covers its edge and keeps the middle clear
         frames = [("gfx/elements/globalmap/%s.png" % kind, 25, 8) for kind in ("current", "ally", "war")]
         frames += [("gfx/elements/activated100x100/%s.png" % kind, 100, 30) for kind in ("default", "active", "selected")]
+        frames += [("gfx/interface/borders/%s.png" % kind, 200, 16) for kind in ("face", "zone")]
         for path, side, middle in frames:
             with self.subTest(path):
                 _, alpha = _alphas(self.files()[path])
@@ -342,6 +349,58 @@ class Generated(unittest.TestCase):
         for raster in ([5] * 7, [1, 2, 1, 2, 2, 2, 3], list(range(1, 200)) + [7] * 300):
             back = pictures.gbm_decode(pictures.gbm_encode(len(raster), 1, bytes(raster), [(0, 0)] * max(raster)))
             self.assertEqual(raster, back["pixels"])
+
+
+def _screen_pictures(interface):
+    """{group: paths} of the world screen's and the fraction screens' pictures, found through
+    the keys and data files that name them."""
+    buttons = ("Options", "Step", "Sklad", "Upgrades", "Report", "Rating", "AmmoUp", "MoreInfo", "GameLogForOpen",
+               "GameLogForClose", "PlayersStatusList", "Chat", "ChatNewMessage", "JudgeEnabled", "SpectratorEnabled",
+               "NotificationFull", "NotificationNull", "Help")
+    resources = ("Money", "Comands", "Supplies", "Medic", "Food", "LowArts", "MediumArts", "HightArts", "LowParts",
+                 "MediumParts", "HightParts", "Novice", "Skilled", "Veteran", "Master")
+    sections = ("Graphics-BTN-Standart", "Graphics-BTN-Active")
+    named = {
+        "world buttons": {G.media_path(interface.get(s, k)) for s in sections for k in buttons},
+        "map filters": {G.media_path(interface.get(s, "MapFilter%d%s" % (n, way))) for s in sections
+                        for n in range(1, 10) for way in ("ForOpen", "ForClose")},
+        "bar icons": {G.media_path(interface.get("Graphics-In-game", "Mini-%s-Icon" % k)) for k in resources + ("Timer",)},
+        "screen icons": {G.media_path(interface.get("Graphics-In-game", "Medium-%s-Icon" % k)) for k in resources},
+        "rank icons": {G.media_path(interface.get("Graphics-In-game", "Unit%d-Icon" % n)) for n in range(1, 5)},
+    }
+    for key in ("upgrades", "doctrines", "ideologies", "portraits", "tutorial pages", "goods", "troops and spies",
+                "buildings", "scenes"):
+        named[key] = set()
+    named["locations"] = {G.media_path(v) for path in DATA.glob("maps/*/territoriesinfo.ini")
+                          for _, v in IniFile.load(path).section("Image").entries}
+    for folder in sorted(DATA.glob("campanings/*/*")):
+        main = IniFile.load(folder / "main.ini")
+        named["troops and spies"] |= {G.media_path(v) for k, v in main.section("Units-About").entries
+                                      if k.endswith("-Img")}
+        for path in folder.glob("groups/*.ini"):
+            for sec in IniFile.load(path).sections:
+                named["troops and spies"] |= {G.media_path(sec.get("Spy%d-Face" % n)) for n in range(1, 5)
+                                              if sec.get("Spy%d-Face" % n)}
+                if sec.get("Trader"):
+                    named["portraits"].add(G.media_path(sec.get("Trader")))
+                named["scenes"] |= {G.media_path(v) for k, v in sec.entries if v and k.startswith("Img-End-")}
+        for path in [folder / "events_story.ini", folder / "achievements.ini"] + sorted(folder.glob("*events/*.ini")):
+            if path.exists():
+                named["scenes"] |= {G.media_path(sec.get("Img")) for sec in IniFile.load(path).sections
+                                    if sec.get("Img")}
+        for pattern, key, group in (("goods/*.ini", "Img", "goods"), ("buildings/*.ini", "Logo-NonActive", "buildings"),
+                                    ("upgrades/*.ini", "Logo-NonActive", "upgrades"),
+                                    ("ideologies/*.ini", "Img", "ideologies"), ("leaders/*.ini", "Img", "portraits")):
+            named[group] |= {G.media_path(IniFile.load(path).get("main", key)) for path in folder.glob(pattern)}
+        for name, key, group in (("advisors.ini", "Img", "portraits"), ("traders.ini", "Img", "portraits"),
+                                 ("tutorial.ini", "Face", "portraits"),
+                                 ("tutorial.ini", "Img", "tutorial pages"), ("rules.ini", None, "doctrines")):
+            if (folder / name).exists():
+                for sec in IniFile.load(folder / name).sections:
+                    for k, v in sec.entries:
+                        if v and (k == key or key is None and k.startswith("Img-")):
+                            named[group].add(G.media_path(v))
+    return named
 
 
 def _alphas(png):

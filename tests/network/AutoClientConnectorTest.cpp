@@ -3,7 +3,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "core/Threads.h"
 #include "network/AutoClientConnector.h"
 #include "network/LobbyMessages.h"
 #include "network/SteamAPI.h"
@@ -95,6 +97,36 @@ TEST(AutoClientConnector, TriesARefusedPortThenAnOpenOneAndHandsTheThreadOver) {
   host.Listener.reset();
   ASSERT_TRUE(lobby.Log.WaitForLine("disconnect thread"));
   EXPECT_EQ(lobby.Log.Count("disconnect thread"), 1u);
+}
+
+// The lobby closes (and frees the connector) just as the connection is made: the connected
+// thread's callback still runs inside the connector, which must outlive it.
+TEST(AutoClientConnector, AConnectorFreedDuringItsConnectedCallbackWaitsForIt) {
+  TPlainHost host("127.0.0.1:0");
+  struct THeldLobby : TFakeClientLobby {
+    TEvent Release{true, false};
+    void SetConnectedAddress(const std::string& AAddress) override {
+      TFakeClientLobby::SetConnectedAddress(AAddress);
+      Release.WaitFor(kTestWaitMs);
+    }
+  } lobby;
+  auto connector = std::make_unique<TAutoClientConnector>(nullptr);
+  connector->DoClientConnection(List({Entry(TAddressType::atIPv4_VPN, Loopback4(host.Port()))}),
+                                lobby.DisconnectCallback(), lobby);
+  ASSERT_TRUE(lobby.Log.WaitForLine("address 127.0.0.1:" + std::to_string(host.Port())));
+  std::thread closing([&] {
+    connector.reset();
+    lobby.Log.Add("freed");
+  });
+  // A connector that does not wait is freed by now; the callback would then read it.
+  lobby.Log.WaitForLine("freed", 200);
+  lobby.Release.SetEvent();
+  closing.join();
+  const std::vector<std::string> lines = lobby.Log.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "acquired");
+  EXPECT_EQ(lines[2], "connected");
+  EXPECT_EQ(lines[3], "freed") << "the connector went only after its callback";
 }
 
 TEST(AutoClientConnector, RunningOutOfAddressesIsReportedExactlyOnce) {

@@ -61,10 +61,12 @@ protected:
     info.Scenario = FScenarioName;
     return info;
   }
-  // Sends a ping and waits for the answer: everything sent before has been handled.
+  // Sends a ping and waits for the answer: everything sent before has been handled. The main
+  // thread's calls are served meanwhile: a frame's handling may wait for one (the beginning of a
+  // game shows the loading screen there).
   void Sync() {
     FHost->Send(LOBBY_Ping);
-    ASSERT_TRUE(FHost->WaitFor(LOBBY_Pong));
+    ASSERT_TRUE(NetPumpUntil([this] { return FHost->WaitFor(LOBBY_Pong, 10).has_value(); }));
   }
   // The client has taken GoodInfo and opened its lobby.
   void Introduce() {

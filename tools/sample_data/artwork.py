@@ -7,10 +7,10 @@ Which picture a file is comes from the data files that name it (`catalogue`), so
 scenario gets its pictures without a change here. Integer arithmetic only.
 """
 
-import hashlib
 from pathlib import Path
 
-from . import emblems, paint as P, pictures, screens
+from . import badges, emblems, fractionart, paint as P, pictures, portraits, screens, world
+from .pictures import digest
 from .emblems import fraction_colour
 from .iniformat import IniFile, load_language_file, read_bool, read_int
 from .screens import Canvas
@@ -21,9 +21,6 @@ NO_LOGO = "gfx\\icons\\groups\\NoData.png"
 GOLD, GREEN, RED = (236, 196, 80), (70, 200, 84), (214, 48, 40)
 ICON = 25  # the map icons and their frames, in pixels
 
-
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
 
 
 def _mix(a, b, k, n):
@@ -170,58 +167,6 @@ def achievement_icon(kind, number):
     return c.png()
 
 
-# Doctrine badges, 100 x 100: a shield in the branch's colour with the branch's sign and one
-# bar per level; grey when the doctrine cannot be chosen, ringed in gold once adopted.
-_BRANCH_HUES = [(64, 120, 200), (200, 70, 60), (70, 170, 90), (210, 160, 50), (150, 80, 190)]
-
-
-def rule_logo(number, available, chosen):
-    level, branch = (number - 1) // 5 + 1, (number - 1) % 5 + 1
-    hue = _BRANCH_HUES[branch - 1]
-    if not available:
-        grey = sum(hue) // 3
-        hue = _mix((grey, grey, grey), (40, 44, 52), 1, 2)
-    ink = (245, 240, 225) if available else (150, 154, 160)
-    c = Canvas(100, 100)
-    c.rect(0, 0, 100, 100, (22, 26, 32))
-    shield = [(50, 88), (16, 64), (16, 14), (84, 14), (84, 64)]
-    _polygon(c, shield, _mix(hue, (0, 0, 0), 1, 3))
-    _polygon(c, [(50, 82), (21, 61), (21, 19), (79, 19), (79, 61)], hue)
-    # the branch's sign: 1 a tower, 2 crossed blades, 3 a sprout, 4 a coin, 5 an eye
-    if branch == 1:
-        c.rect(40, 30, 20, 26, ink)
-        for x in (38, 46, 54):
-            c.rect(x, 25, 6, 6, ink)
-    elif branch == 2:
-        for i in range(26):
-            c.rect(37 + i, 28 + i, 4, 4, ink)
-            c.rect(59 - i, 28 + i, 4, 4, ink)
-    elif branch == 3:
-        c.rect(48, 32, 4, 26, ink)
-        _polygon(c, [(50, 40), (36, 30), (40, 44)], ink)
-        _polygon(c, [(50, 36), (64, 26), (60, 40)], ink)
-    elif branch == 4:
-        for y in range(28, 56):
-            for x in range(36, 64):
-                if (2 * x - 99) ** 2 + (2 * y - 83) ** 2 <= 27 * 27:
-                    c.rect(x, y, 1, 1, ink)
-        c.rect(48, 34, 4, 16, _mix(hue, (0, 0, 0), 1, 3))
-    else:
-        _polygon(c, [(32, 42), (50, 30), (68, 42), (50, 54)], ink)
-        c.rect(46, 38, 8, 8, _mix(hue, (0, 0, 0), 1, 2))
-    for i in range(level):  # one bar per level under the sign
-        c.rect(34, 62 + 5 * i, 32, 3, ink)
-    if chosen:
-        c.frame(0, 0, 100, 100, 5, GOLD if available else (150, 130, 70))
-        _polygon(c, [(70, 80), (78, 88), (94, 70), (90, 66), (78, 80), (74, 76)], GREEN)
-    else:
-        c.frame(0, 0, 100, 100, 2, (90, 98, 110))
-    # The loader keys out the colour of the bottom-left pixel: the corners take the ground's.
-    for x, y in ((0, 0), (99, 0), (0, 99), (99, 99)):
-        c.rect(x, y, 1, 1, (22, 26, 32))
-    return c.png()
-
-
 # Scenario logos, 150 x 250: the scenario's map in small, its name, its marks.
 
 def _map_colours(map_png):
@@ -256,7 +201,7 @@ def scenario_logo(name, title, map_png, tutorial, achievements, active):
     if tutorial:
         step = max(1, step // 2)  # closer in: the harbour where the tutorial starts
     # where the window sits differs by scenario, so that scenarios of one map differ
-    d = _digest(name)
+    d = digest(name)
     ox = (mw - box_w * step // 2) * (d[0] % 5) // 4
     oy = (mh - box_h * step // 2) * (d[1] % 5) // 4
     for y in range(box_h):
@@ -388,9 +333,10 @@ def _title(folder):
     return folder.name
 
 
-def catalogue(data_dir, maps, media_path):
+def catalogue(data_dir, maps, media_path, areas=None):
     """{picture path: drawing function} for the pictures drawn here; maps gives each map
-    folder's picture bytes, media_path turns a value of a data file into a picture path."""
+    folder's picture bytes (and areas its area raster, rows of zone numbers), media_path
+    turns a value of a data file into a picture path."""
     data_dir = Path(data_dir)
     out = {}
     for code, folder in (("jorv", "jorv"), ("jtu", "jtu")):
@@ -402,12 +348,20 @@ def catalogue(data_dir, maps, media_path):
     out["gfx/elements/globalmap/current.png"] = lambda: status_frame("current")
     out["gfx/elements/globalmap/ally.png"] = lambda: status_frame("ally")
     out["gfx/elements/globalmap/war.png"] = lambda: status_frame("war")
+    colours = {}  # each map's picture as rows of colours, decoded once
+
+    def map_colours(name):
+        if name not in colours:
+            colours[name] = _map_colours(maps[name])
+        return colours[name]
     for settings in sorted(data_dir.glob("campanings/*/*/settings.ini")):
         folder = settings.parent
         main = IniFile.load(settings).section("Main")
-        picture = maps.get((main.get("Map") or "").casefold())
+        map_name = (main.get("Map") or "").casefold()
+        picture = maps.get(map_name)
         if picture is None:
             continue
+        fractionart.catalogue(data_dir, folder, map_name, lambda m=map_name: map_colours(m), media_path, out)
         count = read_int(main.get("AchievementsCount")) if read_bool(main.get("Achievements")) else 0
         tutorial = read_bool(main.get("IsTutorial"))
         for key, active in (("ScenarioLogo-Standart", False), ("ScenarioLogo-Active", True)):
@@ -433,7 +387,7 @@ def catalogue(data_dir, maps, media_path):
                                                ("Img-Available-Selected", True, True)):
                     path = media_path(sec.get(key) or "")
                     if path and path not in out:
-                        out[path] = (lambda i=n, a=available, s=chosen: rule_logo(i, a, s))
+                        out[path] = (lambda i=n, a=available, s=chosen: badges.rule_badge(i, a, s))
         for group in sorted((folder / "groups").glob("*.ini")):
             ini = IniFile.load(group)
             for section in ini.sections:
@@ -445,9 +399,15 @@ def catalogue(data_dir, maps, media_path):
                 path = media_path(section.get("Logo-Standart") or "")
                 if path and path not in out:
                     out[path] = (lambda n=Path(path).stem: emblems.fraction_logo(n))
+    for map_name, raster in sorted((areas or {}).items()):
+        fractionart.locations(data_dir, map_name, lambda m=map_name: map_colours(m), raster, media_path, out)
     out.setdefault(media_path(NO_LOGO), emblems.no_logo)
     interface = data_dir / "default" / "interface.ini"
+    out.update(world.BUILT_IN)
     if interface.exists():
-        out.update(screens.catalogue(IniFile.load(interface), media_path))
+        ini = IniFile.load(interface)
+        out.update(screens.catalogue(ini, media_path))
+        out.update(screens.catalogue(ini, media_path, world.INTERFACE))
+        out.update(screens.catalogue(ini, media_path, portraits.INTERFACE))
     return out
 

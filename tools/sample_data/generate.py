@@ -72,13 +72,13 @@ def placeholder(path):
 def generate(data_dir):
     """{data-folder path: bytes} of every generated file."""
     data_dir = Path(data_dir)
-    files, map_pictures = {}, {}
+    files, map_pictures, map_areas = {}, {}, {}
     for name, shape in MAPS.items():
-        _, _, made = mapgen.make_map(data_dir / "maps" / name, **shape)
+        _, raster, made = mapgen.make_map(data_dir / "maps" / name, **shape)
         for file_name, data in made.items():
             files["maps/%s/%s" % (name, file_name)] = data
-        map_pictures[name] = made["map.png"]
-    drawn = artwork.catalogue(data_dir, map_pictures, media_path)
+        map_pictures[name], map_areas[name] = made["map.png"], raster
+    drawn = artwork.catalogue(data_dir, map_pictures, media_path, map_areas)
     for path in referenced_media(data_dir):
         files[path] = drawn[path]() if path in drawn else placeholder(path)
     return files

@@ -12,6 +12,7 @@ import struct
 import zlib
 from math import isqrt
 
+from . import pictures
 from .pictures import _chunk
 
 SUB = 4  # samples per pixel side
@@ -176,6 +177,23 @@ def rgba(colour, alpha=255):
     return tuple(colour[:3]) + ((colour[3],) if len(colour) > 3 else (alpha,))
 
 
+class Gradient:
+    """A paint blending from colour a at step 0 to b at step `span`, by row (down) or, when
+    diagonal, by x + y (lit from the upper left); each step's colour is worked out once, and
+    a picture fills a downward blend's rows like plain colours."""
+
+    def __init__(self, a, b, span, diagonal=False):
+        self.a, self.b, self.span, self.diagonal = a, b, max(span, 1), diagonal
+        self._steps = {}
+
+    def __call__(self, x, y):
+        k = min(max(x + y if self.diagonal else y, 0), self.span)
+        colour = self._steps.get(k)
+        if colour is None:
+            colour = self._steps[k] = rgba(mix(self.a, self.b, k, self.span))
+        return colour
+
+
 class Picture:
     def __init__(self, width, height, fill=(0, 0, 0, 0)):
         self.width, self.height = width, height
@@ -198,34 +216,53 @@ class Picture:
         beneath blended once."""
         px = self.pixels
         done = {}
-        for i in range(start, start + 4 * count, 4):
+        i, end = start, start + 4 * count
+        while i < end:
             under = bytes(px[i:i + 4])
+            # the run of pixels alike from i, found by halving (its slices compare in C)
+            low, high = 1, (end - i) // 4
+            while low < high:
+                mid = (low + high + 1) // 2
+                if px[i:i + 4 * mid] == under * mid:
+                    low = mid
+                else:
+                    high = mid - 1
             if under not in done:
                 self._blend(i, colour, colour[3])
                 done[under] = bytes(px[i:i + 4])
-            else:
-                px[i:i + 4] = done[under]
+            px[i:i + 4 * low] = done[under] * low
+            i += 4 * low
 
     def fill(self, shape, paint):
         """Covers the shape with paint: a colour (r, g, b[, a]) or a function (x, y) -> colour.
         Pixels the shape covers whole take the paint as it stands (in one slice when it is an
         opaque colour); pixels on its edge take it in the share of their samples inside."""
         w, h = self.width, self.height
-        flat = None if callable(paint) else rgba(paint)
+        const = None if callable(paint) else rgba(paint)
+        by_row = isinstance(paint, Gradient) and not paint.diagonal
         top = max(shape.top, 0)
         bottom = min(shape.bottom, h * UNIT)
+        limit = w * SUB
         for py in range(top // UNIT, (bottom + UNIT - 1) // UNIT):
+            flat = paint(0, py) if by_row else const
             samples = []  # per sample row, its covered sample columns
             for j in range(SUB):
                 y = py * UNIT + 2 * j + 1
-                spans = shape.spans(y) if shape.top <= y < shape.bottom else []
-                samples.append([(max(a // 2, 0), min(b // 2, w * SUB)) for a, b in spans
-                                if max(a // 2, 0) < min(b // 2, w * SUB)])
+                row = []
+                if shape.top <= y < shape.bottom:
+                    for a, b in shape.spans(y):
+                        a, b = max(a // 2, 0), min(b // 2, limit)
+                        if a < b:
+                            row.append((a, b))
+                samples.append(row)
+            # the pixels every sample row covers whole, and those any of them touches (one row's
+            # when all four are alike, as along a vertical edge)
             whole, touched = None, []
-            for row in samples:
+            for row in (samples[:1] if samples.count(samples[0]) == SUB else samples):
                 covered = [((sa + SUB - 1) // SUB, sb // SUB) for sa, sb in row if (sa + SUB - 1) // SUB < sb // SUB]
                 whole = covered if whole is None else _intersect(whole, covered)
-                touched = _union(touched, [(sa // SUB, (sb + SUB - 1) // SUB) for sa, sb in row])
+                if row:
+                    touched = _union(touched, [(sa // SUB, (sb + SUB - 1) // SUB) for sa, sb in row])
             base = py * w * 4
             if flat and flat[3] == 255:
                 for a, b in whole:
@@ -235,13 +272,31 @@ class Picture:
                     self._blend_run(base + a * 4, b - a, flat)
             else:
                 for a, b in whole:
-                    for px in range(a, b):
-                        colour = rgba(paint(px, py))
+                    colours = [rgba(paint(px, py)) for px in range(a, b)]
+                    if all(c[3] == 255 for c in colours):
+                        self.pixels[base + a * 4:base + b * 4] = b"".join(bytes(c) for c in colours)
+                        continue
+                    for px, colour in zip(range(a, b), colours):
                         self._blend(base + px * 4, colour, colour[3])
-            for a, b in _subtract(touched, whole):
+            edges = _subtract(touched, whole)
+            if not edges:
+                continue
+            # each edge pixel's covered samples, adding up the spans of every sample row
+            cover = {}
+            for row in samples:
+                for sa, sb in row:
+                    first, last = sa // SUB, (sb - 1) // SUB
+                    if first == last:
+                        cover[first] = cover.get(first, 0) + sb - sa
+                        continue
+                    cover[first] = cover.get(first, 0) + (first + 1) * SUB - sa
+                    cover[last] = cover.get(last, 0) + sb - last * SUB
+                    for a, b in edges:
+                        for px in range(max(a, first + 1), min(b, last)):
+                            cover[px] = cover.get(px, 0) + SUB
+            for a, b in edges:
                 for px in range(a, b):
-                    left, right = px * SUB, px * SUB + SUB
-                    k = sum(max(0, min(sb, right) - max(sa, left)) for row in samples for sa, sb in row)
+                    k = cover.get(px, 0)
                     if k:
                         colour = flat or rgba(paint(px, py))
                         self._blend(base + px * 4, colour, colour[3] * k // (SUB * SUB))
@@ -251,8 +306,31 @@ class Picture:
         for y in range(max(y0, 0), min(y1, self.height)):
             self.fill(rect(0, y * UNIT, self.width * UNIT, (y + 1) * UNIT), paint(y))
 
+    def paste(self, png, x, y):
+        """Lays a picture this generator wrote (unfiltered rows: RGB, RGBA or palette) over this
+        one with its top left at (x, y)."""
+        header, plte, raw = pictures.png_content(png)
+        w, h, _, kind = struct.unpack(">IIBB", header[:10])
+        size = {2: 3, 3: 1, 6: 4}[kind]
+        colours = [bytes(plte[i:i + 3]) + b"\xff" for i in range(0, len(plte), 3)]
+        for row in range(h):
+            line = raw[row * (w * size + 1):(row + 1) * (w * size + 1)]
+            if line[0] != 0:
+                raise ValueError("a filtered row: not a picture of this generator")
+            py = y + row
+            if not 0 <= py < self.height:
+                continue
+            for col in range(w):
+                px = x + col
+                if not 0 <= px < self.width:
+                    continue
+                at = 1 + col * size
+                colour = colours[line[at]] if kind == 3 else line[at:at + 3] + (line[at + 3:at + 4] or b"\xff")
+                if colour[3]:
+                    self._blend((py * self.width + px) * 4, colour, colour[3])
+
     def png(self):
-        opaque = all(a == 255 for a in self.pixels[3::4])
+        opaque = self.pixels[3::4] == b"\xff" * (self.width * self.height)
         stride = self.width * 4
         raw = bytearray()
         for y in range(self.height):
@@ -284,6 +362,11 @@ FONT = {
     "W": "10001100011000110101101011010101010", "X": "10001100010101000100010101000110001",
     "Y": "10001100010101000100001000010000100", "Z": "11111000010001000100010001000011111",
     "?": "01110100010000100010001000000000100", " ": "0" * 35,
+    "0": "01110100011001110101110011000101110", "1": "00100011000010000100001000010001110",
+    "2": "01110100010000100010001000100011111", "3": "11110000010000101110000010000111110",
+    "4": "00010001100101010010111110001000010", "5": "11111100001111000001000011000101110",
+    "6": "00110010001000011110100011000101110", "7": "11111000010001000100010000100001000",
+    "8": "01110100011000101110100011000101110", "9": "01110100011000101111000010001001100",
 }
 
 

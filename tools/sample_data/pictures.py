@@ -66,13 +66,14 @@ def png_size(data):
     return struct.unpack(">II", ihdr[:8])
 
 
-def _digest(text):
+def digest(text):
+    """The MD5 digest of a text: the bytes a picture or sound takes its variations from."""
     return hashlib.md5(text.encode("utf-8")).digest()
 
 
 def placeholder_png(key, width=64, height=64):
     """A small framed, striped picture whose colours come from its path."""
-    d = _digest(key)
+    d = digest(key)
     base = (64 + d[0] % 128, 64 + d[1] % 128, 64 + d[2] % 128)
     light = tuple(min(255, c + 48) for c in base)
     frame = tuple(c // 3 for c in base)
@@ -93,7 +94,7 @@ def placeholder_wav(key, seconds_x100=25):
     """A short, quiet triangle tone (8 kHz, 8-bit mono) whose pitch comes from its path."""
     rate = 8000
     count = rate * seconds_x100 // 100
-    period = 16 + _digest(key)[0] % 48
+    period = 16 + digest(key)[0] % 48
     samples = bytearray(count)
     for i in range(count):
         phase = i % period

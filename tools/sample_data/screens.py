@@ -2,13 +2,12 @@
 panels, the backgrounds under the main menu, the turning loading ring, the icon-grid frames and the
 pages' thumbnails. Integer arithmetic only, so every machine makes the same pixels."""
 
-import hashlib
 import struct
 import zlib
 
 from . import emblems
 from . import paint as P
-from .pictures import _chunk
+from .pictures import _chunk, digest
 
 # Block letters of the title, 5 by 7 cells.
 _LETTERS = {
@@ -87,9 +86,6 @@ class Canvas:
                 + _chunk(b"IEND", b""))
 
 
-def _digest(text):
-    return hashlib.md5(text.encode("utf-8")).digest()
-
 
 def menu_panel():
     """The main menu's background: a dark, slightly transparent panel with the title."""
@@ -118,7 +114,7 @@ def button(active):
 
 def dialog_panel(key):
     """A background of a dialog or page: a dark panel with a light frame, its tint from the key."""
-    d = _digest(key)
+    d = digest(key)
     tint = (d[0] % 12, d[1] % 12, d[2] % 12)
     c = Canvas(320, 200)
     c.gradient(0, 0, 320, 200, (26 + tint[0], 30 + tint[1], 40 + tint[2], 240), (12, 14, 19, 245))
@@ -210,7 +206,7 @@ def emblem():
 
 def thumbnail(key):
     """A video thumbnail: a coloured field with a play mark."""
-    d = _digest(key)
+    d = digest(key)
     base = (40 + d[0] % 80, 40 + d[1] % 80, 40 + d[2] % 80)
     c = Canvas(128, 72)
     c.gradient(0, 0, 128, 72, base + (255,), tuple(v // 2 for v in base) + (255,), 16)
@@ -311,6 +307,8 @@ SIGNS = {
     "up": (lambda g: g.poly([(50, 26), (76, 68), (24, 68)]), None),
     "down": (lambda g: g.poly([(24, 32), (76, 32), (50, 74)]), None),
     "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
+    "all": (lambda g: (g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)]))
+            - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
 }
 
 
@@ -319,37 +317,23 @@ def sign_button(name, active, width=26, height=26):
     return tool_button(sign, active, width, height, ink or (226, 232, 240))
 
 
-def _arrow(left, active):
-    """A round plate with an arrow pointing left or right, 50 by 50."""
-    plate, mark = (((120, 96, 52), (255, 226, 150)) if active else ((58, 66, 78), (220, 226, 236)))
-    c = Canvas(50, 50)
-    for y in range(50):
-        for x in range(50):
-            d = (2 * x - 49) ** 2 + (2 * y - 49) ** 2
-            if d <= 48 * 48:
-                c.rect(x, y, 1, 1, (150, 160, 172) if d > 44 * 44 else plate)
-    # The head from its tip at x 13 to x 27, then the shaft to x 37; mirrored for right.
-    for y in range(13, 38):
-        start = 13 + abs(y - 25)
-        c.rect(start if left else 22, y, 28 - start, 1, mark)
-    c.rect(27 if left else 12, 21, 11, 9, mark)
-    return c
-
-
-def page_arrow(left, active):
-    """A page or arrow button: a round plate with an arrow pointing left or right, 50 by 50."""
-    return _arrow(left, active).png()
-
-
-def stock_button(active):
-    """The small stock button of the rating's rows: a crate, 25 by 25."""
-    wood, line = (((206, 160, 84), (90, 60, 24)) if active else ((150, 112, 60), (70, 46, 20)))
-    c = Canvas(25, 25)
-    c.rect(2, 4, 21, 18, wood)
-    c.frame(2, 4, 21, 18, 2, line)
-    c.rect(2, 12, 21, 2, line)
-    c.rect(11, 4, 2, 18, line)
-    return c.png()
+def page_arrow(direction, active, side=50):
+    """A page or arrow button: a round plate with an arrow pointing left, right, up or down;
+    gold under the pointer."""
+    g = emblems.Grid(side)
+    pic = P.Picture(side, side)
+    pic.fill(g.disc(50, 50, 49), P.rgba(DARK, 235))
+    pic.fill(g.disc(50, 50, 46), GOLD if active else (150, 160, 172))
+    top, bottom = ((150, 120, 64), (90, 70, 34)) if active else ((76, 86, 100), (36, 41, 50))
+    pic.fill(g.disc(50, 50, 41), P.Gradient(top, bottom, side - 1))
+    # pointing left; the others turned from it
+    points = [(22, 50), (48, 26), (48, 40), (76, 40), (76, 60), (48, 60), (48, 74)]
+    turn = {"left": lambda x, y: (x, y), "right": lambda x, y: (100 - x, y),
+            "up": lambda x, y: (y, x), "down": lambda x, y: (y, 100 - x)}[direction]
+    arrow = g.poly([turn(x, y) for x, y in points])
+    pic.fill(P.shifted(arrow, P.UNIT, P.UNIT), (0, 0, 0, 150))
+    pic.fill(arrow, (255, 230, 160) if active else (226, 232, 240))
+    return pic.png()
 
 
 def rating_bar(full):
@@ -421,99 +405,6 @@ def hint_background(width=250, height=265):
     return pic.png()
 
 
-# The world screen's buttons: (name, shape of the mark, colour of the mark).
-_WORLD_BUTTONS = {
-    "options": ("gear", (200, 200, 210)), "step": ("arrow", (120, 220, 120)), "sklad": ("box", (210, 170, 100)),
-    "upgrades": ("up", (120, 200, 240)), "report": ("lines", (220, 220, 220)), "rating": ("bars", (240, 200, 90)),
-    "ammoup": ("up", (240, 140, 90)), "moreinfo": ("dot", (140, 190, 250)), "gamelogforopen": ("lines", (200, 200, 200)),
-    "gamelogforclose": ("lines", (240, 200, 120)), "playersstatuslist": ("bars", (160, 220, 160)),
-    "chat": ("box", (200, 200, 220)), "chatnewmessage": ("box", (250, 210, 90)), "judgeenabled": ("dot", (250, 210, 90)),
-    "spectratorenabled": ("dot", (170, 180, 190)), "notificationfull": ("dot", (240, 110, 90)),
-    "notificationnull": ("dot", (110, 116, 124)), "help": ("gear", (140, 200, 250)),
-}
-_FILTER_MARKS = ("dot", "gear", "box", "up", "bars", "lines", "arrow", "dot", "box")
-
-
-def _mark(c, shape, x, y, size, rgba):
-    """A simple centred mark in a square of `size` at (x, y)."""
-    s = size
-    if shape == "box":
-        c.frame(x + s // 5, y + s // 4, s * 3 // 5, s // 2, 3, rgba)
-    elif shape == "lines":
-        for k in range(4):
-            c.rect(x + s // 5, y + s // 5 + k * s // 6, s * 3 // 5, 3, rgba)
-    elif shape == "bars":
-        for k in range(3):
-            h = s // 4 + k * s // 6
-            c.rect(x + s // 5 + k * s // 5, y + s * 4 // 5 - h, s // 7, h, rgba)
-    elif shape == "up":
-        for k in range(s // 3):
-            c.rect(x + s // 2 - k, y + s // 5 + k, 2 * k + 1, 1, rgba)
-        c.rect(x + s // 2 - s // 10, y + s // 2, s // 5, s * 3 // 10, rgba)
-    elif shape == "arrow":
-        for k in range(s // 3):
-            c.rect(x + s // 2 + k - s // 10, y + s // 2 - (s // 3 - k), 1, 2 * (s // 3 - k), rgba)
-        c.rect(x + s // 5, y + s // 2 - s // 10, s * 2 // 5, s // 5, rgba)
-    elif shape == "gear":
-        c.frame(x + s // 4, y + s // 4, s // 2, s // 2, 4, rgba)
-        for dx, dy in ((s // 2 - 2, s // 8), (s // 2 - 2, s * 3 // 4), (s // 8, s // 2 - 2), (s * 3 // 4, s // 2 - 2)):
-            c.rect(x + dx, y + dy, 5, 5, rgba)
-    else:
-        c.rect(x + s * 3 // 8, y + s * 3 // 8, s // 4, s // 4, rgba)
-
-
-def world_button(name, active, shape, rgba, selected=False):
-    """A 50 by 50 square button of the world screen with its mark; the hover picture is lighter."""
-    top, bottom = ((70, 78, 92), (36, 40, 48)) if active else ((46, 52, 62), (22, 26, 32))
-    border = (236, 196, 112) if selected or active else (120, 132, 146)
-    c = Canvas(50, 50, top + (255,))
-    c.gradient(0, 0, 50, 50, top + (255,), bottom + (255,), 16)
-    c.frame(0, 0, 50, 50, 2, border + (255,))
-    _mark(c, shape, 0, 0, 50, tuple(rgba) + (255,))
-    return c.png()
-
-
-def world_panel(width, height):
-    c = Canvas(width, height, (24, 28, 36, 255))
-    c.gradient(0, 0, width, height, (24, 28, 36, 255), (12, 14, 18, 255), 16)
-    c.frame(0, 0, width, height, 1, (120, 132, 146, 255))
-    return c.png()
-
-
-def world_picture(path):
-    """The world screen's pictures, or None for a path that is not one of them."""
-    name = path.rsplit("/", 1)[-1][:-4]
-    if path.startswith("gfx/interface/buttons/"):
-        active = name.endswith("-active")
-        base = name[:-7] if active else name
-        if base in _WORLD_BUTTONS:
-            return world_button(base, active, *_WORLD_BUTTONS[base])
-        if base.startswith("mapfilter") and base.endswith(("foropen", "forclose")):
-            number = int(base[len("mapfilter")])
-            return world_button(base, active, _FILTER_MARKS[number - 1], (200, 210, 220), base.endswith("forclose"))
-        return None
-    if path == "gfx/interface/world/fon.png":
-        c = Canvas(160, 100, (20, 24, 30, 255))
-        c.gradient(0, 0, 160, 100, (20, 24, 30, 255), (8, 10, 12, 255), 24)
-        return c.png()
-    if path == "gfx/interface/world/border-resources.png":
-        c = Canvas(320, 60, (40, 46, 56, 255))
-        c.gradient(0, 0, 320, 60, (40, 46, 56, 255), (18, 20, 26, 255), 24)
-        c.rect(0, 58, 320, 2, (120, 132, 146, 255))
-        return c.png()
-    if path in ("gfx/interface/world/specialbuttons-panel.png", "gfx/interface/world/mapfilters-panel.png"):
-        return world_panel(50, 100)
-    if path in ("gfx/hint_fon.png", "gfx/actionhint_fon.png"):
-        return world_panel(175, 36)
-    if path == "gfx/interface/world/timer-mini.png":
-        c = Canvas(25, 25)
-        c.frame(3, 3, 19, 19, 2, (220, 220, 220, 255))
-        c.rect(12, 7, 2, 6, (220, 220, 220, 255))
-        c.rect(12, 12, 5, 2, (220, 220, 220, 255))
-        return c.png()
-    return None
-
-
 # The pictures the engine names itself and how each is made; paths as stored.
 BUILT_IN = {
     "gfx/interface/mainmenufons/valley-dusk.png": lambda: landscape(0),
@@ -547,7 +438,7 @@ def picture(path):
         return button(True)
     if path.startswith("gfx/interface/backgrounds/"):
         return dialog_panel(path)
-    return world_picture(path)
+    return None
 
 
 # The screens' pictures by the interface file's section and key that name them.
@@ -564,29 +455,30 @@ INTERFACE = {
     ("Graphics-RadioBTN", "RadioButton_Checked-Active"): lambda: radio(True, True),
     ("Graphics-RadioBTN", "RadioButton_UnChecked"): lambda: radio(False, False),
     ("Graphics-RadioBTN", "RadioButton_UnChecked-Active"): lambda: radio(False, True),
+    ("Graphics", "SendMessage"): lambda: sign_button("send", False, 38, 28),
 }
 INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.rank(n))
                   for n, name in enumerate(("Novice", "Skilled", "Veteran", "Master"), 1)})
 INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
 for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
-                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28))):
+                           ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
+                           ("Chat-All", "all", (38, 28))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
 
 
-# The fraction's screens: the page and arrow buttons and the rating's stock button.
-for _key, _left in (("Left_Page", True), ("Right_Page", False), ("ArrowLeft", True), ("ArrowRight", False)):
+# The page and arrow buttons.
+for _key, _direction in (("Left_Page", "left"), ("Right_Page", "right"), ("ArrowLeft", "left"),
+                         ("ArrowRight", "right"), ("ArrowUp", "up"), ("ArrowDown", "down")):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
-        INTERFACE[(_section, _key)] = (lambda l=_left, a=_active: page_arrow(l, a))
-for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
-    INTERFACE[(_section, "Stock_Other_Player")] = (lambda a=_active: stock_button(a))
+        INTERFACE[(_section, _key)] = (lambda d=_direction, a=_active: page_arrow(d, a))
 
 
-def catalogue(interface, media_path):
+def catalogue(interface, media_path, table=INTERFACE):
     """{picture path: drawing function} for the pictures the interface file (an IniFile)
-    names under the keys above."""
+    names under the keys of the table ({(section, key): drawing function})."""
     out = {}
-    for (section, key), draw in INTERFACE.items():
+    for (section, key), draw in table.items():
         found = interface.section(section)
         path = media_path(found.get(key) or "") if found else None
         if path:
@@ -596,80 +488,7 @@ def catalogue(interface, media_path):
 
 # ---- the zone menu and the screens of war and exploration ----
 
-def _transposed(canvas):
-    """The canvas mirrored about its main diagonal: a left arrow becomes an up arrow."""
-    out = Canvas(canvas.height, canvas.width)
-    out.palette, out.index = list(canvas.palette), dict(canvas.index)
-    out.rows = [bytearray(canvas.rows[x][y] for x in range(canvas.height)) for y in range(canvas.width)]
-    return out
-
-
-def vertical_arrow(up, active):
-    """The arrows that move troops: the page arrow turned to point up or down."""
-    return _transposed(_arrow(up, active)).png()
-
-
-def _house(g):
-    return g.poly([(50, 22), (80, 48), (72, 48), (72, 78), (28, 78), (28, 48), (20, 48)]) - g.rect(44, 58, 56, 78)
-
-
-def _hourglass(g):
-    frame = g.rect(28, 20, 72, 26) | g.rect(28, 74, 72, 80)
-    glass = g.poly([(32, 26), (68, 26), (54, 50), (68, 74), (32, 74), (46, 50)])
-    sand = g.poly([(40, 74), (60, 74), (50, 62)]) | g.poly([(38, 32), (62, 32), (50, 46)])
-    return frame | (glass - g.poly([(38, 30), (62, 30), (51, 48), (62, 70), (38, 70), (49, 48)])) | sand
-
-
-def _crystal(g):
-    return g.poly([(50, 16), (72, 40), (50, 84), (28, 40)]) - g.poly([(50, 24), (60, 40), (50, 70), (40, 40)]) | \
-        g.poly([(50, 30), (56, 40), (50, 58), (44, 40)])
-
-
-def _waves(g):
-    return g.disc(50, 50, 7) | g.ring(50, 50, 20, 15) | g.ring(50, 50, 33, 28)
-
-
-def _recruit(g):
-    return g.disc(42, 30, 11) | g.rounded(26, 44, 58, 80, 10) | g.rect(64, 48, 82, 56) | g.rect(69, 43, 77, 61)
-
-
-def _enclave(g):
-    return g.ring(50, 50, 32, 26) | g.disc(50, 50, 12)
-
-
-# The zone menu's icons: the sign and its colour.
-_ZONE_ICONS = {
-    "ActiveMutants-Icon": (emblems.SIGNS["mutants"], (206, 84, 200)),
-    "Recruits-Icon": (_recruit, (120, 210, 120)),
-    "CountStepsAtherSearch-Icon": (_hourglass, (230, 200, 120)),
-    "SpawnArts-Icon": (_crystal, (110, 220, 230)),
-    "BrainControl-Icon": (_waves, (190, 130, 240)),
-    "Garrison-Icon": (emblems.SIGNS["wardens"], (170, 190, 220)),
-    "Enclaves-Icon": (_enclave, (236, 196, 112)),
-    "PlacesForBuilds-Icon": (_house, (210, 170, 110)),
-}
-
-
-def zone_icon(sign, colour, side=48):
-    """A dark round-cornered badge bearing a sign in colour, side x side pixels."""
-    g = emblems.Grid(side)
-    pic = P.Picture(side, side)
-    pic.fill(g.rounded(2, 2, 98, 98, 18), P.rgba(DARK, 235))
-    pic.fill(g.rounded(5, 5, 95, 95, 15), lambda x, y: P.mix((52, 58, 70), (24, 27, 33), y, side - 1))
-    pic.fill(P.shifted(sign(g), g(2), g(2)), P.rgba(DARK, 170))
-    pic.fill(sign(g), colour)
-    return pic.png()
-
-
-for _key, (_sign, _colour) in _ZONE_ICONS.items():
-    INTERFACE[("Graphics-In-game", _key)] = (lambda s=_sign, c=_colour: zone_icon(s, c))
-INTERFACE.update({("Graphics-In-game", "Unit%d-Icon" % n): (lambda n=n: emblems.rank(n)) for n in range(1, 5)})
 INTERFACE[("Graphics-In-game", "Incognito-Leader")] = emblems.random_logo
-INTERFACE[("Graphics-In-game", "BrainPsy-Logo")] = lambda: emblems.logo(emblems.SIGNS["saltbrothers"], (150, 70, 190))
-INTERFACE[("Graphics-In-game", "BrainMixer-Logo")] = lambda: emblems.logo(_waves, (60, 140, 170))
-for _key, _up in (("ArrowUp", True), ("ArrowDown", False)):
-    for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
-        INTERFACE[(_section, _key)] = (lambda u=_up, a=_active: vertical_arrow(u, a))
 
 # The screens' backgrounds: the panels their parts stand on, in the background's half-size pixels.
 _ZONE_BACKGROUNDS = {
