@@ -409,9 +409,10 @@ bool TCGSpinEdit::ValidateText() {
   // A whole number is a 32-bit one: a longer one is no number and becomes MinValue.
   std::int32_t value = 0;
   std::int32_t replacement = 0;
-  if (!TryStrToInt(text, value)) replacement = FMinValue;
-  else if (value > FMaxValue) replacement = FMaxValue;
-  else if (value < FMinValue) replacement = FMinValue;
+  // A maximum below the minimum leaves the minimum alone (as stepping does), rather than
+  // sending the text from one bound to the other for ever.
+  if (!TryStrToInt(text, value) || value < FMinValue) replacement = FMinValue;
+  else if (value > std::max(FMaxValue, FMinValue)) replacement = std::max(FMaxValue, FMinValue);
   else return true;
   SetText(IntToStr(replacement));
   return false;

@@ -1,10 +1,12 @@
 #include "SharedGame/GoodsInfo.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GameTexts.h"
 #include "core/GameStream.h"
+#include "core/StrUtils.h"
 
 namespace {
 
@@ -155,10 +157,33 @@ const TReceipt* TReceiptsList::operator[](std::int32_t AIndex) const {
   return FReceipts[static_cast<std::size_t>(AIndex)].get();
 }
 
+namespace {
+
+// A quantity of a receipt that is given must be a whole number above 0, the second ingredient's
+// 0 too (a receipt of one ingredient); otherwise the receipt is reported (the first such key)
+// and left out.
+bool ReceiptQuantitiesFit(TGameStream& AReader, const std::string& APath) {
+  const std::pair<const char*, std::int32_t> keys[] = {
+      {"Result-Quantity", 1}, {"Upgrade0-Quantity", 1}, {"Upgrade1-Quantity", 0}};
+  for (const auto& [key, least] : keys) {
+    if (!AReader.HasValue(key)) continue;
+    const std::string text = AReader.ReadStrWithDefault(key, "");
+    std::int32_t quantity = 0;
+    if (TryStrToInt(text, quantity) && quantity >= least) continue;
+    ReportBadValue(APath, "main", key, text);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TReceiptsList::Load(IScenarioFiles& AFiles, const TGoodsList& AGoods, const TScenarioObjects<TBuildInfo>& ABuilds) {
   for (const std::string& name : ListObjectsSorted(AFiles, ":active:\\receipts")) {
-    const auto reader = AFiles.OpenIni(":active:\\receipts\\" + name + ".ini");
+    const std::string path = ":active:\\receipts\\" + name + ".ini";
+    const auto reader = AFiles.OpenIni(path);
     const TStreamBlock block(*reader, "main");
+    if (!ReceiptQuantitiesFit(*reader, path)) continue;
     auto receipt = std::make_unique<TReceipt>();
     if (!receipt->Load(AGoods, ABuilds, *reader)) continue;
     receipt->FIndex = Count();

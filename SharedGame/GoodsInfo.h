@@ -178,8 +178,9 @@ public:
   std::int32_t Count() const { return static_cast<std::int32_t>(FReceipts.size()); }
   // "Argument out of range" outside 0..Count-1.
   const TReceipt* operator[](std::int32_t AIndex) const;
-  // Pairs ordered by result good in the goods order. A receipt without a product (quantity
-  // 0 or less) is in no pair.
+  // Pairs ordered by result good in the goods order. A receipt whose quantities are not whole
+  // numbers above 0 (the second ingredient's may be 0: none) is reported and left out when
+  // loading, so every receipt kept has a product and a first ingredient.
   const std::vector<TByResult>& ReceiptsByResult() const { return FReceiptsByResult; }
 
 private:

@@ -49,7 +49,10 @@ bool TraderIsEnabled(std::string_view ATrader) {
 
 bool TraderAvailableFor(std::string_view ATrader, const TFractionData& AFraction) {
   const std::int32_t need = GetParamTraderInt(ATrader, "Need", 0);
-  return need == 0 || AFraction.Game().GetZoneData(need)->Owner() == &AFraction;
+  if (need == 0) return true;
+  // A zone the map lacks (a trader the scenario's list left out) is nobody's.
+  const TGameData& game = AFraction.Game();
+  return need > 0 && need <= game.ZonesCount() && game.GetZoneData(need)->Owner() == &AFraction;
 }
 
 bool TraderGoodIsEnableToBuy(std::string_view ATrader, std::string_view AGoodName) {

@@ -27,7 +27,8 @@ std::int32_t GetParamTraderInt(std::string_view TraderName, std::string_view Par
 bool TraderIsEnabled(std::string_view ATrader, std::int32_t ACurrentStep);
 // The same on the running game's current day.
 bool TraderIsEnabled(std::string_view ATrader);
-// Whether AFraction may reach the trader: its "Need" zone (0 for none) is AFraction's.
+// Whether AFraction may reach the trader: its "Need" zone (0 for none) is AFraction's; a zone
+// the map lacks is nobody's.
 bool TraderAvailableFor(std::string_view ATrader, const TFractionData& AFraction);
 // Whether ATrader sells the good AGoodName (":active:\TraderGoods.ini", default false).
 bool TraderGoodIsEnableToBuy(std::string_view ATrader, std::string_view AGoodName);

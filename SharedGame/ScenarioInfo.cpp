@@ -1,6 +1,8 @@
 #include "SharedGame/ScenarioInfo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "FileManagerUtils/FilePaths.h"
@@ -27,6 +29,54 @@ T* FindOrRaise(const TScenarioObjects<T>& AList, std::string_view AName, std::st
 }
 
 }  // namespace
+
+namespace {
+
+// Whether AValue fits the trader key AKey: a number that reads as one, and a "Need" that names a
+// zone of the map or none. Keys that hold no number always fit; what a number means beyond that
+// (a factor of 0 or below deals in nothing, a cost below 0 takes nothing) is the rules' concern.
+bool TraderValueFits(std::string_view AKey, const std::string& AValue, std::int32_t AZonesCount) {
+  if (StartsText("Coef-", AKey)) {
+    double factor = 0;
+    return AValue == "False" || (TryStrToFloat(AValue, factor) && std::isfinite(factor));
+  }
+  for (const char* key : {"SortOrder", "Cost", "Chance", "Need", "StartStep", "EndStep"}) {
+    if (!SameText(AKey, key)) continue;
+    std::int32_t value = 0;
+    if (!TryStrToInt(AValue, value)) return false;
+    return !SameText(AKey, "Need") || (value >= 0 && value <= AZonesCount);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::int32_t>> LoadTraderList(IScenarioFiles& AFiles, std::int32_t AZonesCount) {
+  const std::string path = ":active:\\Traders.ini";
+  const auto reader = AFiles.OpenIni(path);
+  std::vector<std::pair<std::string, std::int32_t>> traders;
+  for (const std::string& section : AFiles.IniSections(path)) {
+    bool fits = true;
+    for (const std::string& line : reader->BlockAsArray(section)) {
+      const std::size_t equals = line.find('=');
+      if (equals == std::string::npos) continue;
+      const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+      if (TraderValueFits(key, value, AZonesCount)) continue;
+      ReportBadValue("Traders.ini", section, key, value);
+      fits = false;
+      break;
+    }
+    if (!fits) continue;
+    std::int32_t order = 0;
+    {
+      TStreamBlock block(*reader, section);
+      order = reader->ReadInt("SortOrder", 0);
+    }
+    const auto at = std::find_if(traders.begin(), traders.end(), [&](const auto& T) { return T.second > order; });
+    traders.emplace(at, section, order);
+  }
+  return traders;
+}
 
 void CheckConfinedName(std::string_view AName) {
   if (!IsConfinedPathComponent(AName))
@@ -203,20 +253,7 @@ void TScenarioInfo::CheckFractionProfiles() {
   }
 }
 
-void TScenarioInfo::LoadTraders() {
-  const std::string path = ":active:\\Traders.ini";
-  const auto reader = FFiles->OpenIni(path);
-  FTraders.clear();
-  for (const std::string& section : FFiles->IniSections(path)) {
-    std::int32_t order = 0;
-    {
-      TStreamBlock block(*reader, section);
-      order = reader->ReadInt("SortOrder", 0);
-    }
-    const auto at = std::find_if(FTraders.begin(), FTraders.end(), [&](const auto& T) { return T.second > order; });
-    FTraders.emplace(at, section, order);
-  }
-}
+void TScenarioInfo::LoadTraders() { FTraders = LoadTraderList(*FFiles, FMap.AreasCount()); }
 
 const std::vector<const TAdvisorInfo*>& TScenarioInfo::GetAdvisorByFraction(std::string_view AFraction) const {
   static const std::vector<const TAdvisorInfo*> kNone;

@@ -37,6 +37,12 @@ public:
   virtual std::unique_ptr<TStream> OpenFile(std::string_view APath) = 0;
 };
 
+// The traders of ":active:\Traders.ini" with their "SortOrder", in ascending sort order, equal
+// values in the file's order. A trader with a number that does not read as one ("False" reads as
+// a factor of 0) or a "Need" that is no zone of the AZonesCount of the map is reported and left
+// out.
+std::vector<std::pair<std::string, std::int32_t>> LoadTraderList(IScenarioFiles& AFiles, std::int32_t AZonesCount);
+
 // Raises EGameDataException unless AName can be one file or folder name.
 void CheckConfinedName(std::string_view AName);
 

@@ -59,6 +59,13 @@ void ProcessSnapshots(TGameStream& AStream, bool IsRead, TDiplomacyStatuses& AOf
   C::ProcessValue(AStream, "Ideology", AIdeology, IsRead);
 }
 
+// The statuses at the addressee's, after the snapshots.
+void ProcessArrivalSnapshots(TGameStream& AStream, bool IsRead, TDiplomacyStatuses& AOffer,
+                             TDiplomacyStatuses& AOther) {
+  C::ProcessArray(AStream, "Offer2", AOffer, IsRead);
+  C::ProcessArray(AStream, "Other2", AOther, IsRead);
+}
+
 void ReadOfferType(TGameStream& AStream, std::string_view AName, TDiplomacyStatus& AValue, bool IsRead) {
   C::ProcessValue(AStream, AName, AValue, IsRead);
   if (IsRead && !IsOfferType(AValue)) throw ERangeError();
@@ -202,6 +209,7 @@ std::int32_t TDiplomacyOfferBase::GetDetailLevel() const {
 void TDiplomacyOfferBase::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
   T2PFloatEvent::ProcessProcessedData(AStream, IsRead);
   ProcessSnapshots(AStream, IsRead, FOfferStatuses, FOtherStatuses, FIdeology);
+  ProcessArrivalSnapshots(AStream, IsRead, FOfferStatuses2, FOtherStatuses2);
 }
 
 void TDiplomacyOfferBase::ProcessConvertation(TGameStream& AStream, bool IsRead) {
@@ -341,6 +349,7 @@ std::int32_t TDiplomacyRequestMoneyBase::GetDetailLevel() const { return IsEvent
 void TDiplomacyRequestMoneyBase::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
   T2PFloatEvent::ProcessProcessedData(AStream, IsRead);
   ProcessSnapshots(AStream, IsRead, FOfferStatuses, FOtherStatuses, FIdeology);
+  ProcessArrivalSnapshots(AStream, IsRead, FOfferStatuses2, FOtherStatuses2);
 }
 
 void TDiplomacyRequestMoneyBase::ProcessConvertation(TGameStream& AStream, bool IsRead) {

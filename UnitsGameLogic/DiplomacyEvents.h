@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SharedGame/ScenarioTypes.h"
@@ -87,6 +88,15 @@ public:
   const TIdeologyInfo* Ideology() const { return FIdeology; }
   // The answer once the history holds it; null while the offer is open.
   TDiplomacyReplyBase* Reply() const { return FReply; }
+  // The statuses of the creator and of the other fraction when the offer reached its addressee,
+  // which the screens record; "Offer2" and "Other2" after the snapshots. Every build reads and
+  // writes them, so saves and peers carry them whether or not this build shows anything.
+  const TDiplomacyStatuses& ArrivalOfferStatuses() const { return FOfferStatuses2; }
+  const TDiplomacyStatuses& ArrivalOtherStatuses() const { return FOtherStatuses2; }
+  void SetArrivalStatuses(TDiplomacyStatuses AOffer, TDiplomacyStatuses AOther) {
+    FOfferStatuses2 = std::move(AOffer);
+    FOtherStatuses2 = std::move(AOther);
+  }
 
   // The other fraction answers: the answer is checked (its refusal returned, the answer
   // dropped) and otherwise applied, waiting until it has been. Never on the event thread.
@@ -96,7 +106,7 @@ public:
   TColor GetColor() const override { return 0x008000; }
   // 3 for the active offering fraction, 2 for the active other fraction, else 4.
   std::int32_t GetDetailLevel() const override;
-  // Adds "Offer", "Other", "Ideology".
+  // Adds "Offer", "Other", "Ideology", "Offer2", "Other2".
   void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
   // Adds "OfferType"; a type other than neutrality or alliance read raises ERangeError.
   void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
@@ -115,6 +125,8 @@ protected:
   TDiplomacyStatuses FOfferStatuses;
   TDiplomacyStatuses FOtherStatuses;
   const TIdeologyInfo* FIdeology = nullptr;
+  TDiplomacyStatuses FOfferStatuses2;
+  TDiplomacyStatuses FOtherStatuses2;
   TDiplomacyReplyBase* FReply = nullptr;  // owned by the history
 };
 
@@ -176,6 +188,15 @@ public:
   const TIdeologyInfo* Ideology() const { return FIdeology; }
   // The answer once the history holds it; null while the request is open.
   TDiplomacyReplyMoneyBase* Reply() const { return FReply; }
+  // The statuses of the creator and of the other fraction when the request reached its addressee,
+  // which the screens record; "Offer2" and "Other2" after the snapshots. Every build reads and
+  // writes them, so saves and peers carry them whether or not this build shows anything.
+  const TDiplomacyStatuses& ArrivalOfferStatuses() const { return FOfferStatuses2; }
+  const TDiplomacyStatuses& ArrivalOtherStatuses() const { return FOtherStatuses2; }
+  void SetArrivalStatuses(TDiplomacyStatuses AOffer, TDiplomacyStatuses AOther) {
+    FOfferStatuses2 = std::move(AOffer);
+    FOtherStatuses2 = std::move(AOther);
+  }
 
   // As the offer's.
   virtual std::string SetReply(bool AIsApply);
@@ -184,7 +205,7 @@ public:
   TColor GetColor() const override;
   // 4 for the active asking fraction, else 3.
   std::int32_t GetDetailLevel() const override;
-  // Adds "Offer", "Other", "Ideology".
+  // Adds "Offer", "Other", "Ideology", "Offer2", "Other2".
   void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
   // Adds "DiplomacyRequestMoney-Count".
   void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
@@ -203,6 +224,8 @@ protected:
   TDiplomacyStatuses FOfferStatuses;
   TDiplomacyStatuses FOtherStatuses;
   const TIdeologyInfo* FIdeology = nullptr;
+  TDiplomacyStatuses FOfferStatuses2;
+  TDiplomacyStatuses FOtherStatuses2;
   TDiplomacyReplyMoneyBase* FReply = nullptr;  // owned by the history
 };
 

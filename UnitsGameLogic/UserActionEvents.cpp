@@ -309,9 +309,18 @@ std::string TFractionRules::GetMessage() const {
 std::int32_t TUpgradeItemEvent::CommandsCount() { return Constants().BasedCostForUpgradeAmmoComands(); }
 
 std::int32_t TUpgradeItemEvent::GetCostForUpgrade() const {
-  const TGoodsInfo* second = FReceipt ? FReceipt->UpgradeResources()[1].Resource() : nullptr;
+  return FReceipt ? GetCostForUpgrade(*FReceipt, FProcessedCount) : 0;
+}
+
+std::int32_t TUpgradeItemEvent::GetCostForUpgrade(const TReceipt& AReceipt, std::int32_t ACount) {
+  const TGoodsInfo* second = AReceipt.UpgradeResources()[1].Resource();
   const long double cost = second ? second->Cost() : 0;
-  return Round32(cost * Constants().BasedCostForUpgradeAmmoMoney() * FProcessedCount);
+  return Round32(cost * Constants().BasedCostForUpgradeAmmoMoney() * ACount);
+}
+
+std::int32_t TUpgradeItemEvent::RemainingCapacity(const TFractionData& AFraction) {
+  return CheckedSub(CheckedMul(GetBonusForProductivityWorkshopIntWithoutZoneInt(AFraction), AFraction.WorkShopCount()),
+                    AFraction.ProcessedItemCount());
 }
 
 void TUpgradeItemEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
@@ -328,10 +337,7 @@ std::string TUpgradeItemEvent::CheckResources() {
   if (FProcessedCount <= 0) AddRefusal(result, GameText("[Form_AmmoUp].Message_2"));
   if (fraction.GetResources(R::frCommands) < CommandsCount()) AddShortage(result, kCommands);
   if (fraction.GetResources(R::frMoney) < GetCostForUpgrade()) AddShortage(result, kMoney);
-  const std::int32_t capacity =
-      CheckedSub(CheckedMul(GetBonusForProductivityWorkshopIntWithoutZoneInt(fraction), fraction.WorkShopCount()),
-                 fraction.ProcessedItemCount());
-  if (capacity < FProcessedCount) AddRefusal(result, GameText("[Form_AmmoUp].Message_1"));
+  if (RemainingCapacity(fraction) < FProcessedCount) AddRefusal(result, GameText("[Form_AmmoUp].Message_1"));
   for (const TBuildInfo* building : FReceipt->RequiredBuildings())
     if (!fraction.HasBuilding(building)) AddRefusal(result, KeyWith("[Form_AmmoUp].Message_70", {building->Title()}));
   for (const TResourceQuantity& input : FReceipt->UpgradeResources())

@@ -201,8 +201,13 @@ public:
 
   // Command points of an order, whatever its count.
   static std::int32_t CommandsCount();
-  // Money of the order: the second input's cost times the scenario's factor and the count.
+  // Money of the order: the second input's cost times the scenario's factor and the count,
+  // halves to even.
   std::int32_t GetCostForUpgrade() const;
+  static std::int32_t GetCostForUpgrade(const TReceipt& AReceipt, std::int32_t ACount);
+  // The operations AFraction's workshops can still do today: workshops times the productivity
+  // per workshop less the operations done; EIntOverflow rather than wrap.
+  static std::int32_t RemainingCapacity(const TFractionData& AFraction);
 
   // Adds "ProcessedCount" and "Receipt".
   void ProcessConvertation(TGameStream& AStream, bool IsRead) override;

@@ -10,6 +10,8 @@
 #include "SharedGame/MovePaths.h"
 #include "UnitsForm/Army/ArmyMove.h"
 #include "UnitsForm/Army/AtackResult.h"
+#include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
 #include "UnitsForm/Zone/SearchArts.h"
 #include "UnitsForm/Zone/Spy.h"
 #include "UnitsGameLogic/AIData.h"
@@ -76,6 +78,10 @@ std::vector<TListedModule> ListedModules() {
       {{"fSearchArts", SearchArtsInitialize, nullptr}, muInterface},
       {{"fArmyMove", ArmyMoveInitialize, nullptr}, muInterface},
       {{"fAtackResult", AtackResultInitialize, nullptr}, muInterface},
+      // Installs the contact with a trader that opens the market.
+      {{"fSelectTrader", SelectTraderInitialize, nullptr}, muInterface},
+      // Installs the diplomacy events that show themselves on the diplomacy screen.
+      {{"fDiplomacy", DiplomacyInitialize, nullptr}, muInterface},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the achievement event, so a game without screens can earn achievements.

@@ -2,6 +2,15 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackEnd.h"
+#include "UnitsForm/Army/AtackPlan.h"
+#include "UnitsForm/Army/AtackResult.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/DiplomacyMoney.h"
+#include "UnitsForm/Diplomacy/Market.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
+#include "UnitsForm/Diplomacy/Trading.h"
 #include "UnitsForm/Fraction/AboutScenario.h"
 #include "UnitsForm/Fraction/Advisor.h"
 #include "UnitsForm/Fraction/Ideology.h"
@@ -11,22 +20,23 @@
 #include "UnitsForm/Fraction/RulesForm.h"
 #include "UnitsForm/Fraction/Tutorial.h"
 #include "UnitsForm/Fraction/Upgrades.h"
-#include "UnitsForm/Army/ArmyMove.h"
-#include "UnitsForm/Army/AtackEnd.h"
-#include "UnitsForm/Army/AtackPlan.h"
-#include "UnitsForm/Army/AtackResult.h"
-#include "UnitsForm/Zone/KillMutants.h"
-#include "UnitsForm/Zone/LeaveZone.h"
-#include "UnitsForm/Zone/PsyControl.h"
-#include "UnitsForm/Zone/Rebase.h"
-#include "UnitsForm/Zone/SearchArts.h"
-#include "UnitsForm/Zone/Spy.h"
-#include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/ProjectPages.h"
+#include "UnitsForm/Zone/AmmoUp.h"
+#include "UnitsForm/Zone/Buildings.h"
+#include "UnitsForm/Zone/BuyUnits.h"
+#include "UnitsForm/Zone/KillMutants.h"
+#include "UnitsForm/Zone/LeaveZone.h"
+#include "UnitsForm/Zone/PsyControl.h"
+#include "UnitsForm/Zone/Rearm.h"
+#include "UnitsForm/Zone/Rebase.h"
+#include "UnitsForm/Zone/SearchArts.h"
+#include "UnitsForm/Zone/Sklad.h"
+#include "UnitsForm/Zone/Spy.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -103,4 +113,17 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Form_PsyControl", [](TComponent* AOwner) { CreatePsyControl(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_LeaveZone", [](TComponent* AOwner) { CreateLeaveZone(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Rebase", [](TComponent* AOwner) { CreateRebase(AOwner); }));
+  // The economy screens, opened from the zone menu, the toolbar, the rating and the report.
+  TProgramScreens::RegisterScreen(Screen("Form_Buildings", [](TComponent* AOwner) { CreateBuildings(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_BuyUnits", [](TComponent* AOwner) { CreateBuyUnits(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Sklad", [](TComponent* AOwner) { CreateSklad(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rearm", [](TComponent* AOwner) { CreateRearm(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AmmoUp", [](TComponent* AOwner) { CreateAmmoUp(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Diplomacy", [](TComponent* AOwner) { CreateDiplomacy(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_DiplomacyMoney", [](TComponent* AOwner) { CreateDiplomacyMoney(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_SelectTrader", [](TComponent* AOwner) { CreateSelectTrader(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Market", [](TComponent* AOwner) { CreateMarket(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Trading", [](TComponent* AOwner) { CreateTrading(AOwner); }));
 }

@@ -2,6 +2,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
@@ -27,6 +28,14 @@ TCGLabel* TFractionScreen::DesignLabel(const std::string& AName, const char* AFo
   label->SetColor(AColour);
   label->SetWordWrap(AWordWrap);
   return label;
+}
+
+TCGImage* TFractionScreen::DesignImage(const std::string& AName, const TRect& ABounds, TWinControl* AParent) {
+  auto* image = Design<TCGImage>(AName, AParent ? AParent : this);
+  image->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+  image->SetStretch(true);
+  image->SetProportional(true);
+  return image;
 }
 
 TCGButton* TFractionScreen::DesignButton(const std::string& AName, const TRect& ABounds, TWinControl* AParent) {

@@ -15,6 +15,7 @@
 class TBaseEvent;
 class TCGButton;
 class TCGFontGenerator;
+class TCGImage;
 class TCGLabel;
 class TFractionData;
 class TLobbyBase;
@@ -42,6 +43,8 @@ protected:
   // A label of the layout: font, bounds, alignment, colour and word wrap.
   TCGLabel* DesignLabel(const std::string& AName, const char* AFont, const TRect& ABounds, TAlignment AAlignment,
                         TColor AColour, bool AWordWrap, TWinControl* AParent = nullptr);
+  // A picture of the layout, stretched to its bounds and keeping its proportions.
+  TCGImage* DesignImage(const std::string& AName, const TRect& ABounds, TWinControl* AParent = nullptr);
   // A button of the layout with the buttons' font, white caption and hand cursor.
   TCGButton* DesignButton(const std::string& AName, const TRect& ABounds, TWinControl* AParent = nullptr);
 

@@ -736,8 +736,7 @@ void OpenFromReport(TReportCellAction AAction, std::int32_t AZone) {
       if (Form_SearchArts) Form_SearchArts->Show(AZone, true);
       break;
     case TReportCellAction::rcaBuyUnits:
-      if (const TZoneOpener& open = ZoneMenuOpener(TZoneMenuOpener::zmoBuyUnits)) open(AZone);
-      break;
+      break;  // the buy-units screen takes its cell itself
     case TReportCellAction::rcaNoManualSearch:
       break;  // the report shows its message itself
   }

@@ -433,6 +433,19 @@ TEST_F(SpinTest, IncrementsNearTheLimitsOfTheNumbersStopAtTheBounds) {
   }
 }
 
+TEST_F(SpinTest, AMaximumBelowTheMinimumLeavesTheMinimumInsteadOfSwingingBetweenThem) {
+  FSpin->SetMinValue(1);
+  FSpin->SetMaxValue(0);
+  for (const std::int32_t value : {1, 0, 5, -3}) {
+    SCOPED_TRACE(value);
+    FSpin->SetValue(value);
+    EXPECT_EQ(FSpin->Value(), 1);
+    EXPECT_EQ(FSpin->Text(), "1");
+  }
+  FSpin->IncrementValue(4);
+  EXPECT_EQ(FSpin->Value(), 1);
+}
+
 TEST_F(SpinTest, TheSpinButtonsAreDrawnBesideTheTextAndAGoneTemplateIsDropped) {
   auto* upDown = MakeUpDown();
   const TLines frame = Frame();

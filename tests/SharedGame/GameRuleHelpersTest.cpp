@@ -79,7 +79,9 @@ TEST_F(GameRuleHelpersTest, TradersOpenByDayAndByTheZoneTheyNeed) {
   EXPECT_TRUE(TraderAvailableFor("quartermaster", F("drifters")));
   Sample.SetKey(":active:\\Traders.ini", "pell", "Need", "999");
   InstallInEngine();
-  EXPECT_RAISES_MSG(TraderAvailableFor("pell", F("wardens")), EGameDataException, "Неизвестная зона: 999");
+  // A zone the map lacks is nobody's (loading reported the trader and left it out of the list).
+  EXPECT_FALSE(TraderAvailableFor("pell", F("wardens")));
+  EXPECT_FALSE(TraderAvailableFor("pell", F("Mutants")));
   Sample.SetKey(":active:\\Traders.ini", "pell", "StartStep", "2");
   InstallInEngine();
   EXPECT_FALSE(TraderIsEnabled("pell"));

@@ -216,20 +216,52 @@ TEST_F(ReceiptsTest, ReceiptsOfOneGoodShareAPairInReceiptOrder) {
   AddFile(":active:\\receipts\\a.ini", "[main]\nResult-Resource=scrap\n");
   AddFile(":active:\\receipts\\b.ini", "[main]\nResult-Resource=rifle\n");
   AddFile(":active:\\receipts\\c.ini", "[main]\nResult-Resource=scrap\n");
-  AddFile(":active:\\receipts\\d.ini", "[main]\nResult-Quantity=0\n");
   AddFile(":active:\\receipts\\e.ini", "[main]\nResult-Resource=scope\n");
   Load();
-  ASSERT_EQ(Receipts.Count(), 5);
+  ASSERT_EQ(Receipts.Count(), 4);
   const auto& pairs = Receipts.ReceiptsByResult();
   ASSERT_EQ(pairs.size(), 3u);
   EXPECT_EQ(pairs[0].first, Goods.GetGoodsByName("rifle"));
   EXPECT_EQ(pairs[0].second, (std::vector<const TReceipt*>{Receipts[1]}));
   EXPECT_EQ(pairs[1].first, Goods.GetGoodsByName("scope"));
-  EXPECT_EQ(pairs[1].second, (std::vector<const TReceipt*>{Receipts[4]}));
+  EXPECT_EQ(pairs[1].second, (std::vector<const TReceipt*>{Receipts[3]}));
   EXPECT_EQ(pairs[2].first, Goods.GetGoodsByName("scrap"));
   EXPECT_EQ(pairs[2].second, (std::vector<const TReceipt*>{Receipts[0], Receipts[2]}));
-  // A receipt without a product keeps its index but enters no pair.
-  EXPECT_EQ(Receipts[3]->ResultResource().Resource(), nullptr);
+}
+
+TEST_F(ReceiptsTest, QuantitiesThatAreNoCountAreReportedAndTheirReceiptLeftOut) {
+  struct TCase {
+    const char* Line;  // the quantity line of a receipt of rifle from scrap and scope
+    const char* Key;   // the key reported; null when the receipt is kept
+    const char* Value;
+  };
+  const TCase cases[] = {
+      {"Result-Quantity=0", "Result-Quantity", "0"},
+      {"Result-Quantity=-2", "Result-Quantity", "-2"},
+      {"Upgrade0-Quantity=0", "Upgrade0-Quantity", "0"},
+      {"Upgrade0-Quantity=two", "Upgrade0-Quantity", "two"},
+      {"Upgrade1-Quantity=-1", "Upgrade1-Quantity", "-1"},
+      {"Upgrade1-Quantity=1.5", "Upgrade1-Quantity", "1.5"},
+      {"Upgrade1-Quantity=0", nullptr, nullptr},  // a receipt of one ingredient
+      {"Result-Quantity=3", nullptr, nullptr},
+  };
+  Goods.Load(Files());
+  Builds.Load(Files(), {}, Goods);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TReceiptsList receipts;
+    AddFile(":active:\\receipts\\r.ini", std::string("[main]\nResult-Resource=rifle\nUpgrade0-Resource=scrap\n"
+                                                   "Upgrade1-Resource=scope\n") + c.Line + "\n");
+    receipts.Load(Files(), Goods, Builds);
+    if (!c.Key) {
+      EXPECT_EQ(receipts.Count(), 1);
+      EXPECT_TRUE(TakeErrors().empty());
+      continue;
+    }
+    EXPECT_EQ(receipts.Count(), 0);
+    EXPECT_TRUE(receipts.ReceiptsByResult().empty());
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{BadValue(":active:\\receipts\\r.ini", "main", c.Key, c.Value)});
+  }
 }
 
 }  // namespace

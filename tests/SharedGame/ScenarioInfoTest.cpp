@@ -204,6 +204,34 @@ TEST_F(ScenarioInfoTest, TradersKeepSectionOrderWithinASortOrder) {
   EXPECT_EQ(Load().GetSortedTradersList(), (std::vector<std::string>{"d", "b", "a", "c"}));
 }
 
+TEST_F(ScenarioInfoTest, TradersWithNumbersTheirKeysCannotHoldAreReportedAndLeftOut) {
+  const std::int32_t zones = Load().ZonesCount();
+  TakeErrors();
+  struct TCase {
+    std::string Key, Value;
+    bool Kept;
+  };
+  const TCase cases[] = {
+      {"Cost", "two", false},        {"Cost", "-1", true},          {"Chance", "", false},
+      {"Chance", "0", true},         {"Need", std::to_string(zones + 1), false},
+      {"Need", std::to_string(zones), true},                          {"Need", "-1", false},
+      {"StartStep", "5d", false},    {"EndStep", "x", false},       {"SortOrder", "1.5", false},
+      {"Coef-Sell-Weapon", "abc", false}, {"Coef-Sell-Weapon", "inf", false},
+      {"Coef-Sell-Weapon", "False", true}, {"Coef-Buy-Weapon", "1,5", true}, {"Coef-Buy-Weapon", "-2", true},
+      {"Img", "gfx\\t.png", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key + "=" + c.Value);
+    Sample.Add(":active:\\Traders.ini", "[first]\n[t]\n" + c.Key + "=" + c.Value + "\n[last]\n");
+    const std::vector<std::string> expected =
+        c.Kept ? std::vector<std::string>{"first", "t", "last"} : std::vector<std::string>{"first", "last"};
+    EXPECT_EQ(Load().GetSortedTradersList(), expected);
+    EXPECT_EQ(TakeErrors(), c.Kept ? std::vector<std::string>{}
+                                   : std::vector<std::string>{Shown("[Other].BadValueInFile", "Traders.ini", "t",
+                                                                    c.Key, c.Value)});
+  }
+}
+
 TEST_F(ScenarioInfoTest, StorySectionsAreCheckedByName) {
   AppendStory("[a,b]\nType=Info\nImg=x\n[opening]\nType=Info\nImg=second\n[OPENING]\nType=Info\nImg=third\n"
               "[odd]\nType=Teleport\nImg=x\n[after_odd]\nType=Info\nImg=x\n");

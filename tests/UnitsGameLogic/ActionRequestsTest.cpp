@@ -237,6 +237,33 @@ INSTANTIATE_TEST_SUITE_P(
                   [](RequestTest& T) { return std::unique_ptr<TBaseEvent>(T.Attack(2, 3, {5, 0, 0, 0})); }}),
     [](const testing::TestParamInfo<TTripCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+// The statuses an offer or a money request met at its addressee's ("Offer2", "Other2") are
+// written and read by this build without screens as by one with them.
+TEST_F(RequestTest, TheStatusesAtTheAddresseesTravelWithAnAppliedOfferOrRequestInBothForms) {
+  const TDiplomacyStatuses offering = {{1, dsAlly}, {2, dsWar}}, addressed = {{0, dsNeutral}};
+  Apply(Offer(0, 1, dsAlly));
+  Last<TDiplomacyOfferBase>()->SetArrivalStatuses(offering, addressed);
+  TBaseEvent* offer = Last<TBaseEvent>();
+  Apply(Ask(0, 1, 12));
+  Last<TDiplomacyRequestMoneyBase>()->SetArrivalStatuses(addressed, offering);
+  TBaseEvent* request = Last<TBaseEvent>();
+  for (const char* form : {"binary", "ini"}) {
+    SCOPED_TRACE(form);
+    const auto readOffer = RoundTrip(form, *offer);
+    const auto* offerBack = dynamic_cast<const TDiplomacyOfferBase*>(readOffer.get());
+    ASSERT_NE(offerBack, nullptr);
+    EXPECT_EQ(offerBack->ArrivalOfferStatuses(), offering);
+    EXPECT_EQ(offerBack->ArrivalOtherStatuses(), addressed);
+    EXPECT_EQ(Written(*readOffer), Written(*offer));
+    const auto readRequest = RoundTrip(form, *request);
+    const auto* requestBack = dynamic_cast<const TDiplomacyRequestMoneyBase*>(readRequest.get());
+    ASSERT_NE(requestBack, nullptr);
+    EXPECT_EQ(requestBack->ArrivalOfferStatuses(), addressed);
+    EXPECT_EQ(requestBack->ArrivalOtherStatuses(), offering);
+    EXPECT_EQ(Written(*readRequest), Written(*request));
+  }
+}
+
 TEST_F(RequestTest, EveryActionBaseIsRegisteredAndMakesAWholeEvent) {
   for (const TEventClass* action :
        {&TSearchArtifactsBase::ClassType(), &TSpyEventBase::ClassType(), &TClearZoneBase::ClassType(),

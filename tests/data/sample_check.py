@@ -1097,6 +1097,9 @@ def needed_texts(sc):
         keys += [("[RandomEvents.%s].%s" % (rid, e), False) for e in ("Name", "Desc-Yes", "Desc-No")]
     for i in range(10):
         keys += [("[SpecialEvents.%s].%s" % (sc.special_name(i), e), False) for e in ("Name", "Desc-Yes", "Desc-No")]
+    if sc.path("traders.ini").exists():
+        for t in sc.ini("traders.ini").names():
+            keys += [("[Traders.%s].Name" % t, False), ("[Traders.%s].NeedText" % t, False)]
     if sc.path("tutorial.ini").exists():
         pages = read_int(sc.ini("tutorial.ini").get("main", "CountPages"), 0)
         keys += [("[Tutorial.Page-%d].Text" % p, False) for p in range(1, pages + 1)]

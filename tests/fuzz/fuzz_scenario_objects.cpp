@@ -1,6 +1,6 @@
 // Fuzzes the scenario object loaders with any file contents. The input is split at lines
 // "@@" into the files of one small scenario (goods, an upgrade, an ideology, a building, a
-// receipt, the AI profiles, a fraction, the advisors, the rules). Loading may refuse the data
+// receipt, the AI profiles, a fraction, the advisors, the rules, the traders). Loading may refuse the data
 // with one of the system's errors and nothing else; what it loads must keep its indexes and
 // the values the game indexes with in range.
 
@@ -15,12 +15,14 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/IniCache.h"
+#include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionAIInfo.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/RuleInfo.h"
+#include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioFiles.h"
 #include "services/Global.h"
 #include "core/Threads.h"
@@ -34,7 +36,9 @@ void Check(bool ACondition) {
 
 const char* const kMembers[] = {"goods\\a.ini",      "goods\\b.ini",        "upgrades\\u.ini", "ideologies\\order.ini",
                                 "buildings\\x.ini",  "receipts\\r.ini",     "ai.ini",          "groups\\f.ini",
-                                "advisors.ini",      "rules.ini"};
+                                "advisors.ini",      "rules.ini",           "traders.ini"};
+// The zones of the map the traders' "Need" is checked against.
+constexpr std::int32_t kZones = 10;
 
 void Setup() {
   TThread::SetMainThread();
@@ -49,7 +53,14 @@ void CheckLoaded(const TGoodsList& AGoods, const TReceiptsList& AReceipts, const
     Check(AGoods[i]->Index() == i);
     if (i > 0) Check(TGoodsInfo::Compare(*AGoods[i - 1], *AGoods[i]) < 0);
   }
-  for (std::int32_t i = 0; i < AReceipts.Count(); ++i) Check(AReceipts[i]->ObjectIndex() == i);
+  for (std::int32_t i = 0; i < AReceipts.Count(); ++i) {
+    const TReceipt& receipt = *AReceipts[i];
+    Check(receipt.ObjectIndex() == i);
+    // Every receipt kept has a product and a first ingredient the workshop can count with.
+    Check(receipt.ResultResource().Quantity() >= 1 && receipt.ResultResource().Resource());
+    Check(receipt.UpgradeResources()[0].Quantity() >= 1 && receipt.UpgradeResources()[0].Resource());
+    Check(receipt.UpgradeResources()[1].Quantity() >= 0);
+  }
   for (const TFractionAIInfo* profile : AProfiles) {
     for (const TBuyUnitsInfo* buy : {&profile->Garrison(), &profile->BaseGuardBehind(), &profile->Attack().BuyUnits}) {
       Check(buy->MotivationModificator > 0);
@@ -109,6 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     // a refusal with one of the system's errors is a valid outcome
   }
   if (loaded) CheckLoaded(goods, receipts, profiles, fractions);
+  try {
+    // The traders kept are in ascending order and name no zone the map lacks.
+    const auto traders = LoadTraderList(files, kZones);
+    for (std::size_t i = 0; i < traders.size(); ++i) {
+      if (i > 0) Check(traders[i - 1].second <= traders[i].second);
+      const std::int32_t need = ReadSettingsIntWithDefault(":active:\\Traders.ini", traders[i].first, "Need", 0);
+      Check(need >= 0 && need <= kZones);
+    }
+  } catch (const Exception&) {
+    // a refusal with one of the system's errors is a valid outcome
+  }
   FM = nullptr;
   ClearCache();
   while (TThread::CheckSynchronize(0)) {

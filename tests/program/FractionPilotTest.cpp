@@ -29,26 +29,12 @@
 #include "platform/Input.h"
 #include "platform/Picture.h"
 #include "tests/program/PilotFixture.h"
-#include "tests/support/game/LocalGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FractionPilotTest : public TPilotFixture {
-protected:
-  // The steps that open the screen AName with the world toolbar's button AButton.
-  static void Open(TPilot& APilot, const std::string& AButton, const std::string& AName) {
-    APilot.Click("Form_World." + AButton).WaitFor(AName + " is current", TPilot::DialogIsCurrent(AName));
-  }
-  static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
-  static std::string Shot(const char* AName) { return ShotPath(AName); }
-  // Whether APredicate holds for the player's fraction, read under the lobby's lock.
-  static bool PlayerHas(const std::function<bool(const TFractionData&)>& APredicate) {
-    TLobbyReadLock lock(*TGameEngine::Lobby());
-    return APredicate(Player());
-  }
-};
+class FractionPilotTest : public TGamePilotFixture {};
 
 TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) fs::remove(Shot(name));

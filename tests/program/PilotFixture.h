@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -76,12 +78,49 @@ protected:
           return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
         });
   }
-  // A screenshot's place in the build folder.
-  static std::string ShotPath(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
 
 private:
   TScopedEnv FHome;
   TScopedEnv FConfig;
+};
+
+// The pilot over a single-player game begun headless, as single play begins one, with the world
+// screen as its base frame.
+class TGamePilotFixture : public TPilotFixture {
+protected:
+  // The steps that begin a single-player game of ACampaign/AScenario for the player group
+  // AFraction and wait until the player may act.
+  static void BeginGame(TPilot& APilot, const std::string& ACampaign, const std::string& AScenario,
+                        const std::string& AFraction) {
+    APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Do("begin " + AScenario,
+            [=] { ASSERT_GE(BeginSinglePlayerGame(ACampaign, AScenario, AFraction), 0) << AFraction; })
+        .WaitFor("the player's turn began", [] {
+          TLobbyBase* lobby = TGameEngine::Lobby();
+          if (!lobby || TGameEngine::GameLoading() || !lobby->IsGameStarted()) return false;
+          TLobbyReadLock lock(*lobby);
+          return lobby->GetActivePlayer() && TGameEngine::Game()->CurrentFraction() == lobby->GetActivePlayerFraction();
+        })
+        .Do("the turn's start lets the player act", [] {
+          TGameEngine::Lobby()->UnlockPlayer();
+          if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
+        })
+        .WaitFor("the world screen is the game's", [] {
+          return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
+        });
+  }
+  // The steps that open the screen AName with the world toolbar's button AButton.
+  static void Open(TPilot& APilot, const std::string& AButton, const std::string& AName) {
+    APilot.Click("Form_World." + AButton).WaitFor(AName + " is current", TPilot::DialogIsCurrent(AName));
+  }
+  static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
+  // Whether APredicate holds for the player's fraction, read under the lobby's lock.
+  static bool PlayerHas(const std::function<bool(const TFractionData&)>& APredicate) {
+    TLobbyReadLock lock(*TGameEngine::Lobby());
+    return APredicate(Player());
+  }
+  // A screenshot's path in the build folder.
+  static std::string Shot(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
 };
 
 // Pixels of the picture inside ABounds that differ from the one at ABounds' corner by more than

@@ -165,7 +165,9 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
                              "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology",
                              "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial", "Form_ZonaMenu",
                              "Form_AtackPlan", "Form_AtackResult", "Form_AtackEnd", "Form_ArmyMove", "Form_Spy",
-                             "Form_SearchArts", "Form_KillMutants", "Form_PsyControl", "Form_LeaveZone", "Form_Rebase"})
+                             "Form_SearchArts", "Form_KillMutants", "Form_PsyControl", "Form_LeaveZone", "Form_Rebase", "Form_Buildings",
+                             "Form_BuyUnits", "Form_Sklad", "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy",
+                             "Window_DiplomacyMoney", "Form_SelectTrader", "Form_Market", "Window_Trading"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;

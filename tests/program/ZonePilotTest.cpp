@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ZonePilotTest : public TPilotFixture {
+class ZonePilotTest : public TGamePilotFixture {
 protected:
   static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
   static TZoneData& Zone(std::int32_t AIndex) { return *TGameEngine::Game()->GetZoneData(AIndex); }
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   const char* shots[] = {"zone-menu.png", "army-move.png", "attack-plan.png", "battle-end.png"};
-  for (const char* name : shots) fs::remove(ShotPath(name));
+  for (const char* name : shots) fs::remove(Shot(name));
   auto modes = std::make_shared<std::vector<TGlobalMapViewMode>>();
   std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
   TPilot pilot;
@@ -98,7 +98,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .WaitFor("the zone menu of the main base", [] {
         return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone()->ZoneIndex() == 1;
       })
-      .Screenshot(ShotPath("zone-menu.png"))
+      .Screenshot(Shot("zone-menu.png"))
       .Click("Form_ZonaMenu.BTN_Right_Scroll_Zones")
       .WaitFor("the next zone, 2", [] { return Form_ZonaMenu->Zone()->ZoneIndex() == 2; })
       .Click("Form_ZonaMenu.BTN_Back")
@@ -112,7 +112,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   for (int i = 0; i < 3; ++i)
     pilot.Click("Form_ArmyMove.BTN_Move_Down_Unit1")
         .WaitFor("one more moves", [i] { return TCGLabelHelper::GetValue(*Form_ArmyMove->L_Move_Count_Unit[0]) == i + 1; });
-  pilot.Screenshot(ShotPath("army-move.png"))
+  pilot.Screenshot(Shot("army-move.png"))
       .Click("Form_ArmyMove.BTN_Move")
       .WaitFor("the troops moved", [] { return Holds([] { return Zone(1).Troops()[TTypeRecruit::trNovice] == 13; }); });
   // Zone 2 attacks the mutants' zone 10 with a recruit and a regular.
@@ -126,13 +126,13 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
         return TCGLabelHelper::GetValue(*Form_AtackPlan->L_To_Count_Unit[0]) == 1 &&
                TCGLabelHelper::GetValue(*Form_AtackPlan->L_To_Count_Unit[1]) == 1;
       })
-      .Screenshot(ShotPath("attack-plan.png"))
+      .Screenshot(Shot("attack-plan.png"))
       .Click("Form_AtackPlan.BTN_Conquest")
       .WaitFor("the battle's result", TPilot::DialogIsCurrent("Form_AtackResult"))
-      .Screenshot(ShotPath("battle-result.png"))
+      .Screenshot(Shot("battle-result.png"))
       .Click("Form_AtackResult.BTN_Next")
       .WaitFor("the battle's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
-      .Screenshot(ShotPath("battle-end.png"))
+      .Screenshot(Shot("battle-end.png"))
       .Click("Form_AtackEnd.BTN_Next")
       .WaitFor("back on the map", TPilot::DialogIsCurrent("Form_World"))
       .Do("note zone 10's owner", [&] {
@@ -149,7 +149,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
         spied = Form_Spy->L_Message->Caption().empty() ? 0 : 1;
         return spied == 1;
       })
-      .Screenshot(ShotPath("spy.png"))
+      .Screenshot(Shot("spy.png"))
       .Click("Form_Spy.BTN_Back")
       .WaitFor("back on zone 3's menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
@@ -163,7 +163,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
         searched = Form_SearchArts->P_Result->Visible() ? 1 : 0;
         return searched == 1;
       })
-      .Screenshot(ShotPath("search.png"))
+      .Screenshot(Shot("search.png"))
       .Click("Form_SearchArts.BTN_Back")
       .WaitFor("back on the zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
@@ -173,7 +173,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .WaitFor("the clearing screen", TPilot::DialogIsCurrent("Form_KillMutants"))
       .Click("Form_KillMutants.BTN_Move_Down_Unit2")
       .WaitFor("a regular goes", [] { return TCGLabelHelper::GetValue(*Form_KillMutants->L_Count_To_Unit[1]) == 1; })
-      .Screenshot(ShotPath("kill-mutants.png"))
+      .Screenshot(Shot("kill-mutants.png"))
       .Click("Form_KillMutants.BTN_Next")
       .WaitFor("the fight's result", TPilot::DialogIsCurrent("Form_AtackResult"))
       .Do("note the fight", [&] { cleared = 1; })
@@ -186,7 +186,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   OpenZoneMenu(pilot, 9);
   pilot.Click("Form_ZonaMenu.BTN_LeaveZone")
       .WaitFor("the leave screen", TPilot::DialogIsCurrent("Form_LeaveZone"))
-      .Screenshot(ShotPath("leave-zone.png"))
+      .Screenshot(Shot("leave-zone.png"))
       .Click("Form_LeaveZone.BTN_LeaveZone")
       .WaitFor("zone 9 is the mutants'",
                [] { return Holds([] { return Zone(9).Owner()->Identificator() == "Mutants"; }); })
@@ -202,8 +202,8 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   EXPECT_EQ(cleared, 1);
   for (const char* name : shots) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(fs::exists(ShotPath(name)));
-    const TPicture shot = DecodePicture(Folders.ReadFile(ShotPath(name)), TPictureKind::pkPNG).Frames.at(0);
+    ASSERT_TRUE(fs::exists(Shot(name)));
+    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
     ASSERT_EQ(shot.Width(), 1280);
     ASSERT_EQ(shot.Height(), 700);
     // Titles, texts and pictures stand out from the background.

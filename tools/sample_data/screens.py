@@ -309,6 +309,11 @@ SIGNS = {
     "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
     "all": (lambda g: (g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)]))
             - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
+    # A hammer's cross over a building's button: demolish.
+    "demolish": (lambda g: g.line(28, 28, 72, 72, 15) | g.line(72, 28, 28, 72, 15), RED_INK),
+    # A figure walking off: disband a unit.
+    "disband": (lambda g: g.disc(42, 26, 11) | g.line(42, 40, 42, 64, 12) | g.line(42, 64, 30, 84, 10)
+                | g.line(42, 64, 56, 84, 10) | g.poly([(60, 44), (84, 56), (60, 68)]), RED_INK),
 }
 
 
@@ -462,7 +467,8 @@ INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.r
 INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
 for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
                            ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
-                           ("Chat-All", "all", (38, 28))):
+                           ("Chat-All", "all", (38, 28)),
+                           ("DestroyBuildings", "demolish", (25, 25)), ("Disband", "disband", (34, 34))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))
 
@@ -472,6 +478,18 @@ for _key, _direction in (("Left_Page", "left"), ("Right_Page", "right"), ("Arrow
                          ("ArrowRight", "right"), ("ArrowUp", "up"), ("ArrowDown", "down")):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda d=_direction, a=_active: page_arrow(d, a))
+
+
+def check_mark(side=25):
+    """The mark on a trader who deals with the player: a green tick on a dark disc."""
+    g = emblems.Grid(side)
+    pic = P.Picture(side, side)
+    pic.fill(g.disc(50, 50, 48), P.rgba(DARK, 220))
+    pic.fill(g.line(26, 52, 44, 70, 13) | g.line(44, 70, 76, 32, 13), (104, 214, 110))
+    return pic.png()
+
+
+INTERFACE[("Graphics-In-game", "Mini-CheckMark-Icon")] = check_mark
 
 
 def catalogue(interface, media_path, table=INTERFACE):

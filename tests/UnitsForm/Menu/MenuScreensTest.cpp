@@ -14,6 +14,7 @@
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/Drawables.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/WindowMode.h"
 #include "tests/UnitsForm/SinglePlayFixture.h"

@@ -161,7 +161,9 @@ TEST_F(SearchArtsTest, TheOutcomeSaysWhatTheSearchFound) {
     EXPECT_TRUE(Form_SearchArts->P_Result->Visible());
     for (std::size_t i = 0; i < 3; ++i) {
       EXPECT_EQ((Form_SearchArts->*images[i])->Visible(), c.Shown[i]) << i;
-      if (c.Shown[i]) EXPECT_EQ(Value(Form_SearchArts->*counts[i]), c.Found[i]) << i;
+      if (c.Shown[i]) {
+        EXPECT_EQ(Value(Form_SearchArts->*counts[i]), c.Found[i]) << i;
+      }
     }
   }
 }

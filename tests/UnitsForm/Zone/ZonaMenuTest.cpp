@@ -269,15 +269,12 @@ TEST_F(ZonaMenuTest, EconomyButtonsAreGreyWithoutTheirScreensAndOpenThemForTheZo
     Back();
   });
   EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::int32_t>>{{"buildings", 2}, {"buy", 2}, {"trader", 2}}));
-  // The report's cells reach the same screens, and the zone menu itself.
-  opened.clear();
+  // The report's zone cells reach the zone menu.
   ASSERT_TRUE(Form_Report->OnOpenZoneScreen);
-  Form_Report->OnOpenZoneScreen(TReportCellAction::rcaBuyUnits, 9);
   Inside(Form_ZonaMenu, [] { Form_Report->OnOpenZoneScreen(TReportCellAction::rcaZoneMenu, 9); }, [] {
     EXPECT_EQ(Form_ZonaMenu->Zone()->ZoneIndex(), 9);
     Back();
   });
-  EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::int32_t>>{{"buy", 9}}));
 }
 
 TEST_F(ZonaMenuTest, MovingAndAttackingChooseTheirTargetOnTheMapFromThePathsOfTheZone) {

@@ -102,10 +102,14 @@ TPilot& TPilot::Do(std::string AName, std::function<void()> AAction) {
 }
 
 TPilot& TPilot::Click(const std::string& APath) {
-  Add("click " + APath, [APath] {
+  return Click("click " + APath, [APath] { return APath; });
+}
+
+TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
+  Add(std::move(AName), [APath = std::move(APath)] {
     std::uint32_t window = 0;
     TPoint at;
-    if (!Locate(APath, window, at)) return false;
+    if (!Locate(APath(), window, at)) return false;
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.windowID = window;

@@ -33,6 +33,9 @@ public:
   // Waits until the control at APath shows and is enabled, then moves the mouse onto its
   // middle, presses and releases the left button.
   TPilot& Click(const std::string& APath);
+  // The same for a control whose path is known only once the step runs (a grid's entry of the
+  // running game), as the step AName.
+  TPilot& Click(std::string AName, std::function<std::string()> APath);
   // A key pressed and released; ATyped is the text the key types, if any.
   TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
   TPilot& Wheel(const std::string& APath, std::int32_t ANotches);

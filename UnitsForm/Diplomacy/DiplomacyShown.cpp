@@ -1,0 +1,113 @@
+#include "UnitsForm/Diplomacy/DiplomacyShown.h"
+
+#include <string>
+
+#include "SharedGame/FractionData.h"
+#include "SharedGame/FractionInfo.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/Lobby.h"
+
+namespace diplomacyshown {
+
+// Whether the addressee AFraction has the turn on this machine.
+bool AddresseesTurn(const TFractionData* AFraction) {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  return lobby && AFraction && lobby->IsPlayerTurn(AFraction->FractionIndex());
+}
+
+// Records what both fractions' statuses are now, as the addressee first sees the event. The
+// history owns it and a save may be writing it, so under the lobby's write lock.
+template <class TEvent>
+void RecordArrival(TEvent& AEvent) {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  if (!lobby || !AEvent.EventCreator() || !AEvent.OtherFraction()) return;
+  TLobbyWriteLock lock(*lobby, "diplomacy arrival");
+  AEvent.SetArrivalStatuses(AEvent.EventCreator()->GetAllDiplomaticStatuses(),
+                            AEvent.OtherFraction()->GetAllDiplomaticStatuses());
+}
+
+// The offer or request shown to its addressee; closing it without an answer (Esc) rejects it.
+template <class TEvent>
+void AutoPlayToAddressee(TEvent& AEvent) {
+  if (!AddresseesTurn(AEvent.OtherFraction())) return;
+  RecordArrival(AEvent);
+  AEvent.ShowInfo(true);
+  if (!AEvent.Reply()) AEvent.SetReply(false);
+}
+
+// Fills the diplomacy screen for AEvent with AFill and shows it, with the creator's voice
+// AVoice when the replay shows it.
+template <class TEvent, class TFill>
+void ShowOnScreen(TEvent& AEvent, bool AIsAutoPlay, TFill AFill, const std::string& AVoice) {
+  if (!Form_Diplomacy || !AEvent.EventCreator() || !AEvent.OtherFraction()) return;
+  Form_Diplomacy->InicializationStatic();
+  (Form_Diplomacy->*AFill)(AEvent);
+  Form_Diplomacy->ShowEventModal(AIsAutoPlay ? AVoice : std::string());
+}
+
+// The ideology the event kept, else its creator's present one.
+template <class TEvent>
+const TIdeologyInfo* IdeologyOf(const TEvent& AEvent) {
+  return AEvent.Ideology() ? AEvent.Ideology() : AEvent.EventCreator()->Ideology();
+}
+
+}  // namespace diplomacyshown
+
+void TDiplomacyOffer::TryShow() { ShowInfo(false); }
+
+void TDiplomacyOffer::AutoPlay() { diplomacyshown::AutoPlayToAddressee(*this); }
+
+void TDiplomacyOffer::ShowInfo(bool AIsAutoPlay) {
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoOffer,
+               FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), FTypeDiplomacyOffer));
+}
+
+void TDiplomacyDowngrade::ShowInfo(bool AIsAutoPlay) {
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  const TDiplomaticAction action =
+      FDiplomacyLevel == TDiplomacyStatus::dsWar ? TDiplomaticAction::daWar : TDiplomaticAction::daBreakAlliance;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade,
+               FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), action));
+}
+
+void TDiplomacyReply::ShowInfo(bool AIsAutoPlay) {
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  const TDiplomaticRequest request =
+      FOffer == TDiplomacyStatus::dsNeutral ? TDiplomaticRequest::drNeutral : TDiplomaticRequest::drAlliance;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoReply,
+               FEventCreator->Info().DiplomaticRequestAnswersVoice(IdeologyOf(*this), request, FIsApply));
+}
+
+void TDiplomacyRequestMoney::TryShow() { ShowInfo(false); }
+
+void TDiplomacyRequestMoney::AutoPlay() { diplomacyshown::AutoPlayToAddressee(*this); }
+
+void TDiplomacyRequestMoney::ShowInfo(bool AIsAutoPlay) {
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoRequestMoney,
+               FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), TDiplomaticAction::daMoney));
+}
+
+void TDiplomacyReplyMoney::ShowInfo(bool AIsAutoPlay) {
+  using namespace diplomacyshown;
+  if (!FEventCreator || !FOtherFraction) return;
+  ShowOnScreen(*this, AIsAutoPlay, &TForm_Diplomacy::InicializationDynamicDoReplyMoney,
+               FEventCreator->Info().DiplomaticRequestAnswersVoice(IdeologyOf(*this), TDiplomaticRequest::drMoney,
+                                                                   FIsApply));
+}
+
+void DiplomacyInitialize() {
+  TEventFactory& factory = GetEventFactory();
+  factory.OverrideEvent<TDiplomacyOfferBase, TDiplomacyOffer>();
+  factory.OverrideEvent<TDiplomacyDowngradeBase, TDiplomacyDowngrade>();
+  factory.OverrideEvent<TDiplomacyReplyBase, TDiplomacyReply>();
+  factory.OverrideEvent<TDiplomacyRequestMoneyBase, TDiplomacyRequestMoney>();
+  factory.OverrideEvent<TDiplomacyReplyMoneyBase, TDiplomacyReplyMoney>();
+}

@@ -1,0 +1,257 @@
+// The diplomacy screen, the money window and the diplomacy events as they show themselves: the
+// actions a status allows, what fog of war hides, an offer made this turn, the money window's
+// bounds, and offers and requests answered, rejected by Esc or only looked at again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/DiplomacyMoney.h"
+#include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsGameLogic/ActionHelpers.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsWindow/ScreenFrame.h"
+#include "UnitsWindow/wMain.h"
+#include "tests/UnitsForm/Zone/EconomyFixture.h"
+
+namespace {
+
+using enum TDiplomacyStatus;
+
+TEST(DiplomacyRulesTest, EachStatusAllowsItsButtonsAndNamesItsText) {
+  struct TCase {
+    TDiplomacyStatus Status;
+    TDiplomacyStatusButtons Buttons;
+    const char* Key;
+  };
+  const TCase cases[] = {
+      {dsWar, {.Neutral = true}, "[Form_Diplomacy].FT_3"},
+      {dsNeutral, {.War = true, .Alliance = true}, "[Form_Diplomacy].FT_1"},
+      {dsAlly, {.BreakAlliance = true}, "[Form_Diplomacy].FT_2"},
+      {dsAlwaysWar, {}, "[Form_Diplomacy].FT_4"},
+      {dsAlwaysNeutral, {}, "[Form_Diplomacy].FT_6"},
+      {dsAlwaysAlly, {}, "[Form_Diplomacy].FT_5"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Ord(c.Status));
+    EXPECT_EQ(DiplomacyStatusButtons(c.Status), c.Buttons);
+    EXPECT_EQ(DiplomacyStatusKey(c.Status), c.Key);
+  }
+}
+
+TEST(DiplomacyRulesTest, FogOfWarLeavesOnlyTheEntryOnTheActivePlayerOfAnotherFractionsList) {
+  const std::vector<TFractionDiplomacyStatus> statuses = {{0, dsWar}, {2, dsAlly}, {3, dsNeutral}};
+  struct TCase {
+    bool Unrestricted, Fog;
+    std::int32_t Active;
+    std::vector<TFractionDiplomacyStatus> Visible;
+  };
+  const TCase cases[] = {
+      {true, true, 2, statuses},          // the player's own list
+      {false, false, 2, statuses},        // no fog (or the debug status)
+      {false, true, 2, {{2, dsAlly}}},    // only whether they are allied with the player
+      {false, true, 5, {}},               // no entry on the player: both lists empty
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Unrestricted << c.Fog << c.Active);
+    EXPECT_EQ(VisibleDiplomacyStatuses(statuses, c.Unrestricted, c.Fog, c.Active), c.Visible);
+  }
+}
+
+class DiplomacyScreenTest : public TEconomyScreensTest {
+protected:
+  void SetUp() override {
+    DiplomacyInitialize();
+    TEconomyScreensTest::SetUp();
+    Form_Diplomacy->InicializeFractions();
+    SetPurse(1000, 20);
+  }
+  void Open(const std::string& AOther) {
+    Form_Diplomacy->Inicialization();
+    Form_Diplomacy->InicializationDynamicDependenceObj(&Fraction(AOther));
+  }
+  TDiplomacyStatus Status(const std::string& AOther) {
+    TLobbyReadLock lock(Lobby());
+    return Player().GetDiplomaticStatus(Fraction(AOther));
+  }
+  // An event of class T from AFrom to the player, applied; the history's copy.
+  template <class T>
+  T* FromOther(const std::string& AFrom, const std::function<void(T&)>& AFill) {
+    Change([&] { Fraction(AFrom).SetResources(TFractionResources::frCommands, 10); });
+    auto event = GetEventFactory().CreateEvent<T>();
+    event->SetEventCreator(&Fraction(AFrom));
+    event->SetOtherFraction(&Player());
+    AFill(*event);
+    EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(event), true));
+    TGameHistoryLog& history = *TGameEngine::Events();
+    return dynamic_cast<T*>(history.GetEvent(history.GetCount() - 1));
+  }
+  TDiplomacyOffer* OfferFrom(const std::string& AFrom, TDiplomacyStatus AType) {
+    auto* offer = FromOther<TDiplomacyOfferBase>(AFrom, [&](auto& E) { E.SetTypeDiplomacyOffer(AType); });
+    return dynamic_cast<TDiplomacyOffer*>(offer);
+  }
+  TDiplomacyRequestMoney* RequestFrom(const std::string& AFrom, std::int32_t AMoney) {
+    auto* request = FromOther<TDiplomacyRequestMoneyBase>(AFrom, [&](auto& E) { E.SetMoney(AMoney); });
+    return dynamic_cast<TDiplomacyRequestMoney*>(request);
+  }
+  static bool Shows(const TControl* AControl) { return AControl->Visible(); }
+};
+
+TEST_F(DiplomacyScreenTest, AnOfferMadeThisTurnHidesTheStatusButtonsAndSaysSo) {
+  ASSERT_EQ(Status("drifters"), dsNeutral);
+  Open("drifters");
+  EXPECT_TRUE(Shows(Form_Diplomacy->BTN_Send_Alliance));
+  EXPECT_TRUE(Shows(Form_Diplomacy->BTN_Send_War));
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Send_Neutral));
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Request_Money)) << "only allies are asked for money";
+  EXPECT_EQ(Form_Diplomacy->L_Status->Caption(), Text("[Form_Diplomacy].FT_1"));
+  EXPECT_EQ(MessageOf([&] { Form_Diplomacy->BTN_Send_AllianceClick(nullptr); }), "");
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Send_Alliance));
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Send_War));
+  EXPECT_TRUE(Shows(Form_Diplomacy->cgpMessage));
+  EXPECT_EQ(Form_Diplomacy->L_Message->Caption(), Text("[Form_Diplomacy].FT_0"));
+  // Opening the screen again finds the offer in the history too.
+  Open("drifters");
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Send_Alliance));
+  EXPECT_EQ(Form_Diplomacy->L_Message->Caption(), Text("[Form_Diplomacy].FT_0"));
+  EXPECT_EQ(Resource(TFractionResources::frCommands), 20 - Constants().DiplomacyActionCost());
+}
+
+TEST_F(DiplomacyScreenTest, MoneyButtonsFollowTheOtherFractionsEntryAndDeclaringWarShowsItsReaction) {
+  Open("lantern");  // it takes no diplomacy money
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Send_Money));
+  Open("drifters");
+  EXPECT_TRUE(Shows(Form_Diplomacy->BTN_Send_Money));
+  EXPECT_EQ(MessageOf([&] { Form_Diplomacy->BTN_Send_WarClick(nullptr); }), "");
+  EXPECT_EQ(Status("drifters"), dsWar);
+  EXPECT_EQ(Form_Diplomacy->L_Status->Caption(), Text("[Form_Diplomacy].FT_3"));
+  EXPECT_TRUE(Shows(Form_Diplomacy->BTN_Send_Neutral));
+  EXPECT_FALSE(Shows(Form_Diplomacy->BTN_Send_War));
+  EXPECT_TRUE(Shows(Form_Diplomacy->cgpMessage));
+  EXPECT_EQ(Form_Diplomacy->L_Message->Caption(), Fraction("drifters").ReactionToUnilateralAction(dsWar));
+  // The player's enemies list shows the drifters now, at their index.
+  const std::int32_t drifters = Fraction("drifters").FractionIndex();
+  bool listed = false;
+  for (std::int32_t i = 0; i < Form_Diplomacy->spYourEnemy->ComponentCount(); ++i) {
+    const auto* icon = static_cast<const TControl*>(Form_Diplomacy->spYourEnemy->Components(i));
+    if (i == drifters) listed = icon->Visible();
+  }
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(DiplomacyScreenTest, TheMoneyWindowKeepsItsBoundsAndTheCommandPointsItNeeds) {
+  struct TCase {
+    bool Send;
+    std::int32_t Money, Commands, Amount;
+    std::string Message;
+    bool Agreed;
+  };
+  const std::int32_t cost = Constants().DiplomacyActionCost();
+  const TCase cases[] = {
+      {true, 0, 20, 0, "", false},                                    // 0 does nothing
+      {true, 100, 20, 100, "", true},
+      {true, 100, cost - 1, 50, Text("[Common_Strings].NotEnoughCommands"), false},
+      {false, 0, cost - 1, 50, Text("[Common_Strings].NotEnoughCommands"), false},
+      {false, 0, 20, 50, "", true},                                   // asking needs no money
+      {false, 0, 20, 0, "", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.Send ? "send " : "ask ") << c.Amount);
+    SetPurse(c.Money, c.Commands);
+    std::string message = "never pressed";
+    std::int32_t maximum = -1;
+    WhenShown(Window_DiplomacyMoney, [&] {
+      maximum = Window_DiplomacyMoney->ValueMoney->MaxValue();
+      Window_DiplomacyMoney->ValueMoney->SetValue(c.Amount);
+      // A message nobody answers would hang the window and fail the test, so only an expected
+      // one is waited for (a watcher left waiting would take the next case's message).
+      if (c.Message.empty()) {
+        Window_DiplomacyMoney->BTN_SendClick(nullptr);
+        message.clear();
+      } else {
+        message = MessageOf([&] { Window_DiplomacyMoney->BTN_SendClick(nullptr); });
+      }
+      // Still open after a message or nothing: leave as Esc does.
+      if (fMain->CurrentDialogIs(Window_DiplomacyMoney)) Window_DiplomacyMoney->BTN_BackClick(nullptr);
+    });
+    const bool agreed = Window_DiplomacyMoney->ShowModal(c.Send, Fraction("drifters").FractionIndex());
+    EXPECT_EQ(agreed, c.Agreed);
+    EXPECT_EQ(message, c.Message);
+    EXPECT_EQ(maximum, c.Send ? c.Money : Constants().MoneyRequestLimit());
+    EXPECT_EQ(Window_DiplomacyMoney->L_FractionName->Caption(), Fraction("drifters").Info().Name());
+  }
+}
+
+TEST_F(DiplomacyScreenTest, EscOnAnOfferShownByTheReplayRejectsItAndShowingItAgainAnswersNothing) {
+  TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
+  ASSERT_NE(offer, nullptr) << "the display class is installed";
+  bool answerable = false;
+  WhenShown(Form_Diplomacy, [&] {
+    answerable = Form_Diplomacy->BTN_Accept->Visible() && !Form_Diplomacy->BTN_Back->Visible();
+    Form_Diplomacy->BTN_BackClick(nullptr);
+  });
+  offer->AutoPlay();
+  EXPECT_TRUE(answerable);
+  ASSERT_NE(offer->Reply(), nullptr);
+  EXPECT_FALSE(offer->Reply()->IsApply());
+  EXPECT_EQ(Status("drifters"), dsNeutral);
+  EXPECT_FALSE(offer->ArrivalOfferStatuses().empty()) << "the statuses at arrival are kept";
+  // Shown from the log: no answer is possible and none is given.
+  TDiplomacyOffer* second = OfferFrom("riverfolk", dsNeutral);
+  WhenShown(Form_Diplomacy, [&] {
+    answerable = Form_Diplomacy->BTN_Accept->Visible();
+    Form_Diplomacy->BTN_BackClick(nullptr);
+  });
+  second->TryShow();
+  EXPECT_EQ(second->Reply(), nullptr);
+}
+
+TEST_F(DiplomacyScreenTest, AcceptingAnOfferChangesTheStatusAndShowsTheReaction) {
+  TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
+  std::string status, reaction;
+  bool backShown = false;
+  WhenShown(Form_Diplomacy, [&] {
+    EXPECT_EQ(MessageOf([&] { Form_Diplomacy->BTN_AcceptClick(nullptr); }), "");
+    status = Form_Diplomacy->L_Status->Caption();
+    reaction = Form_Diplomacy->L_Message->Caption();
+    backShown = Form_Diplomacy->BTN_Back->Visible() && !Form_Diplomacy->BTN_Accept->Visible();
+    Form_Diplomacy->BTN_BackClick(nullptr);
+  });
+  offer->AutoPlay();
+  EXPECT_EQ(Status("drifters"), dsAlly);
+  EXPECT_EQ(status, Text("[Form_Diplomacy].FT_2"));
+  EXPECT_EQ(reaction, Fraction("drifters").ReactionToResponse(dsAlly, true));
+  EXPECT_TRUE(backShown);
+}
+
+TEST_F(DiplomacyScreenTest, AcceptingARequestThePlayerCannotPayShowsTheLackAndKeepsTheAnswers) {
+  TDiplomacyRequestMoney* request = RequestFrom("drifters", 500);
+  ASSERT_NE(request, nullptr);
+  SetPurse(10, 20);
+  std::string message;
+  bool stillAnswerable = false;
+  WhenShown(Form_Diplomacy, [&] {
+    message = MessageOf([&] { Form_Diplomacy->BTN_AcceptClick(nullptr); });
+    stillAnswerable = Form_Diplomacy->BTN_Accept->Visible() && Form_Diplomacy->BTN_Reject->Visible() &&
+                      fMain->CurrentDialogIs(Form_Diplomacy);
+    Form_Diplomacy->BTN_RejectClick(nullptr);
+  });
+  request->AutoPlay();
+  EXPECT_EQ(message, Text("[Common_Strings].NotEnoughMoney"));
+  EXPECT_TRUE(stillAnswerable);
+  ASSERT_NE(request->Reply(), nullptr);
+  EXPECT_FALSE(request->Reply()->IsApply());
+  EXPECT_EQ(Resource(TFractionResources::frMoney), 10);
+}
+
+}  // namespace
