@@ -1,8 +1,8 @@
 // The zone screens in the whole program, piloted over a single-player game of vurnbasin as the
-// wardens: the zone menu of the main base from the report and the next zone, troops moved to a neighbour, an
-// attack planned and ordered through its battle screens, a spy sent, an artefact search, the
-// mutants of a zone cleared and a zone left. Each screen's picture is saved into the build
-// folder.
+// wardens: the zone menu of the main base from the report, the next zone and its buildings,
+// troops moved to a neighbour, an attack planned and ordered through its battle screens, a spy
+// sent, an artefact search, the mutants of a zone cleared and a zone left. Each screen's picture
+// is saved into the build folder.
 //
 // The map's own clicks (the zone menu of a zone, the target of a move or an attack) are steps that
 // call what the world screen's click calls, and the target selection the zone menu asks for is
@@ -21,6 +21,7 @@
 #include "UnitsForm/Army/ArmyMove.h"
 #include "UnitsForm/Army/AtackPlan.h"
 #include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/Zone/Buildings.h"
 #include "UnitsForm/Zone/KillMutants.h"
 #include "UnitsForm/Zone/SearchArts.h"
 #include "UnitsForm/Zone/Spy.h"
@@ -101,6 +102,13 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .Screenshot(Shot("zone-menu.png"))
       .Click("Form_ZonaMenu.BTN_Right_Scroll_Zones")
       .WaitFor("the next zone, 2", [] { return Form_ZonaMenu->Zone()->ZoneIndex() == 2; })
+      .Click("Form_ZonaMenu.BTN_Buildings")
+      .WaitFor("the buildings of zone 2", [] {
+        return TPilot::DialogIsCurrent("Form_Buildings")() && Form_Buildings->Zone()->ZoneIndex() == 2;
+      })
+      .Screenshot(Shot("zone-buildings.png"))
+      .Click("Form_Buildings.BTN_Back")
+      .WaitFor("back on zone 2's menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back")
       .WaitFor("back on the report", TPilot::DialogIsCurrent("Form_Report"))
       .Click("Form_Report.BTN_Back");

@@ -9,7 +9,11 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/MapInfo.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
 #include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/Zone/Buildings.h"
+#include "UnitsForm/Zone/BuyUnits.h"
 #include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -246,6 +250,8 @@ TEST_F(ZonaMenuTest, TheInstallationsStatusAndSwitchFollowTheScenario) {
 }
 
 TEST_F(ZonaMenuTest, EconomyButtonsAreGreyWithoutTheirScreensAndOpenThemForTheZone) {
+  // As in a program without the economy screens.
+  ClearZoneMenuOpeners();
   Open(2, [] {
     for (TCGButton* button : {Form_ZonaMenu->BTN_Buildings, Form_ZonaMenu->BTN_BuyUnits, Form_ZonaMenu->BTN_Market}) {
       EXPECT_TRUE(button->Visible()) << button->Name();
@@ -275,6 +281,40 @@ TEST_F(ZonaMenuTest, EconomyButtonsAreGreyWithoutTheirScreensAndOpenThemForTheZo
     EXPECT_EQ(Form_ZonaMenu->Zone()->ZoneIndex(), 9);
     Back();
   });
+}
+
+TEST_F(ZonaMenuTest, TheEconomyButtonsOpenTheProgramsScreensOfTheZoneAndItsOwner) {
+  std::int32_t buildings = 0, buy = 0, trader = 0, other = -1;
+  Open(2, [&] {
+    Inside(Form_Buildings, [] { Form_ZonaMenu->BTN_BuildingsClick(nullptr); }, [&] {
+      buildings = Form_Buildings->Zone() ? Form_Buildings->Zone()->ZoneIndex() : 0;
+      Form_Buildings->Close();
+    });
+    Inside(Form_BuyUnits, [] { Form_ZonaMenu->BTN_BuyUnitsClick(nullptr); }, [&] {
+      buy = Form_BuyUnits->Zona;
+      Form_BuyUnits->Close();
+    });
+    Inside(Form_SelectTrader, [] { Form_ZonaMenu->BTN_MarketClick(nullptr); }, [&] {
+      trader = Form_SelectTrader->FZone;
+      Form_SelectTrader->Close();
+    });
+    Back();
+  });
+  EXPECT_EQ(buildings, 2);
+  EXPECT_EQ(buy, 2);
+  EXPECT_EQ(trader, 2);
+  // The diplomacy of another fraction's zone is with its owner.
+  Open(10, [&] {
+    ASSERT_TRUE(Form_ZonaMenu->BTN_Diplomacy->Visible());
+    Inside(Form_Diplomacy, [] { Form_ZonaMenu->BTN_DiplomacyClick(nullptr); }, [&] {
+      other = static_cast<std::int32_t>(Form_Diplomacy->L_Group_Other->Tag());
+      Form_Diplomacy->Close();
+    });
+    Back();
+  });
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(other, Zone(10).Owner()->FractionIndex());
+  EXPECT_NE(other, Player().FractionIndex());
 }
 
 TEST_F(ZonaMenuTest, MovingAndAttackingChooseTheirTargetOnTheMapFromThePathsOfTheZone) {
