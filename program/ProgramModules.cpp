@@ -72,16 +72,15 @@ std::vector<TListedModule> ListedModules() {
       {{"lAI", AIInitialize, nullptr}, muHeadless},
       // Registers the events only network games make.
       {{"uNetwork", NetworkInitialize, nullptr}, muHeadless},
-      // The screens' display classes of the spying, the artefact search, the army move and the
-      // battles, each installed over its logic event.
+      // The screens' display classes, each installed over its logic event: the contact with a
+      // trader that opens the market, the spying, the diplomacy events shown on the diplomacy
+      // screen, the artefact search, the army move and the battles.
+      {{"fSelectTrader", SelectTraderInitialize, nullptr}, muInterface},
       {{"fSpy", SpyInitialize, nullptr}, muInterface},
+      {{"fDiplomacy", DiplomacyInitialize, nullptr}, muInterface},
       {{"fSearchArts", SearchArtsInitialize, nullptr}, muInterface},
       {{"fArmyMove", ArmyMoveInitialize, nullptr}, muInterface},
       {{"fAtackResult", AtackResultInitialize, nullptr}, muInterface},
-      // Installs the contact with a trader that opens the market.
-      {{"fSelectTrader", SelectTraderInitialize, nullptr}, muInterface},
-      // Installs the diplomacy events that show themselves on the diplomacy screen.
-      {{"fDiplomacy", DiplomacyInitialize, nullptr}, muInterface},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the achievement event, so a game without screens can earn achievements.

@@ -109,15 +109,7 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   EXPECT_TRUE(bought && appointed && changed && adopted);
   EXPECT_FALSE(firstZoneBySecondColumn.empty());
 
-  for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs::exists(Shot(name)));
-    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
-    ASSERT_EQ(shot.Width(), 1280);
-    ASSERT_EQ(shot.Height(), 700);
-    // Titles, texts and pictures stand out from the background in the upper half.
-    EXPECT_GT(Distinct(shot, Bounds(100, 0, 1080, 350)), 2000);
-  }
+  ExpectDrawnScreens({"upgrades.png", "rules.png", "rating.png", "report.png"});
 }
 
 TEST_F(FractionPilotTest, TheTutorialOfTheFirstScenarioPagesToItsEnd) {

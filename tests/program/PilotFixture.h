@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "FileManagerUtils/CommandLine.h"
@@ -22,6 +23,7 @@
 #include "program/Program.h"
 #include "program/ProgramModules.h"
 #include "program/ProgramPilot.h"
+#include "core/Types.h"
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/game/LocalGame.h"
@@ -56,28 +58,6 @@ protected:
   }
 
   TProgramFolders Folders;
-
-  // The steps that begin a single-player game of ACampaign/AScenario for the player group
-  // AFraction, as single play does, and wait until the player may act on the world screen.
-  static void BeginGame(TPilot& APilot, const std::string& ACampaign, const std::string& AScenario,
-                        const std::string& AFraction) {
-    APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-        .Do("begin " + AScenario,
-            [=] { ASSERT_GE(BeginSinglePlayerGame(ACampaign, AScenario, AFraction), 0) << AFraction; })
-        .WaitFor("the player's turn began", [] {
-          TLobbyBase* lobby = TGameEngine::Lobby();
-          if (!lobby || TGameEngine::GameLoading() || !lobby->IsGameStarted()) return false;
-          TLobbyReadLock lock(*lobby);
-          return lobby->GetActivePlayer() && TGameEngine::Game()->CurrentFraction() == lobby->GetActivePlayerFraction();
-        })
-        .Do("the turn's start lets the player act", [] {
-          TGameEngine::Lobby()->UnlockPlayer();
-          if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
-        })
-        .WaitFor("the world screen is the game's", [] {
-          return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
-        });
-  }
 
 private:
   TScopedEnv FHome;
@@ -121,6 +101,9 @@ protected:
   }
   // A screenshot's path in the build folder.
   static std::string Shot(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
+  // The screenshots ANames were saved at the layout's size, and titles, texts and pictures stand
+  // out from the background in their upper half.
+  void ExpectDrawnScreens(std::initializer_list<const char*> ANames);
 };
 
 // Pixels of the picture inside ABounds that differ from the one at ABounds' corner by more than
@@ -136,4 +119,15 @@ inline int Distinct(const TPicture& APicture, const TRect& ABounds) {
       count += differs;
     }
   return count;
+}
+
+inline void TGamePilotFixture::ExpectDrawnScreens(std::initializer_list<const char*> ANames) {
+  for (const char* name : ANames) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(Shot(name)));
+    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
+    ASSERT_EQ(shot.Width(), 1280);
+    ASSERT_EQ(shot.Height(), 700);
+    EXPECT_GT(Distinct(shot, Bounds(100, 0, 1080, 350)), 2000);
+  }
 }

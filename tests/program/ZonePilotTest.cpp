@@ -38,7 +38,6 @@ namespace {
 
 class ZonePilotTest : public TGamePilotFixture {
 protected:
-  static TFractionData& Player() { return *TGameEngine::Lobby()->GetActivePlayer(); }
   static TZoneData& Zone(std::int32_t AIndex) { return *TGameEngine::Game()->GetZoneData(AIndex); }
   // Whether APredicate holds, read under the lobby's lock.
   static bool Holds(const std::function<bool()>& APredicate) {
@@ -72,8 +71,8 @@ protected:
 };
 
 TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
-  const char* shots[] = {"zone-menu.png", "army-move.png", "attack-plan.png", "battle-end.png"};
-  for (const char* name : shots) fs::remove(Shot(name));
+  for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"})
+    fs::remove(Shot(name));
   auto modes = std::make_shared<std::vector<TGlobalMapViewMode>>();
   std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
   TPilot pilot;
@@ -208,15 +207,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   EXPECT_EQ(spied, 1);
   EXPECT_EQ(searched, 1);
   EXPECT_EQ(cleared, 1);
-  for (const char* name : shots) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs::exists(Shot(name)));
-    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
-    ASSERT_EQ(shot.Width(), 1280);
-    ASSERT_EQ(shot.Height(), 700);
-    // Titles, texts and pictures stand out from the background.
-    EXPECT_GT(Distinct(shot, Bounds(100, 0, 1080, 350)), 2000);
-  }
+  ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"});
 }
 
 }  // namespace
