@@ -71,8 +71,9 @@ void EndTurn(TLobbyBase& ALobby) {
   ALobby.AddAndProcessEvent(std::make_unique<TTechnicalEvent>(1, kEndTurnColor, GameText("[GameLog].FT_4"),
                                                                fraction ? fraction->Info().Name() : std::string()),
                             true);
+  // The save's values are taken now; its archive is written while the turn goes on.
   try {
-    ALobby.DoSave(AutosaveFileName(ALobby));
+    ALobby.DoAutosave(AutosaveFileName(ALobby));
   } catch (const Exception& e) {
     // The previous autosave stays whole; the game goes on.
     TGlobal::ShowErrorMessageAsync(e.Message(), nullptr);

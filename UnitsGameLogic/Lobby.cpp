@@ -91,6 +91,7 @@ TLobbyBase::TLobbyBase(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord)
 }
 
 TLobbyBase::~TLobbyBase() {
+  AwaitSaves();
   StopWorkers();
   FOnActiveResourcesChanged.Clear();
   FOnActiveResourceLimitsChanged.Clear();
@@ -657,57 +658,116 @@ void TLobbyBase::DetachFromFractionEvents() {
   }
 }
 
-void TLobbyBase::DoSave(const std::string& AFileName) {
-  TLobbyReadLock lock(*this);
-  const TGameData& game = TGameEngine::RunningGame();
+namespace LobbyCpp {
+
+// Writes the archive AFileName with AValues as its main.ini. The previous save stays whole
+// until the new one has been written: the archive is replaced only when its one member is
+// committed. One that cannot be opened (damaged, another password) is deleted first.
+void WriteSave(const std::string& AFileName, TMemoryIniWriter& AValues, const std::string& ASecretKey) {
   TV_ASSERT(FM, "No file manager");
-  // The previous save stays whole until the new one has been written: the archive is
-  // replaced only when its one member is committed. One that cannot be opened (damaged,
-  // another password) is deleted first.
   std::shared_ptr<TGameSave> save;
   try {
-    save = TGameSave::Create(AFileName, FSecretKey);
+    save = TGameSave::Create(AFileName, ASecretKey);
   } catch (const Exception&) {
     if (!FM->FileExists(AFileName)) throw;
     FM->DeleteFile(AFileName);
-    save = TGameSave::Create(AFileName, FSecretKey);
+    save = TGameSave::Create(AFileName, ASecretKey);
   }
   const std::string folder = TFU::UserGameDirectory() + ":newSave";
   FM->ConnectAddOnAs(save, folder);
   TFinally disconnect([&] { FM->DisconnectAddOn(save, folder); });
+  // The member is written whole from the values in memory, as a new file is (UTF-8 with its
+  // mark): the old archive's main.ini is never read, and no cached copy of the path is left.
   const std::string file = folder + "\\main.ini";
+  RemoveCache(file);
+  std::unique_ptr<TStream> stream = FM->GetReplacingStream(file);
+  if (!stream) throw EFileNotFoundException("Файл " + file + " не найден!");
+  AValues.File().UpdateFile(std::move(stream));
+}
+
+}  // namespace LobbyCpp
+
+void TLobbyBase::DoSave(const std::string& AFileName) {
+  AwaitSaves();
+  const TSaveValues values = TakeSaveValues();
+  LobbyCpp::WriteSave(AFileName, *values.Values, values.SecretKey);
+}
+
+void TLobbyBase::DoAutosave(const std::string& AFileName) {
+  // One archive at a time: the save folder is mounted under one name.
+  AwaitSaves();
+  const auto locked = std::make_shared<TEvent>(true, false);
+  const auto written = std::make_shared<TEvent>(true, false);
   {
-    // What the old archive held is no part of the new save.
-    const TCachedIniRef ini = TIniResource::GetIniFile(file, false);
-    TMonitorLock iniLock(ini->Monitor());
-    ini->Clear();
+    std::lock_guard lock(FSaveLock);
+    FSaveWritten = written;
   }
-  {
-    TIniWriter writer(file);
-    {
-      TStreamBlock block(writer, "Scenario");
-      SavePlayersInfo(writer);
-      writer.WriteValue("SaveGameVersion", GetCurrentExeVersionString());
-      writer.WriteValue("SaveDate", NowText());
-      writer.WriteValue("RandomSeed", static_cast<std::int64_t>(FRandomSeed));
-      writer.WriteValue("ActivePlayerIndex", static_cast<std::int64_t>(FActivePlayerIndex + 1));
-      writer.WriteValue("ActiveFraction", static_cast<std::int64_t>(game.CurrentFraction()));
-      TGameEngine::SaveScenario(writer);
-      writer.WriteValue("RandomEventsEnabled", EnableRandomEvents());
-      writer.WriteValue("StoryEventsEnabled", EnableStoryEvents());
-      writer.WriteValue("MoveAndAtackArmyThroughAlly", static_cast<std::int64_t>(Ord(ThroughAlliesMoveOption())));
-      writer.WriteValue("BurstEnabled", EnableBurst());
-      writer.WriteValue("DifficultyLevel", DifficultyLevels[Difficulty()]);
+  // The values are taken on the task too, under a read lock it holds before the caller goes
+  // on: nothing can change the game before they are taken, while the caller's next event (the
+  // end of the turn) already goes to the other machines, which apply it meanwhile.
+  const std::shared_ptr<TTask> task = TTask::Run([this, AFileName, locked, written](TTask&) {
+    try {
+      TSaveValues values;
+      {
+        TLobbyReadLock lock(*this);
+        locked->SetEvent();
+        values = TakeSaveValues();
+      }
+      LobbyCpp::WriteSave(AFileName, *values.Values, values.SecretKey);
+    } catch (...) {
+      // The previous autosave stays whole; the game goes on.
+      locked->SetEvent();
+      TGlobal::ShowErrorMessageAsync(DescribeException(std::current_exception()).Message, nullptr);
     }
-    game.Save(writer);
-    TGameHistoryLog* events = TGameEngine::Events();
-    TV_ASSERT(events, "No history log");
-    events->SaveEvents(writer, game.CurrentStep() - 1);
+    written->SetEvent();
+  });
+  // A task the pool never runs (it is shutting down) takes no lock and writes nothing.
+  while (TThread::WaitPumping(*locked, 100) == TWaitResult::wrTimeout)
+    if (task->Status() == TTaskStatus::Canceled) {
+      written->SetEvent();
+      return;
+    }
+}
+
+void TLobbyBase::AwaitSaves() {
+  std::shared_ptr<TEvent> written;
+  {
+    std::lock_guard lock(FSaveLock);
+    written = FSaveWritten;
   }
-  SaveCache(file);
+  if (written) TThread::WaitPumping(*written);
+}
+
+TLobbyBase::TSaveValues TLobbyBase::TakeSaveValues() {
+  TLobbyReadLock lock(*this);
+  const TGameData& game = TGameEngine::RunningGame();
+  // Named as the file the archive's main.ini is, for any report a read would make.
+  auto writer = std::make_shared<TMemoryIniWriter>(TFU::UserGameDirectory() + ":newSave\\main.ini");
+  {
+    TStreamBlock block(*writer, "Scenario");
+    SavePlayersInfo(*writer);
+    writer->WriteValue("SaveGameVersion", GetCurrentExeVersionString());
+    writer->WriteValue("SaveDate", NowText());
+    writer->WriteValue("RandomSeed", static_cast<std::int64_t>(FRandomSeed));
+    writer->WriteValue("ActivePlayerIndex", static_cast<std::int64_t>(FActivePlayerIndex + 1));
+    writer->WriteValue("ActiveFraction", static_cast<std::int64_t>(game.CurrentFraction()));
+    TGameEngine::SaveScenario(*writer);
+    writer->WriteValue("RandomEventsEnabled", EnableRandomEvents());
+    writer->WriteValue("StoryEventsEnabled", EnableStoryEvents());
+    writer->WriteValue("MoveAndAtackArmyThroughAlly", static_cast<std::int64_t>(Ord(ThroughAlliesMoveOption())));
+    writer->WriteValue("BurstEnabled", EnableBurst());
+    writer->WriteValue("DifficultyLevel", DifficultyLevels[Difficulty()]);
+  }
+  game.Save(*writer);
+  TGameHistoryLog* events = TGameEngine::Events();
+  TV_ASSERT(events, "No history log");
+  events->SaveEvents(*writer, game.CurrentStep() - 1);
+  return {std::move(writer), FSecretKey};
 }
 
 void TLobbyBase::Close() {
+  // An autosave being written uses the user folders and the file manager, which may go soon.
+  AwaitSaves();
   PrepareToClose();
   ProcessClose();
   DoClosing();

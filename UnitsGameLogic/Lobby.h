@@ -37,6 +37,7 @@ class TEventQueue;
 class TFractionData;
 class TGameEndEventBase;
 class TGameStream;
+class TMemoryIniWriter;
 class TOnePlayerEvent;
 class TTaskQueue;
 
@@ -243,9 +244,16 @@ public:
   void LoadGameSave(bool AIsNewGame, TGameStream& AReader);
   // Subscribes the lobby to every fraction's resource, stock and limit lists.
   void AttachToFractionEvents();
-  // Writes the save archive AFileName (header, game state, history from yesterday on) under
-  // a read lock. The archive is disconnected again whatever happens.
+  // Writes the save archive AFileName (header, game state, history from yesterday on), its
+  // values taken under a read lock, once an autosave still being written is done. The archive
+  // is disconnected again whatever happens.
   void DoSave(const std::string& AFileName);
+  // The same save on a task of the thread pool, which holds a read lock when this returns: the
+  // values are the game's as it stands now, and the game goes on while the archive is written.
+  // A failure is shown in the error box. The next save and closing the lobby wait for it.
+  void DoAutosave(const std::string& AFileName);
+  // Waits until the autosave being written, if any, is done (pumping on the main thread).
+  void AwaitSaves();
   // PrepareToClose, ProcessClose, DoClosing.
   void Close();
   // Under the read lock: how the game ended, once its end has been applied.
@@ -335,6 +343,16 @@ private:
   std::atomic<bool> FIsNewGame{true};
   bool FIsFirstLoad = false;
   std::string FSecretKey;
+  // The main.ini of a save, as an ini writer writes it, in a file of its own in memory, and
+  // the archive's password; taken under the read lock.
+  struct TSaveValues {
+    std::shared_ptr<TMemoryIniWriter> Values;
+    std::string SecretKey;
+  };
+  TSaveValues TakeSaveValues();
+  // Set when the last autosave's archive has been written; null before the first.
+  std::shared_ptr<TEvent> FSaveWritten;
+  std::mutex FSaveLock;  // guards FSaveWritten
   std::atomic<bool> FDestroing{false};
   bool FStopped = false;  // StopWorkers ran
   std::int32_t FRandomSeed = 0;

@@ -103,20 +103,20 @@ TMemoryResourceReader::~TMemoryResourceReader() = default;
 void TMemoryResourceReader::Take(void* ABuffer, std::int64_t ACount) {
   auto* at = static_cast<std::uint8_t*>(ABuffer);
   while (ACount > 0) {
-    if (FBufferPos == FBuffer.size()) {
+    if (FBufferPos == FBufferSize) {
       // Never inflated past the limit: a small message may unpack to gigabytes.
       const std::int64_t room = FLimits.Total - FInflated;
       if (room <= 0) throw EReadError("The stream is larger than allowed");
       const std::int64_t want = std::min(kPieceSize, room);
-      FBuffer.resize(static_cast<std::size_t>(want));
-      const std::int64_t got = FZip->Read(FBuffer.data(), want);
-      FBuffer.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+      if (!FBuffer) FBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(kPieceSize));
+      const std::int64_t got = FZip->Read(FBuffer.get(), want);
+      FBufferSize = static_cast<std::size_t>(std::max<std::int64_t>(got, 0));
       FBufferPos = 0;
       if (got <= 0) throw EReadError();
       FInflated += got;
     }
-    const std::size_t piece = std::min(static_cast<std::size_t>(ACount), FBuffer.size() - FBufferPos);
-    std::copy_n(FBuffer.data() + FBufferPos, piece, at);
+    const std::size_t piece = std::min(static_cast<std::size_t>(ACount), FBufferSize - FBufferPos);
+    std::copy_n(FBuffer.get() + FBufferPos, piece, at);
     FBufferPos += piece;
     at += piece;
     ACount -= static_cast<std::int64_t>(piece);

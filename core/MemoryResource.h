@@ -99,7 +99,10 @@ private:
 
   std::unique_ptr<TStream> FMemory;
   std::unique_ptr<TZDecompressionStream> FZip;
-  std::vector<std::uint8_t> FBuffer;  // decompressed bytes not yet taken
+  // Decompressed bytes, FBufferPos up to FBufferSize not yet taken; one piece, made at the
+  // first read and never zeroed (a small record would clear a whole piece for nothing).
+  std::unique_ptr<std::uint8_t[]> FBuffer;
+  std::size_t FBufferSize = 0;
   std::size_t FBufferPos = 0;
   TResourceReadLimits FLimits;
   std::int64_t FInflated = 0;

@@ -255,7 +255,16 @@ bool IsAscii(std::string_view AText) {
 char AsciiLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 0x20) : ch; }
 }  // namespace
 
-std::string FoldCase(std::string_view AText) { return MapCodePoints(AText, FoldCodePoint); }
+std::string FoldCase(std::string_view AText) {
+  // Names, keys and paths are mostly ASCII: those bytes fold in place, and only from the first
+  // other byte on is the text decoded (the same folding, a tenth of the work).
+  std::string result(AText);
+  std::size_t pos = 0;
+  for (; pos < result.size() && static_cast<unsigned char>(result[pos]) < 0x80; ++pos) result[pos] = AsciiLower(result[pos]);
+  if (pos == result.size()) return result;
+  result.resize(pos);
+  return result + MapCodePoints(AText.substr(pos), FoldCodePoint);
+}
 std::string AnsiUpperCase(std::string_view AText) { return MapCodePoints(AText, UpperCodePoint); }
 
 std::string LowerCase(std::string_view AText) {

@@ -245,8 +245,35 @@ std::string ZMessage(const z_stream& AZ, int ACode) {
 }
 }  // namespace
 
+namespace {
+
+// The compressor of a thread's last stream, kept for its next one with the same parameters:
+// a network event is a stream of its own, and making the compressor's tables and buffers anew
+// cost more than compressing the event. A reset compressor writes what a new one would.
+struct TSpareDeflater {
+  std::unique_ptr<z_stream> Z;
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  int Level = 0, WindowBits = 0, MemLevel = 0;
+  ~TSpareDeflater() {
+    if (Z) deflateEnd(Z.get());
+  }
+};
+thread_local TSpareDeflater gSpareDeflater;
+
+}  // namespace
+
 TZCompressionStream::TZCompressionStream(TStream& ADest, int ALevel, int AWindowBits, int AMemLevel)
-    : FDest(ADest), FZ(std::make_unique<z_stream>()), FBuffer(kZBufferSize) {
+    : FDest(ADest), FLevel(ALevel), FWindowBits(AWindowBits), FMemLevel(AMemLevel) {
+  TSpareDeflater& spare = gSpareDeflater;
+  if (spare.Z && spare.Level == ALevel && spare.WindowBits == AWindowBits && spare.MemLevel == AMemLevel) {
+    FZ = std::move(spare.Z);
+    FBuffer = std::move(spare.Buffer);
+    if (deflateReset(FZ.get()) == Z_OK) return;
+    deflateEnd(FZ.get());
+    FZ.reset();
+  }
+  FZ = std::make_unique<z_stream>();
+  FBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kZBufferSize);
   const int code = deflateInit2(FZ.get(), ALevel, Z_DEFLATED, AWindowBits, AMemLevel, Z_DEFAULT_STRATEGY);
   if (code != Z_OK) {
     FZ.reset();
@@ -255,19 +282,29 @@ TZCompressionStream::TZCompressionStream(TStream& ADest, int ALevel, int AWindow
 }
 
 TZCompressionStream::~TZCompressionStream() {
-  if (FZ) deflateEnd(FZ.get());
+  if (!FZ) return;
+  TSpareDeflater& spare = gSpareDeflater;
+  if (spare.Z) {
+    deflateEnd(FZ.get());
+    return;
+  }
+  spare.Z = std::move(FZ);
+  spare.Buffer = std::move(FBuffer);
+  spare.Level = FLevel;
+  spare.WindowBits = FWindowBits;
+  spare.MemLevel = FMemLevel;
 }
 
 std::int64_t TZCompressionStream::Read(void*, std::int64_t) { throw ENotSupportedException("Read"); }
 
 void TZCompressionStream::Deflate(int AFlush) {
   while (true) {
-    FZ->next_out = FBuffer.data();
-    FZ->avail_out = static_cast<uInt>(FBuffer.size());
+    FZ->next_out = FBuffer.get();
+    FZ->avail_out = static_cast<uInt>(kZBufferSize);
     const int code = deflate(FZ.get(), AFlush);
     if (code == Z_STREAM_ERROR) throw EZCompressionError(ZMessage(*FZ, code));
-    const std::size_t produced = FBuffer.size() - FZ->avail_out;
-    if (produced) FDest.WriteBuffer(FBuffer.data(), static_cast<std::int64_t>(produced));
+    const std::size_t produced = kZBufferSize - FZ->avail_out;
+    if (produced) FDest.WriteBuffer(FBuffer.get(), static_cast<std::int64_t>(produced));
     if (AFlush == Z_FINISH ? code == Z_STREAM_END : (FZ->avail_in == 0 && FZ->avail_out != 0)) break;
   }
 }
@@ -303,7 +340,7 @@ void TZCompressionStream::Finish() {
 
 TZDecompressionStream::TZDecompressionStream(TStream* ASource, bool AOwned, int AWindowBits)
     : FSource(ASource), FOwned(AOwned), FWindowBits(AWindowBits), FSourceStart(ASource->Position()),
-      FZ(std::make_unique<z_stream>()), FInput(kZBufferSize) {
+      FZ(std::make_unique<z_stream>()), FInput(std::make_unique_for_overwrite<std::uint8_t[]>(kZBufferSize)) {
   const int code = inflateInit2(FZ.get(), FWindowBits);
   if (code != Z_OK) {
     FZ.reset();
@@ -333,10 +370,10 @@ std::int64_t TZDecompressionStream::Read(void* ABuffer, std::int64_t ACount) {
   const uInt wanted = FZ->avail_out;
   while (FZ->avail_out > 0) {
     if (FZ->avail_in == 0) {
-      const std::int64_t got = FSource->Read(FInput.data(), static_cast<std::int64_t>(FInput.size()));
+      const std::int64_t got = FSource->Read(FInput.get(), static_cast<std::int64_t>(kZBufferSize));
       if (got <= 0) break;  // truncated: the caller sees a short read
       FSourceRead += got;
-      FZ->next_in = FInput.data();
+      FZ->next_in = FInput.get();
       FZ->avail_in = static_cast<uInt>(got);
     }
     const int code = inflate(FZ.get(), Z_NO_FLUSH);

@@ -117,8 +117,10 @@ public:
 private:
   void Deflate(int AFlush);
   TStream& FDest;
+  int FLevel, FWindowBits, FMemLevel;
   std::unique_ptr<z_stream_s> FZ;
-  std::vector<std::uint8_t> FBuffer;
+  // Not zeroed: a stream of one small record (a network event) would clear it for nothing.
+  std::unique_ptr<std::uint8_t[]> FBuffer;
   std::int64_t FTotalIn = 0;
   bool FFinished = false;
 };
@@ -146,7 +148,7 @@ private:
   int FWindowBits;
   std::int64_t FSourceStart;
   std::unique_ptr<z_stream_s> FZ;
-  std::vector<std::uint8_t> FInput;
+  std::unique_ptr<std::uint8_t[]> FInput;  // not zeroed, as the compressor's buffer
   std::int64_t FPosition = 0;
   std::int64_t FSourceRead = 0;
   bool FEnded = false;

@@ -54,6 +54,16 @@ bool TakeChangeTurn(std::atomic<std::int64_t>& ALast, std::int64_t ANow, std::in
 
 using namespace LobbyIPHostCpp;
 
+namespace LobbyIPHostCpp {
+
+std::atomic<std::size_t> gSaveDataLimit{MaxSaveDataSize};
+
+}  // namespace LobbyIPHostCpp
+
+void SetSaveDataLimit(std::size_t AValue) { LobbyIPHostCpp::gSaveDataLimit = std::min(AValue, MaxSaveDataSize); }
+
+std::size_t SaveDataLimit() { return LobbyIPHostCpp::gSaveDataLimit.load(); }
+
 // --- the ban list ----------------------------------------------------------------------------
 
 void TBanList::Add(const std::string& AIdentificator) {
@@ -431,15 +441,18 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   NetworkQueue().Hold(THold::hReconnection);
   EventQueue().Hold(THold::hReconnection);
   bool online = false;
+  std::optional<std::string> unpacked;
   try {
     std::vector<std::uint8_t> save;
-    {
+    try {
       TLobbyReadLock lock(*this);
       save = PrepareSaveData();
+    } catch (const Exception& e) {
+      unpacked = e.Message();
     }
-    SaveDataPrepared(index);
-    connection->Send(LOBBY_SaveData, save.data(), save.size());
-    {
+    if (!unpacked) {
+      SaveDataPrepared(index);
+      connection->Send(LOBBY_SaveData, save.data(), save.size());
       // Online only while this connection still holds the slot: one that dropped meanwhile
       // left it reconnecting.
       TLobbyWriteLock lock(*this, "Reconnection");
@@ -454,9 +467,34 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   }
   EventQueue().Release(THold::hReconnection);
   NetworkQueue().Release(THold::hReconnection);
+  if (unpacked) {
+    RefuseRejoin(index, *connection, *unpacked);
+    return;
+  }
   if (online) OnClientStateChanged().Notify(index);
   UpdateAllPlayers();
   EnsureNotPaused();
+}
+
+void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, const std::string& AReason) {
+  LogWithStack(this, "Reconnection", Format("The game of slot %d cannot be sent: %s", AIndex, AReason));
+  std::string name, fraction;
+  {
+    TLobbyReadLock lock(*this);
+    if (AIndex < PlayersCount()) {
+      name = PlayerName(AIndex);
+      const TGameData* game = TGameEngine::Game();
+      const std::int32_t own = PlayerFraction(AIndex);
+      if (game && own >= 0 && own < game->GetFractionsCount()) fraction = game->GetFractionData(own)->Info().Name();
+    }
+  }
+  // The player is told why before its connection goes; the others see it leave, and the
+  // computer takes its fraction as for anyone who did not come back. Its turn, if it is
+  // running, ends, and the game goes on.
+  AConnection.Refuse(KeyText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge", {}));
+  DoKickPlayer(AIndex, true);
+  const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
+  TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge", args), nullptr);
 }
 
 void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
@@ -892,7 +930,7 @@ std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
   TV_ASSERT(events, "No history log");
   events->SaveEvents(*writer, game.CurrentStep() - 1);
   std::vector<std::uint8_t> bytes = writer->GetMemory().Bytes();
-  if (bytes.size() + 12 > MaxSaveDataSize) throw Exception("Слишком большое сохранение!");
+  if (bytes.size() + 12 > SaveDataLimit()) throw ESaveDataTooLarge("Слишком большое сохранение!");
   return bytes;
 }
 

@@ -38,6 +38,11 @@ constexpr std::int32_t MaxPendingConnections = 16;
 constexpr std::chrono::seconds RefusalLinger{2};
 // The largest game a client can be sent, its message header included.
 constexpr std::size_t MaxSaveDataSize = 65535;
+// The limit the host packs a game to (MaxSaveDataSize); tests lower it.
+void SetSaveDataLimit(std::size_t AValue);
+std::size_t SaveDataLimit();
+// A game that does not fit one message: "Слишком большое сохранение!".
+TV_DECLARE_EXCEPTION(ESaveDataTooLarge, Exception);
 // The least time between two renames, two fraction changes or two chat lines of one client,
 // whatever "MessageTimer" says: each one goes out to every client, several frames each.
 constexpr std::chrono::milliseconds MinPeerChangeInterval{250};
@@ -162,7 +167,9 @@ public:
   virtual void ServerFakeIPReady(const std::string& AAddress);
   // A player lost the connection during the game and has ATime seconds to come back.
   virtual void DisconnectPlayer(std::int32_t AIndex, std::int32_t ATime) {}
-  // A known player came back during the game: it gets the game, then its slot is online.
+  // A known player came back during the game: it gets the game, then its slot is online. A
+  // game that cannot be packed for it refuses the rejoin: the player is told, and its slot goes
+  // offline as a player's who left, so the game goes on.
   virtual void Reconnection(std::int64_t AUserID);
 
   // --- kick votes and reconnection ---
@@ -223,7 +230,7 @@ public:
   TLobbyPlayersChanged GetPlayersChangedMessage();
   TLobbySettings GetSettingsMessage();
   // The game for a client: the head, the state and the history from yesterday on.
-  // "Слишком большое сохранение!" past the limit a message can carry.
+  // ESaveDataTooLarge past the limit a message can carry.
   std::vector<std::uint8_t> PrepareSaveData();
 
   // --- players ---
@@ -257,6 +264,8 @@ protected:
   // A returning player's game has been packed and goes out next, the queues held; a seam for
   // tests.
   virtual void SaveDataPrepared(std::int32_t AIndex) {}
+  // A returning player whose game cannot be packed (AReason) is refused and goes offline.
+  void RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, const std::string& AReason);
   // Admission under the write lock: the slot for a newcomer or a returning player, and the
   // messages it gets first. Raises the refusal's text. True for a player who rejoins.
   bool InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID);

@@ -24,6 +24,14 @@ void LogCallbackError(std::string_view AFunction) {
   LogTransport("TListenerThread", AFunction, error.ClassName.empty() ? error.Message : error.ClassName + ": " + error.Message);
 }
 
+// Frames go out as they are written: a lobby's exchanges are small frames answered by small
+// frames, which Nagle's algorithm would hold until the peer's delayed acknowledgement (40 ms on
+// loopback). A socket that refuses still works, only slower.
+void SendFramesAtOnce(TSocketHandle ASocket) {
+  if (SocketSetNoDelay(ASocket) == -1)
+    LogTransport("TcpTransport", "SendFramesAtOnce", Format("TCP_NODELAY refused: %s", SysErrorMessage(SocketLastError())));
+}
+
 }  // namespace
 
 // --- TSocketConnection -------------------------------------------------------------------
@@ -178,6 +186,7 @@ void TListenerThread::AddClientSocket(TSocketHandle AClient, const TSockAddr& AA
   }
   try {
     SetBlocking(AClient, false);
+    SendFramesAtOnce(AClient);
   } catch (...) {
     SocketClose(AClient);
     throw;
@@ -385,6 +394,7 @@ void TClientSocketThread::Connect(const TSockAddr& AAddress) {
     if (socket == INVALID_SOCKET_HANDLE) throw ESocketError("socket", SocketLastError());
     connection.SetSocket(socket);
     SetBlocking(socket, false);
+    SendFramesAtOnce(socket);
     if (SocketConnect(socket, address) == 0) {
       FConnected.store(true, std::memory_order_release);
     } else if (!SocketWouldBlock(SocketLastError())) {

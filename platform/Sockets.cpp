@@ -8,6 +8,7 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -114,6 +115,11 @@ int SocketSetReuseAddress(TSocketHandle ASocket) {
 int SocketSetIPv6Only(TSocketHandle ASocket) {
   const int on = 1;
   return ::setsockopt(ASocket, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
+}
+
+int SocketSetNoDelay(TSocketHandle ASocket) {
+  const int on = 1;
+  return ::setsockopt(ASocket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 int SocketBind(TSocketHandle ASocket, const TNetAddress& AAddress) {

@@ -34,6 +34,8 @@ int SocketSetNonBlocking(TSocketHandle ASocket, bool ANonBlocking);
 int SocketSetReuseAddress(TSocketHandle ASocket);
 // An IPv6 socket that serves IPv6 alone, so an IPv4 socket may share its port.
 int SocketSetIPv6Only(TSocketHandle ASocket);
+// Sends each write at once instead of holding a small one back until the last is acknowledged.
+int SocketSetNoDelay(TSocketHandle ASocket);
 int SocketBind(TSocketHandle ASocket, const TNetAddress& AAddress);
 int SocketListen(TSocketHandle ASocket, int ABacklog);
 // The accepted socket (close-on-exec, blocking) or the invalid handle.

@@ -208,9 +208,12 @@ std::string LogClassName(const std::type_info& AType) {
 }
 
 [[gnu::noinline]] void LogWithStack(std::string_view AClass, std::string_view AFunctionName, std::string_view AMessage) {
-  const TStackTrace stack = CaptureStackTrace(0, kStackDepth);
+  // By frame pointers: the unwinder's search of its tables cost more than the rest of a
+  // network event's handling, and every received event is logged so.
+  std::uintptr_t stack[kStackDepth];
+  const int count = CaptureFramePointers(stack, kStackDepth);
   std::string message(AMessage);
-  message += GetStackInfoString(stack);
+  message += AddressLines(stack, static_cast<std::size_t>(std::max(count, 0)));
   TLoggerObject::Post(
       std::make_unique<TLoggerObject>(std::string(AClass), std::string(AFunctionName), std::move(message)),
       nullptr);

@@ -33,8 +33,6 @@ namespace rearm {
 
 constexpr std::size_t kActivePrefix = 9;  // ":active:\"
 
-// The picture list of AFolder (under ":active:\"): the "*.png" files, each without the
-// ":active:\" part. A name that would leave the folder is reported and left out.
 std::vector<std::string> UnitPictures(const std::string& AFolder) {
   std::vector<std::string> found, result;
   if (!FM || AFolder.empty()) return result;

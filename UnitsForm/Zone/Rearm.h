@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SharedGame/GameConstants.h"
 #include "UnitsForm/Fraction/FractionScreen.h"
@@ -98,3 +99,9 @@ private:
 extern TForm_Rearm* Form_Rearm;
 
 TForm_Rearm* CreateRearm(TComponent* AOwner);
+
+namespace rearm {
+// The "*.png" pictures of AFolder under the active scenario's tree, without the ":active:\"
+// part; a name that would leave the folder is reported and left out.
+std::vector<std::string> UnitPictures(const std::string& AFolder);
+}  // namespace rearm

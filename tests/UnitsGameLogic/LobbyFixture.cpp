@@ -116,13 +116,15 @@ std::exception_ptr LobbyFixture::PumpUntilRaised(std::chrono::milliseconds ATime
 
 void LobbyFixture::Settle() {
   // A helper waits for the queues (neither worker nor the main thread may), the test pumps
-  // meanwhile; a task may queue events and an event tasks, so both are waited for twice.
+  // meanwhile; a task may queue events and an event tasks, so both are waited for twice. An
+  // autosave's archive is written meanwhile: the lobby is idle once it is.
   std::atomic<bool> done{false};
   std::thread waiter([&] {
     for (int round = 0; round < 2; ++round) {
       Lobby().Tasks().WaitIsEmpty();
       Lobby().WaitEventsQueueIsEmpty();
     }
+    Lobby().AwaitSaves();
     done = true;
   });
   const bool settled = PumpUntil([&] { return done.load(); });

@@ -18,6 +18,8 @@ TEST(CaseFolding, FoldsEveryCoveredScript) {
       {"\xCE\x91\xCE\xA3\xCF\x82\xCE\x86", "\xCE\xB1\xCF\x83\xCF\x83\xCE\xAC"},  // Α Σ ς Ά
       {"\xD0\x81\xD0\x96\xD0\xAF\xD1\xA0", "\xD1\x91\xD0\xB6\xD1\x8F\xD1\xA1"},  // Ё Ж Я Ѡ
       {"\xD3\x80\xD3\x81", "\xD3\x8F\xD3\x82"},                          // Ӏ Ӂ
+      {"Zona-\xD0\x96" "Ab\xC3\x80", "zona-\xD0\xB6" "ab\xC3\xA0"},      // ASCII before and after others
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FoldCase(c.Mixed), c.Folded) << c.Mixed;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "core/Hashes.h"
 #include "core/Modules.h"
@@ -81,6 +82,29 @@ TEST(ZLib, EmptyInputGivesHeaderAndEndOnly) {
   EXPECT_EQ(packed.size(), 8u);  // 2 header bytes, empty final block, Adler-32
   TZDecompressionStream z(new TMemoryStream(packed), true);
   EXPECT_EQ(z.ReadAll(), "");
+}
+
+// A thread keeps its last compressor for the next stream: whatever the last one left (an
+// unfinished stream, other parameters), the next writes what a new compressor would.
+TEST(ZLib, AReusedCompressorWritesWhatANewOneWould) {
+  const auto pack = [](const std::string& AData, int ALevel, bool AFinish = true) {
+    TMemoryStream out;
+    TZCompressionStream z(out, ALevel);
+    z.WriteString(AData);
+    if (AFinish) z.Finish();
+    return out.DataString();
+  };
+  const std::string data = RandomBytes(100000, 3);
+  std::string fresh;
+  std::thread([&] { fresh = pack(data, 9); }).join();
+  pack(RandomBytes(70000, 4), 9, false);
+  EXPECT_EQ(pack(data, 9), fresh) << "after an unfinished stream";
+  const std::string fast = pack(data, 1);
+  EXPECT_NE(fast, fresh);
+  TZDecompressionStream unpacked(new TMemoryStream(fast), true);
+  EXPECT_EQ(unpacked.ReadAll(), data);
+  EXPECT_EQ(pack(data, 9), fresh) << "after other parameters";
+  EXPECT_EQ(pack(data, 9), fresh) << "twice in a row";
 }
 
 TEST(Hashes, KnownDigestsAndBase64) {

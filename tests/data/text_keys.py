@@ -215,6 +215,8 @@ ENGINE_TEXTS = {
     "[Other].Exception_22": None,
     "[Window_ErrorMsg].Multiplayer_YouBan": None,
     "[Window_ErrorMsg].Multiplayer_ServerLeave": None,
+    "[Window_ErrorMsg].Multiplayer_RejoinTooLarge": None,
+    "[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge": "ss",
     "[Other].Exception_24": None,
     "[Other].Exception_25": None,
     "[Other].Exception_26": None,

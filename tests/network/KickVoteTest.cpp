@@ -64,6 +64,15 @@ protected:
     const std::vector<std::string> classes = HistoryClasses();
     return static_cast<std::int32_t>(std::count(classes.begin(), classes.end(), "TTestAction"));
   }
+  // APeer's next removal it is told of is player AId's, who left by himself.
+  static void ExpectLeft(TFakePeer& APeer, std::int64_t AId) {
+    const auto left = APeer.WaitFor(LOBBY_KickPlayer);
+    ASSERT_TRUE(left);
+    const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(left->Payload);
+    EXPECT_EQ(result.PlayerID, AId);
+    EXPECT_TRUE(result.IsKicked);
+    EXPECT_TRUE(result.IsSelfLeave);
+  }
   // Slot AIndex's connection breaks; the host has taken note when this returns.
   void Break(std::int32_t AIndex) {
     Peer(AIndex).Close();
@@ -222,6 +231,46 @@ TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak)
   EXPECT_TRUE(NetPumpUntil([&] { return Actions() == 2; }));
 }
 
+// A returning player whose game no longer fits a message is told so instead of waiting for
+// ever; its slot goes offline as a leaver's, so its running turn ends and the others play on.
+TEST_F(KickVoteTest, ARejoinWhoseGameIsTooLargeIsRefusedAndTheGameGoesOnWithoutIt) {
+  Begin(3);
+  ASSERT_EQ(Current(), kWardens);
+  Break(1);
+  ASSERT_TRUE(NetPumpUntil([&] { return !TakeErrors().empty(); })) << "the break is told";
+  struct TRestore {
+    ~TRestore() { SetSaveDataLimit(MaxSaveDataSize); }
+  } restore;
+  SetSaveDataLimit(64);
+  FPeers.at(0) = std::make_unique<TFakePeer>();
+  ASSERT_TRUE(Join(Peer(1), "Back", FIds[0]));
+  // What the returning player gets up to the end of its connection: a refusal, no game.
+  std::vector<std::uint16_t> types;
+  std::string refusal;
+  while (const auto frame = Peer(1).Next()) {
+    types.push_back(frame->Type);
+    if (frame->Type == LOBBY_Error) refusal = TLobbyRawData::Read(frame->Payload).Text;
+  }
+  EXPECT_TRUE(Peer(1).Closed());
+  EXPECT_EQ(std::count(types.begin(), types.end(), LOBBY_SaveData), 0);
+  EXPECT_EQ(refusal, GameText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge"));
+  EXPECT_EQ(State(1), TClientState::psOffline);
+  // The others see it leave, the host's player is told, and the queues run again: the turn it
+  // left ends and the next player acts.
+  ExpectLeft(Peer(2), FIds[0]);
+  std::vector<std::string> errors;
+  ASSERT_TRUE(NetPumpUntil([&] {
+    for (std::string& error : TakeErrors()) errors.push_back(std::move(error));
+    return !errors.empty() && Current() == kDrifters;
+  }));
+  EXPECT_TRUE(errors[0].starts_with("Peer 0 (")) << errors[0];
+  EXPECT_FALSE(Host().EventQueue().Paused());
+  EXPECT_FALSE(Host().NetworkQueue().Paused());
+  Peer(2).Send(LOBBY_GameEvent, EventPayload<TTestAction>(kDrifters, Host().RandomSeed(), Host().EventIdGenerator() + 1,
+                                                          UnderReadLock([this] { return Game().CurrentStep(); })));
+  EXPECT_TRUE(NetPumpUntil([&] { return Actions() == 1; }));
+}
+
 TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   Begin(3);
   // Slot 1 starts a vote about slot 3 by message; the host confirms it to the voter.
@@ -251,12 +300,7 @@ TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   const auto voted = Peer(2).WaitFor(LOBBY_KickPlayer);
   ASSERT_TRUE(voted);
   EXPECT_EQ(TLobbyKickPlayerResult::Read(voted->Payload).PlayerID, FIds[2]);
-  const auto left = Peer(2).WaitFor(LOBBY_KickPlayer);
-  ASSERT_TRUE(left);
-  const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(left->Payload);
-  EXPECT_EQ(result.PlayerID, FIds[0]);
-  EXPECT_TRUE(result.IsKicked);
-  EXPECT_TRUE(result.IsSelfLeave);
+  ExpectLeft(Peer(2), FIds[0]);
   const std::vector<std::string> classes = HistoryClasses();
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -135,6 +139,35 @@ TEST(TcpTransport, FramesTravelBothWaysAndAPeerCloseIsReportedOnce) {
   EXPECT_EQ(host.Log.Count("error read 0"), 1u);
   EXPECT_EQ(host.Log.Count("gone"), 1u);
   EXPECT_EQ(host.Listener->PoolSocketCounts(), std::vector<int>{0});
+}
+
+// Nagle's algorithm would hold a small frame that follows another until the peer acknowledges
+// the first, 40 ms on loopback: every turn of a network game is such an exchange.
+TEST(TcpTransport, BothEndsSendEachFrameAtOnce) {
+  const auto noDelay = [](TSocketHandle ASocket) {
+    int value = 0;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(getsockopt(ASocket, IPPROTO_TCP, TCP_NODELAY, &value, &size), 0);
+    return value != 0;
+  };
+  THost host;
+  TClient client;
+  ASSERT_TRUE(client.ConnectTo(Loopback4(host.Port())));
+  ASSERT_TRUE(host.WaitForClients(1));
+  // Once frames went both ways, the host's worker has the socket the listener set.
+  ExpectTransportFramesBothWays(client.Thread->Connection(), *client.Dispatcher, *host.Dispatcher(0));
+  EXPECT_TRUE(noDelay(static_cast<TSocketConnection&>(client.Thread->Connection()).Socket())) << "the client's";
+  {
+    std::lock_guard lock(host.Lock);
+    EXPECT_TRUE(noDelay(host.Connections.at(0)->Socket())) << "the host's";
+  }
+  // And the worker closes the socket only after this thread has read it: one more frame each way.
+  const std::size_t received = TransportFrames().size() + 1;
+  client.Thread->Connection().Send(LOBBY_Ping);
+  ASSERT_TRUE(host.Dispatcher(0)->WaitForFrames(received));
+  EXPECT_TRUE(host.Dispatcher(0)->Send(LOBBY_Ping));
+  ASSERT_TRUE(client.Dispatcher->WaitForFrames(received));
+  EXPECT_EQ(client.Dispatcher->FrameCount(), received);
 }
 
 TEST(TcpTransport, TheHostClosingReachesTheClientAsADisconnectOnly) {

@@ -163,7 +163,15 @@ TEST_F(ShellOpenTest, OnlyWebLinksFoldersAndDocumentsReachTheOpenerAsOneArgument
     SCOPED_TRACE(c.Target);
     EXPECT_EQ(ShellExecuteSilence(c.Operation, c.Target), c.Result);
   }
-  EXPECT_THROW(ShellExecute("", "ftp://example.org/"), EOSError);
+  // What the error box shows of an address that cannot be opened: the address and the reason,
+  // on one line.
+  try {
+    ShellExecute("", "ftp://example.org/");
+    ADD_FAILURE() << "an ftp link was opened";
+  } catch (const EOSError& AError) {
+    EXPECT_EQ(std::string(AError.what()), "ftp://example.org/: " + SysErrorMessage(EINVAL));
+    EXPECT_EQ(std::string(AError.what()).find('\n'), std::string::npos);
+  }
 
   EXPECT_EQ(ShellExecuteSilence("", "https://example.org/page?a=1&b=$(id);x"), 0);
   EXPECT_EQ(ShellExecuteSilence("open", "HTTP://example.org/"), 0);

@@ -190,10 +190,14 @@ TEST_F(GamePlayTest, AGameSavedInTheMiddleOfAComputersTurnPlaysThatTurnAgainTheS
 // base's tie, and story flags are listed in the order set: a load must rebuild both as the game
 // that went on had them. Each case differed before that was so.
 TEST_F(GamePlayTest, AGameSavedAtTheEndOfADayLoadedAndPlayedOnEndsAsTheGamePlayedStraight) {
-  const struct {
+  struct TCase {
     const char* Scenario;
     std::int32_t Seed, SavedAt, Days;
-  } cases[] = {{"vurnbasin", 1, 2, 4}, {"vurnbasin", 3, 3, 6}, {"ferrocove", 3, 1, 4}, {"ferrocove", 5, 4, 6}};
+  };
+  std::vector<TCase> cases = {{"vurnbasin", 1, 2, 4}, {"vurnbasin", 3, 3, 6}, {"ferrocove", 3, 1, 4}, {"ferrocove", 5, 4, 6}};
+  // And a sweep of seeds saved on spread days, played on long enough for desertion and hunger.
+  for (const char* scenario : {"vurnbasin", "ferrocove"})
+    for (std::int32_t seed = 11; seed <= 16; ++seed) cases.push_back({scenario, seed, 1 + seed * 5 % 9, 12});
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Scenario) + " seed " + std::to_string(c.Seed) + " saved at " +
                  std::to_string(c.SavedAt));

@@ -15,9 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -527,18 +529,48 @@ std::string NetPlayTest::ExpectTheHostsGame(TSimProcess& AHost, std::initializer
   return digest;
 }
 
+// The game events of an --event-times file: "kind id" of each line, in order.
+std::vector<std::string> EventTimes(const fs::path& AFile) {
+  std::ifstream in(AFile);
+  std::vector<std::string> lines;
+  for (std::string kind, id, rest; in >> kind >> id && std::getline(in, rest);) lines.push_back(kind + " " + id);
+  return lines;
+}
+
 TEST_F(NetPlayTest, AHostAndTwoClientsPlayTenDaysToOneDigestAndARerunPrintsItAgain) {
   std::vector<std::string> digests;
+  const fs::path times = FTemp.Path() / "times";
+  fs::create_directories(times);
+  const auto timed = [&](const std::string& AName) {
+    return std::vector<std::string>{"--event-times", (times / AName).string()};
+  };
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run + 1));
     FClients.clear();
-    TSimProcess& host = StartHost(10);
-    TSimProcess& first = Join(1);
-    TSimProcess& second = Join(2);
+    // The first run also writes when each event was made and applied.
+    TSimProcess& host = StartHost(10, 7, run == 0 ? timed("host") : std::vector<std::string>{});
+    TSimProcess& first = Join(1, 0, run == 0 ? timed("first") : std::vector<std::string>{});
+    TSimProcess& second = Join(2, 0, run == 0 ? timed("second") : std::vector<std::string>{});
     ExpectAllFinish();
     digests.push_back(ExpectTheHostsGame(host, {&first, &second}));
   }
   EXPECT_EQ(digests[0], digests[1]);
+  // Every machine applied the same events (each line is written just after its event, so
+  // two threads' lines may swap), and what each made is among them.
+  std::map<std::string, std::vector<std::string>> applied, sent;
+  for (const char* name : {"host", "first", "second"}) {
+    for (const std::string& line : EventTimes(times / name))
+      (line.starts_with("sent ") ? sent : applied)[name].push_back(line.substr(line.find(' ') + 1));
+    std::sort(applied[name].begin(), applied[name].end());
+  }
+  ASSERT_FALSE(applied["host"].empty());
+  EXPECT_EQ(applied["first"], applied["host"]);
+  EXPECT_EQ(applied["second"], applied["host"]);
+  for (const char* name : {"first", "second"}) {
+    EXPECT_EQ(sent[name].size(), 10u) << name << ": an end of turn a day";
+    for (const std::string& id : sent[name])
+      EXPECT_TRUE(std::binary_search(applied["host"].begin(), applied["host"].end(), id)) << name << " " << id;
+  }
 }
 
 TEST_F(NetPlayTest, AClientSlippedEventsItRefusesReportsThemAndPlaysOnToTheVerdictAndTheDigest) {

@@ -186,6 +186,8 @@ class CommandLine(unittest.TestCase):
              "--join needs a.b.c.d:port, [v6]:port or a connection code, not \"host name\""),
             (base + ["--seed", "1", "--days", "3", "--leave-on", "2"], "--leave-on is for a game joined with --join"),
             (base + ["--seed", "1", "--days", "3", "--vote-kick"], "--vote-kick is for a game joined with --join"),
+            (base + ["--seed", "1", "--days", "3", "--event-times", "times.txt"],
+             "--event-times is for a network game, with --host or --join"),
             (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--kick-on", "0:1"],
              "--kick-on's day needs a whole number from 1 to 1000000, not \"0\""),
             (["--data", str(DATA), "--join", "127.0.0.1:5000", "--fraction", "1", "--kick-on", "2:1"],

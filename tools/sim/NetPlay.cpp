@@ -4,6 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string_view>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
@@ -81,10 +85,58 @@ void InstallTurnTaking(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std
   });
 }
 
+// With --event-times, when each game event was made here and applied here, kept in memory and
+// written when the lobby goes, so the play's times include no file writing.
+class TEventTimes {
+public:
+  explicit TEventTimes(std::string AFile) : FFile(std::move(AFile)) {}
+  ~TEventTimes() {
+    if (FFile.empty()) return;
+    std::ofstream out(FFile, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : FLines) out << line << '\n';
+  }
+  TEventTimes(const TEventTimes&) = delete;
+  TEventTimes& operator=(const TEventTimes&) = delete;
+
+  // A game event's line; AEvent is read before it is handed on.
+  std::string Line(const char* AKind, const TGameEvent& AEvent) const {
+    if (FFile.empty()) return {};
+    const auto* action = dynamic_cast<const TOnePlayerEvent*>(&AEvent);
+    const std::int32_t fraction = action && action->EventCreator() ? action->EventCreator()->FractionIndex() : -1;
+    return fmt::format("{} {} {} {}", AKind, AEvent.Id(), AEvent.ClassName(), fraction);
+  }
+  // ALine (from Line) happened now.
+  void Add(std::string ALine) {
+    if (FFile.empty() || ALine.empty()) return;
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    std::lock_guard lock(FLock);
+    FLines.push_back(fmt::format("{} {}", ALine, now.count()));
+  }
+
+private:
+  std::string FFile;
+  std::mutex FLock;
+  std::vector<std::string> FLines;
+};
+
+// Records a game event made on this machine as the event thread takes it and once applied.
+template <class TBase>
+void TimedLocalEvent(TBase& ALobby, TEventTimes& ATimes, std::unique_ptr<TBaseEvent> AEvent,
+                     const TLobbyBase::TThreadMethod& AOnClose) {
+  std::string applied;
+  if (const auto* game = dynamic_cast<const TGameEvent*>(AEvent.get())) {
+    ATimes.Add(ATimes.Line("sent", *game));
+    applied = ATimes.Line("applied", *game);
+  }
+  ALobby.TBase::InternalAddAndProcessEvent(std::move(AEvent), AOnClose);
+  ATimes.Add(std::move(applied));
+}
+
 // The host: it counts the days where its rounds end, as the local form does.
 class TSimHostLobby final : public TLobbyIPHost {
 public:
-  TSimHostLobby(TSimGame::TRun& ARun, std::uint16_t APort) : TLobbyIPHost(nullptr, nullptr, APort), FRun(ARun) {
+  TSimHostLobby(TSimGame::TRun& ARun, std::uint16_t APort)
+      : TLobbyIPHost(nullptr, nullptr, APort), FRun(ARun), FTimes(ARun.FOptions.EventTimes) {
     InstallTurnTaking(*this, ARun, FLastTurnDay);
   }
   ~TSimHostLobby() override {
@@ -97,6 +149,17 @@ public:
   void AfterGameBegin() override {
     TLobbyIPHost::AfterGameBegin();
     FRun.Begun(0);
+  }
+
+  void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TLobbyBase::TThreadMethod& AOnClose) override {
+    TimedLocalEvent<TLobbyIPHost>(*this, FTimes, std::move(AEvent), AOnClose);
+  }
+
+  bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override {
+    std::string applied = FTimes.Line("applied", *AEvent);
+    if (!TLobbyIPHost::ProcessNetworkEvent(AEvent)) return false;
+    FTimes.Add(std::move(applied));
+    return true;
   }
 
   void HostNewDayProcess() override {
@@ -159,6 +222,7 @@ private:
   }
 
   TSimGame::TRun& FRun;
+  TEventTimes FTimes;
   std::atomic<std::int32_t> FLastTurnDay{0};
   std::atomic<bool> FKickDue{false};
   // Main thread.
@@ -172,7 +236,7 @@ private:
 class TSimJoinLobby final : public TLobbyIPClient {
 public:
   TSimJoinLobby(TSimGame::TRun& ARun, std::unique_ptr<TConnectionList> AHost)
-      : TLobbyIPClient(nullptr, nullptr, std::move(AHost)), FRun(ARun) {
+      : TLobbyIPClient(nullptr, nullptr, std::move(AHost)), FRun(ARun), FTimes(ARun.FOptions.EventTimes) {
     InstallTurnTaking(*this, ARun, FLastTurnDay);
   }
   ~TSimJoinLobby() override {
@@ -215,7 +279,14 @@ public:
       }
       FRun.DayEnded(*this, day);
     }
-    return TLobbyIPClient::ProcessNetworkEvent(AEvent);
+    std::string applied = FTimes.Line("applied", *AEvent);
+    if (!TLobbyIPClient::ProcessNetworkEvent(AEvent)) return false;
+    FTimes.Add(std::move(applied));
+    return true;
+  }
+
+  void InternalAddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TLobbyBase::TThreadMethod& AOnClose) override {
+    TimedLocalEvent<TLobbyIPClient>(*this, FTimes, std::move(AEvent), AOnClose);
   }
 
   // Main thread, at each round of the play.
@@ -278,6 +349,7 @@ private:
   }
 
   TSimGame::TRun& FRun;
+  TEventTimes FTimes;
   std::atomic<std::int32_t> FLastTurnDay{0};
   bool FJoined = false;  // main thread
   std::array<bool, 8> FVoted{};  // main thread: a vote about the slot is running and was answered
@@ -313,7 +385,7 @@ bool IsNetworkNotice(const std::string& AText) {
   static const std::vector<std::string> templates = [] {
     std::vector<std::string> texts = {"Игрок %s (%s) отключился от игры"};
     for (const char* key : {"[Window_ErrorMsg].Multiplayer_ServerLeave", "[Window_ErrorMsg].Multiplayer_PlayerLeave",
-                            "[Window_ErrorMsg].Multiplayer_PlayerKick"})
+                            "[Window_ErrorMsg].Multiplayer_PlayerKick", "[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge"})
       texts.push_back(GameText(key));
     return texts;
   }();

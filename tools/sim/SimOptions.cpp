@@ -24,11 +24,11 @@ const char* const kUsage =
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
     "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--kick-on K:P]\n"
-    "                   [--save-at K] [--digest]\n"
+    "                   [--save-at K] [--digest] [--event-times FILE]\n"
     "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
     "                   [--local LOCALE]\n"
     "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--vote-kick]\n"
-    "                   [--digest]\n"
+    "                   [--digest] [--event-times FILE]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "\n"
     "The check:\n"
@@ -104,6 +104,11 @@ const char* const kUsage =
     "                     second until the vote begins) and counts the votes each second; a\n"
     "                     vote lasts 30 s\n"
     "  --vote-kick        a client votes to remove the player of every vote it sees begin\n"
+    "  --event-times FILE a network process writes FILE at its end: a line for each game event\n"
+    "                     it made (\"sent\", as its event thread takes it) and each it applied\n"
+    "                     (\"applied\"): the kind, the event's identifier, class and acting\n"
+    "                     fraction (-1 for none), and the time in ns of the machine's steady clock,\n"
+    "                     which all processes on one machine share\n"
     "  -h, --help         this text\n";
 
 std::string Absolute(const std::string& APath) {
@@ -174,6 +179,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       {"--load", &options.Load},            {"--difficulty", &options.Difficulty}, {"--host", &host},
       {"--players", &players},              {"--join", &options.Join},             {"--fraction", &fraction},
       {"--leave-on", &leaveOn},             {"--ban-on", &banOn},                  {"--kick-on", &kickOn},
+      {"--event-times", &options.EventTimes},
   };
   std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
                                            {"-h", &options.Help},           {"--digest", &options.Digest},
@@ -211,7 +217,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       if (!banOn.empty()) DayAndPlayer("--ban-on", banOn, options.Players, options.BanOn, options.BanPlayer);
       if (!kickOn.empty()) DayAndPlayer("--kick-on", kickOn, options.Players, options.KickOn, options.KickPlayer);
     } else {
-      for (const char* network : {"--players", "--fraction", "--ban-on", "--kick-on"})
+      for (const char* network : {"--players", "--fraction", "--ban-on", "--kick-on", "--event-times"})
         if (given[network]) throw ESimUsage(std::string(network) + " is for a network game, with --host or --join");
     }
     const bool play = given["--days"];
@@ -252,6 +258,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   }
   if (!options.UserFolder.empty()) options.UserFolder = Absolute(options.UserFolder);
   if (!options.DumpState.empty()) options.DumpState = Absolute(options.DumpState);
+  if (!options.EventTimes.empty()) options.EventTimes = Absolute(options.EventTimes);
   return options;
 }
 

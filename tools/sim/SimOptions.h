@@ -42,6 +42,7 @@ struct TSimOptions {
   std::int32_t KickOn = 0;     // the host asks to remove player KickPlayer as this day begins
   std::int32_t KickPlayer = 0;
   bool VoteKick = false;       // a client votes to remove whoever a vote is about
+  std::string EventTimes;      // absolute; the file of when each game event was sent and applied here
 
   bool IsHost() const { return HostPort >= 0; }
   bool IsJoin() const { return !Join.empty(); }

@@ -8,6 +8,7 @@
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "SharedGame/ScenarioConstants.h"
+#include "FileManagerUtils/FilePaths.h"
 #include "UnitsForm/Zone/Rearm.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsWindow/ScreenFrame.h"
@@ -109,6 +110,25 @@ TEST_F(RearmScreenTest, RearmingOnlyTheWeaponKeepsTheArmourAndItsStock) {
   EXPECT_EQ(Stock(weapon), 16);
   EXPECT_EQ(Stock(before.Weapon), weapons + 4);
   EXPECT_EQ(Resource(TFractionResources::frCommands), 96);
+}
+
+}  // namespace
+
+namespace {
+
+// The faces come from a folder a scenario names: the names listed stay inside the game's tree,
+// whatever the folder's own name says.
+TEST_F(RearmScreenTest, TheFacesOfAFolderStayInsideTheGamesTree) {
+  const std::vector<std::string> faces = rearm::UnitPictures("gfx\\units");
+  ASSERT_FALSE(faces.empty());
+  for (const std::string& face : faces) {
+    EXPECT_TRUE(face.starts_with("gfx\\units\\")) << face;
+    EXPECT_TRUE(face.ends_with(".png")) << face;
+  }
+  for (const char* folder : {"..", "gfx\\..\\..", "gfx\\units\\..\\..\\..\\", "\\etc"})
+    for (const std::string& face : rearm::UnitPictures(folder))
+      EXPECT_TRUE(IsConfinedRelativePath(face)) << folder << " gave " << face;
+  EXPECT_TRUE(rearm::UnitPictures("").empty());
 }
 
 }  // namespace
