@@ -83,6 +83,15 @@ auto InInterface(std::string_view AStep, TAction AAction) {
   return InSettingsBlock(FInterfaceLock, TEngineSettings::GetInterfaces(), AStep, AAction);
 }
 
+// Seconds of a camera move; milliseconds between two chat messages.
+constexpr std::int32_t kLongestAnimation = 10;
+constexpr std::int32_t kLongestChatInterval = 60000;
+
+// A setting whose values outside AMin..AMax read as missing; 0 when no file has one within.
+std::int32_t RangedSetting(std::string_view AStep, std::string_view AParameter, std::int32_t AMin, std::int32_t AMax) {
+  return TEngineSettings::GetEngineSettingsIntInRange(AStep, AParameter, AMin, AMax, 0);
+}
+
 std::int32_t ReadColor(std::string_view AParameter) {
   return StringToColor(TEngineSettings::GetEngineSettingsStr("GlobalMap", AParameter, {}));
 }
@@ -106,6 +115,13 @@ std::string TEngineSettings::GetEngineSettingsStr(std::string_view AStep, std::s
     return FLastSecretKey.value_or(std::string(ADefault));
   }
   return InSettings(AStep, [&](TGameStream& AStream) { return AStream.ReadStrWithDefault(AParameter, ADefault); });
+}
+
+std::int32_t TEngineSettings::GetEngineSettingsIntInRange(std::string_view AStep, std::string_view AParameter,
+                                                          std::int32_t AMin, std::int32_t AMax, std::int32_t AFallback) {
+  return InSettings(AStep, [&](TOverridedSettings& AStream) {
+    return static_cast<std::int32_t>(AStream.ReadIntInRange(AParameter, AMin, AMax, AFallback));
+  });
 }
 
 void TEngineSettings::WriteEngineSettings(std::string_view AStep, std::string_view AParameter, bool AValue) {
@@ -215,9 +231,9 @@ bool GetAutoMoveToZoneBool() { return GetEngineSettingsBool("Main", "AutoMoveToZ
 bool GetManualMoveToZoneBool() { return GetEngineSettingsBool("Main", "ManualMoveToZone", false); }
 std::string GetGameVersionForMenuStr() { return TEngineSettings::GetEngineSettingsStr("Main", "Version", {}); }
 bool GetCheckUpdateBool() { return GetEngineSettingsBool("Main", "CheckUpdate", false); }
-std::int32_t GetGameLogPriorityInt() { return GetEngineSettingsInt("Main", "GameLogPriority"); }
-std::int32_t GetNotificationsCenterLevelInt() { return GetEngineSettingsInt("Main", "NotificationCenterLevel"); }
-std::int32_t GetScaleStatusInt() { return GetEngineSettingsInt("Main", "ScaleStatus"); }
+std::int32_t GetGameLogPriorityInt() { return RangedSetting("Main", "GameLogPriority", 1, 4); }
+std::int32_t GetNotificationsCenterLevelInt() { return RangedSetting("Main", "NotificationCenterLevel", 0, 2); }
+std::int32_t GetScaleStatusInt() { return RangedSetting("Main", "ScaleStatus", 0, 2); }
 bool GetShowOrNoGameLogIfClickEndRoundBool() { return GetEngineSettingsBool("Main", "ShowGameLogIfClickEndRound", false); }
 bool GetBackgroundMainMenuRandomBool() { return GetEngineSettingsBool("Main", "BackgroundMainMenuRandom", false); }
 std::int32_t GetBackgroundMainMenuRandomTimerInt() { return GetEngineSettingsInt("Main", "BackgroundMainMenuRandomTimer"); }
@@ -243,11 +259,12 @@ bool GetGlobalMapSettingsBorderOtherTerritoriesShowBool() {
 bool GetGlobalMapSettingsFixOpenGLBool() { return GetEngineSettingsBool("GlobalMap", "FixOpenGL", false); }
 bool GetGameNewFontBool() { return GetEngineSettingsBool("Main", "NewFont", false); }
 std::int32_t GetPopupMessageTime() { return GetEngineSettingsInt("Multiplayer", "ChatTimer"); }
-std::int32_t GetVideoSettingsInt() { return GetEngineSettingsInt("Main", "Video"); }
+std::int32_t GetVideoSettingsInt() { return RangedSetting("Main", "Video", 0, 7); }
 void WriteVideoSettingsInt(std::int32_t Status) { TEngineSettings::WriteEngineSettings("Main", "Video", Status); }
-std::int32_t GetEventsAnimationsInt() { return GetEngineSettingsInt("Main", "EventsAnimations"); }
+std::int32_t GetEventsAnimationsInt() { return RangedSetting("Main", "EventsAnimations", 0, kLongestAnimation); }
 bool GetEventsAnimationReturnBool() { return GetEngineSettingsBool("Main", "EventsAnimationReturn", true); }
-std::int32_t GetBattlesAnimationsInt() { return GetEngineSettingsInt("Main", "BattlesAnimations"); }
+std::int32_t GetBattlesAnimationsInt() { return RangedSetting("Main", "BattlesAnimations", 0, kLongestAnimation); }
+std::int32_t GetMultiplayerMessageTimerInt() { return RangedSetting("Multiplayer", "MessageTimer", 0, kLongestChatInterval); }
 
 std::int32_t GetMultiplayerSettingsEngineInt(std::string_view step) { return GetEngineSettingsInt("Multiplayer", step); }
 std::string GetMultiplayerSettingsEngineStr(std::string_view step) {

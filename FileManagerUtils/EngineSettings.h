@@ -28,6 +28,10 @@ public:
   static bool GetEngineSettingsBool(std::string_view AStep, std::string_view AParameter, bool ADefault);
   static std::int32_t GetEngineSettingsInt(std::string_view AStep, std::string_view AParameter, std::int32_t ADefault);
   static std::string GetEngineSettingsStr(std::string_view AStep, std::string_view AParameter, std::string_view ADefault);
+  // An integer setting with a range: the user's value when it lies within AMin..AMax, else the
+  // shipped one when that does, else AFallback. A value outside its range counts as missing.
+  static std::int32_t GetEngineSettingsIntInRange(std::string_view AStep, std::string_view AParameter, std::int32_t AMin,
+                                                  std::int32_t AMax, std::int32_t AFallback);
   // Writes into the cached user file; SaveGameSettingsFile writes it to disk.
   static void WriteEngineSettings(std::string_view AStep, std::string_view AParameter, bool AValue);
   static void WriteEngineSettings(std::string_view AStep, std::string_view AParameter, std::int64_t AValue);
@@ -77,7 +81,9 @@ bool GetEngineSettingsBool(std::string_view step, std::string_view parameter, bo
 std::int32_t GetEngineSettingsInt(std::string_view step, std::string_view parameter);  // default 0
 std::string GetTextFromFile(std::string_view parameter);
 
-// One accessor per setting.
+// One accessor per setting. The integers with a range (the game-log detail 1..4, the
+// notification level 0..2, the scaling 0..2, the window mode 0..7, the animation lengths 0..10
+// and the chat interval 0..60000) read a value outside it as missing.
 bool GetDebugStatus();
 bool GetAutoMoveToZoneBool();
 bool GetManualMoveToZoneBool();
@@ -109,6 +115,8 @@ void WriteVideoSettingsInt(std::int32_t Status);
 std::int32_t GetEventsAnimationsInt();
 bool GetEventsAnimationReturnBool();
 std::int32_t GetBattlesAnimationsInt();
+// [MultiPlayer] "MessageTimer": the milliseconds a player waits between two chat messages.
+std::int32_t GetMultiplayerMessageTimerInt();
 
 // Keys of the sections "Multiplayer" and "Stats".
 std::int32_t GetMultiplayerSettingsEngineInt(std::string_view step);

@@ -19,6 +19,35 @@ bool IsMainIni(std::string_view AName) { return SameText(AName, kMainIni); }
 
 }  // namespace
 
+// --- TSaveArchive ---
+
+std::shared_ptr<TSaveArchive> TSaveArchive::Open(const std::string& AFileName, const std::string& ASecretKey) {
+  std::shared_ptr<TSaveArchive> save(new TSaveArchive(AFileName, ASecretKey));
+  save->LoadStreamData();
+  return save;
+}
+
+bool TSaveArchive::StartsAsArchive(const std::string& AFileName, const std::string& ASecretKey) {
+  std::unique_ptr<TStream> file = FM ? FM->GetFileStream(AFileName, {}) : nullptr;
+  if (!file) return false;
+  TCodingStream decoded(std::move(file), ASecretKey);
+  char start[4] = {};
+  return decoded.Read(start, sizeof start) == sizeof start && std::string_view(start, sizeof start) == "PK\x03\x04";
+}
+
+TArchiveLimits TSaveArchive::Limits() const {
+  TArchiveLimits limits;
+  limits.Zip.MaxMemberSize = limits.Zip.MaxTotalSize = kMaxSaveBytes;
+  limits.MaxText = limits.MaxTexts = limits.MaxPicture = limits.MaxOther = kMaxSaveBytes;
+  return limits;
+}
+
+std::unique_ptr<TStream> TSaveArchive::GetArchiveStream() {
+  std::unique_ptr<TStream> file = TZipAsAddon::GetArchiveStream();
+  if (!file) return nullptr;
+  return std::make_unique<TCodingStream>(std::move(file), FSecretKey);
+}
+
 // --- TGameSave ---
 
 std::shared_ptr<TGameSave> TGameSave::Create(const std::string& AFileName, const std::string& ASecretKey) {
@@ -49,19 +78,6 @@ void TGameSave::LoadStreamData() {
   FM->GetFileStream(FileName(), {soNeedWrite});
   TReplacingFile probe(RealArchivePath());
   TZipAsAddon::LoadStreamData();
-}
-
-TArchiveLimits TGameSave::Limits() const {
-  TArchiveLimits limits;
-  limits.Zip.MaxMemberSize = limits.Zip.MaxTotalSize = kMaxSaveBytes;
-  limits.MaxText = limits.MaxTexts = limits.MaxPicture = limits.MaxOther = kMaxSaveBytes;
-  return limits;
-}
-
-std::unique_ptr<TStream> TGameSave::GetArchiveStream() {
-  std::unique_ptr<TStream> file = TZipAsAddon::GetArchiveStream();
-  if (!file) return nullptr;
-  return std::make_unique<TCodingStream>(std::move(file), FSecretKey);
 }
 
 void TGameSave::FileUpdated(void* AUserValue) { static_cast<TGameSave*>(AUserValue)->Reaload(); }

@@ -15,12 +15,37 @@
 
 class TFileManager;
 
-class TGameSave : public TZipAsAddon {
+// A save archive read as it stands: a save's limits and coding, and nothing else. It is never
+// created, probed or written, so looking at a save (the saves list) changes nothing on disk.
+class TSaveArchive : public TZipAsAddon {
 public:
   // What a save may unpack to: the state of the largest game and the history of its last days
   // take a small part of it.
   static constexpr std::int64_t kMaxSaveBytes = std::int64_t{16} << 20;
 
+  // The save at the virtual path AFileName decoded with ASecretKey (empty: stored plain); one
+  // found nowhere has no members. EZipException when it is corrupt, holds more than a save may,
+  // or the password is wrong.
+  static std::shared_ptr<TSaveArchive> Open(const std::string& AFileName, const std::string& ASecretKey);
+  // Whether the save's first four bytes, decoded with ASecretKey, are those a zip archive starts
+  // with: a wrong password almost never gives them.
+  static bool StartsAsArchive(const std::string& AFileName, const std::string& ASecretKey);
+
+protected:
+  TSaveArchive(std::string AFileName, std::string ASecretKey)
+      : TZipAsAddon(std::move(AFileName)), FSecretKey(std::move(ASecretKey)) {}
+
+  // A save holds the game's "main.ini": every member, and all of them together, at most
+  // kMaxSaveBytes.
+  TArchiveLimits Limits() const override;
+  // The archive decoded with the password.
+  std::unique_ptr<TStream> GetArchiveStream() override;
+
+  const std::string FSecretKey;
+};
+
+class TGameSave : public TSaveArchive {
+public:
   // The save at the virtual path AFileName, coded with ASecretKey (empty: stored plain). A
   // save that exists nowhere is created empty. Raises here when the save cannot be written
   // later, and EZipException when it is corrupt or the password is wrong.
@@ -44,14 +69,9 @@ public:
   void SaveMember(const std::string& AFileName, TStream& AData);
 
 protected:
-  TGameSave(std::string AFileName, std::string ASecretKey) : TZipAsAddon(std::move(AFileName)), FSecretKey(std::move(ASecretKey)) {}
+  TGameSave(std::string AFileName, std::string ASecretKey) : TSaveArchive(std::move(AFileName), std::move(ASecretKey)) {}
 
   void LoadStreamData() override;
-  // A save holds the game's "main.ini": every member, and all of them together, at most
-  // kMaxSaveBytes.
-  TArchiveLimits Limits() const override;
-  // The archive decoded with the password.
-  std::unique_ptr<TStream> GetArchiveStream() override;
 
 private:
   static void FileUpdated(void* AUserValue);
@@ -60,7 +80,6 @@ private:
   // The archive file on disk, spelt as on disk (created empty when it exists nowhere).
   std::string RealArchivePath();
 
-  const std::string FSecretKey;
   std::atomic<bool> FConnected{false};  // subscribed to FLink
   TFileManager* FManager = nullptr;     // the manager of FLink
   TFileLinkRef FLink;

@@ -136,6 +136,17 @@ void TOverridedSettings::ResetCustomFile(std::string_view AExceptSection) {
   });
 }
 
+std::int64_t TOverridedSettings::ReadIntInRange(std::string_view AName, std::int64_t AMin, std::int64_t AMax,
+                                                std::int64_t AFallback) {
+  const auto inRange = [&](TIniReader& AFile, std::int64_t& AValue) {
+    return TryStrToInt64(AFile.ReadStrWithDefault(AName, {}), AValue) && AValue >= AMin && AValue <= AMax;
+  };
+  std::int64_t value = 0;
+  if (RealFileExists() && FReal->ValueExists(FReal->CurrentBlock(), AName) && inRange(*FReal, value)) return value;
+  if (inRange(*FDefault, value)) return value;
+  return AFallback;
+}
+
 std::string TOverridedSettings::ReadStrWithDefault(std::string_view AName, std::string_view ADefault) {
   return Chosen(AName).ReadStrWithDefault(AName, ADefault);
 }

@@ -106,6 +106,9 @@ public:
   // Erases every section of the user file but AExceptSection in the cache, so the default
   // file answers again; the next SaveCache of the user file writes it.
   void ResetCustomFile(std::string_view AExceptSection);
+  // The integer AName of the current block: the user file's when it is one within AMin..AMax,
+  // else the default file's when that one is, else AFallback.
+  std::int64_t ReadIntInRange(std::string_view AName, std::int64_t AMin, std::int64_t AMax, std::int64_t AFallback);
 
   void ErrorValueNotExists(std::string_view AName) override {}
   bool HasValue(std::string_view AName) override { return true; }

@@ -9,6 +9,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Menu/Campaigns.h"
+#include "UnitsForm/Options/OptionsVideo.h"
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -72,6 +73,7 @@ void TForm_MainMenu::DesignLayout() {
   BTN_HelpProject = button("BTN_HelpProject", 6);
   BTN_Exit = button("BTN_Exit", 7);
   BTN_SinglePlay->OnClick = Handler(&TForm_MainMenu::BTN_SinglePlayClick);
+  BTN_Options->OnClick = Handler(&TForm_MainMenu::BTN_OptionsClick);
   BTN_MyOtherProjects->OnClick = Handler(&TForm_MainMenu::BTN_MyOtherProjectsClick);
   BTN_Modding->OnClick = Handler(&TForm_MainMenu::BTN_ModdingClick);
   BTN_Credits->OnClick = Handler(&TForm_MainMenu::BTN_CreditsClick);
@@ -121,9 +123,8 @@ void TForm_MainMenu::InicializationStatic() {
     b->SetDefaultPicture(Required(normal, "Standard"));
     b->SetHoverPicture(Required(hover, "Standard (active)"));
   }
-  // The network games and the options are screens of their own, still to come.
+  // The network games are screens of their own, still to come.
   ShowAsComingLater(*BTN_MultiPlay);
-  ShowAsComingLater(*BTN_Options);
   L_Version->SetCaption(GetTextFromFile("[Form_MainMenu].Version.Part.Text") + " " + GetGameVersionForMenuStr());
   BTN_SinglePlay->SetCaption(GetTextFromFile("[Buttons].BTN_SinglePlay.Text"));
   BTN_MultiPlay->SetCaption(GetTextFromFile("[Buttons].BTN_MultiPlay.Text"));
@@ -158,6 +159,8 @@ void TForm_MainMenu::BTN_SinglePlayClick(TObject*) {
   Form_Campanings->Inicialization(true);
   fMain->ShowDialog(Form_Campanings, true, nullptr);
 }
+
+void TForm_MainMenu::BTN_OptionsClick(TObject*) { ShowPage(*Form_OptionsVideo); }
 
 void TForm_MainMenu::BTN_MyOtherProjectsClick(TObject*) { ShowPage(*Form_OtherProjects); }
 

@@ -85,7 +85,7 @@ std::string TBaseEvent::CreateEventString(std::string_view AMessage, std::string
 }
 
 bool TBaseEvent::IsRightDetailLevel() const {
-  return TEngineSettings::GetEngineSettingsInt("Main", "GameLogPriority", 0) >= GetDetailLevel();
+  return GetGameLogPriorityInt() >= GetDetailLevel();
 }
 
 void TBaseEvent::ReadWriteData(TGameStream& AStream, bool IsRead) {

@@ -658,6 +658,10 @@ void TLobbyBase::DetachFromFractionEvents() {
   }
 }
 
+std::string TLobbyBase::CutSecretKey(std::string_view APassword) {
+  return std::string(TruncateUTF8(APassword, kSecretKeyBytes));
+}
+
 namespace LobbyCpp {
 
 // Writes the archive AFileName with AValues as its main.ini. The previous save stays whole

@@ -276,6 +276,11 @@ public:
   bool Destroing() const { return FDestroing.load(); }
   const std::string& SecretKey() const { return FSecretKey; }
   void SetSecretKey(std::string Value) { FSecretKey = std::move(Value); }
+  // A save password as a lobby keeps and sends it: its first kSecretKeyBytes bytes, cut where a
+  // character begins. A password typed to open a save is cut the same way, so a longer one
+  // accepted when saving opens the save again.
+  static std::string CutSecretKey(std::string_view APassword);
+  static constexpr std::size_t kSecretKeyBytes = 16;
   std::chrono::system_clock::time_point GameStart() const { return FGameStart; }
   std::int32_t PlayerTimer() const { return FPlayerTimer; }
   void SetPlayerTimer(std::int32_t Value) { FPlayerTimer = Value; }

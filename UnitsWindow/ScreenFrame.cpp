@@ -114,3 +114,13 @@ void ShowAsComingLater(TCGButton& AButton) {
   AButton.SetDisabledPicture(grey.Get());
   AButton.SetHoverDisabledPicture(grey.Get());
 }
+
+void StyleLabel(TCGLabel& ALabel, TCGFontGenerator* AFont, const TRect& ABounds, TAlignment AAlignment, TColor AColour,
+                bool AWordWrap) {
+  ALabel.SetAutoSize(false);
+  ALabel.SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+  ALabel.SetFontGenerator(AFont);
+  ALabel.SetAlignment(AAlignment);
+  ALabel.SetColor(AColour);
+  ALabel.SetWordWrap(AWordWrap);
+}

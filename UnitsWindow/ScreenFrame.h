@@ -76,6 +76,9 @@ void StandardButtonPictures(TCGButton& AButton);
 // A button of a screen still to come: disabled, with a grey caption, the arrow cursor and the
 // style "Standard" half faded as its disabled pictures.
 void ShowAsComingLater(TCGButton& AButton);
+// A label of a fixed size at ABounds: its font, alignment, colour and wrapping.
+void StyleLabel(TCGLabel& ALabel, TCGFontGenerator* AFont, const TRect& ABounds, TAlignment AAlignment, TColor AColour,
+                bool AWordWrap = false);
 
 // Builds a screen of class T owned by AOwner, named AName, and keeps it in AGlobal.
 template <class T>

@@ -7,14 +7,52 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Checked.h"
+#include "core/Format.h"
 #include "platform/Window.h"
 #include "services/DebugUtils.h"
+#include "services/Global.h"
 
 bool GlobalIsScaled = false;
 
 namespace {
 
 constexpr std::int32_t kNarrowDisplay = 1280;
+// The fixed resolutions of the modes 2 to 7.
+constexpr const char* kResolutions[] = {"1280x768", "1280x1024", "1366x768", "1440x900", "1600x900", "1920x1080"};
+
+// Mode 0: a frame the user can resize, maximized or at the last client size (no larger than a
+// display of known size), centred.
+void ShowFramedWindow(TCGScene& AScene, TPlatformWindow& AWindow, TSize ADisplay) {
+  AWindow.SetFullScreen(false);
+  AWindow.SetBordered(true);
+  if (GetEngineSettingsBool("Main", "Maximized", false)) {
+    AWindow.Maximize();
+    return;
+  }
+  std::int32_t width = GetEngineSettingsInt("Main", "LastWidth");
+  std::int32_t height = GetEngineSettingsInt("Main", "LastHeight");
+  if (ADisplay.cx > 0) width = std::min(width, ADisplay.cx);
+  if (ADisplay.cy > 0) height = std::min(height, ADisplay.cy);
+  AScene.SetBounds(AScene.Left(), AScene.Top(), width, height);
+  AWindow.CenterOnDisplay();
+}
+
+// Mode 1: the whole display without a frame. Where nobody would grant the state while the
+// window is told the display's size all the same, a window without a frame covers the display
+// instead. Raises when the window system refuses the whole display.
+void ShowWholeDisplay(TCGScene& AScene, TPlatformWindow& AWindow, TSize ADisplay) {
+  AWindow.SetBordered(false);
+  if (AWindow.FullScreenAvailable()) {
+    AWindow.SetFullScreen(true);
+    return;
+  }
+  AWindow.SetFullScreen(false);
+  if (ADisplay.cx > 0 && ADisplay.cy > 0) AScene.SetBounds(AScene.Left(), AScene.Top(), ADisplay.cx, ADisplay.cy);
+  AWindow.CenterOnDisplay();
+  if (const auto logger = Logger())
+    logger->LogMessage("TfMain", "LoadingWorldFormSize",
+                       "Full screen is not offered here; a window without a frame covers the display");
+}
 
 }  // namespace
 
@@ -39,45 +77,36 @@ void InterfaceScaling() {
     ChangeFontSize(*font, 8, 10);
 }
 
+std::string VideoModeTitle(std::int32_t AMode) {
+  switch (AMode) {
+    case 0:
+      return GetTextFromFile("[Form_Options].Text.WindowWithBorder");
+    case 1:
+      return GetTextFromFile("[Form_Options].Text.WindowWithoutBorder");
+    default:
+      return AMode >= 2 && AMode <= 7 ? kResolutions[AMode - 2] : std::string();
+  }
+}
+
 void LoadingWorldFormSize() {
   TCGScene& scene = *fMain->cgsMainScene;
   TPlatformWindow* window = scene.Window();
   if (!window) return;
   const TSize display = window->DisplaySize();
-  switch (GetVideoSettingsInt()) {
-    case 0:
-      window->SetFullScreen(false);
-      window->SetBordered(true);
-      if (GetEngineSettingsBool("Main", "Maximized", false)) {
-        window->Maximize();
-      } else {
-        // The remembered size, no larger than the display (known sizes only).
-        std::int32_t width = GetEngineSettingsInt("Main", "LastWidth");
-        std::int32_t height = GetEngineSettingsInt("Main", "LastHeight");
-        if (display.cx > 0) width = std::min(width, display.cx);
-        if (display.cy > 0) height = std::min(height, display.cy);
-        scene.SetBounds(scene.Left(), scene.Top(), width, height);
-        window->CenterOnDisplay();
-      }
+  const std::int32_t mode = GetVideoSettingsInt();
+  if (mode == 1) {
+    try {
+      ShowWholeDisplay(scene, *window, display);
       return;
-    case 1:
-      window->SetBordered(false);
-      if (window->FullScreenAvailable()) {
-        window->SetFullScreen(true);
-        return;
-      }
-      // Nobody would grant the state while the window is told the display's size all the
-      // same: a window without a frame covers the display instead.
-      window->SetFullScreen(false);
-      if (display.cx > 0 && display.cy > 0) scene.SetBounds(scene.Left(), scene.Top(), display.cx, display.cy);
-      window->CenterOnDisplay();
-      if (const auto logger = Logger())
-        logger->LogMessage("TfMain", "LoadingWorldFormSize",
-                           "Full screen is not offered here; a window without a frame covers the display");
-      return;
-    default:
-      return;
+    } catch (const Exception& e) {
+      LogOutputDebug("WindowMode", "LoadingWorldFormSize", "The whole display is refused: " + e.Message());
+    }
   }
+  if (mode != 0) {
+    WriteVideoSettingsInt(0);
+    TGlobal::ShowErrorMessage(FormatDataText(GetTextFromFile("[Form_OptionsVideo].ModeUnavailable"), VideoModeTitle(mode)));
+  }
+  ShowFramedWindow(scene, *window, display);
 }
 
 void ReturnToDefaultScreeen() {}

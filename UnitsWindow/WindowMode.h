@@ -3,6 +3,7 @@
 // video options. Main thread only.
 
 #include <cstdint>
+#include <string>
 
 class TCGFontGenerator;
 
@@ -17,8 +18,13 @@ void ChangeFontSize(TCGFontGenerator& AFont, std::int32_t nNumerator, std::int32
 void InterfaceScaling();
 // [Main] "Video": 0 a window with a frame, maximized or at the last size (no larger than the
 // display); 1 the whole display without a frame (a frameless window the display's size where
-// the system offers no full screen); any other value changes nothing.
+// the system offers no full screen). A mode the display cannot give (the fixed resolutions 2 to
+// 7, which this system never switches to, or a whole display the window system refuses) falls
+// back to the window with a frame, which the setting then holds, and the error box says so.
 void LoadingWorldFormSize();
+// The title of window mode AMode: the two window modes' texts, the resolutions of 2 to 7 ("1440x900"),
+// nothing for another value.
+std::string VideoModeTitle(std::int32_t AMode);
 // The display keeps its own mode in every window mode here, so there is nothing to restore.
 void ReturnToDefaultScreeen();
 // Nothing to do on this system; kept for the start-up's order.

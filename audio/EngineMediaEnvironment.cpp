@@ -42,9 +42,12 @@ std::string TEngineMediaEnvironment::TranslateFileName(const std::string& AFileN
   return FM ? FM->TranslateFileName(AFileName) : AFileName;
 }
 
-std::int64_t TEngineMediaEnvironment::GetSettingsInt(const std::string& AKey, std::int64_t ADefault) {
-  const auto fallback = static_cast<std::int32_t>(std::clamp<std::int64_t>(ADefault, INT32_MIN, INT32_MAX));
-  return TEngineSettings::GetEngineSettingsInt(kSection, AKey, fallback);
+std::int64_t TEngineMediaEnvironment::GetSettingsInt(const std::string& AKey, std::int64_t AMin, std::int64_t AMax,
+                                                     std::int64_t AFallback) {
+  const auto narrow = [](std::int64_t AValue) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(AValue, INT32_MIN, INT32_MAX));
+  };
+  return TEngineSettings::GetEngineSettingsIntInRange(kSection, AKey, narrow(AMin), narrow(AMax), narrow(AFallback));
 }
 
 bool TEngineMediaEnvironment::GetSettingsBool(const std::string& AKey, bool ADefault) {

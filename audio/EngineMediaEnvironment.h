@@ -16,7 +16,7 @@ public:
 
   std::unique_ptr<TStream> OpenFile(const std::string& AFileName, bool AStreamed) override;
   std::string TranslateFileName(const std::string& AFileName) override;
-  std::int64_t GetSettingsInt(const std::string& AKey, std::int64_t ADefault) override;
+  std::int64_t GetSettingsInt(const std::string& AKey, std::int64_t AMin, std::int64_t AMax, std::int64_t AFallback) override;
   bool GetSettingsBool(const std::string& AKey, bool ADefault) override;
   void WriteSettingsInt(const std::string& AKey, std::int64_t AValue) override;
   void WriteSettingsBool(const std::string& AKey, bool AValue) override;

@@ -144,12 +144,14 @@ TMediaPlayer::~TMediaPlayer() {
 
 void TMediaPlayer::Initialize() {
   IMediaEnvironment& env = *FEnvironment;
-  FVolumeValues.SetVolume(env.GetSettingsInt("SoundVolume", 0));
-  FVolumeValues.SetChannelVolume(TMediaType::mtAmbient, env.GetSettingsInt("AmbientVolume", 0));
-  FVolumeValues.SetChannelVolume(TMediaType::mtMusic, env.GetSettingsInt("MusicVolume", 0));
-  FVolumeValues.SetChannelVolume(TMediaType::mtEvent, env.GetSettingsInt("EventVolume", 0));
-  FVolumeValues.SetChannelVolume(TMediaType::mtVoice, env.GetSettingsInt("VoiceVolume", 0));
-  FVolumeValues.SetChannelVolume(TMediaType::mtInterface, env.GetSettingsInt("InterfaceVolume", 0));
+  // A stored volume outside 0..100 counts as missing: the shipped one, else silence.
+  const auto volume = [&env](const char* AKey) { return env.GetSettingsInt(AKey, 0, 100, 0); };
+  FVolumeValues.SetVolume(volume("SoundVolume"));
+  FVolumeValues.SetChannelVolume(TMediaType::mtAmbient, volume("AmbientVolume"));
+  FVolumeValues.SetChannelVolume(TMediaType::mtMusic, volume("MusicVolume"));
+  FVolumeValues.SetChannelVolume(TMediaType::mtEvent, volume("EventVolume"));
+  FVolumeValues.SetChannelVolume(TMediaType::mtVoice, volume("VoiceVolume"));
+  FVolumeValues.SetChannelVolume(TMediaType::mtInterface, volume("InterfaceVolume"));
   FVolumeValues.IsEnabled = env.GetSettingsBool("Sound", true);
   FVolumeValues.ChannelIsEnabled[Index(TMediaType::mtAmbient)] = env.GetSettingsBool("Ambient", true);
   FVolumeValues.ChannelIsEnabled[Index(TMediaType::mtMusic)] = env.GetSettingsBool("Music", true);

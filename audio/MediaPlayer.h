@@ -49,7 +49,10 @@ public:
   virtual std::unique_ptr<TStream> OpenFile(const std::string& AFileName, bool AStreamed) = 0;
   // The file system's canonical form of a name.
   virtual std::string TranslateFileName(const std::string& AFileName) = 0;
-  virtual std::int64_t GetSettingsInt(const std::string& AKey, std::int64_t ADefault) = 0;
+  // The integer setting AKey: the user's value when it lies within AMin..AMax, else the shipped
+  // one when that does, else AFallback.
+  virtual std::int64_t GetSettingsInt(const std::string& AKey, std::int64_t AMin, std::int64_t AMax,
+                                      std::int64_t AFallback) = 0;
   virtual bool GetSettingsBool(const std::string& AKey, bool ADefault) = 0;
   virtual void WriteSettingsInt(const std::string& AKey, std::int64_t AValue) = 0;
   virtual void WriteSettingsBool(const std::string& AKey, bool AValue) = 0;

@@ -23,6 +23,11 @@ TFakeWindow::~TFakeWindow() {
   std::erase_if(FPlatform.FEvents, [this](const TFakePlatform::TPosted& p) { return p.Window == this; });
 }
 
+void TFakeWindow::SetFullScreen(bool AValue) {
+  if (AValue && RefuseFullScreen) throw EOSError("The display refuses the whole screen");
+  IsFullScreen = AValue;
+}
+
 void TFakeWindow::SetClientSize(std::int32_t AWidth, std::int32_t AHeight) {
   if (Size == TSize(AWidth, AHeight)) return;
   Size = {AWidth, AHeight};

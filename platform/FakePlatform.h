@@ -32,7 +32,8 @@ public:
   TSize Display{1920, 1080};          // what DisplaySize answers
   bool Bordered = true;
   bool IsFullScreen = false;
-  bool FullScreenOffered = true;  // what FullScreenAvailable answers
+  bool FullScreenOffered = true;      // what FullScreenAvailable answers
+  bool RefuseFullScreen = false;      // SetFullScreen(true) raises EOSError, as a display may
   bool IsMaximized = false;
   int Centerings = 0;
 
@@ -43,7 +44,7 @@ public:
   void SetTitle(const std::string& ATitle) override { Title = ATitle; }
   TSize DisplaySize() const override { return Display; }
   void SetBordered(bool AValue) override { Bordered = AValue; }
-  void SetFullScreen(bool AValue) override { IsFullScreen = AValue; }
+  void SetFullScreen(bool AValue) override;
   bool FullScreen() const override { return IsFullScreen; }
   bool FullScreenAvailable() const override { return FullScreenOffered; }
   void Maximize() override { IsMaximized = true; }

@@ -24,7 +24,14 @@
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
+#include "UnitsForm/Options/InGameMenu.h"
+#include "UnitsForm/Options/OptionsInterface.h"
+#include "UnitsForm/Options/OptionsOther.h"
+#include "UnitsForm/Options/OptionsSound.h"
+#include "UnitsForm/Options/OptionsVideo.h"
 #include "UnitsForm/ProjectPages.h"
+#include "UnitsForm/Saves/PasswordWindow.h"
+#include "UnitsForm/Saves/SavesList.h"
 #include "UnitsForm/Zone/AmmoUp.h"
 #include "UnitsForm/Zone/Buildings.h"
 #include "UnitsForm/Zone/BuyUnits.h"
@@ -79,16 +86,24 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_Scenario_Settings", [](TComponent* AOwner) { CreateScenarioSettings(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_World", [](TComponent* AOwner) { CreateWorld(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_OptionsVideo", [](TComponent* AOwner) { CreateOptionsVideo(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Dlg", [](TComponent* AOwner) { CreateWindowDlg(AOwner); }));
   TProgramScreens::RegisterScreen(
       Screen("Form_OtherProjects", [](TComponent* AOwner) { CreateOtherProjects(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_HelpProject", [](TComponent* AOwner) { CreateHelpProject(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_SavesList", [](TComponent* AOwner) { CreateSavesList(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("fErrorMsg", [](TComponent* AOwner) { CreateErrorMsg(AOwner); }));
   TProgramScreens::RegisterScreen(
       Screen("Window_LoadingScreen", [](TComponent* AOwner) { CreateLoadingScreen(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Options", [](TComponent* AOwner) { CreateWindowOptions(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_OptionsSound", [](TComponent* AOwner) { CreateOptionsSound(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_OptionsInterface", [](TComponent* AOwner) { CreateOptionsInterface(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_OptionsOther", [](TComponent* AOwner) { CreateOptionsOther(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("fBackground", [](TComponent* AOwner) { CreateBackground(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Password", [](TComponent* AOwner) { CreatePasswordWindow(AOwner); }));
   // The fraction's screens, opened from the world screen's toolbar.
   TProgramScreens::RegisterScreen(Screen("Form_Tech", [](TComponent* AOwner) { CreateTech(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Report", [](TComponent* AOwner) { CreateReport(AOwner); }));

@@ -10,6 +10,7 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Menu/Scenarios.h"
+#include "UnitsForm/Saves/SavesList.h"
 #include "UnitsWindow/wMain.h"
 
 TForm_Campanings* Form_Campanings = nullptr;
@@ -58,6 +59,7 @@ void TForm_Campanings::DesignLayout() {
   BTN_LoadSave = Design<TCGButton>("BTN_LoadSave", this);
   BTN_LoadSave->SetBounds(kWidth - left - 200, campaigns::kBottomTop, 200, 50);
   StyleButton(*BTN_LoadSave, buttons);
+  BTN_LoadSave->OnClick = Handler(&TForm_Campanings::BTN_LoadSaveClick);
   OnKeyUp = Handler(&TForm_Campanings::CGFrameKeyUp);
 }
 
@@ -75,7 +77,6 @@ void TForm_Campanings::InicializationStatic() {
   }
   StandardButtonPictures(*BTN_Back);
   StandardButtonPictures(*BTN_LoadSave);
-  ShowAsComingLater(*BTN_LoadSave);
   BTN_LoadSave->SetCaption(GetTextFromFile("[Buttons].BTN_LoadSave.Text"));
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
   L_Form->SetCaption(GetTextFromFile("[Form_Campanings].TitleText"));
@@ -124,6 +125,12 @@ void TForm_Campanings::CampClick(TObject* Sender) {
   }
   Form_Scenarios->Inicialization(Campaings[static_cast<std::size_t>(tag)].Folder);
   fMain->ShowDialog(Form_Scenarios, true, nullptr);
+}
+
+void TForm_Campanings::BTN_LoadSaveClick(TObject*) {
+  PlayClickSound();
+  Window_SavesList->Inicialization(false);
+  Window_SavesList->ShowModal(false);
 }
 
 void TForm_Campanings::BTN_BackClick(TObject*) {

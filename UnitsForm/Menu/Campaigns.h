@@ -22,10 +22,12 @@ public:
   void Inicialization(bool AShouldCloseLobby);
   void CampClick(TObject* Sender);
   void BTN_BackClick(TObject* Sender);
+  // The saves list in load mode, over this screen.
+  void BTN_LoadSaveClick(TObject* Sender);
 
   std::array<TCGButton*, 8> Camp{};  // Camp_1 .. Camp_8, tags 0 .. 7
   TCGButton* BTN_Back = nullptr;
-  TCGButton* BTN_LoadSave = nullptr;  // disabled until the saves list exists
+  TCGButton* BTN_LoadSave = nullptr;
   TCGLabel* L_Form = nullptr;
 
   bool CloseLobby() const { return FCloseLobby; }

@@ -157,6 +157,42 @@ TEST_F(EngineSettingsTest, AMissingShippedFileIsAnErrorAtTheFirstReadThatNeedsIt
   EXPECT_RAISES_MSG(GetFontEngine(), EFileNotFoundException, "Файл default\\interface.ini не найден!");
 }
 
+TEST_F(EngineSettingsTest, AValueOutsideItsRangeReadsAsTheShippedOneOrTheFallback) {
+  WriteDefaults("[Main]\r\nGameLogPriority=3\r\nNotificationCenterLevel=1\r\nScaleStatus=2\r\nVideo=1\r\n"
+                "EventsAnimations=4\r\nBattlesAnimations=12\r\n[MultiPlayer]\r\nMessageTimer=70000\r\n");
+  Mount();
+  struct {
+    std::function<std::int32_t()> Read;
+    const char* Section;
+    const char* Key;
+    const char* User;  // the user's value
+    std::int32_t Expected;
+  } cases[] = {
+      {GetGameLogPriorityInt, "Main", "GameLogPriority", "4", 4},
+      {GetGameLogPriorityInt, "Main", "GameLogPriority", "5", 3},
+      {GetGameLogPriorityInt, "Main", "GameLogPriority", "0", 3},
+      {GetGameLogPriorityInt, "Main", "GameLogPriority", "two", 3},
+      {GetNotificationsCenterLevelInt, "Main", "NotificationCenterLevel", "2", 2},
+      {GetNotificationsCenterLevelInt, "Main", "NotificationCenterLevel", "-1", 1},
+      {GetScaleStatusInt, "Main", "ScaleStatus", "3", 2},
+      {GetVideoSettingsInt, "Main", "Video", "7", 7},
+      {GetVideoSettingsInt, "Main", "Video", "8", 1},
+      {GetEventsAnimationsInt, "Main", "EventsAnimations", "10", 10},
+      {GetEventsAnimationsInt, "Main", "EventsAnimations", "11", 4},
+      // The shipped value is out of range too: the fallback.
+      {GetBattlesAnimationsInt, "Main", "BattlesAnimations", "-3", 0},
+      {GetMultiplayerMessageTimerInt, "MultiPlayer", "MessageTimer", "60000", 60000},
+      {GetMultiplayerMessageTimerInt, "MultiPlayer", "MessageTimer", "99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    TEngineSettings::WriteEngineSettings(c.Section, c.Key, c.User);
+    EXPECT_EQ(c.Read(), c.Expected) << c.Key << "=" << c.User;
+  }
+  WriteVideoSettingsInt(5);
+  EXPECT_EQ(GetVideoSettingsInt(), 5);
+  EXPECT_EQ(TEngineSettings::GetEngineSettingsIntInRange("Main", "Missing", 1, 2, 7), 7);
+}
+
 TEST_F(EngineSettingsTest, TheRecentAddressesKeepFiveNewestFirstEachOnce) {
   WriteDefaults("[Stats]\r\nLatestIPLocalAddresses= a , ,b,c,d,e\r\n");
   Mount();

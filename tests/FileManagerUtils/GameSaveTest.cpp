@@ -215,6 +215,29 @@ TEST_F(GameSaveTest, ASaveHoldsNoMoreThanASaveMayEitherWay) {
   EXPECT_EQ(Read("\\:save\\main.ini").size(), static_cast<std::size_t>(TGameSave::kMaxSaveBytes));
 }
 
+TEST_F(GameSaveTest, ASaveOpenedToBeLookedAtIsReadWithItsPasswordAndNothingOnDiskChanges) {
+  // Written before the file manager looks at the folder: it caches what it saw.
+  std::string tooBig = "[Main]\r\n";
+  while (static_cast<std::int64_t>(tooBig.size()) <= TSaveArchive::kMaxSaveBytes) tooBig += "Day=1\r\n";
+  WriteArchive("saves/bomb.sav", "", {{"main.ini", tooBig}});
+  WriteArchive("saves/coded.sav", "key", {{"main.ini", "[Scenario]\r\nStep=2\r\n"}});
+  const std::string coded = FDir.ReadFile("Data/saves/coded.sav");
+  EXPECT_TRUE(TSaveArchive::StartsAsArchive("saves\\coded.sav", "key"));
+  EXPECT_FALSE(TSaveArchive::StartsAsArchive("saves\\coded.sav", "other"));
+  EXPECT_FALSE(TSaveArchive::StartsAsArchive("saves\\absent.sav", "key"));
+  EXPECT_THROW(TSaveArchive::Open("saves\\coded.sav", "other"), EZipException);
+  const auto archive = TSaveArchive::Open("saves\\coded.sav", "key");
+  Manager().ConnectAddOnAs(archive, "\\:look\\");
+  EXPECT_EQ(Read("\\:look\\main.ini"), "[Scenario]\r\nStep=2\r\n");
+  Manager().DisconnectAddOn(archive, "\\:look\\");
+
+  // A save found nowhere stays so; a bomb is refused as when the game loads it.
+  EXPECT_FALSE(TSaveArchive::Open("saves\\absent.sav", "")->FileExist("main.ini"));
+  EXPECT_THROW(TSaveArchive::Open("saves\\bomb.sav", ""), EZipException);
+  EXPECT_EQ(Siblings(), (std::vector<std::string>{"bomb.sav", "coded.sav"}));
+  EXPECT_EQ(FDir.ReadFile("Data/saves/coded.sav"), coded);
+}
+
 TEST_F(GameSaveTest, ASaveThatCannotBeWrittenFailsWhenCreated) {
   Write("blocker", "a file where the save's folder should be");
   EXPECT_THROW(TGameSave::Create("blocker\\game.sav", "key"), EFileManagerException);

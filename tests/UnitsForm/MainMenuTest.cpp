@@ -45,7 +45,8 @@ TEST_F(MainMenuTest, TheMenuShowsItsTextsPicturesAndVersion) {
 }
 
 TEST_F(MainMenuTest, ButtonsOfScreensStillToComeAreDisabledAndDoNothing) {
-  for (TCGButton* button : {Form_MainMenu->BTN_MultiPlay, Form_MainMenu->BTN_Options}) {
+  EXPECT_TRUE(Form_MainMenu->BTN_Options->Enabled());
+  for (TCGButton* button : {Form_MainMenu->BTN_MultiPlay}) {
     SCOPED_TRACE(button->Name());
     EXPECT_FALSE(button->Enabled());
     EXPECT_NE(button->DisabledPicture(), nullptr) << "shown in grey";

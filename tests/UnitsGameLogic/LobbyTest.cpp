@@ -674,4 +674,21 @@ TEST_F(LobbyTest, ClosingDropsQueuedTasksClearsTheListsAndTellsItsOwner) {
   lobby.SetOnClosingLobby(nullptr);  // destroying the lobby closes it again
 }
 
+TEST(LobbySecretKeyTest, APasswordIsCutToSixteenBytesWhereACharacterBegins) {
+  const struct {
+    std::string Typed;
+    std::string Kept;
+  } cases[] = {
+      {"abc", "abc"},
+      {"", ""},
+      {"0123456789abcdefXYZ", "0123456789abcdef"},
+      {"пароль-пароль", "пароль-п"},  // 25 bytes; the 16th is the first half of a letter
+      {"0123456789abcde\xD0\xB6", "0123456789abcde"},  // so is it here
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TLobbyBase::CutSecretKey(c.Typed), c.Kept) << c.Typed;
+    EXPECT_EQ(TLobbyBase::CutSecretKey(TLobbyBase::CutSecretKey(c.Typed)), c.Kept) << "cutting twice changes nothing";
+  }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include "UnitsWindow/PictureBuilders.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Format.h"
+#include "services/Global.h"
 #include "tests/support/screens/MenuFixture.h"
 
 namespace {
@@ -248,20 +250,28 @@ INSTANTIATE_TEST_SUITE_P(Displays, ScalingTest,
 
 using WindowModeTest = TScreensTest;
 
-TEST_F(WindowModeTest, TheVideoSettingChoosesTheWindowMode) {
+TEST_F(WindowModeTest, TheVideoSettingChoosesTheWindowModeAndAModeTheDisplayRefusesFallsBack) {
   CreateScreens();
+  std::vector<std::string> errors;
+  TGlobal::SetErrorMessage([&](const std::string& AText) { errors.push_back(AText); });
   struct TCase {
     const char* Name;
     std::int32_t Video;
     bool Maximized;
+    bool Refuse;  // the display refuses the whole screen
     bool FullScreen, Bordered, WindowMaximized;
     TSize Client;
+    std::int32_t VideoAfter;
+    std::string Said;
   };
+  const std::string unavailable = GetTextFromFile("[Form_OptionsVideo].ModeUnavailable");
   const std::vector<TCase> cases = {
-      {"the last size", 0, false, false, true, false, {1400, 800}},
-      {"maximized", 0, true, false, true, true, {1280, 700}},
-      {"without a frame over the display", 1, false, true, false, false, {1280, 700}},
-      {"any other value changes nothing", 5, false, false, true, false, {1280, 700}},
+      {"the last size", 0, false, false, false, true, false, {1400, 800}, 0, ""},
+      {"maximized", 0, true, false, false, true, true, {1280, 700}, 0, ""},
+      {"without a frame over the display", 1, false, false, true, false, false, {1280, 700}, 1, ""},
+      {"a whole display refused", 1, false, true, false, true, false, {1400, 800}, 0,
+       FormatDataText(unavailable, GetTextFromFile("[Form_Options].Text.WindowWithoutBorder"))},
+      {"a fixed resolution", 5, false, false, false, true, false, {1400, 800}, 0, FormatDataText(unavailable, "1440x900")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -269,6 +279,8 @@ TEST_F(WindowModeTest, TheVideoSettingChoosesTheWindowMode) {
     window.IsMaximized = window.IsFullScreen = false;
     window.Bordered = true;
     window.Centerings = 0;
+    window.RefuseFullScreen = c.Refuse;
+    errors.clear();
     fMain->cgsMainScene->SetBounds(0, 0, 1280, 700);
     TEngineSettings::WriteEngineSettings("Main", "Video", c.Video);
     TEngineSettings::WriteEngineSettings("Main", "Maximized", c.Maximized);
@@ -280,7 +292,10 @@ TEST_F(WindowModeTest, TheVideoSettingChoosesTheWindowMode) {
     EXPECT_EQ(window.IsMaximized, c.WindowMaximized);
     EXPECT_EQ(window.Size, c.Client);
     EXPECT_EQ(window.Centerings, c.Client.cx == 1400 ? 1 : 0);
+    EXPECT_EQ(GetVideoSettingsInt(), c.VideoAfter);
+    EXPECT_EQ(errors, c.Said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Said});
   }
+  EXPECT_FALSE(unavailable.starts_with("<")) << "the bundled texts have the key";
 }
 
 }  // namespace

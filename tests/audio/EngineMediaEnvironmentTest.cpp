@@ -24,8 +24,9 @@ class EngineMediaEnvironmentTest : public IniTest {
 protected:
   void SetUp() override {
     IniTest::SetUp();
-    Write("engine_settings.ini", "[Main]\r\nSoundVolume=150\r\nMusicVolume=40\r\nInterfaceVolume=-5\r\n"
+    Write("engine_settings.ini", "[Main]\r\nSoundVolume=80\r\nMusicVolume=40\r\nInterfaceVolume=-5\r\n"
                                  "AmbientVolume=30\r\nEventVolume=30\r\nVoiceVolume=30\r\nVoice=False\r\n");
+    Write("user/settings.ini", "[Main]\r\nSoundVolume=150\r\nMusicVolume=35\r\n");
     Write("default/interface.ini", "[Music]\r\nMainMenu=tone.ogg\r\n[Sounds]\r\nClick=tone.ogg\r\n");
     Write("default/tone.ogg", Tone());
     Mount();
@@ -46,12 +47,12 @@ bool PlaysFor(std::chrono::milliseconds ADuration) {
   return true;
 }
 
-TEST_F(EngineMediaEnvironmentTest, SettingsAreReadClampedAndWrittenBack) {
+TEST_F(EngineMediaEnvironmentTest, VolumesOutOfRangeReadAsShippedAndChangesAreWrittenClamped) {
   MediaPlayerInitialize();
   MediaPlayer->Initialize();
-  EXPECT_EQ(MediaPlayer->GlobalVolume(), 100);
-  EXPECT_EQ(MediaPlayer->MusicVolume(), 40);
-  EXPECT_EQ(MediaPlayer->InterfaceVolume(), 0);
+  EXPECT_EQ(MediaPlayer->GlobalVolume(), 80) << "the user's 150 is out of range";
+  EXPECT_EQ(MediaPlayer->MusicVolume(), 35);
+  EXPECT_EQ(MediaPlayer->InterfaceVolume(), 0) << "no file holds one within range";
   EXPECT_FALSE(MediaPlayer->IsEnabledVoiceInGame());
   MediaPlayer->SetMusicVolume(250);
   MediaPlayer->SetIsEnabledAmbient(false);

@@ -14,9 +14,10 @@ std::string TFakeMediaEnvironment::TranslateFileName(const std::string& AFileNam
   return StringReplace(FoldCase(AFileName), "/", "\\");
 }
 
-std::int64_t TFakeMediaEnvironment::GetSettingsInt(const std::string& AKey, std::int64_t ADefault) {
+std::int64_t TFakeMediaEnvironment::GetSettingsInt(const std::string& AKey, std::int64_t AMin, std::int64_t AMax,
+                                                   std::int64_t AFallback) {
   auto it = FState->Ints.find(AKey);
-  return it == FState->Ints.end() ? ADefault : it->second;
+  return it == FState->Ints.end() || it->second < AMin || it->second > AMax ? AFallback : it->second;
 }
 
 bool TFakeMediaEnvironment::GetSettingsBool(const std::string& AKey, bool ADefault) {

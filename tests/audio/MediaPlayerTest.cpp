@@ -81,15 +81,15 @@ TEST_F(MediaPlayerTest, StartsAtTenWithEverythingOn) {
   EXPECT_TRUE(FPlayer->IsEnabledInterfaceInGame());
 }
 
-TEST_F(MediaPlayerTest, InitializeReadsAndClampsStoredSettings) {
-  FState->Ints = {{"SoundVolume", 150}, {"AmbientVolume", -5}, {"MusicVolume", 40},
-                  {"EventVolume", 300}, {"VoiceVolume", 70},   {"InterfaceVolume", -200}};
+TEST_F(MediaPlayerTest, InitializeReadsStoredSettingsAndTakesVolumesOutOfRangeAsMissing) {
+  FState->Ints = {{"SoundVolume", 100}, {"AmbientVolume", -5}, {"MusicVolume", 40},
+                  {"EventVolume", 101}, {"VoiceVolume", 70},   {"InterfaceVolume", 0}};
   FState->Bools = {{"Voice", false}};
   FPlayer->Initialize();
   EXPECT_EQ(FPlayer->GlobalVolume(), 100);
   EXPECT_EQ(FPlayer->AmbientVolume(), 0);
   EXPECT_EQ(FPlayer->MusicVolume(), 40);
-  EXPECT_EQ(FPlayer->EventSoundVolume(), 100);
+  EXPECT_EQ(FPlayer->EventSoundVolume(), 0) << "not clamped to 100: read as missing";
   EXPECT_EQ(FPlayer->VoiceVolume(), 70);
   EXPECT_EQ(FPlayer->InterfaceVolume(), 0);
   EXPECT_FALSE(FPlayer->IsEnabledVoiceInGame());

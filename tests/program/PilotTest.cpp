@@ -7,20 +7,30 @@
 #include <iostream>
 #include <set>
 
+#include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/CommandLine.h"
-#include "SharedGame/GameEngine.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Options/OptionsVideo.h"
+#include "UnitsForm/Saves/SavesList.h"
+#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
+#include "audio/MediaPlayer.h"
+#include "core/Streams.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
+#include "platform/ZipArchive.h"
+#include "services/OSUtils.h"
 #include "tests/program/PilotFixture.h"
 #include "tests/support/game/LocalGame.h"
 
@@ -292,6 +302,211 @@ TEST_F(ScaledPilotTest, AStartOnANarrowDisplayReachesTheMenuAndEveryCaptionFitsI
   ASSERT_EQ(TSize(menu.Width(), menu.Height()), scene);
   // The captions are drawn, white on the buttons.
   EXPECT_GT(CountNear(menu, area, {255, 255, 255}), 300) << "button captions";
+}
+
+// The game's main.ini in the save file APath (plain), without the moment it was saved.
+std::string SavedGame(const fs::path& APath) {
+  TFileStream file(APath.string(), TFileMode::fmOpenRead);
+  for (const TZipEntry& entry : ReadZipDirectory(file)) {
+    if (entry.Name != "main.ini") continue;
+    std::string text = OpenZipMember(file, entry)->ReadAll();
+    const std::size_t at = text.find("\r\nSaveDate=");
+    if (at != std::string::npos) text.erase(at, text.find("\r\n", at + 2) - at);
+    return text;
+  }
+  return {};
+}
+
+// The player's turn of day ADay in the running game.
+TPilot::TCondition PlayersTurnOfDay(std::int32_t ADay) {
+  return [ADay] {
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    if (!lobby || TGameEngine::GameLoading() || !TGameEngine::Game()) return false;
+    TRunningLobbyReadLock lock;
+    const TGameData& game = TGameEngine::RunningGame();
+    return game.CurrentStep() == ADay && game.CurrentFraction() == lobby->GetActivePlayerFraction();
+  };
+}
+
+// A single-player game played into its second day, saved through the in-game menu, left for
+// the main menu, loaded again from the campaigns: the same game on the same day. Two steps
+// stand in for the world screen's turn flow, still to come: the end of the player's turn, as
+// its end-of-turn button asks the lobby for it, and freeing the player's input when the
+// player's next turn begins.
+TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
+  const std::string shot = TV_BUILD_DIR "/saves-list.png";
+  fs::remove(shot);
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini",
+                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
+  std::int32_t loadedDay = 0;
+  std::string scenario;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.Camp_1")
+      .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
+      .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
+      .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+      .Click("Form_Scenarios.BTN_Next")
+      .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the game begins on the world screen", WorldShown())
+      .Do("read the scenario", [&scenario] { scenario = TGameEngine::GetCampaignReadable(); })
+      .Do("the turn ends (the turn flow's part)", [] {
+        TLobbyBase* lobby = TGameEngine::Lobby();
+        lobby->QueueTask([lobby] { EndTurn(*lobby); });
+      })
+      .WaitFor("the player's turn of day 2", PlayersTurnOfDay(2))
+      .Do("the player's input is free (the turn flow's part)", [] { TGameEngine::Lobby()->UnlockPlayer(); })
+      .Click("Form_World.MBTN_Options")
+      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_Save")
+      .WaitFor("the saves list is current to save", TPilot::DialogIsCurrent("Window_SavesList"))
+      .Click("Window_SavesList.E_SaveName")
+      .Key('T', "t")
+      .Key('1', "1")
+      .WaitFor("the name is typed", [] { return Window_SavesList->E_SaveName->Text() == "t1"; })
+      .Click("Window_SavesList.BTN_Save")
+      .WaitFor("the save is done", TPilot::DialogIsCurrent("Window_Msg"))
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the saves list is current again", TPilot::DialogIsCurrent("Window_SavesList"))
+      .Click("Window_SavesList.BTN_Back")
+      .WaitFor("the in-game menu is current again", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_LeaveSession")
+      .WaitFor("leaving asks", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("the main menu is back", [] { return TPilot::DialogIsCurrent("Form_MainMenu")() && !TGameEngine::Lobby(); })
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current after the game", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.BTN_LoadSave")
+      .WaitFor("the saves list is current to load", TPilot::DialogIsCurrent("Window_SavesList"))
+      .Do("select t1", [] {
+        for (std::int32_t i = 0; i < Window_SavesList->List_Saves->Count(); ++i)
+          if (Window_SavesList->List_Saves->Items().Get(i) == "t1") Window_SavesList->List_Saves->SetItemIndex(i);
+      })
+      .WaitFor("its preview shows", [] { return !Window_SavesList->L_Desc->Caption().empty(); })
+      .Screenshot(shot)
+      .Do("load it", [] { Window_SavesList->List_SavesDblClick(nullptr); })
+      .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the game is back on the world screen", WorldShown())
+      .WaitFor("the player's turn of day 2 again", PlayersTurnOfDay(2))
+      .Do("save what was loaded", [&loadedDay] {
+        {
+          TRunningLobbyReadLock lock;
+          loadedDay = TGameEngine::RunningGame().CurrentStep();
+        }
+        TGameEngine::Lobby()->DoSave("\\:userData\\saves\\t2.qors");
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(scenario, "jorv\\ferrocove");
+  EXPECT_EQ(loadedDay, 2);
+  const std::string saved = SavedGame(Folders.UserFolder() / "saves" / "t1.qors");
+  EXPECT_NE(saved.find("Step=2\r\n"), std::string::npos);
+  EXPECT_EQ(SavedGame(Folders.UserFolder() / "saves" / "t2.qors"), saved) << "the same game";
+  const TPicture list = Shot(shot);
+  EXPECT_EQ(list.Width(), 1280);
+}
+
+// A day of the small sample played by the simulator and saved, loaded from the campaigns'
+// saves list: the list previews it, and the game begins again on that day.
+TEST_F(PilotTest, TheCampaignsLoadASimulatorsSaveFromTheSavesList) {
+  const std::optional<int> simulated =
+      StartProgram(TV_SIM_PATH, {"--data", (SourceDir() / "data").string(), "--campaign", "jorv", "--scenario", "ferrocove",
+                                 "--days", "2", "--save-at", "2", "--seed", "7", "--user-dir", Folders.UserFolder().string()},
+                   600000);
+  ASSERT_EQ(simulated, std::optional<int>(0));
+  ASSERT_TRUE(fs::exists(Folders.UserFolder() / "saves" / "ferrocove-day2.qors"));
+  std::int32_t day = 0;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.BTN_LoadSave")
+      .WaitFor("the saves list is current", TPilot::DialogIsCurrent("Window_SavesList"))
+      .Do("select the save", [] { Window_SavesList->List_Saves->SetItemIndex(0); })
+      .WaitFor("its preview shows", [] { return !Window_SavesList->L_Desc->Caption().empty(); })
+      .Do("load it", [] { Window_SavesList->List_SavesDblClick(nullptr); })
+      .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the game has begun", [] {
+        const TLobbyBase* lobby = TGameEngine::Lobby();
+        return lobby && lobby->IsGameStarted() && !TGameEngine::GameLoading() && TGameEngine::Game();
+      })
+      .Do("read the day", [&day] {
+        TRunningLobbyReadLock lock;
+        day = TGameEngine::RunningGame().CurrentStep();
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(day, 2);
+}
+
+// The options from the main menu: the window mode, a volume and the notification level chosen,
+// kept through a restart, and put back by Reset with the player's [Stats] kept.
+TEST_F(PilotTest, OptionsChosenAreKeptThroughARestartAndResetKeepsTheStats) {
+  const std::string shot = TV_BUILD_DIR "/options-video.png";
+  fs::remove(shot);
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini",
+                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nNickname-Player-1=Pilot\r\n");
+  TPilot choose;
+  choose.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Options")
+      .WaitFor("the video tab is current", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Click("Form_OptionsVideo.BTN_TabSound")
+      .WaitFor("the sound tab is current", TPilot::DialogIsCurrent("Form_OptionsSound"))
+      .Click("Form_OptionsSound.MBTN_MusicVolumeMinus")
+      .WaitFor("the music is quieter", [] { return MediaPlayer && MediaPlayer->MusicVolume() == 50; })
+      .Click("Form_OptionsSound.BTN_TabInterface")
+      .WaitFor("the interface tab is current", TPilot::DialogIsCurrent("Form_OptionsInterface"))
+      .Click("Form_OptionsInterface.RBTN_NotificationsCenter_On")
+      .Click("Form_OptionsInterface.BTN_TabVideo")
+      .WaitFor("the video tab is current again", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      // Before the window covers the display: the offscreen driver draws only the window's first size.
+      .Screenshot(shot)
+      .Click("Form_OptionsVideo.RBTN_WindowModeWithoutTitle")
+      .WaitFor("the window has no frame", [] { return GetVideoSettingsInt() == 1; })
+      .Click("Form_OptionsVideo.BTN_Back")
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(choose), kExitSuccess);
+  EXPECT_TRUE(choose.Finished());
+  ASSERT_TRUE(fs::exists(shot));
+
+  std::string video, withoutFrame, music, notifications;
+  TPilot restart;
+  restart.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Options")
+      .WaitFor("the video tab is current", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Do("read what the options hold", [&] {
+        video = Form_OptionsVideo->L_Video_Status->Caption();
+        withoutFrame = GetTextFromFile("[Form_Options].Text.WindowWithoutBorder");
+        music = std::to_string(MediaPlayer->MusicVolume());
+        notifications = std::to_string(GetNotificationsCenterLevelInt());
+      })
+      .Click("Form_OptionsVideo.BTN_ResetSettings")
+      .WaitFor("the reset asks", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("the video tab is current after the reset", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Click("Form_OptionsVideo.BTN_Back")
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(restart), kExitSuccess);
+  EXPECT_TRUE(restart.Finished());
+  EXPECT_EQ(video, withoutFrame);
+  EXPECT_FALSE(video.empty());
+  EXPECT_EQ(music, "50");
+  EXPECT_EQ(notifications, "2");
+  const std::string reset = Folders.ReadFile(Folders.UserFolder() / "settings.ini");
+  for (const char* gone : {"Video=1", "MusicVolume=", "NotificationCenterLevel="})
+    EXPECT_EQ(reset.find(gone), std::string::npos) << gone << " in " << reset;
+  EXPECT_NE(reset.find("Nickname-Player-1=Pilot"), std::string::npos) << reset;
 }
 
 }  // namespace

@@ -160,14 +160,16 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
   std::vector<std::string> lines = {"create FM", "create Logger"};
   lines.insert(lines.end(), AServices.begin(), AServices.end());
   for (const char* screen : {"fMain", "Form_MainMenu", "Form_Campanings", "Form_Scenarios", "Form_Scenario_Settings",
-                             "Form_World", "Form_Credits", "Window_Msg", "Window_Dlg", "Form_OtherProjects",
-                             "Form_HelpProject", "fErrorMsg", "Window_LoadingScreen", "fBackground", "Form_Tech",
-                             "Form_Report", "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology",
-                             "Form_FractionRules", "Form_AboutScenario", "Form_Tutorial", "Form_ZonaMenu",
-                             "Form_AtackPlan", "Form_AtackResult", "Form_AtackEnd", "Form_ArmyMove", "Form_Spy",
-                             "Form_SearchArts", "Form_KillMutants", "Form_PsyControl", "Form_LeaveZone", "Form_Rebase", "Form_Buildings",
-                             "Form_BuyUnits", "Form_Sklad", "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy",
-                             "Window_DiplomacyMoney", "Form_SelectTrader", "Form_Market", "Window_Trading"})
+                             "Form_World", "Form_OptionsVideo", "Form_Credits", "Window_Msg", "Window_Dlg",
+                             "Form_OtherProjects", "Form_HelpProject", "Window_SavesList", "fErrorMsg",
+                             "Window_LoadingScreen", "Window_Options", "Form_OptionsSound", "Form_OptionsInterface",
+                             "Form_OptionsOther", "fBackground", "Window_Password", "Form_Tech", "Form_Report",
+                             "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology", "Form_FractionRules",
+                             "Form_AboutScenario", "Form_Tutorial", "Form_ZonaMenu", "Form_AtackPlan", "Form_AtackResult",
+                             "Form_AtackEnd", "Form_ArmyMove", "Form_Spy", "Form_SearchArts", "Form_KillMutants",
+                             "Form_PsyControl", "Form_LeaveZone", "Form_Rebase", "Form_Buildings", "Form_BuyUnits", "Form_Sklad",
+                             "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy", "Window_DiplomacyMoney",
+                             "Form_SelectTrader", "Form_Market", "Window_Trading"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;

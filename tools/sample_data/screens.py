@@ -301,12 +301,18 @@ def tool_button(sign, active, width=26, height=26, ink=(226, 232, 240)):
 
 
 RED_INK = (236, 104, 92)
+AMBER_INK = (240, 196, 110)
 SIGNS = {
     "kick": (lambda g: g.line(32, 32, 68, 68, 13) | g.line(68, 32, 32, 68, 13), RED_INK),
     "ban": (lambda g: g.ring(50, 50, 30, 20) | g.line(30, 70, 70, 30, 10, False) & g.disc(50, 50, 26), RED_INK),
     "up": (lambda g: g.poly([(50, 26), (76, 68), (24, 68)]), None),
     "down": (lambda g: g.poly([(24, 32), (76, 32), (50, 74)]), None),
     "send": (lambda g: g.poly([(20, 28), (82, 50), (20, 72), (30, 50)]), None),
+    "minus": (lambda g: g.line(26, 50, 74, 50, 14), None),
+    "plus": (lambda g: g.line(26, 50, 74, 50, 14) | g.line(50, 26, 50, 74, 14), None),
+    # The buttons of all sound, apart from those of one kind of sound.
+    "loudminus": (lambda g: g.line(26, 50, 74, 50, 14), AMBER_INK),
+    "loudplus": (lambda g: g.line(26, 50, 74, 50, 14) | g.line(50, 26, 50, 74, 14), AMBER_INK),
     "all": (lambda g: (g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)]))
             - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
     # A hammer's cross over a building's button: demolish.
@@ -467,6 +473,8 @@ INTERFACE.update({("Graphics", "Dif-%s-MiniLogo" % name): (lambda n=n: emblems.r
 INTERFACE.update({("Graphics", key): (lambda d=d: scroll_button(d)) for key, d in _SCROLL.items()})
 for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 26)), ("MiniUp", "up", (26, 26)),
                            ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
+                           ("SoundVolumeMinus", "loudminus", (30, 30)), ("SoundVolumePlus", "loudplus", (30, 30)),
+                           ("MusicVolumeMinus", "minus", (30, 30)), ("MusicVolumePlus", "plus", (30, 30)),
                            ("Chat-All", "all", (38, 28)),
                            ("DestroyBuildings", "demolish", (25, 25)), ("Disband", "disband", (34, 34))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):

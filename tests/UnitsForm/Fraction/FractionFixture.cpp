@@ -31,6 +31,9 @@ void TFractionScreensTest::BeginGame(const std::string& ACampaign, const std::st
   ASSERT_GE(index, 0) << AFraction;
   TLobbyBase* lobby = TGameEngine::Lobby();
   ASSERT_TRUE(PumpUntil([&] {
+    // The world screen takes the game on the main thread, queued while the lobby's thread goes
+    // on: a modal window the test opens before that would be open when it does.
+    if (!fMain->GameFrame()) return false;
     if (TGameEngine::GameLoading() || !TGameEngine::Game() || !lobby->IsGameStarted()) return false;
     TLobbyReadLock lock(*lobby);
     return TGameEngine::Game()->CurrentFraction() == index && lobby->ActivePlayerIndex() == 0;

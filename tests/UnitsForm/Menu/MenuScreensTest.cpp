@@ -86,7 +86,7 @@ TEST_F(AfterTheTutorialTest, EveryCampaignOpensItsFolder) {
 
 using CampaignScreenTest = TSinglePlayTest;
 
-TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoadWaitsForTheSavesList) {
+TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoad) {
   OpenCampaigns();
   for (std::size_t i = 0; i < Form_Campanings->Camp.size(); ++i) {
     SCOPED_TRACE(TForm_Campanings::Campaings[i].Code);
@@ -103,8 +103,8 @@ TEST_F(CampaignScreenTest, TheInterfaceSwitchesShowTheCampaignsAndLoadWaitsForTh
   EXPECT_EQ(shown[0]->Top(), shown[1]->Top());
   EXPECT_EQ(shown[0]->Left(), Form_Campanings->Width() - shown[1]->Left() - shown[1]->Width());
   EXPECT_LT(shown[0]->Left() + shown[0]->Width(), shown[1]->Left());
-  EXPECT_FALSE(Form_Campanings->BTN_LoadSave->Enabled());
-  EXPECT_NE(Form_Campanings->BTN_LoadSave->DisabledPicture(), nullptr);
+  EXPECT_TRUE(Form_Campanings->BTN_LoadSave->Enabled());
+  EXPECT_NE(Form_Campanings->BTN_LoadSave->DefaultPicture(), nullptr);
   EXPECT_EQ(Form_Campanings->BTN_LoadSave->Caption(), GetTextFromFile("[Buttons].BTN_LoadSave.Text"));
   EXPECT_EQ(Form_Campanings->L_Form->Caption(), GetTextFromFile("[Form_Campanings].TitleText"));
   EXPECT_FALSE(fMain->ErrorVisible()) << "every picture exists";
