@@ -335,10 +335,24 @@ std::int32_t TTextObject::GetWidth() { return FPrepared.MaxWidth + 1; }
 
 // ---- TCustomFontGenerator ----
 
+namespace {
+
+// The replacement glyph, then the characters whose pages a font backend renders first.
+std::u16string StartLayers(const std::string& ACharPages) { return u"\uFFFD" + UTF8ToUTF16(ACharPages); }
+
+}  // namespace
+
 TCustomFontGenerator::TCustomFontGenerator(const TFont& AFont, const std::string& CharPages) {
   TV_ASSERT(MaxTextureSize > 0, "Максимальный размер текстуры не проинициализирован");
-  FGenerator = std::make_unique<TBitmapFont>(TFontData(AFont), u"\uFFFD" + UTF8ToUTF16(CharPages),
-                                             MaxTextureSize / 2, MaxTextureSize);
+  FGenerator = std::make_unique<TBitmapFont>(TFontData(AFont), StartLayers(CharPages), MaxTextureSize / 2,
+                                             MaxTextureSize);
+}
+
+void PrepareCustomFontGenerator(const TFont& AFont, const std::string& CharPages) {
+  const std::u16string layers = StartLayers(CharPages);
+  std::u32string codes;
+  for (std::size_t pos = 0; pos < layers.size();) codes += NextCodePoint(layers, pos);
+  PrepareFontGlyphs(TFontData(AFont).Face(), codes);
 }
 
 TRef<TSimple2DText> TCustomFontGenerator::GenerateText(const TTextData& AInfo) {

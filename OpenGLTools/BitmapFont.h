@@ -105,3 +105,7 @@ public:
 private:
   std::unique_ptr<TBitmapFont> FGenerator;
 };
+
+// Starts rendering, on the thread pool, the first glyphs of the backend a TCustomFontGenerator
+// for AFont and CharPages will make, before the context it needs exists (PrepareFontGlyphs).
+void PrepareCustomFontGenerator(const TFont& AFont, const std::string& CharPages);

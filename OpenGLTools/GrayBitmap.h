@@ -73,6 +73,8 @@ private:
   // no memory (rows are as wide as half the largest texture).
   std::unique_ptr<std::uint8_t[], TFree> FPixels;
   std::int32_t FInkedRows = 0;  // rows below this one were never drawn on
+  // Per row, the column from which it was never drawn on (black); glyphs go left to right.
+  std::vector<std::int32_t> FInkEnd;
   TFontRasterizer* FFont = nullptr;
   std::mutex FLock;
 };

@@ -8,6 +8,7 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsForm/Lobby/MultiPlayerType.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Options/OptionsVideo.h"
 #include "UnitsForm/ProjectPages.h"
@@ -73,6 +74,7 @@ void TForm_MainMenu::DesignLayout() {
   BTN_HelpProject = button("BTN_HelpProject", 6);
   BTN_Exit = button("BTN_Exit", 7);
   BTN_SinglePlay->OnClick = Handler(&TForm_MainMenu::BTN_SinglePlayClick);
+  BTN_MultiPlay->OnClick = Handler(&TForm_MainMenu::BTN_MultiPlayClick);
   BTN_Options->OnClick = Handler(&TForm_MainMenu::BTN_OptionsClick);
   BTN_MyOtherProjects->OnClick = Handler(&TForm_MainMenu::BTN_MyOtherProjectsClick);
   BTN_Modding->OnClick = Handler(&TForm_MainMenu::BTN_ModdingClick);
@@ -123,8 +125,6 @@ void TForm_MainMenu::InicializationStatic() {
     b->SetDefaultPicture(Required(normal, "Standard"));
     b->SetHoverPicture(Required(hover, "Standard (active)"));
   }
-  // The network games are screens of their own, still to come.
-  ShowAsComingLater(*BTN_MultiPlay);
   L_Version->SetCaption(GetTextFromFile("[Form_MainMenu].Version.Part.Text") + " " + GetGameVersionForMenuStr());
   BTN_SinglePlay->SetCaption(GetTextFromFile("[Buttons].BTN_SinglePlay.Text"));
   BTN_MultiPlay->SetCaption(GetTextFromFile("[Buttons].BTN_MultiPlay.Text"));
@@ -158,6 +158,12 @@ void TForm_MainMenu::BTN_SinglePlayClick(TObject*) {
   TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1, fMain->Discord())));
   Form_Campanings->Inicialization(true);
   fMain->ShowDialog(Form_Campanings, true, nullptr);
+}
+
+void TForm_MainMenu::BTN_MultiPlayClick(TObject*) {
+  PlayClickSound();
+  Form_MultiPlayerType->Inicialization();
+  fMain->ShowDialog(Form_MultiPlayerType, true, nullptr);
 }
 
 void TForm_MainMenu::BTN_OptionsClick(TObject*) { ShowPage(*Form_OptionsVideo); }

@@ -50,6 +50,7 @@ public:
 private:
   void InicializationStatic();
   void BTN_SinglePlayClick(TObject* Sender);
+  void BTN_MultiPlayClick(TObject* Sender);
   void BTN_OptionsClick(TObject* Sender);
   void BTN_MyOtherProjectsClick(TObject* Sender);
   void BTN_ModdingClick(TObject* Sender);

@@ -265,6 +265,9 @@ public:
 
   // --- properties ---
   std::int32_t MaxPlayersCount() const { return FMaxPlayersCount; }
+  // The multiplayer settings choose the slots of a game being set up; a loaded save brings its
+  // own number. Before the lobby opens, or under its write lock.
+  void SetMaxPlayersCount(std::int32_t Value) { FMaxPlayersCount = Value; }
   void SetOnInitLobby(TLobbyNotify AValue) { FOnInitLobby = std::move(AValue); }
   void SetOnClosingLobby(TLobbyNotify AValue) { FOnClosingLobby = std::move(AValue); }
   bool IsNewGame() const { return FIsNewGame; }
@@ -309,8 +312,6 @@ protected:
   // main thread, and the main thread may be waiting for the lock. An error of AProc is raised
   // again on the main thread.
   void AfterUnlockWrite(TThreadMethod AProc);
-  // A loaded save brings its own number of slots.
-  void SetMaxPlayersCount(std::int32_t Value) { FMaxPlayersCount = Value; }
 
 private:
   friend class TEventQueue;

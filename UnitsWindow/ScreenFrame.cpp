@@ -96,6 +96,16 @@ void StyleButton(TCGButton& AButton, TCGFontGenerator* AFont) {
   AButton.SetCursor(crHandPoint);
 }
 
+TCGLabel* PlaceLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ALeft, std::int32_t ATop,
+                     std::int32_t AWidth, std::int32_t AHeight, TColor AColour) {
+  ALabel->SetAutoSize(false);
+  ALabel->SetBounds(ALeft, ATop, AWidth, AHeight);
+  ALabel->SetFontGenerator(AFont);
+  ALabel->SetColor(AColour);
+  ALabel->SetLayout(tlCenter);
+  return ALabel;
+}
+
 void StandardButtonPictures(TCGButton& AButton) {
   AButton.SetDefaultPicture(GetImgForBTNEngine(false, "Standard").Get());
   AButton.SetHoverPicture(GetImgForBTNEngine(true, "Standard").Get());

@@ -71,6 +71,9 @@ void PlayClickSound();
 
 // A screen's button: its font, a white caption and the hand cursor.
 void StyleButton(TCGButton& AButton, TCGFontGenerator* AFont);
+// A screen's label of fixed bounds: its font and colour, the text in the middle of its height.
+TCGLabel* PlaceLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ALeft, std::int32_t ATop,
+                     std::int32_t AWidth, std::int32_t AHeight, TColor AColour);
 // The normal and hover pictures of the button style "Standard".
 void StandardButtonPictures(TCGButton& AButton);
 // A button of a screen still to come: disabled, with a grey caption, the arrow cursor and the

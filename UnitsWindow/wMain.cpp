@@ -10,6 +10,7 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/FileManager.h"
+#include "OpenGLTools/BitmapFont.h"
 #include "OpenGLTools/GLFunctions.h"
 #include "OpenGLTools/OpenGLLoader.h"
 #include "OpenGLTools/OpenGLUtils.h"
@@ -34,6 +35,7 @@
 #include "services/OSUtils.h"
 #include "audio/MediaPlayer.h"
 #include "core/Format.h"
+#include "network/ConnectionList.h"
 #include "network/NetworkLobby.h"
 
 TfMain* fMain = nullptr;
@@ -253,9 +255,14 @@ void TfMain::LoadGameFont() {
 
 void TfMain::CreateSceneWindow() {
   LoadGameFont();
+  // The fonts' first glyphs render on the pool while the window and its context are made; the
+  // atlases, which need the context, take them over.
+  for (TCGFontGenerator* generator : {fgMain, fgBig, fgMin, fg14, fg10, fgBtns, fgCGBoldBig})
+    PrepareCustomFontGenerator(generator->Font(), generator->CharSet());
   try {
     cgsMainScene->HandleNeeded();
   } catch (...) {
+    DropPreparedFontGlyphs();
     try {
       cgsMainScene->DestroyHandle();
     } catch (...) {
@@ -305,6 +312,7 @@ void TfMain::cgsMainSceneCreateContext() {
   for (TCGFontGenerator* generator : FFontsToLoad) generator->Subscribe(FFontWatcher);
   const std::vector<TCGFontGenerator*> fonts = FFontsToLoad;
   for (TCGFontGenerator* generator : fonts) generator->FontGenerator();
+  DropPreparedFontGlyphs();  // glyphs of a font that changed before its backend was made
 }
 
 void TfMain::CMFontGeneratorChanged(TCGFontGenerator* AFont) {
@@ -371,13 +379,22 @@ void TfMain::FormShow() {
   }
   std::string steam;
   if (!TryGetParam("/connectToSteam", steam)) return;
-  TSockAddr address;
-  if (!FillSockAddr(steam, address) || SockAddrPort(address) == 0) {
+  TAddressInfo entry;
+  entry.AddressType = TAddressInfo::TAddressType::atSteam;
+  if (!FillSockAddr(steam, entry.Addr) || SockAddrPort(entry.Addr) == 0) {
     ShowMessage("Неверный адрес подключения!");
     return;
   }
-  // The Steam transport and its connection codes come with the network screens.
-  Log("FormShow", "Steam connections are not available: " + steam);
+  // The Steam address wins over a link.
+  TConnectionList list;
+  list.AddNetworkInterface(entry);
+  FNeedConnetTo = list.GetURN();
+  if (FFontsLoadedCount == 0) PostNeedConnect();
+}
+
+void TfMain::HandOverLink(const std::string& ALink) {
+  FNeedConnetTo = ALink;
+  PostNeedConnect();
 }
 
 void TfMain::FormHide() { tForceDraw->SetEnabled(false); }

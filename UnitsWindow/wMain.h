@@ -81,6 +81,9 @@ public:
   void UpdateDiscordStatus();
   // Hands the pending link to the network screen.
   void ProcessAutoConnect();
+  // A link another start of the program handed over: it becomes the pending one and is acted
+  // on as a link of the command line is.
+  void HandOverLink(const std::string& ALink);
   // Task thread: leaves the running game and then the program.
   void CloseGame();
   void ApplicationClose();

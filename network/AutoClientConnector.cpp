@@ -61,8 +61,29 @@ void TAutoClientConnector::DoClientConnection(std::unique_ptr<TConnectionList> A
     FDisconnectCallback = std::move(ADisconnectCallback);
     FClient = &ASender;
     FLastAddressType = static_cast<int>(TAddressType::atSteam);
+    FStopped = false;
   }
   RunPass();
+}
+
+void TAutoClientConnector::Stop() {
+  std::shared_ptr<TTask> task;
+  {
+    std::lock_guard lock(FLock);
+    FStopped = true;
+    task = FTask;
+  }
+  if (task) task->Wait();
+  std::unique_ptr<TClientThread> thread;
+  {
+    std::lock_guard lock(FLock);
+    thread = std::move(FClientThread);
+  }
+  if (!thread) return;
+  // Silenced first, so its end starts no further pass and tells the lobby nothing.
+  thread->SetOnConnected(nullptr);
+  thread->SetOnDisconnected(nullptr);
+  thread->Disconnect();
 }
 
 void TAutoClientConnector::AcquireThread(IAutoConnectorClient& AClient) {
@@ -92,7 +113,7 @@ int TAutoClientConnector::FindItemIndex(TAddressType AType) const {
 
 void TAutoClientConnector::RunPass() {
   std::lock_guard lock(FLock);
-  if (FDestroying) return;
+  if (FDestroying || FStopped) return;
   // Passes follow one another: the next waits until the previous has left its Connect.
   FTask = TTask::Run([this, previous = FTask](TTask&) {
     if (previous) previous->Wait();
@@ -108,7 +129,7 @@ void TAutoClientConnector::InternalDoClientConnection() {
     std::shared_ptr<TMessageDispatcher> dispatcher;
     {
       std::lock_guard lock(FLock);
-      if (FDestroying) return;
+      if (FDestroying || FStopped) return;
       int index = -1;
       while (FLastAddressType <= kLastAddressType &&
              (index = FindItemIndex(static_cast<TAddressType>(FLastAddressType))) < 0)
@@ -186,7 +207,7 @@ void TAutoClientConnector::OnDisconnected(TClientThread& AThread, TConnectionDat
   std::optional<TAutoConnectorCallback> running;
   {
     std::lock_guard lock(FLock);
-    if (FDestroying || FClientThread.get() != &AThread) return;
+    if (FDestroying || FStopped || FClientThread.get() != &AThread) return;
     running.emplace(*this);
   }
   RunPass();

@@ -52,6 +52,9 @@ public:
                           IAutoConnectorClient& ASender);
   // Gives the current attempt's thread, if any, to AClient.
   void AcquireThread(IAutoConnectorClient& AClient);
+  // Gives up the series: no further address is tried, and the attempt under way is dropped
+  // silenced. Waits for a running pass; the next DoClientConnection starts again.
+  void Stop();
 
 private:
   using TAddressType = TAddressInfo::TAddressType;
@@ -76,6 +79,7 @@ private:
   std::unique_ptr<TClientThread> FClientThread;
   std::shared_ptr<TTask> FTask;  // the latest pass
   bool FDestroying = false;
+  bool FStopped = false;  // Stop ran since the last series began
   // Transport callbacks running inside the connector; the destructor waits for them to leave.
   int FCallbacksRunning = 0;
   std::condition_variable FCallbacksLeft;

@@ -38,6 +38,14 @@ std::uint16_t FamilyOf(TAddressType AType) {
 
 }  // namespace
 
+bool ParseHostAddress(std::string_view AText, TAddressInfo& AEntry) {
+  TAddressInfo entry;
+  if (!FillSockAddr(AText, entry.Addr) || SockAddrPort(entry.Addr) == 0) return false;
+  entry.AddressType = entry.Addr.Addr.sa_family == SockFamilyIPv6 ? TAddressType::atIPv6 : TAddressType::atIPv4_VPN;
+  AEntry = entry;
+  return true;
+}
+
 TConnectionList::~TConnectionList() {
   if (FEnumeration) {
     FEnumeration->Cancel();

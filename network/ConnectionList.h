@@ -30,6 +30,10 @@ struct TAddressInfo {
   TSockAddr Addr{};
 };
 
+// The entry of a host typed as an address: "a.b.c.d:port" or "[v6]:port" with a port other than
+// 0, as an IPv4 (atIPv4_VPN) or IPv6 (atIPv6) entry. False for any other text.
+bool ParseHostAddress(std::string_view AText, TAddressInfo& AEntry);
+
 class TConnectionList {
 public:
   using TEnumerationFinished = std::function<void(TConnectionList& AList)>;

@@ -288,6 +288,12 @@ void TLobbyIPClient::Reconnect() {
   FAutoConnector->DoClientConnection(std::move(list), [this](TClientThread*, TConnectionData*) { OnDisconnected(); }, *this);
 }
 
+void TLobbyIPClient::SafeDisconnect() {
+  LogWithStack(this, "SafeDisconnect", "SafeDisconnect");
+  if (FAutoConnector) FAutoConnector->Stop();
+  DropClientThread();
+}
+
 bool TLobbyIPClient::SendToHost(std::uint16_t AEvent, const std::vector<std::uint8_t>& APayload) {
   std::lock_guard lock(FThreadLock);
   return FClientThread && FClientThread->IsConnected() && FDispatcher->Send(AEvent, APayload.data(), APayload.size());

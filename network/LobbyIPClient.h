@@ -72,6 +72,9 @@ public:
   virtual void UIReconnect();
   // Task thread: drops the lost connection and connects again with the kept identifier.
   virtual void Reconnect();
+  // Gives up connecting: the connector stops and the connection, if any, is dropped silenced.
+  // Not on a connection's own thread.
+  void SafeDisconnect();
 
   // --- kick votes ---
   // Sends the local player's vote about player AIndex to the host.

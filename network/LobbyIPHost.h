@@ -247,7 +247,9 @@ public:
   std::uint16_t Port() const { return FPort; }
   // The ports the TCP listeners got (the system chooses when the port is 0).
   std::vector<std::uint16_t> ListenPorts() const;
+  // This machine's addresses with the port; main thread once the lobby is open.
   const TConnectionList& FullConnectionsList() const { return FFullConnectionsList; }
+  TConnectionList& FullConnectionsList() { return FFullConnectionsList; }
   bool IsSteamReady() const { return FIsSteamReady.load(); }
   TSyncArbiter& Arbiter() { return FArbiter; }
 

@@ -432,7 +432,9 @@ void TNetworkLobby::ResizeChat() {
 
 bool TNetworkLobby::IsChatChannel(std::int32_t AChannel) {
   std::lock_guard lock(FChatLock);
-  return AChannel >= -GlobalChatCount && AChannel + GlobalChatCount < static_cast<std::int32_t>(FChat.size());
+  // Peers name any channel: the entry is computed wide enough for the largest.
+  const std::int64_t entry = std::int64_t{AChannel} + GlobalChatCount;
+  return entry >= 0 && entry < static_cast<std::int64_t>(FChat.size());
 }
 
 std::vector<TPlayerMessage> TNetworkLobby::GetMessageLogFor(std::int32_t APlayerIndex) const {

@@ -1,6 +1,7 @@
 #include "platform/FontRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sched.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include "core/Format.h"
 #include "core/Streams.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 
 namespace {
 
@@ -261,13 +264,183 @@ std::unique_ptr<TFontRasterizer> CreateFreeTypeRasterizer(const TFontFace& AFace
   return std::make_unique<TFreeTypeRasterizer>(AFace, std::move(source));
 }
 
-std::unique_ptr<TFontRasterizer> CreateFontRasterizer(const TFontFace& AFace) {
-  TFontRasterizerMaker maker;
-  {
-    std::lock_guard lock(GMakerLock);
-    maker = GMaker;
+namespace {
+
+TFontRasterizerMaker InstalledMaker() {
+  std::lock_guard lock(GMakerLock);
+  return GMaker;
+}
+
+std::unique_ptr<TFontRasterizer> MakeRasterizer(const TFontRasterizerMaker& AMaker, const TFontFace& AFace) {
+  return AMaker ? AMaker(AFace) : CreateFreeTypeRasterizer(AFace);
+}
+
+// ---- Glyphs rendered ahead ----
+
+// The glyphs of some pages of one face, rendered once by whichever thread comes first.
+class TPreparedGlyphs {
+public:
+  struct TGlyph {
+    bool Ready = false;  // rendered; the coverage is moved out when first drawn
+    bool Drawn = false;
+    TGlyphABC ABC;
+    TGlyphCoverage Coverage;
+  };
+
+  TPreparedGlyphs(TFontRasterizerMaker AMaker, TFontFace AFace, std::vector<std::uint32_t> APages)
+      : FMaker(std::move(AMaker)), FFace(std::move(AFace)) {
+    for (const std::uint32_t page : APages) FPages.emplace_back().Number = page;
   }
-  return maker ? maker(AFace) : CreateFreeTypeRasterizer(AFace);
+  const TFontFace& Face() const { return FFace; }
+
+  // Never raises: what fails stays unprepared.
+  void Render() {
+    std::call_once(FOnce, [this] {
+      std::unique_ptr<TFontRasterizer> rasterizer;
+      try {
+        rasterizer = MakeRasterizer(FMaker, FFace);
+      } catch (const std::exception&) {
+        return;
+      }
+      for (TPage& page : FPages)
+        for (std::uint32_t i = 0; i < page.Glyphs.size(); ++i) {
+          const char32_t code = page.Number << 8 | i;
+          TGlyph& glyph = page.Glyphs[i];
+          try {
+            glyph.ABC = rasterizer->ABCWidths(code);
+            glyph.Coverage = rasterizer->Render(code);
+            glyph.Ready = true;
+          } catch (const std::exception&) {
+            glyph = TGlyph();
+          }
+        }
+    });
+  }
+
+  // After Render: ACode's glyph when it was prepared.
+  TGlyph* Find(char32_t ACode) {
+    for (TPage& page : FPages)
+      if (page.Number == ACode >> 8) {
+        TGlyph& glyph = page.Glyphs[ACode & 0xFF];
+        return glyph.Ready ? &glyph : nullptr;
+      }
+    return nullptr;
+  }
+
+private:
+  struct TPage {
+    std::uint32_t Number = 0;
+    std::array<TGlyph, 256> Glyphs;
+  };
+
+  std::once_flag FOnce;
+  TFontRasterizerMaker FMaker;  // the one installed when they were prepared
+  TFontFace FFace;
+  std::vector<TPage> FPages;
+};
+
+std::mutex GPreparedLock;
+std::vector<std::shared_ptr<TPreparedGlyphs>> GPrepared;  // not taken by a rasterizer yet
+// Rendered in turn by as many tasks as the program has processors besides the one of the thread
+// that prepares them, which is making the window meanwhile: seven tasks at once on two
+// processors slowed it by up to half, one task on a busy machine of eight left the fonts late.
+std::vector<std::shared_ptr<TPreparedGlyphs>> GToRender;
+int GRenderers = 0;
+
+int MaxRenderers() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+  return std::max(processors - 1, 1);
+}
+
+void RenderPreparedInTurn() {
+  for (;;) {
+    std::shared_ptr<TPreparedGlyphs> next;
+    {
+      std::lock_guard lock(GPreparedLock);
+      if (GToRender.empty()) {
+        --GRenderers;
+        return;
+      }
+      next = std::move(GToRender.front());
+      GToRender.erase(GToRender.begin());
+    }
+    next->Render();
+  }
+}
+
+std::shared_ptr<TPreparedGlyphs> TakePreparedGlyphs(const TFontFace& AFace) {
+  std::lock_guard lock(GPreparedLock);
+  const auto found = std::find_if(GPrepared.begin(), GPrepared.end(),
+                                  [&](const auto& APrepared) { return APrepared->Face() == AFace; });
+  if (found == GPrepared.end()) return nullptr;
+  std::shared_ptr<TPreparedGlyphs> prepared = std::move(*found);
+  GPrepared.erase(found);
+  return prepared;
+}
+
+// A rasterizer that draws the prepared glyphs and asks its own rasterizer for the rest.
+class TPreparedRasterizer final : public TFontRasterizer {
+public:
+  TPreparedRasterizer(std::unique_ptr<TFontRasterizer> AOwn, std::shared_ptr<TPreparedGlyphs> APrepared)
+      : FOwn(std::move(AOwn)), FPrepared(std::move(APrepared)) {}
+
+  TFontMetrics Metrics() const override { return FOwn->Metrics(); }
+  std::string FamilyName() const override { return FOwn->FamilyName(); }
+  TGlyphABC ABCWidths(char32_t ACode) override {
+    if (const TPreparedGlyphs::TGlyph* glyph = Prepared(ACode)) return glyph->ABC;
+    return FOwn->ABCWidths(ACode);
+  }
+  TGlyphCoverage Render(char32_t ACode) override {
+    TPreparedGlyphs::TGlyph* glyph = Prepared(ACode);
+    if (!glyph || std::exchange(glyph->Drawn, true)) return FOwn->Render(ACode);
+    return std::move(glyph->Coverage);
+  }
+
+private:
+  TPreparedGlyphs::TGlyph* Prepared(char32_t ACode) {
+    if (!FRendered) {
+      FPrepared->Render();
+      FRendered = true;
+    }
+    return FPrepared->Find(ACode);
+  }
+
+  std::unique_ptr<TFontRasterizer> FOwn;
+  std::shared_ptr<TPreparedGlyphs> FPrepared;
+  bool FRendered = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TFontRasterizer> CreateFontRasterizer(const TFontFace& AFace) {
+  std::unique_ptr<TFontRasterizer> own = MakeRasterizer(InstalledMaker(), AFace);
+  std::shared_ptr<TPreparedGlyphs> prepared = TakePreparedGlyphs(AFace);
+  if (!prepared) return own;
+  return std::make_unique<TPreparedRasterizer>(std::move(own), std::move(prepared));
+}
+
+void PrepareFontGlyphs(const TFontFace& AFace, std::u32string_view ACodes) {
+  std::vector<std::uint32_t> pages;
+  for (const char32_t code : ACodes)
+    if (code < 0x110000 && std::find(pages.begin(), pages.end(), code >> 8) == pages.end())
+      pages.push_back(code >> 8);
+  auto prepared = std::make_shared<TPreparedGlyphs>(InstalledMaker(), AFace, std::move(pages));
+  {
+    std::lock_guard lock(GPreparedLock);
+    GPrepared.push_back(prepared);
+    GToRender.push_back(std::move(prepared));
+    if (GRenderers >= MaxRenderers()) return;
+    ++GRenderers;
+  }
+  TTask::Run([](TTask&) { RenderPreparedInTurn(); });
+}
+
+void DropPreparedFontGlyphs() {
+  std::lock_guard lock(GPreparedLock);
+  GPrepared.clear();
+  GToRender.clear();
 }
 
 TFontRasterizerScope::TFontRasterizerScope(TFontRasterizerMaker AMaker) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/SysUtils.h"
@@ -23,6 +24,7 @@ struct TFontFace {
   std::int32_t Height = 0;  // pixels; negative: the em height, positive: ascent plus descent
   bool Bold = false;
   bool Italic = false;
+  bool operator==(const TFontFace&) const = default;
 };
 
 // Vertical metrics in whole pixels.
@@ -62,8 +64,20 @@ public:
   virtual TGlyphCoverage Render(char32_t ACode) = 0;
 };
 
-// A rasterizer for AFace from the installed maker; raises EFontError.
+// A rasterizer for AFace from the installed maker; raises EFontError. The first one made for a
+// face whose glyphs were prepared draws them from what was prepared.
 std::unique_ptr<TFontRasterizer> CreateFontRasterizer(const TFontFace& AFace);
+
+// Glyphs rendered ahead, for a program that knows its fonts before it can make their atlases
+// (an atlas needs the rendering context, which comes with the window): the pages of ACodes
+// (256 code points each) are rendered for AFace on the thread pool, by a rasterizer of the maker
+// installed now, leaving one processor to the caller.
+// A rasterizer that meets a prepared glyph first waits for the rendering, or renders it on its
+// own thread when the pool has not started it yet; a glyph that failed is left to the
+// rasterizer, which raises as it would have.
+void PrepareFontGlyphs(const TFontFace& AFace, std::u32string_view ACodes);
+// Drops the prepared glyphs no rasterizer took.
+void DropPreparedFontGlyphs();
 
 using TFontRasterizerMaker = std::function<std::unique_ptr<TFontRasterizer>(const TFontFace&)>;
 

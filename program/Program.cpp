@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "CustomGraphicVCL/Classes.h"
@@ -13,8 +14,11 @@
 #include "OpenGLTools/OpenGLUtils.h"
 #include "services/DebugUtils.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "UnitsWindow/WindowMode.h"
+#include "core/Threads.h"
 #include "network/SteamAPI.h"
+#include "platform/LocalLink.h"
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
 #include "program/ProgramPilot.h"
@@ -80,6 +84,48 @@ public:
   TPilotScope& operator=(const TPilotScope&) = delete;
 };
 
+// Calls queued by the link socket's thread are tied to this, so none outlives the socket.
+const int kLinkTie = 0;
+
+// The socket on which another start of the program hands a link over; none when it cannot be
+// made (the reason goes to the log) or another program listens for this user folder.
+std::unique_ptr<TLocalLinkServer> ListenForLinks(IMainWindowStartup& AMainWindow) {
+  const std::string path = LocalLinkPath(TFU::UserGameDirectory());
+  if (path.empty()) {
+    LogOutputDebug("Program", "ListenForLinks", "No private folder for the link socket");
+    return nullptr;
+  }
+  std::string error;
+  auto server = TLocalLinkServer::Listen(
+      path,
+      [&AMainWindow](std::string ALink) {
+        TThread::Queue(&kLinkTie, [&AMainWindow, link = std::move(ALink)] { AMainWindow.HandOverLink(link); });
+      },
+      error);
+  if (!server) LogOutputDebug("Program", "ListenForLinks", error);
+  return server;
+}
+
+// A start with a link while a program runs for the same user folder hands the link to it and
+// ends; the exit code then, or none when this start goes on.
+std::optional<int> HandOverToRunningProgram() {
+  std::string link;
+  if (!TryGetParam("/connect", link) || link.empty()) return std::nullopt;
+  const std::string path = LocalLinkPath(TFU::UserGameDirectory());
+  if (path.empty()) return std::nullopt;
+  switch (SendLocalLink(path, link)) {
+    case TLinkHandOver::lhNoProgram:
+      return std::nullopt;
+    case TLinkHandOver::lhTaken:
+      LogOutputDebug("Program", "HandOverToRunningProgram", "The link went to the program that runs");
+      return kExitSuccess;
+    case TLinkHandOver::lhRefused:
+      break;
+  }
+  WriteToStandardError("The program that runs refused the link: " + SanitizeUTF8(link.substr(0, 200)));
+  return kExitFailure;
+}
+
 // Creates the registered screens with AApplication as their owner and, once a main window is
 // registered, runs its start-up and the message loop. The rendering context is released on
 // every way out, so that screens destroyed after the modules touch no service of theirs.
@@ -102,6 +148,9 @@ void RunInterface(std::unique_ptr<TComponent>& AApplication) {
     } catch (...) {
       throw Exception(kNoResourcesMessage, std::current_exception());
     }
+    // Fonts that finished while the screens were made report first: the loading window shows
+    // only for fonts still awaited.
+    TThread::CheckSynchronize(0);
     mainWindow->InitMainMenu();
   } catch (...) {
     try {
@@ -111,12 +160,16 @@ void RunInterface(std::unique_ptr<TComponent>& AApplication) {
     }
     throw;
   }
+  // Links handed over by later starts are taken from the moment the loop runs.
+  std::unique_ptr<TLocalLinkServer> links = ListenForLinks(*mainWindow);
   Trace("message loop");
   try {
     mainWindow->Run();
   } catch (...) {
     mainWindow->HandleException(std::current_exception());
   }
+  links.reset();
+  TThread::RemoveQueuedEvents(&kLinkTie);
   try {
     mainWindow->DoFreeContext();
   } catch (...) {
@@ -141,6 +194,7 @@ int ProgramBody(const std::string& AWorkingDirectory, std::unique_ptr<TComponent
   std::unique_ptr<TProgramFiles> files;
   try {
     files = std::make_unique<TProgramFiles>(AWorkingDirectory + "/data/");
+    if (const std::optional<int> handedOver = HandOverToRunningProgram()) return *handedOver;
     TSteamDispatcherScope steam(GetEngineSettingsBool("Main", "SteamEnabled", false));
     RunInterface(AApplication);
   } catch (...) {

@@ -36,6 +36,8 @@ public:
   virtual void DoFreeContext() = 0;
   // The application's handling of an error that left Run or DoFreeContext.
   virtual void HandleException(std::exception_ptr AError) = 0;
+  // Main thread: a connection link another start of the program handed over.
+  virtual void HandOverLink(const std::string& ALink) = 0;
 };
 
 class TProgramScreens {

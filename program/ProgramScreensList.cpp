@@ -20,7 +20,13 @@
 #include "UnitsForm/Fraction/RulesForm.h"
 #include "UnitsForm/Fraction/Tutorial.h"
 #include "UnitsForm/Fraction/Upgrades.h"
+#include "UnitsForm/Game/Chat.h"
+#include "UnitsForm/Game/PlayersStatusList.h"
+#include "UnitsForm/Game/StartStep.h"
+#include "UnitsForm/Lobby/MultiPlayerType.h"
+#include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
+#include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Menu/Campaigns.h"
 #include "UnitsForm/Menu/Scenarios.h"
@@ -32,6 +38,7 @@
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsForm/Saves/PasswordWindow.h"
 #include "UnitsForm/Saves/SavesList.h"
+#include "UnitsForm/WindowDialog.h"
 #include "UnitsForm/Zone/AmmoUp.h"
 #include "UnitsForm/Zone/Buildings.h"
 #include "UnitsForm/Zone/BuyUnits.h"
@@ -46,6 +53,8 @@
 #include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
+#include "UnitsWindow/World/EndWindow.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/MessageLoop.h"
@@ -71,6 +80,9 @@ public:
   void HandleException(std::exception_ptr AError) override {
     if (fMain) fMain->AppEventsException(std::move(AError));
   }
+  void HandOverLink(const std::string& ALink) override {
+    if (fMain) fMain->HandOverLink(ALink);
+  }
 };
 
 TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return {AName, ACreate}; }
@@ -78,6 +90,9 @@ TScreenFactory Screen(const char* AName, void (*ACreate)(TComponent*)) { return 
 }  // namespace
 
 void RegisterProgramScreens() {
+  // The display classes of the events the world screen's windows show.
+  RegisterWorldEventDisplays();
+  RegisterGameEndDisplay();
   TProgramScreens::RegisterMainWindow(Screen("fMain", [](TComponent* AOwner) { CreateMainWindow(AOwner); }),
                                       std::make_unique<TMainWindowStartup>());
   TProgramScreens::RegisterScreen(Screen("Form_MainMenu", [](TComponent* AOwner) { CreateMainMenu(AOwner); }));
@@ -86,6 +101,14 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_Scenario_Settings", [](TComponent* AOwner) { CreateScenarioSettings(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_World", [](TComponent* AOwner) { CreateWorld(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_MultiplayerSettings", [](TComponent* AOwner) { CreateMultiplayerSettings(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Form_MultiPlayerType", [](TComponent* AOwner) { CreateMultiPlayerType(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_StartStep", [](TComponent* AOwner) { CreateStartStep(AOwner); }));
+  TProgramScreens::RegisterScreen(
+      Screen("Window_PlayersStatusList", [](TComponent* AOwner) { CreatePlayersStatusList(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Chat", [](TComponent* AOwner) { CreateChat(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_OptionsVideo", [](TComponent* AOwner) { CreateOptionsVideo(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Credits", [](TComponent* AOwner) { CreateCredits(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Msg", [](TComponent* AOwner) { CreateWindowMsg(AOwner); }));
@@ -116,6 +139,11 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(
       Screen("Form_AboutScenario", [](TComponent* AOwner) { CreateAboutScenario(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Tutorial", [](TComponent* AOwner) { CreateTutorial(AOwner); }));
+  // The windows of a running game: world events, the end of the game, one fraction facing
+  // another.
+  TProgramScreens::RegisterScreen(Screen("Window_Event", [](TComponent* AOwner) { CreateWindowEvent(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_End", [](TComponent* AOwner) { CreateWindowEnd(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Window_Dialog", [](TComponent* AOwner) { CreateWindowDialog(AOwner); }));
   // The zone menu and the screens of war and exploration it leads to.
   TProgramScreens::RegisterScreen(Screen("Form_ZonaMenu", [](TComponent* AOwner) { CreateZonaMenu(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_AtackPlan", [](TComponent* AOwner) { CreateAtackPlan(AOwner); }));
@@ -141,4 +169,6 @@ void RegisterProgramScreens() {
       Screen("Form_SelectTrader", [](TComponent* AOwner) { CreateSelectTrader(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_Market", [](TComponent* AOwner) { CreateMarket(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Trading", [](TComponent* AOwner) { CreateTrading(AOwner); }));
+  // The last screen made.
+  TProgramScreens::RegisterScreen(Screen("Window_ServerInfo", [](TComponent* AOwner) { CreateServerInfo(AOwner); }));
 }

@@ -1,6 +1,7 @@
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
@@ -17,16 +18,23 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioObjects.h"
+#include "UnitsForm/Lobby/EditLimit.h"
 #include "UnitsForm/Lobby/LobbyScreenRules.h"
+#include "UnitsForm/Lobby/NetworkRules.h"
+#include "UnitsForm/Lobby/ServerInfo.h"
+#include "UnitsWindow/MessageFrames.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/PictureBuilders.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Format.h"
+#include "core/StrUtils.h"
 #include "core/Threads.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
 #include "network/NetworkLobby.h"
+#include "network/SocketUtils.h"
 #include "services/Global.h"
 
 TForm_Scenario_Settings* Form_Scenario_Settings = nullptr;
@@ -44,16 +52,6 @@ constexpr std::int32_t kPlayersTop = 330;
 constexpr std::int32_t kChatFirstColumn = 100;
 constexpr TColor kStatusColour = 0x60D0F0;
 constexpr TColor kOwnMessageColour = 0x008000;  // green: red 0, green 128, blue 0
-
-TCGLabel* PlaceLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, std::int32_t ALeft, std::int32_t ATop, std::int32_t AWidth,
-               std::int32_t AHeight, TColor AColour) {
-  ALabel->SetAutoSize(false);
-  ALabel->SetBounds(ALeft, ATop, AWidth, AHeight);
-  ALabel->SetFontGenerator(AFont);
-  ALabel->SetColor(AColour);
-  ALabel->SetLayout(tlCenter);
-  return ALabel;
-}
 
 // A radio button: a plain button whose disabled picture shows it marked.
 void RadioPictures(TCGButton& AButton) {
@@ -125,14 +123,14 @@ void TForm_Scenario_Settings::DesignLayout() {
   TCGFontGenerator* text = DesignReference<TCGFontGenerator>("fMain.fg14");
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fg10");
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
-  L_Form = scenariosettings::PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), 0, 12, kWidth,
+  L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), 0, 12, kWidth,
                 50, clWhite);
   L_Form->SetAlignment(taCenter);
 
   cgsbGroups = Design<TCGScrollBox>("cgsbGroups", this);
   cgsbGroups->SetBounds(scenariosettings::kMargin, scenariosettings::kGridTop, scenariosettings::kGridWidth, scenariosettings::kGridHeight);
   cgsbGroups->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_Groups_Desc = scenariosettings::PlaceLabel(Design<TCGLabel>("L_Groups_Desc", this), small, scenariosettings::kMargin, scenariosettings::kGridTop + scenariosettings::kGridHeight + 6, scenariosettings::kGridWidth,
+  L_Groups_Desc = PlaceLabel(Design<TCGLabel>("L_Groups_Desc", this), small, scenariosettings::kMargin, scenariosettings::kGridTop + scenariosettings::kGridHeight + 6, scenariosettings::kGridWidth,
                        70, clWhite);
   L_Groups_Desc->SetLayout(tlTop);
   L_Groups_Desc->SetWordWrap(true);
@@ -149,8 +147,8 @@ void TForm_Scenario_Settings::DesignLayout() {
   };
   const auto option = [&](const char* ACaption, const char* AStatus, std::int32_t ATop) {
     std::pair<TCGLabel*, TCGLabel*> labels;
-    labels.first = scenariosettings::PlaceLabel(Design<TCGLabel>(ACaption, this), text, scenariosettings::kRight, ATop, 230, scenariosettings::kRadio, clWhite);
-    labels.second = scenariosettings::PlaceLabel(Design<TCGLabel>(AStatus, this), text, scenariosettings::kRight + 235, ATop, 165, scenariosettings::kRadio, scenariosettings::kStatusColour);
+    labels.first = PlaceLabel(Design<TCGLabel>(ACaption, this), text, scenariosettings::kRight, ATop, 230, scenariosettings::kRadio, clWhite);
+    labels.second = PlaceLabel(Design<TCGLabel>(AStatus, this), text, scenariosettings::kRight + 235, ATop, 165, scenariosettings::kRadio, scenariosettings::kStatusColour);
     return labels;
   };
   std::tie(L_Difficulty, L_Dif_Status) = option("L_Difficulty", "L_Dif_Status", scenariosettings::kGridTop);
@@ -207,9 +205,9 @@ void TForm_Scenario_Settings::DesignLayout() {
     choose->SetCursor(crHandPoint);
     choose->OnClick = Handler(&TForm_Scenario_Settings::RBTN_Select);
     RBTN_CP[i] = choose;
-    L_Player_Nick[i] = scenariosettings::PlaceLabel(Design<TCGLabel>("L_Player_Nick_" + number, cgpPlayersInfo), text, 0, y, 170, scenariosettings::kRadio, clWhite);
+    L_Player_Nick[i] = PlaceLabel(Design<TCGLabel>("L_Player_Nick_" + number, cgpPlayersInfo), text, 0, y, 170, scenariosettings::kRadio, clWhite);
     L_Player_Fraction[i] =
-        scenariosettings::PlaceLabel(Design<TCGLabel>("L_Player_Fraction_" + number, cgpPlayersInfo), text, 175, y, 155, scenariosettings::kRadio, scenariosettings::kStatusColour);
+        PlaceLabel(Design<TCGLabel>("L_Player_Fraction_" + number, cgpPlayersInfo), text, 175, y, 155, scenariosettings::kRadio, scenariosettings::kStatusColour);
     for (TCGLabel* label : {L_Player_Nick[i], L_Player_Fraction[i]}) {
       label->SetTag(slot + 1);
       label->OnClick = Handler(&TForm_Scenario_Settings::RBTN_Select);
@@ -223,9 +221,17 @@ void TForm_Scenario_Settings::DesignLayout() {
       return button;
     };
     MicroBTN_Kick_Player[i] = management("MicroBTN_Kick_Player" + number, 0);
+    MicroBTN_Kick_Player[i]->OnClick = Handler(&TForm_Scenario_Settings::MicroBTN_KickClick);
     cgbBan[i] = management("cgbBan" + number, 1);
-    if (i >= 1) cgbUp[i - 1] = management("cgbUp" + number, 2);
-    if (i <= 6) cgbDown[i] = management("cgbDown" + number, 3);
+    cgbBan[i]->OnClick = Handler(&TForm_Scenario_Settings::cgbBanClick);
+    if (i >= 1) {
+      cgbUp[i - 1] = management("cgbUp" + number, 2);
+      cgbUp[i - 1]->OnClick = Handler(&TForm_Scenario_Settings::cgbUpClick);
+    }
+    if (i <= 6) {
+      cgbDown[i] = management("cgbDown" + number, 3);
+      cgbDown[i]->OnClick = Handler(&TForm_Scenario_Settings::cgbDownClick);
+    }
   }
 
   // The network chat, under the grid.
@@ -234,6 +240,8 @@ void TForm_Scenario_Settings::DesignLayout() {
   clChat = Design<TCGStringGrid>("clChat", cgpChatPanel);
   clChat->SetBounds(0, 0, scenariosettings::kGridWidth, 90);
   clChat->SetFontGenerator(small);
+  clChat->SetColor(clWhite);
+  clChat->SetBackground(GetSolidBrush(clBlack, 0.6f).Get());
   clChat->SetColCount(2);
   clChat->SetHeaderHeight(0);
   clChat->SetWordWrap(true);
@@ -246,9 +254,13 @@ void TForm_Scenario_Settings::DesignLayout() {
   cgMessage = Design<TCGEdit>("cgMessage", cgpChatPanel);
   cgMessage->SetBounds(0, 96, scenariosettings::kGridWidth - 44, 28);
   cgMessage->SetFontGenerator(small);
+  cgMessage->SetBackground(GetSolidBrush(clBlack, 1.0f).Get());
+  cgMessage->OnChange = Handler(&TForm_Scenario_Settings::cgMessageChange);
+  cgMessage->OnKeyDown = Handler(&TForm_Scenario_Settings::cgMessageKeyDown);
   MBTN_Send = Design<TCGButton>("MBTN_Send", cgpChatPanel);
   MBTN_Send->SetBounds(scenariosettings::kGridWidth - 38, 96, 38, 28);
   MBTN_Send->SetCursor(crHandPoint);
+  MBTN_Send->OnClick = Handler(&TForm_Scenario_Settings::MBTN_SendClick);
 
   BTN_Back = Design<TCGButton>("BTN_Back", this);
   BTN_Back->SetBounds(scenariosettings::kMargin, kHeight - 62, 200, 50);
@@ -258,6 +270,7 @@ void TForm_Scenario_Settings::DesignLayout() {
   BTN_ServerInfo->SetBounds(kWidth - scenariosettings::kMargin - 420, kHeight - 62, 200, 50);
   StyleButton(*BTN_ServerInfo, buttons);
   BTN_ServerInfo->SetVisible(false);
+  BTN_ServerInfo->OnClick = Handler(&TForm_Scenario_Settings::BTN_ServerInfoClick);
   BTN_Next = Design<TCGButton>("BTN_Next", this);
   BTN_Next->SetBounds(kWidth - scenariosettings::kMargin - 200, kHeight - 62, 200, 50);
   StyleButton(*BTN_Next, buttons);
@@ -329,7 +342,17 @@ void TForm_Scenario_Settings::ShowForm(const TGameSaveData* ASave) {
   BTN_Next->SetVisible(false);
   lobby->SetOnInitLobby([this](TLobbyBase* ALobby) { AfterInitLobby(ALobby); });
   lobby->SetOnClosingLobby([this](TLobbyBase* ALobby) { BeforeInitClosingLobby(ALobby); });
-  lobby->BeginLobbyInit(ASave);
+  try {
+    lobby->BeginLobbyInit(ASave);
+  } catch (const ESocketError& e) {
+    // A network lobby opens its connection here: the port may be taken, the address not ours.
+    const std::string text = e.ErrorCode() == EADDRNOTAVAIL
+                                 ? GetTextFromFile("[Form_ScenarioSettings].Message_3")
+                                 : FormatDataText(GetTextFromFile("[Form_ScenarioSettings].Message_2"), e.ErrorCode());
+    AfterDisconnectLobby(lobby);
+    TGlobal::ShowErrorMessage(text + "\r" + e.Message());
+    return;
+  }
   lobby->OnPlayerFractionChanged().Subscribe(this, &TForm_Scenario_Settings::OnPlayerFractionChanged);
 }
 
@@ -352,11 +375,15 @@ void TForm_Scenario_Settings::UnsubscribeSettings(TScenarioSettings& ASettings) 
   ASettings.OnPlayerNameChanged().Unsubscribe(this, &TForm_Scenario_Settings::OnPlayerNameChanged);
   ASettings.OnPlayersCountChanged().Unsubscribe(this, &TForm_Scenario_Settings::OnPlayersCountChanged);
   ASettings.OnPlayerFractionChanged().Unsubscribe(this, &TForm_Scenario_Settings::OnPlayerFractionChanged);
+  if (auto* network = dynamic_cast<TNetworkLobby*>(&ASettings))
+    network->OnChatMessage().Unsubscribe(this, &TForm_Scenario_Settings::OnChatMessage);
 }
 
 void TForm_Scenario_Settings::AfterInitLobby(TLobbyBase* ALobby) {
   InicializationDynamic(*ALobby);
   HideOrShowElementsForPlayer(*ALobby);
+  if (auto* network = dynamic_cast<TNetworkLobby*>(ALobby))
+    network->OnChatMessage().Subscribe(this, &TForm_Scenario_Settings::OnChatMessage);
   if (auto* client = dynamic_cast<TLobbyIPClient*>(ALobby); client && !client->Address().empty())
     WriteNewAddressForLocal(client->Address());
   if (ALobby->IsHost()) {
@@ -434,6 +461,9 @@ void TForm_Scenario_Settings::InicializationDynamic(TLobbyBase& ALobby) {
   cgpHotseat->SetVisible(ALobby.IsHotseat());
   cgpChatPanel->SetVisible(network);
   cgpServerButtons->SetVisible(network && ALobby.IsHost());
+  // The host's addresses are shown once its Steam address is known (at once without Steam).
+  const auto* host = dynamic_cast<const TLobbyIPHost*>(&ALobby);
+  BTN_ServerInfo->SetVisible(host && host->IsSteamReady());
   InicializationRadio(ALobby);
   clChat->SetAutoScroll(true);
   clChat->SetRowCount(0);
@@ -555,7 +585,7 @@ void TForm_Scenario_Settings::DrawNames(TLobbyBase& ALobby) {
     TLobbyReadLock lock(ALobby);
     for (std::size_t k = 0; k < L_Player_Nick.size(); ++k) {
       const auto slot = static_cast<std::int32_t>(k);
-      L_Player_Nick[k]->SetCaption(slot < ALobby.PlayersCount() ? ALobby.PlayerName(slot) : std::string());
+      L_Player_Nick[k]->SetCaption(slot < ALobby.PlayersCount() ? PeerText(ALobby.PlayerName(slot)) : std::string());
     }
   }
   DrawPlayersCount(ALobby);
@@ -699,6 +729,93 @@ void TForm_Scenario_Settings::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftS
   if (!TakesKeys()) return;
   if (Key == VK_ESCAPE) BTN_BackClick(this);
   if (Key == VK_RETURN && BTN_Next->Visible()) BTN_NextClick(this);
+}
+
+// ---- the network chat ----
+
+void TForm_Scenario_Settings::AddChatRow(const std::string& APlayer, const std::string& AText, bool AOwn) {
+  const std::int32_t row = clChat->RowCount();
+  clChat->SetRowCount(row + 1);
+  clChat->SetCells(0, row, PeerText(APlayer));
+  clChat->SetCells(1, row, PeerText(AText));
+  clChat->SetRowData(row, AOwn ? 1 : 0);
+}
+
+void TForm_Scenario_Settings::OnChatMessage(std::int32_t, TPlayerMessage AMessage) {
+  AddChatRow(AMessage.Player, AMessage.Text, false);
+}
+
+void TForm_Scenario_Settings::MBTN_SendClick(TObject*) {
+  PlayClickSound();
+  auto* network = dynamic_cast<TNetworkLobby*>(TGameEngine::Lobby());
+  const std::string text = cgMessage->Text();
+  if (!network || Trim(text).empty()) return;
+  if (!network->SendMessageTo(ChatAllPlayers, text)) return;
+  std::string name;
+  {
+    TLobbyReadLock lock(*network);
+    const std::int32_t active = network->ActivePlayerIndex();
+    if (active >= 0 && active < network->PlayersCount()) name = network->PlayerName(active);
+  }
+  AddChatRow(name, CutChatMessage(text), true);
+  cgMessage->SetText("");
+}
+
+void TForm_Scenario_Settings::cgMessageChange(TObject*) { LimitEditText(*cgMessage, MaxChatMessageSize); }
+
+void TForm_Scenario_Settings::cgMessageKeyDown(TObject*, std::uint16_t& Key, TShiftState) {
+  if (Key != VK_RETURN || !dynamic_cast<TNetworkLobby*>(TGameEngine::Lobby())) return;
+  Key = 0;
+  MBTN_SendClick(this);
+}
+
+// ---- the host's management ----
+
+namespace scenariosettings {
+
+// The network host of the running lobby and the slot a management button stands for.
+TLobbyIPHost* HostOf(TObject* ASender, std::int32_t& ASlot) {
+  ASlot = static_cast<std::int32_t>(static_cast<TCGButton*>(ASender)->Tag());
+  return dynamic_cast<TLobbyIPHost*>(TGameEngine::Lobby());
+}
+
+}  // namespace scenariosettings
+
+void TForm_Scenario_Settings::MicroBTN_KickClick(TObject* Sender) {
+  PlayClickSound();
+  std::int32_t slot = 0;
+  if (TLobbyIPHost* host = scenariosettings::HostOf(Sender, slot)) host->TryKickPlayer(slot, true);
+}
+
+void TForm_Scenario_Settings::cgbBanClick(TObject* Sender) {
+  PlayClickSound();
+  std::int32_t slot = 0;
+  TLobbyIPHost* host = scenariosettings::HostOf(Sender, slot);
+  if (!host) return;
+  const std::string question = GetTextFromFile("[Window_Dlg].Text9") + "\r\r" + GetTextFromFile("[Window_Dlg].Text10");
+  if (!Window_Dlg->ShowModal(question, "")) return;
+  // The answer took a while: the lobby may have gone meanwhile.
+  if (TGameEngine::Lobby() == host) host->DoBanPlayer(slot);
+}
+
+void TForm_Scenario_Settings::cgbUpClick(TObject* Sender) {
+  PlayClickSound();
+  std::int32_t slot = 0;
+  if (TLobbyIPHost* host = scenariosettings::HostOf(Sender, slot)) host->PlayerUp(slot);
+}
+
+void TForm_Scenario_Settings::cgbDownClick(TObject* Sender) {
+  PlayClickSound();
+  std::int32_t slot = 0;
+  if (TLobbyIPHost* host = scenariosettings::HostOf(Sender, slot)) host->PlayerDown(slot);
+}
+
+void TForm_Scenario_Settings::BTN_ServerInfoClick(TObject*) {
+  PlayClickSound();
+  auto* host = dynamic_cast<TLobbyIPHost*>(TGameEngine::Lobby());
+  if (!host) return;
+  Window_ServerInfo->Inicialization(host->FullConnectionsList());
+  Window_ServerInfo->ShowModal(false);
 }
 
 // ---- closing ----

@@ -26,6 +26,7 @@ class TLobbyBase;
 class TScenarioSettings;
 struct TGameSaveData;
 struct TLobbyKind;
+struct TPlayerMessage;
 
 // One entry of the fraction grid: a selectable fraction, the random entry or the spectator.
 class TFractionInfoPreview : public TFractionInfoMini {
@@ -75,6 +76,18 @@ public:
   void BTN_ThroughAlliesClick(TObject* Sender);
   void BTN_NextClick(TObject* Sender);
   void BTN_BackClick(TObject* Sender);
+
+  // The network chat: a received line, the send button (and Enter in the field), the field's
+  // cut to the longest message.
+  void OnChatMessage(std::int32_t AChannel, TPlayerMessage AMessage);
+  void MBTN_SendClick(TObject* Sender);
+  void cgMessageChange(TObject* Sender);
+  // The host's management of the slots: kick, ban (asked first), up, down; the addresses.
+  void MicroBTN_KickClick(TObject* Sender);
+  void cgbBanClick(TObject* Sender);
+  void cgbUpClick(TObject* Sender);
+  void cgbDownClick(TObject* Sender);
+  void BTN_ServerInfoClick(TObject* Sender);
 
   // The grid's entries: the selectable fractions, the random entry, the spectator (not in hot
   // seat). A lobby's fraction value indexes it; -2 is the spectator.
@@ -156,6 +169,10 @@ private:
   void DrawPlayersCount(TLobbyBase& ALobby);
   void DrawFractions(TLobbyBase& ALobby);
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  void cgMessageKeyDown(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+  // A row of the chat: the sender's label and the text, as a peer's text is shown; AOwn marks
+  // the local player's own line.
+  void AddChatRow(const std::string& APlayer, const std::string& AText, bool AOwn);
 
   std::vector<std::unique_ptr<TFractionInfoPreview>> FActiveFractions;
   std::vector<TCGButton*> FLogos;   // the grid's buttons, by entry

@@ -19,13 +19,17 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "CustomGraphicVCL/ContextController.h"
 #include "UnitsWindow/MapAnimations.h"
 #include "UnitsWindow/MapRenderer.h"
+#include "UnitsWindow/World/WorldAnimations.h"
+#include "UnitsWindow/World/WorldFilters.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
 #include "audio/MediaPlayer.h"
 #include "core/Format.h"
 #include "core/StrUtils.h"
+#include "core/Streams.h"
 #include "network/NetworkLobby.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
@@ -39,6 +43,7 @@ namespace WorldForm {
 
 constexpr TColor kSystemMessageColour = 0xFFFF00;  // aqua
 constexpr const char* kActive = ":active:\\";
+constexpr const char* kBurstPicture = "gfx\\Elements\\GlobalMap\\vignette_burst_anim.agr";
 
 // The button of each opener, by the opener's order.
 constexpr std::array<TCGButton * TForm_World::*, kWorldOpenerCount> kOpenerButtons{
@@ -69,12 +74,6 @@ std::optional<TFractionLimitedResources> LimitOf(TFractionResources AResource) {
 
 void PlayInterfaceSound(const char* AName) {
   if (MediaPlayer) MediaPlayer->PlaySoundInterface(AName, kActive);
-}
-
-// A highlight's opacity factor from the settings: 0 to 65535.
-std::uint16_t Alpha(std::int32_t AValue) {
-  if (AValue < 0 || AValue > 65535) throw ERangeError();
-  return static_cast<std::uint16_t>(AValue);
 }
 
 // The running game's lobby, or null.
@@ -120,12 +119,7 @@ TCGLabel& TForm_World::ResourceLabel(TFractionResources AResource) const {
 }
 
 TForm_World::TForm_World(TComponent* AOwner) : TCGFrame(AOwner), FGlobalMap(std::make_shared<TGlobalMapOpenGL>()) {
-  FGlobalMap->SetBacklightGenerator([] {
-    auto highlight = std::make_unique<TBacklightOpenGLAuto>();
-    highlight->SetBorderAlpha(WorldForm::Alpha(GetGlobalMapSettingsBorderAlphaInt()));
-    highlight->SetFillAlpha(WorldForm::Alpha(GetGlobalMapSettingsFillAlphaInt()));
-    return highlight;
-  });
+  FGlobalMap->SetBacklightGenerator(BacklightAutoOpenGLGenerator);
   // Calls that may come from another thread do their interface work on the main thread.
   const auto onMain = [this](std::function<void()> AProc) {
     if (TThread::IsMainThread())
@@ -142,6 +136,14 @@ TForm_World::TForm_World(TComponent* AOwner) : TCGFrame(AOwner), FGlobalMap(std:
     onMain([this, AIcon, APosition] { MoveIcon(AIcon, APosition); });
   });
   TGlobal::SetStopGameUI([this](TProc AAfterClose) { StopGame(std::move(AAfterClose)); });
+  TGlobal::SetPlayerActivation([this] { PlayerActivation(); });
+  TGlobal::SetAddToGameHistoryLog(
+      [this](const std::string& AText, std::int32_t AIndex) { AddToGameHistoryLog(AText, AIndex); });
+  TGlobal::SetClearGameHistoryLog([this] { ClearGameHistoryLog(); });
+  TGlobal::SetRemoveOldGameHistoryLog([this](std::int32_t AIndex) { RemoveOldGameHistoryLog(AIndex); });
+  TGlobal::SetShowArmyMove([this](std::int32_t AFrom, std::int32_t ATo, std::int32_t AFraction, bool AIsAttack) {
+    ShowArmyMove(AFrom, ATo, AFraction, AIsAttack);
+  });
 }
 
 TForm_World::~TForm_World() {
@@ -154,10 +156,17 @@ TForm_World::~TForm_World() {
   TGlobal::SetStopGameUI([](TProc AAfterClose) {
     if (AAfterClose) AAfterClose();
   });
+  TGlobal::SetPlayerActivation([] {});
+  TGlobal::SetAddToGameHistoryLog([](const std::string&, std::int32_t) {});
+  TGlobal::SetClearGameHistoryLog([] {});
+  TGlobal::SetRemoveOldGameHistoryLog([](std::int32_t) {});
+  TGlobal::SetShowArmyMove([](std::int32_t, std::int32_t, std::int32_t, bool) {});
   // A game still running at shut-down must not call a frame that is gone.
   if (TLobbyBase* lobby = WorldForm::CurrentLobby(); lobby && TGameEngine::Game())
     ObserveGame(*lobby, *TGameEngine::Game(), false);
   TThread::RemoveQueuedEvents(this);
+  for (TAnimation* animation : FCustomObjects) animation->Release(nullptr);
+  FCustomObjects.clear();
   if (FLastIconBilboard) FLastIconBilboard->Release(nullptr);
   if (Form_World == this) Form_World = nullptr;
 }
@@ -221,6 +230,11 @@ void TForm_World::MBTN_ChatClick() {
 
 void TForm_World::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
+  if (Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN) {
+    FDirection = 0;
+    ScrollTimer->SetEnabled(false);
+    return;
+  }
   if (Key != VK_ESCAPE || !Visible()) return;
   if (MBTN_Options->Enabled() && fMain && fMain->IsGameNotLocked()) ToolbarClick(MBTN_Options);
 }
@@ -296,7 +310,16 @@ void TForm_World::InitInterfaceBeginGame() {
   FOldMapHelper = TMapHelper::mhNone;
   FMapHelper = TMapHelper::mhNone;
   FGBModeView = TGlobalMapViewMode::vmDefault;
+  FGameEndReplayed = false;
+  FActivationPending = false;
+  FAutoGameLog = false;
+  FTimeToSkip = 0;
+  FGlobalOffset = {};
   clGameLog->SetRowCount(0);
+  GameLog(false);
+  HintActionPanel->SetVisible(false);
+  FBurstBilboard = std::make_shared<TContextController<TFloatBilboard>>();
+  FBurstBilboard->UpdateValue(GetTexture(WorldForm::kBurstPicture, {}, WorldForm::kActive).Get(), GetScene());
   Province = 0;
   cglTimer->SetCaption("");
   Icon_Time->SetVisible(false);
@@ -438,11 +461,6 @@ void TForm_World::OnResourceLimitChanged(TFractionData* AFraction, TFractionLimi
 
 // ---- game observers ----
 
-void TForm_World::OnCurrentFractionChanged(TGameData*) {
-  // The turn flow follows the current fraction; until it comes the frame only redraws.
-  Invalidate();
-}
-
 void TForm_World::OnIdeologyChanged(TFractionData*) {
   FNeedUpdateIcons = true;
   Invalidate();
@@ -569,6 +587,13 @@ void TForm_World::tPingTimerTimer() {
 void TForm_World::StopGame(TProc AAfterClose) {
   if (MediaPlayer) MediaPlayer->StopMusic();
   FTimeToSkip = 0;
+  // Every wait of the interface ends with the game.
+  FEndRoundEvent.SetEvent();
+  for (TSimpleSyncFlag* flag : FSyncFlags) flag->Signalize();
+  FActivationPending = false;
+  ReleaseAnimations();
+  ScrollTimer->SetEnabled(false);
+  FDirection = 0;
   for (TTimer* t : {tPingTimer.get(), AmbientSoundsTimer.get(), ScenarioMusicTimer.get()}) t->SetEnabled(false);
   HideProvinceHint();
   if (MediaPlayer) MediaPlayer->PlayMainMenuMusic();
@@ -588,6 +613,7 @@ void TForm_World::StopGame(TProc AAfterClose) {
     FLastIconBilboard->Release(GetScene());
     FLastIconBilboard = nullptr;
   }
+  if (FBurstBilboard) FBurstBilboard->UpdateValue(nullptr, GetScene());
   fMain->UpdateDiscordStatus();
   fMain->StopGame(std::move(AAfterClose));
 }

@@ -10,7 +10,10 @@
 //
 // The frame's code is split by concern: WorldForm.cpp (controls, bridge, set-up, resource bar,
 // messages, stopping), WorldLayout.cpp (the designed layout), WorldHints.cpp (zone icons, hints,
-// interface pictures and texts), WorldPaint.cpp (the map's paint, scale and camera).
+// interface pictures and texts), WorldPaint.cpp (the map's paint, scale and camera),
+// WorldTurns.cpp (activation, countdown, end of turn), WorldInput.cpp (scrolling, drag, zoom,
+// clicks), WorldFilters.cpp (filters and selection highlights), WorldLog.cpp (the game log, its
+// replay and the notifications), WorldAnimations.cpp (camera moves, shake, icon, arrows).
 
 #include <array>
 #include <atomic>
@@ -23,9 +26,16 @@
 
 #include "CustomGraphicVCL/CGFrame.h"
 #include "SharedGame/GameConstants.h"
+#include "core/Threads.h"
 #include "core/Types.h"
 
+template <class T>
+class TContextController;
+class TFloatBilboard;
 class TAnimatedObject;
+class TAnimation;
+class THeroAnimation;
+class TSimpleSyncFlag;
 class TCGButton;
 class TCGCustom;
 class TCGImage;
@@ -74,6 +84,28 @@ enum class TWorldOpener : std::uint8_t {
 };
 constexpr std::size_t kWorldOpenerCount = 13;
 
+// Screens of higher layers that the turn flow and the map reach; each installs its part (as the
+// toolbar's openers do). Without one the step it serves is left out.
+struct TWorldHooks {
+  // The in-game options window is open: the countdown holds at its last second.
+  std::function<bool()> OptionsOpen;
+  // The start-of-turn window of games with several slots, and its own countdown.
+  std::function<void()> ShowStartStep;
+  std::function<void()> StartStepEnsureAutoSkip;
+  std::function<void()> StartStepPause;
+  // The tutorial at the first turn of a tutorial scenario.
+  std::function<void()> ShowTutorial;
+  // A left click on zone AZone in the default mode.
+  std::function<void(std::int32_t AZone)> OpenZoneMenu;
+  // A completed move or attack selection: start, target and the number of jumps.
+  std::function<void(std::int32_t AFrom, std::int32_t ATo, std::int32_t AJumps)> OpenArmyMove;
+  std::function<void(std::int32_t AFrom, std::int32_t ATo, std::int32_t AJumps)> OpenAttackPlan;
+};
+
+// How many milliseconds a camera move to a zone takes, and the scroll step in view pixels.
+constexpr std::int32_t MapScrollSpeed = 500;
+constexpr std::int32_t MapScrollSpeedMin = 10;
+
 class TForm_World : public TCGFrame {
  public:
   using inherited = TCGFrame;
@@ -109,14 +141,40 @@ class TForm_World : public TCGFrame {
   void StopGame(TProc AAfterClose);
 
   // --- operations other screens call ---
-  // Centres the camera on zone AIndex (1-based); 0 does nothing.
+  // Glides the camera to zone AIndex (1-based) in MapScrollSpeed ms; 0 does nothing.
   void MoveToZone(std::int32_t AIndex);
   // The map point at the middle of the map control.
   TPoint GetCameraPosition() const;
   // The event icon AIcon (a picture of ":active:\") at the map point APosition; an empty name
   // removes it.
   void SetIcon(const std::string& AIcon, TPoint APosition);
+  // The icon flies to APosition with the camera following it (with [Main] "EventsAnimations"
+  // above 0); waits in the main window's loop until the flight ends or the game closes.
   void MoveIcon(const std::string& AIcon, TPoint APosition);
+  // The burst: the camera shakes for "EventsAnimations" seconds under the burst picture; waits.
+  void CameraShake();
+  // The arrow of an army move or attack from zone AFrom to ATo ([Main] "BattlesAnimations").
+  void ShowArmyMove(std::int32_t AFrom, std::int32_t ATo, std::int32_t AAttackFraction, bool AIsAttack);
+  // Appends an animation (the list takes its reference) and starts the step timer.
+  void AddAnimation(TAnimation* AAnimation);
+  const std::vector<TAnimation*>& Animations() const { return FCustomObjects; }
+  // Extra offset of the map's drawing (the shake); (0, 0) otherwise.
+  TPoint GlobalOffset() const { return FGlobalOffset; }
+  void SetGlobalOffset(TPoint AValue) { FGlobalOffset = AValue; }
+  // Moves the view by map pixels, kept inside the map.
+  void DragCamera(TPoint ADelta);
+  // One step of every animation at the platform's clock (the 10 ms timer).
+  void tMoveToZoneTimer();
+  // Enters or leaves a move or attack selection (EnabledMoves holds its paths).
+  void SetGBModeView(TGlobalMapViewMode AMode);
+  // The filter in force; during a selection it is kept for the selection's end.
+  void SetMapHelper(TMapHelper AValue);
+  // Recomputes the filter's colouring (the map's paint runs it when FNeedUpdateFilter is set).
+  void UpdateMapFilter();
+  // A game's pop-ups the player chose to see later.
+  void IncrementEventNotifyCount();
+  void DecrementEventNotifyCount();
+  std::int32_t HiddenNotifications() const { return FHiddenNotifications; }
   void StartPing();
   void StopPing();
   // Shows the left column's buttons that apply to this game, in their order.
@@ -125,6 +183,60 @@ class TForm_World : public TCGFrame {
   void InitSpectator(bool AIsJudge);
   // Recomputes the view after a zoom, a resize or a new map.
   void ChangeMapScale();
+
+  // --- the turn flow ---
+  // The bridge's player activation: the local player gets the turn.
+  void PlayerActivation();
+  // The start of a turn after activation.
+  void NewPlayerRound();
+  // The countdown runs exactly while time is left; the end-of-turn button follows the lobby.
+  void EnsureAutoSkipEnabled();
+  void PauseAutoSkip();
+  void tAutoSkipRoundTimer();
+  // The end-of-turn button: the food and main-base questions, then EndRound.
+  void MBTN_StepClick();
+  // True to go on: enough food, or the player confirmed the question.
+  bool CheckFoodBeforeEndRound();
+  // Ends the turn: input locked, the task thread ends it while this thread waits.
+  void EndRound();
+  // EndRound without questions (the countdown's end).
+  void ForceEndRound();
+  // Task thread: the engine's end of turn, then the main thread's wait ends (also on an error).
+  void InternalEndRound();
+  std::int32_t TimeToSkip() const { return FTimeToSkip; }
+  bool AutoGameLog() const { return FAutoGameLog; }
+  // Screens of higher layers reached by the turn flow and the map.
+  TWorldHooks& Hooks() { return FHooks; }
+
+  // --- map input ---
+  // Output (view) to map coordinates.
+  TPoint GetGMCoords(std::int32_t X, std::int32_t Y) const;
+  void HighlightProvince(std::int32_t X, std::int32_t Y);
+  void Border_MouseEnter(TObject* Sender);
+  void Border_MouseLeave(TObject* Sender);
+  void ScrollTimerTimer();
+  // One notch of the wheel; true when the zoom changed.
+  bool FormMouseWheelUp();
+  bool FormMouseWheelDown();
+  void WorldMapMouseEnter(TObject* Sender);
+  void WorldMapMouseLeave(TObject* Sender);
+  void WorldMapMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void WorldMapMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void WorldMapMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  std::int32_t Direction() const { return FDirection; }
+  bool ScrollByKey() const { return FScrollByKey; }
+
+  // --- the game log ---
+  // The bridge's three log calls.
+  void AddToGameHistoryLog(const std::string& AText, std::int32_t AIndex);
+  void ClearGameHistoryLog();
+  void RemoveOldGameHistoryLog(std::int32_t AFirstIndex);
+  // Shows or hides the log.
+  void GameLog(bool AShow);
+  // One replay step of the history (the 200 ms timer).
+  void tEventUpdateTimerTimer();
+  void clGameLogCellClick(std::int32_t ARow, TMouseButton AButton);
+  void MBTN_NotificationsClick();
 
   // --- observers ---
   void OnResourceChanged(TFractionData* AFraction, TFractionResources AResource);
@@ -249,6 +361,7 @@ class TForm_World : public TCGFrame {
   void KeyUp(std::uint16_t& Key, TShiftState Shift) override;
 
  private:
+  friend class THeroAnimation;
   // A designed control of the frame by name; ENotFound-like error when it lacks.
   template <class T>
   T& Named(const std::string& AName) const;
@@ -282,8 +395,24 @@ class TForm_World : public TCGFrame {
   void ScenarioMusicTimerTimer();
   void AmbientSoundsTimerTimer();
 
-  // Puts the map point APoint in the middle of the map control, kept inside the map.
-  void CenterCameraOn(TPoint APoint);
+  // A camera move to APoint over ATime ms, signalling AFlag (may be null) at its end.
+  void AddCameraMove(TPoint APoint, std::uint32_t ATime, TSimpleSyncFlag* AFlag);
+  // Waits in the main window's loop for AFlag (ends at once when the game closes).
+  void AwaitFlag(TSimpleSyncFlag& AFlag);
+  // Frees every animation and the last icon's list entry; the map's context goes or the game
+  // stops.
+  void ReleaseAnimations();
+  // Key handling of the scrolling.
+  void KeyDown(std::uint16_t& Key, TShiftState Shift) override;
+  // The drawing colour of a log row.
+  void clGameLogDrawCell(std::int32_t ARow, TColor& AColour);
+  void InitNotificationButton();
+  void MBTN_NotificationsMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void MBTN_FilterClick(TObject* Sender);
+  // Runs a pending activation once the interface no longer waits.
+  void RunPendingActivation();
+  // One step of the history's replay; a step is never entered again from a pop-up's loop.
+  void RunReplayStep();
   // The map control's paint and its release of GL objects.
   void oglWorldMapPaint(TObject* Sender);
   void OpenGLScene1FreeContext(TObject* Sender);
@@ -308,6 +437,27 @@ class TForm_World : public TCGFrame {
   std::int32_t FTimeToSkip = 0;
   std::int32_t FHiddenNotifications = 0;
   TAnimatedObject* FLastIconBilboard = nullptr;
+  TWorldHooks FHooks;
+  // The turn flow.
+  bool FAutoGameLog = false;
+  TEvent FEndRoundEvent{true, true};
+  // An activation that came while the interface waited; it runs once the wait is over.
+  bool FActivationPending = false;
+  // The game-end replay was asked for (a game over starts no turn to ask it).
+  bool FGameEndReplayed = false;
+  // A replay step runs (its pop-ups run loops of their own, in which the timer ticks).
+  bool FInReplay = false;
+  // Map input.
+  std::int32_t FDirection = 0;
+  bool FScrollByKey = false;
+  bool FRightDrag = false;
+  // Animations, stepped from the last to the first.
+  std::vector<TAnimation*> FCustomObjects;
+  TPoint FGlobalOffset;
+  // The flags the interface waits on; the game's end signals them all.
+  std::vector<TSimpleSyncFlag*> FSyncFlags;
+  // The burst picture, its GL data made at its first frame.
+  std::shared_ptr<TContextController<TFloatBilboard>> FBurstBilboard;
 };
 
 // The world screen; null before it is made and after it goes.

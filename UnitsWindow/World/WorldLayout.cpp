@@ -10,6 +10,7 @@
 #include "CustomGraphicVCL/CGLists.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/World/WorldForm.h"
+#include "platform/Input.h"
 #include "platform/Timers.h"
 
 namespace WorldLayout {
@@ -70,6 +71,14 @@ void TForm_World::DesignLayout() {
   oglWorldMap->SetBounds(0, L::kBarHeight, L::kWidth, L::kHeight - L::kBarHeight);
   oglWorldMap->OnPaint = Handler(&TForm_World::oglWorldMapPaint);
   oglWorldMap->OnFreeContext = Handler(&TForm_World::OpenGLScene1FreeContext);
+  oglWorldMap->OnMouseEnter = Handler(&TForm_World::WorldMapMouseEnter);
+  oglWorldMap->OnMouseLeave = Handler(&TForm_World::WorldMapMouseLeave);
+  oglWorldMap->OnMouseDown = Handler(&TForm_World::WorldMapMouseDown);
+  oglWorldMap->OnMouseMove = Handler(&TForm_World::WorldMapMouseMove);
+  oglWorldMap->OnMouseUp = Handler(&TForm_World::WorldMapMouseUp);
+  // The wheel zooms anywhere on the screen.
+  OnMouseWheelUp = [this](TObject*, TShiftState, TPoint, bool& AHandled) { AHandled = FormMouseWheelUp(); };
+  OnMouseWheelDown = [this](TObject*, TShiftState, TPoint, bool& AHandled) { AHandled = FormMouseWheelDown(); };
   // The edges follow the frame's size by code: scaling moves anchored controls twice.
   OnResize = [this](TObject*) {
     LayoutFrame();
@@ -80,6 +89,8 @@ void TForm_World::DesignLayout() {
     auto* image = Design<TCGImage>(AName, this);
     image->SetBoundsRect(R);
     image->SetTag(ATag);
+    image->OnMouseEnter = Handler(&TForm_World::Border_MouseEnter);
+    image->OnMouseLeave = Handler(&TForm_World::Border_MouseLeave);
     return image;
   };
   Border_Top = border("Border_Top", 1, Bounds(0, L::kBarHeight, L::kWidth, L::kBorder));
@@ -94,6 +105,9 @@ void TForm_World::DesignLayout() {
   DesignHints();
   DesignTimers();
   LayoutFrame();
+  // The log and the notifications are the frame's own.
+  SetOpener(TWorldOpener::woLog, [this] { GameLog(!clGameLog->Visible()); });
+  SetOpener(TWorldOpener::woNotifications, [this] { MBTN_NotificationsClick(); });
 }
 
 void TForm_World::LayoutFrame() {
@@ -168,6 +182,7 @@ void TForm_World::DesignToolbar() {
   };
   MBTN_Options = button("MBTN_Options", L::kGap);
   MBTN_Step = button("MBTN_Step", L::kWidth - L::kGap - L::kButton);
+  MBTN_Step->OnClick = [this](TObject*) { MBTN_StepClick(); };
   // The information and army screens, right to left before the end-of-turn button.
   std::int32_t left = L::kWidth - 2 * (L::kGap + L::kButton) - 2 * L::kGap;
   for (auto [field, name] : {std::pair{&MBTN_MoreInfo, "MBTN_MoreInfo"},
@@ -216,6 +231,7 @@ void TForm_World::DesignColumns() {
   for (std::size_t i = 0; i < MBTN_Filter.size(); ++i) {
     MBTN_Filter[i] = stacked(pMapFilters, "MBTN_Filter" + std::to_string(i + 1));
     MBTN_Filter[i]->SetTag(static_cast<std::intptr_t>(filters[i]));
+    MBTN_Filter[i]->OnClick = Handler(&TForm_World::MBTN_FilterClick);
   }
   LayoutLeftButtons();
   LayoutFilterButtons();
@@ -228,6 +244,14 @@ void TForm_World::DesignColumns() {
   clGameLog->SetWordWrap(true);
   clGameLog->SetColCount(1);
   clGameLog->SetVisible(false);
+  clGameLog->OnGetDrawCellParameters = [this](TObject*, int, int ARow, TColor& AColour, bool) {
+    clGameLogDrawCell(ARow, AColour);
+  };
+  clGameLog->OnCellClick = [this](TObject*, TMouseButton AButton, int, int ARow) { clGameLogCellClick(ARow, AButton); };
+  clGameLog->OnMouseDown = [this](TObject*, TMouseButton AButton, TShiftState, int, int) {
+    if (AButton == mbRight) GameLog(false);
+  };
+  MBTN_Notifications->OnMouseUp = Handler(&TForm_World::MBTN_NotificationsMouseUp);
 
   cglLastMessage = Design<TCGLabel>("cglLastMessage", this);
   cglLastMessage->SetAutoSize(false);
@@ -294,13 +318,11 @@ void TForm_World::DesignTimers() {
     if (AOnTimer) ATimer->OnTimer = [this, AOnTimer] { (this->*AOnTimer)(); };
   };
   timer(tHintTimer, 500, &TForm_World::tHintTimerTimer);
-  // Scrolling, the turn countdown, the log replay and the map's animations come with their
-  // handlers in the turn flow, the map input and the animations.
-  timer(ScrollTimer, 20, nullptr);
-  timer(tAutoSkipRound, 1000, nullptr);
+  timer(ScrollTimer, 20, &TForm_World::ScrollTimerTimer);
+  timer(tAutoSkipRound, 1000, &TForm_World::tAutoSkipRoundTimer);
   timer(tMessageTimer, 5000, &TForm_World::tMessageTimerTimer);
-  timer(tEventUpdateTimer, 200, nullptr);
-  timer(tMoveToZone, 10, nullptr);
+  timer(tEventUpdateTimer, 200, &TForm_World::tEventUpdateTimerTimer);
+  timer(tMoveToZone, 10, &TForm_World::tMoveToZoneTimer);
   timer(tPingTimer, 1000, &TForm_World::tPingTimerTimer);
   timer(ScenarioMusicTimer, 2000, &TForm_World::ScenarioMusicTimerTimer);
   timer(AmbientSoundsTimer, 1000, &TForm_World::AmbientSoundsTimerTimer);

@@ -8,20 +8,17 @@
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "CustomGraphicVCL/ContextController.h"
 #include "UnitsWindow/MapAnimations.h"
 #include "UnitsWindow/MapRenderer.h"
+#include "UnitsWindow/World/WorldFilters.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "services/DebugUtils.h"
 
 namespace WorldPaint {
 
-constexpr const char* kFolder = ":active:\\";
-
 // The hover colour made opaque.
-TColor OpaqueHover() {
-  return static_cast<TColor>(static_cast<std::uint32_t>(GetGlobalMapSettingsFillingColorHoverMouseColor()) |
-                             0xFF000000u);
-}
+TColor OpaqueHover() { return MakeOpaque(GetGlobalMapSettingsFillingColorHoverMouseColor()); }
 
 }  // namespace WorldPaint
 
@@ -31,30 +28,46 @@ void TForm_World::oglWorldMapPaint(TObject*) {
   TCGScene* scene = GetScene();
   TCGContextBase* context = scene ? scene->GraphicContext() : nullptr;
   if (!context) return;
+  // The deferred work of any number of notices costs one pass per frame.
+  if (FNeedUpdateIcons) LoadIconsMapWorld();
+  if (FNeedUpdateFilter) UpdateMapFilter();
   std::lock_guard lock(FMapLock);
   FGlobalMap->SetScene(scene);
-  if (FNeedUpdateIcons) LoadIconsMapWorld();
-  // The filters' colouring comes with the filters; the request is taken.
-  FNeedUpdateFilter = false;
   const TRect client = oglWorldMap->GetClientRectWithOffset();
   context->PushScissor(TScissorRect::Create(client, scene->Height() - client.Bottom));
+  const TPoint shake = FGlobalOffset;
+  FGlobalMap->SetOffset(FGlobalMap->OffsetX() + shake.X, FGlobalMap->OffsetY() + shake.Y);
+  const auto restore = [&] {
+    FGlobalMap->SetOffset(FGlobalMap->OffsetX() - shake.X, FGlobalMap->OffsetY() - shake.Y);
+    context->PopScissor();
+  };
   try {
     FGlobalMap->UpdateImage();
+    for (TAnimation* animation : FCustomObjects) animation->Render(*FGlobalMap, client);
     if (FLastIconBilboard) FLastIconBilboard->Render(*FGlobalMap, client);
   } catch (...) {
-    context->PopScissor();
+    restore();
     throw;
   }
-  context->PopScissor();
+  restore();
 }
 
 void TForm_World::OpenGLScene1FreeContext(TObject*) {
   LogOutputDebug("TForm_World", "OpenGLScene1FreeContext", "FreeOpenGLContext");
-  std::lock_guard lock(FMapLock);
-  FGlobalMap->FreeContext(GetScene() ? GetScene()->GraphicContext() : nullptr);
+  TCGContextBase* context = GetScene() ? GetScene()->GraphicContext() : nullptr;
+  {
+    std::lock_guard lock(FMapLock);
+    FGlobalMap->FreeContext(context);
+  }
+  ReleaseAnimations();
   if (FLastIconBilboard) {
+    FLastIconBilboard->Bilboard.FreeContext(context);
     FLastIconBilboard->Release(nullptr);
     FLastIconBilboard = nullptr;
+  }
+  if (FBurstBilboard) {
+    FBurstBilboard->FreeContext(context);
+    FBurstBilboard->UpdateValue(nullptr, nullptr);
   }
 }
 
@@ -84,41 +97,3 @@ TPoint TForm_World::GetCameraPosition() const {
           map.CurrY() + map.ConvertToDefaultScale(oglWorldMap->Height() / 2)};
 }
 
-void TForm_World::MoveToZone(std::int32_t AIndex) {
-  if (AIndex <= 0) return;
-  const TScenarioInfo* scenario = TGameEngine::Scenario();
-  const TZoneInfo* zone = scenario ? scenario->GetZoneInfo(AIndex) : nullptr;
-  if (zone) CenterCameraOn(zone->Position());
-}
-
-void TForm_World::CenterCameraOn(TPoint APoint) {
-  {
-    std::lock_guard lock(FMapLock);
-    // The camera stands on the point at once; the glide to it comes with the map's animations.
-    const TPoint centre = GetCameraPosition();
-    FGlobalMap->DragTo(APoint.X - centre.X, APoint.Y - centre.Y);
-  }
-  Invalidate();
-}
-
-void TForm_World::SetIcon(const std::string& AIcon, TPoint APosition) {
-  if (AIcon.empty()) {
-    if (FLastIconBilboard) FLastIconBilboard->Release(GetScene());
-    FLastIconBilboard = nullptr;
-    Invalidate();
-    return;
-  }
-  if (!FLastIconBilboard) FLastIconBilboard = new TAnimatedObject(0, 0);
-  FLastIconBilboard->Bilboard.UpdateValue(GetTexture(AIcon, {}, WorldPaint::kFolder).Get(), GetScene());
-  FLastIconBilboard->Position = {static_cast<float>(APosition.X), static_cast<float>(APosition.Y)};
-  FLastIconBilboard->FromPosition = FLastIconBilboard->Position;
-  FLastIconBilboard->MoveToPosition = FLastIconBilboard->Position;
-  Invalidate();
-}
-
-void TForm_World::MoveIcon(const std::string& AIcon, TPoint APosition) {
-  // The icon is placed at once; its flight across the map comes with the map's animations.
-  SetIcon(AIcon, APosition);
-  if (!AIcon.empty() && GetAutoMoveToZoneBool() && !GetEngineSettingsBool("Main", "EventsAnimationReturn", true))
-    CenterCameraOn(APosition);
-}

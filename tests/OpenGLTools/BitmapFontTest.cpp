@@ -392,6 +392,31 @@ TEST_F(FontGeneratorTest, NeedsTheMaximumTextureSize) {
   }
 }
 
+// Glyphs prepared for a font before there is a context are the ones its backend draws: the face
+// and the first pages are computed as the backend does.
+TEST_F(FontGeneratorTest, DrawsTheGlyphsPreparedForItsFontAndPages) {
+  TFont description;
+  description.SetName("Tahoma");
+  description.SetHeight(-16);
+  description.SetStyle({fsBold});
+  const auto ahead = std::make_shared<TFakeFontSettings>();
+  ahead->Metrics = Settings->Metrics;
+  ahead->Glyph = {0, 11, 0};  // the fixture's glyphs are 8 apart
+  {
+    TFontRasterizerScope scope(FakeFontRasterizerMaker(ahead));
+    PrepareCustomFontGenerator(description, "Ж");
+  }
+  TCustomFontGenerator generator(description, "Ж");
+  TBitmapFont& font = generator.Generator();
+  font.AddNewLayer(0);
+  WaitForPages(font, {U'Ж', U'\uFFFD', U'a'});
+  EXPECT_EQ(font.GetCharInfo(U'Ж')->Width[U'Ж' & 0xFF], 11) << "prepared";
+  EXPECT_EQ(font.GetCharInfo(U'\uFFFD')->Width[0xFD], 11) << "prepared";
+  EXPECT_EQ(font.GetCharInfo(U'a')->Width[U'a'], 8) << "not prepared";
+  ExpectGlyphsWhereTheirCoordinatesPoint(font, {0x00, 0x04, 0xFF});
+  generator.FreeContext(nullptr);
+}
+
 TEST_F(FontGeneratorTest, RendersTheReplacementAndTheGivenPagesIntoAnAtlasHalfTheTextureWide) {
   Settings->Metrics = {12, 4, 16, 0};
   TCustomFontGenerator generator(TFont(), "Ж");

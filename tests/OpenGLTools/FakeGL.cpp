@@ -144,6 +144,13 @@ void APIENTRY FakeTexParameteri(GLenum ATarget, GLenum AName, GLint AValue) {
 void APIENTRY FakePixelStorei(GLenum AName, GLint AValue) {
   Record(fmt::format("glPixelStorei({},{})", AName, AValue));
 }
+void APIENTRY FakeTexImage2D(GLenum ATarget, GLint ALevel, GLint AInternal, GLsizei AWidth, GLsizei AHeight,
+                             GLint ABorder, GLenum AFormat, GLenum AType, const void* APixels);
+// A one-dimensional texture (the map highlights' palettes) is kept as one row.
+void APIENTRY FakeTexImage1D(GLenum ATarget, GLint ALevel, GLint AInternal, GLsizei AWidth, GLint ABorder,
+                             GLenum AFormat, GLenum AType, const void* APixels) {
+  FakeTexImage2D(ATarget, ALevel, AInternal, AWidth, 1, ABorder, AFormat, AType, APixels);
+}
 void APIENTRY FakeTexImage2D(GLenum ATarget, GLint ALevel, GLint AInternal, GLsizei AWidth,
                              GLsizei AHeight, GLint ABorder, GLenum AFormat, GLenum AType,
                              const void* APixels) {
@@ -323,6 +330,7 @@ TGLFunctions FakeTable() {
   t.glTexParameteri = FakeTexParameteri;
   t.glPixelStorei = FakePixelStorei;
   t.glTexImage2D = FakeTexImage2D;
+  t.glTexImage1D = FakeTexImage1D;
   t.glTexSubImage2D = FakeTexSubImage2D;
   t.glBufferData = FakeBufferData;
   t.glBufferSubData = FakeBufferSubData;

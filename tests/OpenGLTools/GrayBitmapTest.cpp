@@ -50,6 +50,30 @@ TEST(GrayBitmap, GrowingKeepsThePictureInTheTopLeftAndBlackensTheRest) {
                                                       0, 0, 0, 0, 0}));
 }
 
+// Glyphs go left to right, and what lies right of a row's ink is written without being read:
+// a glyph drawn over ink keeps the brighter coverage there and its own beyond it.
+TEST(GrayBitmap, AGlyphOverTheEndOfARowsInkKeepsTheBrighterCoverage) {
+  const auto settings = std::make_shared<TFakeFontSettings>();
+  settings->Metrics = {2, 1, 3, 0};
+  settings->Glyph = {1, 2, 0};  // a 2 x 2 box one pixel right of the pen
+  TFakeFontRasterizer font(settings);
+  TGrayBitmap bitmap;
+  bitmap.Initialize();
+  bitmap.SetFont(&font);
+  bitmap.SetBound(7, 3);
+  const std::uint8_t a = FakeGlyphInk(U'A');
+  const std::uint8_t b = FakeGlyphInk(U'B');  // one above A's
+  bitmap.TextOut(U'B', 2, 0);   // columns 3 and 4
+  bitmap.TextOut(U'A', 0, 0);   // columns 1 and 2, left of B's ink
+  bitmap.TextOut(U'A', 3, 1);   // columns 4 and 5: over B in row 1, past it in row 2
+  bitmap.TextOut(U'A', 5, -1);  // columns 6 and 7 (cut off), above the top
+  std::vector<std::uint8_t> pixels(21);
+  EXPECT_EQ(bitmap.GetGrayscalePixels(pixels, 0), 21);
+  EXPECT_THAT(pixels, ElementsAreArray<std::uint8_t>({0, a, a, b, b, 0, a,  //
+                                                      0, a, a, b, b, a, 0,  //
+                                                      0, 0, 0, 0, a, a, 0}));
+}
+
 TEST(GrayBitmap, RowsAreReadFromAnOffsetIntoABufferLargeEnough) {
   TGrayBitmap bitmap;
   bitmap.Initialize();

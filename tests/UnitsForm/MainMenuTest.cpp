@@ -44,18 +44,6 @@ TEST_F(MainMenuTest, TheMenuShowsItsTextsPicturesAndVersion) {
   EXPECT_FALSE(fMain->ErrorVisible()) << "every picture of the menu exists";
 }
 
-TEST_F(MainMenuTest, ButtonsOfScreensStillToComeAreDisabledAndDoNothing) {
-  EXPECT_TRUE(Form_MainMenu->BTN_Options->Enabled());
-  for (TCGButton* button : {Form_MainMenu->BTN_MultiPlay}) {
-    SCOPED_TRACE(button->Name());
-    EXPECT_FALSE(button->Enabled());
-    EXPECT_NE(button->DisabledPicture(), nullptr) << "shown in grey";
-    PostClick(*button);
-    Pump();
-    EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
-  }
-}
-
 TEST_F(MainMenuTest, SinglePlayInstallsAFreshOneSlotLobbyAndOpensTheCampaigns) {
   EXPECT_TRUE(Form_MainMenu->BTN_SinglePlay->Enabled());
   // A lobby left from before is replaced.

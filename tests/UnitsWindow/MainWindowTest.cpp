@@ -21,6 +21,7 @@
 #include "core/Format.h"
 #include "core/StrUtils.h"
 #include "core/Threads.h"
+#include "network/ConnectionList.h"
 #include "network/NetworkLobby.h"
 #include "platform/MessageLoop.h"
 #include "program/ProgramScreens.h"
@@ -235,6 +236,30 @@ TEST_F(MainWindowTest, ALinkOnTheCommandLineIsHandedOverOnlyAfterTheSeventhFont)
   Pump();
   EXPECT_EQ(links, std::vector<std::string>{"qor://connect/AAAA"});
   EXPECT_EQ(fMain->NeedConnetTo(), "");
+  SetCommandLineParams({});
+}
+
+TEST_F(MainWindowTest, ASteamAddressWinsOverALinkAndALinkHandedOverIsFollowedAsOne) {
+  SetCommandLineParams({"/connect", "qor://connect/AAAA", "/connectToSteam", "169.254.1.2:27015"});
+  CreateScreens();
+  std::vector<std::string> links;
+  fMain->OnConnectTo = [&](const std::string& ALink) { links.push_back(ALink); };
+  fMain->InitMainMenu(Form_MainMenu);
+  fMain->FormShow();
+  FontsReady();
+  Pump();
+  ASSERT_EQ(links.size(), 1u);
+  // The Steam address becomes a code of that one address.
+  TConnectionList list;
+  list.ParseURN(links[0]);
+  ASSERT_EQ(list.NetworkInterfaces().size(), 1u);
+  EXPECT_EQ(list.NetworkInterfaces()[0].AddressType, TAddressInfo::TAddressType::atSteam);
+  EXPECT_EQ(SockAddrPort(list.NetworkInterfaces()[0].Addr), 27015);
+  // Another start hands a link over: it is followed as a link of the command line.
+  fMain->HandOverLink("qor://connect/CCCC");
+  EXPECT_EQ(links.size(), 1u) << "posted, not called at once";
+  Pump();
+  EXPECT_EQ(links.back(), "qor://connect/CCCC");
   SetCommandLineParams({});
 }
 

@@ -328,6 +328,8 @@ ACHIEVEMENT = {
     "TargetFlag": ("text", lambda s: s.get("Type") == "EventFlag"),
     # pictures of the event window and of the scenario list
     "Img": ("pic", REQ), "ImgLogoEnabled": ("pic", REQ),
+    # the sound of the event window's announcement
+    "SoundFX": ("bool", REQ), "SoundFXWayFile": ("sound", lambda s: s.get("SoundFX") == "True"),
 }
 ACHIEVEMENT_FAMILIES = [
     ("Fraction%d", "fraction", "NotWorkFractionCount", None),

@@ -2,6 +2,9 @@
 // characters on both sides, the pace the host keeps each sender to, and forged or unknown
 // senders on a client.
 
+#include <cstdint>
+#include <limits>
+
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
@@ -134,6 +137,7 @@ TEST_F(HostChatTest, TheHostRelaysOnlyToWhomAMessageConcernsAndKeepsEachSendersP
   DriftersWrite(-1, cyrillic);
   FClock.Advance(5000);
   DriftersWrite(7, "nowhere");
+  DriftersWrite(std::numeric_limits<std::int32_t>::max() - 1, "past every channel");
   ashen = ChatOf(FAshen);
   ASSERT_EQ(ashen.size(), 1u);
   EXPECT_EQ(ashen[0].ChatMessage, CutChatMessage(cyrillic));
@@ -204,6 +208,8 @@ TEST_F(ClientChatTest, ReceivedMessagesAreCutCheckedAndFiledAndForgeriesDropped)
   HostSends(42, -1, "forged");
   HostSends(999, -1, "nobody");
   HostSends(0, 9, "no channel");
+  HostSends(0, std::numeric_limits<std::int32_t>::max() - 1, "past every channel");
+  HostSends(0, std::numeric_limits<std::int32_t>::min(), "before every channel");
   // Private between two others, and a muted sender's.
   HostSends(0, 2, "to Ash");
   Client().SetIsMuted(2, true);

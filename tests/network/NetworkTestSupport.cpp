@@ -138,3 +138,12 @@ std::vector<std::uint8_t> Pattern(std::size_t ASize, std::uint8_t ASeed) {
   for (std::size_t i = 0; i < ASize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + ASeed);
   return bytes;
 }
+
+std::uint16_t FreeLoopbackPort() {
+  const TSocketHandle socket = SocketOpenStream(false);
+  TNetAddress address;
+  EXPECT_EQ(SocketBind(socket, address), 0);
+  EXPECT_EQ(SocketLocalAddress(socket, address), 0);
+  SocketClose(socket);
+  return address.Port;
+}

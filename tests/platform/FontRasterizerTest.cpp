@@ -139,4 +139,68 @@ TEST(FontRasterizer, AScopeInstallsItsMakerAndRestoresTheOneBefore) {
   EXPECT_EQ(CreateFontRasterizer({"DejaVu Sans", -16, false, false})->FamilyName(), "DejaVu Sans");
 }
 
+// Glyphs prepared ahead go to the first rasterizer made for the same face, drawn by the maker
+// installed when they were prepared; the rest of its glyphs are its own.
+TEST(FontRasterizer, PreparedGlyphsGoToTheFirstRasterizerOfTheSameFace) {
+  const auto ahead = std::make_shared<TFakeFontSettings>();
+  ahead->Glyph = {1, 6, 1};
+  const auto later = std::make_shared<TFakeFontSettings>();
+  later->Glyph = {2, 3, 1};
+  const TFontFace face{"Tahoma", -16, true, false};
+  {
+    TFontRasterizerScope scope(FakeFontRasterizerMaker(ahead));
+    PrepareFontGlyphs(face, U"\uFFFDA");  // the pages 0xFF and 0
+  }
+  TFontRasterizerScope scope(FakeFontRasterizerMaker(later));
+  const struct {
+    const char* Name;
+    TFontFace Face;
+  } others[] = {
+      {"another family", {"Verdana", -16, true, false}},
+      {"another height", {"Tahoma", -15, true, false}},
+      {"not bold", {"Tahoma", -16, false, false}},
+      {"italic", {"Tahoma", -16, true, true}},
+  };
+  for (const auto& other : others)
+    EXPECT_EQ(CreateFontRasterizer(other.Face)->ABCWidths(U'A').B, 3u) << other.Name;
+
+  const auto first = CreateFontRasterizer(face);
+  EXPECT_EQ(first->Metrics().Height, 16);
+  EXPECT_EQ(first->ABCWidths(U'B').B, 6u) << "a prepared page";
+  EXPECT_EQ(first->ABCWidths(U'\uFFFD').B, 6u) << "a prepared page";
+  EXPECT_EQ(first->ABCWidths(U'Ж').B, 3u) << "a page not prepared";
+  const TGlyphCoverage glyph = first->Render(U'B');
+  EXPECT_EQ(glyph.Left, 1);
+  EXPECT_EQ(glyph.Width, 6);
+  EXPECT_EQ(glyph.Height, 12);
+  EXPECT_THAT(glyph.Pixels, testing::Each(FakeGlyphInk(U'B')));
+  EXPECT_EQ(first->Render(U'Ж').Width, 3);
+
+  EXPECT_EQ(CreateFontRasterizer(face)->ABCWidths(U'B').B, 3u) << "the first took them";
+}
+
+// Dropped glyphs reach nobody, and a glyph that failed ahead fails where it is drawn.
+TEST(FontRasterizer, DroppedOrFailedGlyphsAreLeftToTheRasterizer) {
+  const auto ahead = std::make_shared<TFakeFontSettings>();
+  ahead->Glyph = {1, 6, 1};
+  ahead->FailingCode = U'!';
+  const auto later = std::make_shared<TFakeFontSettings>();
+  later->Glyph = {2, 3, 1};
+  later->FailingCode = U'!';
+  const TFontFace dropped{"Tahoma", -16, false, false};
+  const TFontFace failing{"Tahoma", -13, false, false};
+  {
+    TFontRasterizerScope scope(FakeFontRasterizerMaker(ahead));
+    PrepareFontGlyphs(dropped, U"A");
+    DropPreparedFontGlyphs();
+    PrepareFontGlyphs(failing, U"A");
+  }
+  TFontRasterizerScope scope(FakeFontRasterizerMaker(later));
+  EXPECT_EQ(CreateFontRasterizer(dropped)->ABCWidths(U'A').B, 3u);
+  const auto font = CreateFontRasterizer(failing);
+  EXPECT_EQ(font->ABCWidths(U'A').B, 6u);
+  EXPECT_THROW(font->ABCWidths(U'!'), EFontError);
+  EXPECT_THROW(font->Render(U'!'), EFontError);
+}
+
 }  // namespace

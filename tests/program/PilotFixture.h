@@ -29,6 +29,14 @@
 #include "tests/support/game/LocalGame.h"
 #include "tests/support/pilot/Pilot.h"
 
+// The world screen is the game's base frame, set up and painted with its zone icons.
+inline TPilot::TCondition WorldShown() {
+  return [] {
+    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
+           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
+  };
+}
+
 class TPilotFixture : public testing::Test {
 protected:
   // The display of the offscreen driver is narrower than the layout: shown at full size unless

@@ -25,6 +25,7 @@
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
+#include "services/Global.h"
 #include "audio/MediaPlayer.h"
 #include "core/Streams.h"
 #include "platform/Input.h"
@@ -110,14 +111,6 @@ TEST_F(PilotTest, ClosingTheWindowOverAModalScreenClosesEveryDialogAndEnds) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-}
-
-// The world screen is the game's base frame, set up and painted with its zone icons.
-TPilot::TCondition WorldShown() {
-  return [] {
-    return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
-           !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
-  };
 }
 
 TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
@@ -340,6 +333,7 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
                     "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
   std::int32_t loadedDay = 0;
   std::string scenario;
+  int activations = 0;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
@@ -355,11 +349,26 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
       .Click("Form_Scenario_Settings.BTN_Next")
       .WaitFor("the game begins on the world screen", WorldShown())
       .Do("read the scenario", [&scenario] { scenario = TGameEngine::GetCampaignReadable(); })
-      .Do("the turn ends (the turn flow's part)", [] {
+      .Do("the turn ends (the turn flow's part)", [&activations] {
+        TGlobal::SetPlayerActivation([&activations] {
+          ++activations;
+          Form_World->PlayerActivation();
+        });
         TLobbyBase* lobby = TGameEngine::Lobby();
         lobby->QueueTask([lobby] { EndTurn(*lobby); });
       })
       .WaitFor("the player's turn of day 2", PlayersTurnOfDay(2))
+      // The world screen's start of the turn closes every window over it: the menu opens after.
+      .WaitFor("the world screen began the turn",
+               [&activations] {
+                 // The day's news shows on the way: each window is closed.
+                 for (const char* window : {"Window_Event", "Window_Dialog", "Window_Msg"})
+                   if (TPilot::DialogIsCurrent(window)()) {
+                     TPilot::PushClick(std::string(window) + ".BTN_Next");
+                     return false;
+                   }
+                 return activations > 0 && fMain->CurrentDialogIs(Form_World) && !fMain->IsAwaiting();
+               })
       .Do("the player's input is free (the turn flow's part)", [] { TGameEngine::Lobby()->UnlockPlayer(); })
       .Click("Form_World.MBTN_Options")
       .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))

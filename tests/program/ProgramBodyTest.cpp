@@ -21,6 +21,7 @@
 #include "network/SteamAPI.h"
 #include "tests/program/ProgramFixture.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "platform/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -69,6 +70,7 @@ public:
   void HandleException(std::exception_ptr AError) override {
     Record("HandleException " + DescribeException(AError).Message);
   }
+  void HandOverLink(const std::string& ALink) override { Record("HandOverLink " + ALink); }
 
 private:
   void Step(const std::string& AName) {
@@ -203,6 +205,25 @@ TEST_F(ProgramBodyTest, ScreensAreMadeInOrderAndDestroyedAfterTheModules) {
   const std::vector<std::string> tail(gEvents.end() - 4, gEvents.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"free Application", "destroy Form_World", "destroy Form_MainMenu", "destroy fMain"}));
   EXPECT_EQ(*(gEvents.end() - 5), "final " + BodyModules().front().Name);
+}
+
+// Fonts that finish while the screens are made report before the main menu starts, which shows
+// the loading window only for fonts still awaited: calls queued meanwhile run before it.
+void RegisterQueueingScreens() {
+  TProgramScreens::RegisterMainWindow(RecordingScreen("fMain"), std::make_unique<TFakeMainWindow>("", nullptr));
+  TProgramScreens::RegisterScreen({"Form_MainMenu", [](TComponent* AOwner) {
+                                     new TRecordingScreen(AOwner, "Form_MainMenu");
+                                     TThread::ForceQueue(nullptr, [] { Record("queued call"); });
+                                   }});
+}
+
+TEST_F(ProgramBodyTest, CallsQueuedWhileTheScreensAreMadeRunBeforeTheMainMenuStarts) {
+  ASSERT_EQ(Run({}, {{"screens", RegisterQueueingScreens, nullptr}}), kExitSuccess) << Errors;
+  const std::vector<std::string> events = BodyEvents();
+  const auto step = [&](const std::string& AName) { return std::find(events.begin(), events.end(), AName); };
+  ASSERT_NE(step("queued call"), events.end());
+  EXPECT_LT(step("MainMenuInicialization"), step("queued call"));
+  EXPECT_LT(step("queued call"), step("InitMainMenu"));
 }
 
 TEST_F(ProgramBodyTest, TheSteamDispatcherExistsOnlyWhenTheSettingIsOn) {

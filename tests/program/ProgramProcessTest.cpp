@@ -18,6 +18,7 @@
 #include "platform/ZipArchive.h"
 #include "core/Streams.h"
 #include "platform/SteamBackend.h"
+#include "network/ConnectionList.h"
 #include "program/ProgramModules.h"
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
@@ -58,6 +59,12 @@ struct TRunOptions {
   std::vector<std::string> Unset = {};
   // The program run; tessvar by default.
   std::string Program = TV_TESSVAR_PATH;
+  // The beginning of the names of the files standard output and error go to.
+  std::string Files = "";
+  // Once the message loop runs: called once, then the close waits until standard error holds
+  // CloseWhen (when given).
+  std::function<void()> AtMessageLoop = nullptr;
+  std::string CloseWhen = "";
 };
 
 // Runs a program once in the fixture's working folder with its home folder (and the module
@@ -87,8 +94,8 @@ TRunResult RunProcessOnce(const TProgramFolders& AFolders, const std::vector<std
   for (std::string& item : env) envp.push_back(item.data());
   envp.push_back(nullptr);
 
-  const std::string errorsFile = (AFolders.Root() / "stderr.txt").string();
-  const std::string outputFile = (AFolders.Root() / "stdout.txt").string();
+  const std::string errorsFile = (AFolders.Root() / (AOptions.Files + "stderr.txt")).string();
+  const std::string outputFile = (AFolders.Root() / (AOptions.Files + "stdout.txt")).string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, AFolders.Work().c_str());
@@ -113,10 +120,15 @@ TRunResult RunProcessOnce(const TProgramFolders& AFolders, const std::vector<std
       ADD_FAILURE() << "the program did not end";
       break;
     }
-    if (AOptions.CloseAtMessageLoop && !asked &&
-        AFolders.ReadFile(errorsFile).find("trace: message loop\n") != std::string::npos) {
-      ::kill(pid, SIGTERM);
-      asked = true;
+    if (AOptions.CloseAtMessageLoop && !asked) {
+      const std::string errors = AFolders.ReadFile(errorsFile);
+      if (errors.find("trace: message loop\n") != std::string::npos) {
+        if (AOptions.AtMessageLoop) std::exchange(const_cast<TRunOptions&>(AOptions).AtMessageLoop, nullptr)();
+        if (AOptions.CloseWhen.empty() || errors.find(AOptions.CloseWhen) != std::string::npos) {
+          ::kill(pid, SIGTERM);
+          asked = true;
+        }
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -160,16 +172,20 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
   std::vector<std::string> lines = {"create FM", "create Logger"};
   lines.insert(lines.end(), AServices.begin(), AServices.end());
   for (const char* screen : {"fMain", "Form_MainMenu", "Form_Campanings", "Form_Scenarios", "Form_Scenario_Settings",
-                             "Form_World", "Form_OptionsVideo", "Form_Credits", "Window_Msg", "Window_Dlg",
-                             "Form_OtherProjects", "Form_HelpProject", "Window_SavesList", "fErrorMsg",
-                             "Window_LoadingScreen", "Window_Options", "Form_OptionsSound", "Form_OptionsInterface",
-                             "Form_OptionsOther", "fBackground", "Window_Password", "Form_Tech", "Form_Report",
-                             "Form_Rating", "Form_MoreInfo", "Form_Advisor", "Form_Ideology", "Form_FractionRules",
-                             "Form_AboutScenario", "Form_Tutorial", "Form_ZonaMenu", "Form_AtackPlan", "Form_AtackResult",
-                             "Form_AtackEnd", "Form_ArmyMove", "Form_Spy", "Form_SearchArts", "Form_KillMutants",
-                             "Form_PsyControl", "Form_LeaveZone", "Form_Rebase", "Form_Buildings", "Form_BuyUnits", "Form_Sklad",
-                             "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy", "Window_DiplomacyMoney",
-                             "Form_SelectTrader", "Form_Market", "Window_Trading"})
+                             "Form_World", "Form_MultiplayerSettings", "Form_MultiPlayerType", "Window_StartStep",
+                             "Window_PlayersStatusList", "Form_Chat", "Form_OptionsVideo", "Form_Credits",
+                             "Window_Msg", "Window_Dlg", "Form_OtherProjects", "Form_HelpProject",
+                             "Window_SavesList", "fErrorMsg", "Window_LoadingScreen", "Window_Options",
+                             "Form_OptionsSound", "Form_OptionsInterface", "Form_OptionsOther", "fBackground",
+                             "Window_Password", "Form_Tech", "Form_Report", "Form_Rating", "Form_MoreInfo",
+                             "Form_Advisor", "Form_Ideology", "Form_FractionRules", "Form_AboutScenario",
+                             "Form_Tutorial", "Window_Event", "Window_End", "Window_Dialog", "Form_ZonaMenu",
+                             "Form_AtackPlan", "Form_AtackResult", "Form_AtackEnd", "Form_ArmyMove", "Form_Spy",
+                             "Form_SearchArts", "Form_KillMutants", "Form_PsyControl", "Form_LeaveZone", "Form_Rebase",
+                             "Form_Buildings",
+                             "Form_BuyUnits", "Form_Sklad", "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy",
+                             "Window_DiplomacyMoney", "Form_SelectTrader", "Form_Market", "Window_Trading",
+                             "Window_ServerInfo"})
     lines.push_back(std::string("create ") + screen);
   lines.push_back("message loop");
   return lines;
@@ -287,6 +303,28 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
     EXPECT_NE(folders.ReadFile(user / "settings.ini").find("Maximized="), std::string::npos)
         << "the close saved the settings";
   }
+}
+
+TEST(ProgramProcess, ALinkGivenToASecondStartGoesToTheProgramThatRunsAndTheSecondEnds) {
+  TProgramFolders folders;
+  folders.AddInterface();
+  // The link names a host nobody answers for: the program that takes it says so.
+  TConnectionList host;
+  TAddressInfo entry;
+  ASSERT_TRUE(ParseHostAddress("127.0.0.1:9", entry));
+  host.AddNetworkInterface(entry);
+  const std::string link = "qor://connect/" + host.GetURN();
+  TRunResult second;
+  TRunOptions first{.CloseAtMessageLoop = true};
+  // The first program listens once its loop runs; the second hands the link over and ends.
+  first.AtMessageLoop = [&] { second = RunProcessOnce(folders, {"/connect", link}, {.Files = "second-"}); };
+  first.CloseWhen = "Сервер не доступен";
+  const TRunResult run = RunProcess(folders, {}, first);
+  EXPECT_EQ(second.ExitCode, 0) << second.Errors;
+  EXPECT_EQ(std::find(second.Trace.begin(), second.Trace.end(), "message loop"), second.Trace.end())
+      << "the second start opens no window";
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_NE(run.Errors.find("Сервер не доступен"), std::string::npos) << run.Errors;
 }
 
 TEST(ProgramProcess, SteamDispatcherLivesInsideTheFileManagerWhenEnabled) {

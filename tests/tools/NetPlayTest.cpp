@@ -660,7 +660,8 @@ TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
   voterLink.HoldFromHost();
   ASSERT_TRUE(host.WaitLine("removed player 1")) << host.Transcript();
   EXPECT_EQ(kicked.Finish(), 1) << kicked.Transcript();
-  EXPECT_NE(kicked.Errors().find("refused: the game was closed"), std::string::npos) << kicked.Transcript();
+  // The removal's own text ("[Other].Exception_23") says why the game was closed.
+  EXPECT_NE(kicked.Errors().find("refused: You were voted out of the game."), std::string::npos) << kicked.Transcript();
   {
     TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(FHostPort), "--fraction", "1",
                        "--user-dir", UserDir("again")});

@@ -301,6 +301,13 @@ def tool_button(sign, active, width=26, height=26, ink=(226, 232, 240)):
 
 
 RED_INK = (236, 104, 92)
+
+
+def _bubble(g):
+    """A speech bubble, its tail down on the left."""
+    return g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)])
+
+
 AMBER_INK = (240, 196, 110)
 SIGNS = {
     "kick": (lambda g: g.line(32, 32, 68, 68, 13) | g.line(68, 32, 32, 68, 13), RED_INK),
@@ -313,14 +320,31 @@ SIGNS = {
     # The buttons of all sound, apart from those of one kind of sound.
     "loudminus": (lambda g: g.line(26, 50, 74, 50, 14), AMBER_INK),
     "loudplus": (lambda g: g.line(26, 50, 74, 50, 14) | g.line(50, 26, 50, 74, 14), AMBER_INK),
-    "all": (lambda g: (g.rounded(18, 22, 82, 66, 12) | g.poly([(30, 60), (28, 82), (48, 64)]))
-            - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
+    "all": (lambda g: _bubble(g) - g.disc(36, 44, 5) - g.disc(50, 44, 5) - g.disc(64, 44, 5), None),
     # A hammer's cross over a building's button: demolish.
     "demolish": (lambda g: g.line(28, 28, 72, 72, 15) | g.line(72, 28, 28, 72, 15), RED_INK),
     # A figure walking off: disband a unit.
     "disband": (lambda g: g.disc(42, 26, 11) | g.line(42, 40, 42, 64, 12) | g.line(42, 64, 30, 84, 10)
                 | g.line(42, 64, 56, 84, 10) | g.poly([(60, 44), (84, 56), (60, 68)]), RED_INK),
 }
+
+
+def _speaker(g):
+    return g.poly([(16, 40), (32, 40), (52, 22), (52, 78), (32, 60), (16, 60)])
+
+
+GREEN_INK = (132, 214, 120)
+# The chat's and the players' status's signs: a speaker that talks (the player is heard: the
+# button mutes him), a speaker struck through (muted: the button lets him be heard again), a
+# bar across a ring (a vote against kicking), and the allies' channel: the bubble of everyone's
+# channel in green, with two dots for its three.
+SIGNS.update({
+    "mute": (lambda g: _speaker(g) | (g.ring(50, 50, 34, 26) & g.rect(62, 14, 90, 86))
+             | (g.ring(50, 50, 20, 13) & g.rect(58, 28, 80, 72)), None),
+    "unmute": (lambda g: _speaker(g) | g.line(62, 34, 86, 66, 9) | g.line(86, 34, 62, 66, 9), RED_INK),
+    "no": (lambda g: g.ring(50, 50, 32, 23) | g.rect(30, 45, 70, 55), None),
+    "allies": (lambda g: _bubble(g) - g.disc(41, 44, 5) - g.disc(59, 44, 5), GREEN_INK),
+})
 
 
 def sign_button(name, active, width=26, height=26):
@@ -416,6 +440,60 @@ def hint_background(width=250, height=265):
     return pic.png()
 
 
+# The world screen's effects: the burst's vignette, pulsing in BURST_FRAMES frames, and the
+# arrows of army moves and attacks, each a dart pointing up (the screen turns it) that brightens
+# in ARROW_FRAMES frames.
+BURST_FRAMES = 6
+ARROW_FRAMES = 4
+_ARROWS = {
+    "neutralsattack": (150, 156, 164),
+    "alliesattack": (72, 196, 96),
+    "playerattack": (72, 140, 236),
+    "enemyattack": (226, 64, 52),
+    "neutralsmove": (176, 182, 190),
+    "playermove": (96, 176, 248),
+}
+
+
+def burst_vignette(step):
+    """A red vignette: clear in the middle, darker and redder towards the edges."""
+    w, h = 128, 80
+    strength = 120 + 24 * (step if step <= BURST_FRAMES // 2 else BURST_FRAMES - step)
+    c = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            dx, dy = abs(2 * x + 1 - w) * 100 // w, abs(2 * y + 1 - h) * 100 // h
+            d = max(dx, dy)
+            if d > 55:
+                a = min(255, (d - 55) * strength // 45) // 16 * 16
+                if a:
+                    c.rect(x, y, 1, 1, (150 + a // 4, 24, 16, a))
+    return c.png()
+
+
+def arrow(rgb, step, dashed):
+    """A dart 32 wide and 48 high pointing up, its tail fading; `step` brightens it."""
+    c = Canvas(32, 48)
+    k = 60 + 15 * step
+    for y in range(48):
+        half = (y * 15) // 18 if y < 18 else 5
+        if dashed and y >= 18 and (y // 6) % 2 == 1:
+            continue
+        alpha = 255 if y < 30 else 255 - (y - 30) * 10
+        colour = tuple(min(255, v * k // 100) for v in rgb) + (alpha,)
+        c.rect(16 - half, y, 2 * half, 1, colour)
+    return c.png()
+
+
+def _effect_frame(name, step):
+    return "gfx/elements/globalmap/%s/%02d.png" % (name, step + 1)
+
+
+def _effect_animation(name, frames, ms):
+    lines = ["%s,%d" % (":active:\\" + _effect_frame(name, k).replace("/", "\\"), ms) for k in range(frames)]
+    return ("\r\n".join(lines) + "\r\n").encode("ascii")
+
+
 # The pictures the engine names itself and how each is made; paths as stored.
 BUILT_IN = {
     "gfx/interface/mainmenufons/valley-dusk.png": lambda: landscape(0),
@@ -435,6 +513,12 @@ BUILT_IN = {
     "gfx/100.png": lambda: rating_bar(True),
 }
 BUILT_IN.update({loading_frame_path(k): (lambda k=k: loading_ring(k)) for k in range(LOADING_FRAMES)})
+BUILT_IN["gfx/elements/globalmap/vignette_burst_anim.agr"] = lambda: _effect_animation("burst", BURST_FRAMES, 120)
+BUILT_IN.update({_effect_frame("burst", k): (lambda k=k: burst_vignette(k)) for k in range(BURST_FRAMES)})
+for _name, _rgb in _ARROWS.items():
+    BUILT_IN["gfx/elements/globalmap/%s.agr" % _name] = (lambda n=_name: _effect_animation(n, ARROW_FRAMES, 150))
+    BUILT_IN.update({_effect_frame(_name, k): (lambda r=_rgb, k=k, d=_name.endswith("move"): arrow(r, k, d))
+                     for k in range(ARROW_FRAMES)})
 
 
 def picture(path):
@@ -475,7 +559,8 @@ for _key, _sign, _size in (("Kick", "kick", (26, 26)), ("MiniBan", "ban", (26, 2
                            ("MiniDown", "down", (26, 26)), ("SendMessage", "send", (38, 28)),
                            ("SoundVolumeMinus", "loudminus", (30, 30)), ("SoundVolumePlus", "loudplus", (30, 30)),
                            ("MusicVolumeMinus", "minus", (30, 30)), ("MusicVolumePlus", "plus", (30, 30)),
-                           ("Chat-All", "all", (38, 28)),
+                           ("Mute", "mute", (32, 32)), ("Unmute", "unmute", (32, 32)), ("No", "no", (32, 32)),
+                           ("Chat-All", "all", (32, 32)), ("Chat-Allies", "allies", (32, 32)),
                            ("DestroyBuildings", "demolish", (25, 25)), ("Disband", "disband", (34, 34))):
     for _section, _active in (("Graphics-BTN-Standart", False), ("Graphics-BTN-Active", True)):
         INTERFACE[(_section, _key)] = (lambda s=_sign, a=_active, z=_size: sign_button(s, a, *z))

@@ -93,6 +93,16 @@ TV_DECLARE_EXCEPTION(ESimHung, ESimFailed);
 
 using namespace GamePlay;
 
+std::string NetworkSaveDigest(const std::string& AFile, const std::string& APassword) {
+  std::string text = SaveMainIni(AFile, APassword);
+  // The moment of the save is no part of the game; which slot plays on this machine differs
+  // between its machines. The save holds the history from yesterday on, all that a machine
+  // that rejoined has.
+  EraseIniKey(text, "SaveDate");
+  EraseIniKey(text, "ActivePlayerIndex");
+  return DigestToHex(SHA1(text));
+}
+
 namespace GamePlay {
 
 // A local lobby of one slot without fraction, so that the computer plays every fraction; it
@@ -336,16 +346,15 @@ std::string TSimGame::Digest() {
   // The lobby is idle: its turn cycle stopped at the end of a day or with the game.
   TLobbyBase& lobby = *FRun->FLobby;
   lobby.DoSave(kDigestSave);
+  if (!lobby.IsLocalGame()) {
+    const std::string digest = NetworkSaveDigest(kDigestSave, lobby.SecretKey());
+    FM->DeleteFile(kDigestSave);
+    return digest;
+  }
   std::string text = SaveMainIni(kDigestSave);
   FM->DeleteFile(kDigestSave);
   // The moment of the save is no part of the game.
   EraseIniKey(text, "SaveDate");
-  // Which slot plays on this machine differs between the machines of a network game; the save
-  // holds the history from yesterday on, all that a machine that rejoined has.
-  if (!lobby.IsLocalGame()) {
-    EraseIniKey(text, "ActivePlayerIndex");
-    return DigestToHex(SHA1(text));
-  }
   TSHA1Hasher hash;
   hash.Update(text);
   // Then the history as an ini writer writes it into a new file, fed to the hash an event at a

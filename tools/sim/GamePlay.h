@@ -81,6 +81,11 @@ private:
   std::unique_ptr<TRun> FRun;
 };
 
+// The digest of a network game's save AFile (a virtual path) coded with APassword, as Digest
+// gives it: the SHA-1 of its "main.ini" without "SaveDate" and "ActivePlayerIndex", in lower-case
+// hexadecimal. Every machine of the game holds the same.
+std::string NetworkSaveDigest(const std::string& AFile, const std::string& APassword);
+
 // The whole play form: the game of AOptions with one line a day on AOut, then the summary (or
 // only the digest); errors on AErr. Returns 0 when the game ran without a reported error, 1 when
 // errors were reported, the game could not begin, failed on a lobby thread or stopped making

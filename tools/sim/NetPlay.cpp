@@ -34,9 +34,6 @@ namespace NetPlay {
 
 using namespace GamePlay;
 
-// The family value of an IPv6 address in our socket addresses.
-constexpr std::uint16_t kFamilyIPv6 = 23;
-
 // The players' names: the host's, and each client's after its fraction, so the list reads the
 // same in every run.
 std::string PlayerName(const TSimOptions& AOptions) {
@@ -365,13 +362,11 @@ std::unique_ptr<TConnectionList> SimJoinAddresses(const std::string& AText) {
   if (text.starts_with(ConnectLinkPrefix)) text.remove_prefix(ConnectLinkPrefix.size());
   auto list = std::make_unique<TConnectionList>();
   TAddressInfo address;
-  if (FillSockAddr(text, address.Addr)) {
-    if (SockAddrPort(address.Addr) == 0) throw ESimUsage("--join needs the host's port: " + SanitizeUTF8(AText));
-    address.AddressType = address.Addr.Addr.sa_family == kFamilyIPv6 ? TAddressInfo::TAddressType::atIPv6
-                                                                     : TAddressInfo::TAddressType::atIPv4_VPN;
+  if (ParseHostAddress(text, address)) {
     list->AddNetworkInterface(address);
     return list;
   }
+  if (TSockAddr any; FillSockAddr(text, any)) throw ESimUsage("--join needs the host's port: " + SanitizeUTF8(AText));
   try {
     list->ParseURN(text);
   } catch (const Exception&) {

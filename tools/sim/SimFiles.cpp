@@ -35,8 +35,8 @@ std::string OneLine(std::string AText) {
   return AText;
 }
 
-std::string SaveMainIni(const std::string& AFile) {
-  const std::shared_ptr<TGameSave> save = TGameSave::Create(AFile, "");
+std::string SaveMainIni(const std::string& AFile, const std::string& APassword) {
+  const std::shared_ptr<TGameSave> save = TGameSave::Create(AFile, APassword);
   constexpr const char* kPeek = "\\:simpeek";
   FM->ConnectAddOnAs(save, kPeek);
   std::string text;

@@ -14,5 +14,6 @@ std::string IniText(const std::string& AScratch, const std::function<void(TGameS
 // A report as one line: its line breaks become blanks.
 std::string OneLine(std::string AText);
 
-// The "main.ini" of the save archive AFile (a virtual path, stored plain).
-std::string SaveMainIni(const std::string& AFile);
+// The "main.ini" of the save archive AFile (a virtual path), coded with APassword (a network
+// game's save; none: stored plain).
+std::string SaveMainIni(const std::string& AFile, const std::string& APassword = {});

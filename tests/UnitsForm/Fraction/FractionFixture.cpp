@@ -11,6 +11,7 @@
 #include "tests/support/game/LocalGame.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
+#include "services/Global.h"
 
 std::string Text(const std::string& AKey) { return GetTextFromFile(AKey); }
 
@@ -27,6 +28,11 @@ TFractionScreensTest::~TFractionScreensTest() {
 
 void TFractionScreensTest::BeginGame(const std::string& ACampaign, const std::string& AScenario,
                                      const std::string& AFraction) {
+  // The start of the player's turn only frees the player's input: the world screen's own start
+  // closes every window over it, the screens a test has opened included, whenever it comes.
+  TGlobal::SetPlayerActivation([] {
+    if (TLobbyBase* lobby = TGameEngine::Lobby()) lobby->UnlockPlayer();
+  });
   const std::int32_t index = BeginSinglePlayerGame(ACampaign, AScenario, AFraction);
   ASSERT_GE(index, 0) << AFraction;
   TLobbyBase* lobby = TGameEngine::Lobby();

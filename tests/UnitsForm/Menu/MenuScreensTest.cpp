@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/UserFolders.h"

@@ -12,6 +12,7 @@
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Fraction/Upgrades.h"
+#include "UnitsForm/MainMenu.h"
 #include "UnitsForm/Zone/Buildings.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsWindow/MessageFrames.h"

@@ -4,6 +4,9 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "tests/support/game/LocalGame.h"
@@ -16,8 +19,9 @@ TWorldTest::~TWorldTest() {
   if (TGameEngine::Lobby()) StopGame();
 }
 
-TLocalGameLobby& TWorldTest::BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots) {
-  TLocalGameLobby& lobby = BeginLocalGame("jorv", AScenario, ASlots, true);
+TLocalGameLobby& TWorldTest::BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots,
+                                       bool AComputersPlay) {
+  TLocalGameLobby& lobby = BeginLocalGame("jorv", AScenario, ASlots, !AComputersPlay);
   const bool begun = PumpUntil([&] {
     return !TGameEngine::GameLoading() && fMain->GameFrame() == Form_World && Form_World->Visible() &&
            Form_World->MapReady() && !Form_World->NeedUpdateIcons();
@@ -37,4 +41,43 @@ TFractionData* TWorldTest::Active() {
   if (!lobby) return nullptr;
   TLobbyReadLock lock(*lobby);
   return lobby->GetActivePlayer();
+}
+
+void TWorldTest::DismissWindows() {
+  RunClock();
+  EveryPass([] {
+    if (!fMain) return false;
+    if (fMain->CurrentDialogIs(Window_Event)) {
+      Window_Event->BTN_NextClick(nullptr);
+      return true;
+    }
+    if (fMain->CurrentDialogIs(Window_Dlg)) {
+      Window_Dlg->BTN_NextClick(nullptr);
+      return true;
+    }
+    if (fMain->CurrentDialogIs(Window_Msg)) {
+      Window_Msg->BTN_NextClick(nullptr);
+      return true;
+    }
+    // Other threads play while the interface waits for them.
+    return fMain->IsAwaiting();
+  });
+}
+
+bool TWorldTest::WaitForPlayersTurn() {
+  return PumpUntil([] {
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    return lobby && !fMain->IsAwaiting() && fMain->CurrentDialogIs(Form_World) && Form_World->MBTN_Step->Enabled() &&
+           !lobby->IsReadOnly();
+  });
+}
+
+std::string TWorldTest::AutosavePath() const { return UserFolder() + "saves/autosave.qors"; }
+
+void TWorldTest::RunClock() {
+  EveryPass([this] {
+    FPlatform.Ticks += 10;
+    // An animation the interface waits for moves on with the clock.
+    return fMain && fMain->IsAwaiting();
+  });
 }

@@ -26,8 +26,20 @@ class TWorldTest : private TEnglishCommandLine, public TMenuTest {
   ~TWorldTest() override;
 
   // Begins a new game of the campaign "jorv"'s AScenario with one slot per fraction value
-  // (-2 the judge) and waits until the world screen is its base frame and has painted.
-  TLocalGameLobby& BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots);
+  // (-2 the judge) and waits until the world screen is its base frame and has painted. With
+  // AComputersPlay the computer fractions take their turns.
+  TLocalGameLobby& BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots,
+                             bool AComputersPlay = false);
+  // From now on the event windows are dismissed, the questions answered yes and messages closed
+  // as they come; the waits of the interface for the turn engine count as progress.
+  void DismissWindows();
+  // From now on every pass moves the clock on by 10 ms, so the animations the interface waits
+  // for end.
+  void RunClock();
+  // Passes until the active slot may play (its turn started, nothing covers the world screen).
+  bool WaitForPlayersTurn();
+  // The autosave of a local game in the user folder.
+  std::string AutosavePath() const;
   // Leaves the running game and waits for the main menu.
   void StopGame();
   // The active fraction, read under the lobby's read lock.

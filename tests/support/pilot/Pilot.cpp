@@ -57,6 +57,21 @@ bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
   return true;
 }
 
+// Presses and releases the left button at AAt, the AClicks-th click of a series.
+void PushClick(std::uint32_t AWindow, TPoint AAt, std::uint8_t AClicks) {
+  for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event button{};
+    button.type = type;
+    button.button.windowID = AWindow;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    button.button.clicks = AClicks;
+    button.button.x = AAt.X;
+    button.button.y = AAt.Y;
+    Push(button);
+  }
+}
+
 struct TKeyCode {
   SDL_Keycode Sym;
   SDL_Scancode Scan;
@@ -106,30 +121,22 @@ TPilot& TPilot::Click(const std::string& APath) {
 }
 
 TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
-  Add(std::move(AName), [APath = std::move(APath)] {
-    std::uint32_t window = 0;
-    TPoint at;
-    if (!Locate(APath(), window, at)) return false;
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = window;
-    move.motion.x = at.X;
-    move.motion.y = at.Y;
-    Push(move);
-    for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-      SDL_Event button{};
-      button.type = type;
-      button.button.windowID = window;
-      button.button.button = SDL_BUTTON_LEFT;
-      button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      button.button.clicks = 1;
-      button.button.x = at.X;
-      button.button.y = at.Y;
-      Push(button);
-    }
-    return true;
-  });
+  Add(std::move(AName), [APath = std::move(APath)] { return PushClick(APath()); });
   return *this;
+}
+
+bool TPilot::PushClick(const std::string& APath) {
+  std::uint32_t window = 0;
+  TPoint at;
+  if (!Locate(APath, window, at)) return false;
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.windowID = window;
+  move.motion.x = at.X;
+  move.motion.y = at.Y;
+  Push(move);
+  ::PushClick(window, at, 1);
+  return true;
 }
 
 TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
@@ -151,6 +158,33 @@ TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
         e.key.keysym.scancode = code.Scan;
       }
       Push(e);
+    }
+    return true;
+  });
+  return *this;
+}
+
+TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
+  Add("type into " + APath, [APath, AText] {
+    std::uint32_t window = 0;
+    TPoint at;
+    if (!Locate(APath, window, at)) return false;
+    for (const std::uint8_t clicks : {1, 2}) ::PushClick(window, at, clicks);
+    // Whole characters, a few bytes of them to an event.
+    for (std::size_t pos = 0; pos < AText.size();) {
+      std::size_t end = pos;
+      while (end < AText.size() && end - pos < 16) {
+        std::size_t next = end;
+        DecodeUTF8(AText, next);
+        if (next - pos > sizeof(SDL_TextInputEvent::text) - 1) break;
+        end = next;
+      }
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = window;
+      std::memcpy(e.text.text, AText.data() + pos, end - pos);
+      Push(e);
+      pos = end;
     }
     return true;
   });
@@ -191,32 +225,34 @@ TPilot& TPilot::CloseWindow() {
 }
 
 TPilot& TPilot::Screenshot(const std::string& AFile) {
-  Add("screenshot " + AFile, [AFile] {
-    TCGScene* scene = Scene();
-    if (!scene || !scene->IsRenderingContextAvailable()) return false;
-    // Drawn without the swap, so the back buffer still holds the frame when it is read.
-    scene->SetDoubleBuffered(false);
-    scene->Paint();
-    scene->SetDoubleBuffered(true);
-    const int width = scene->ClientWidth();
-    const int height = scene->ClientHeight();
-    scene->GraphicContext()->Activate();
-    GL.glFinish();
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3);
-    GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    GL.glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    scene->GraphicContext()->Deactivate();
-    TPicture picture(width, height, TPixelForm::pfRGB);
-    for (int y = 0; y < height; ++y)
-      std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width * 3, width * 3, picture.Row(y));
-    std::ofstream file(AFile, std::ios::binary | std::ios::trunc);
-    const std::string png = EncodePng(picture);
-    file.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!file.good()) throw std::runtime_error("cannot write " + AFile);
-    scene->Invalidate();
-    return true;
-  });
+  Add("screenshot " + AFile, [AFile] { return SaveScreenshot(AFile); });
   return *this;
+}
+
+bool TPilot::SaveScreenshot(const std::string& AFile) {
+  TCGScene* scene = Scene();
+  if (!scene || !scene->IsRenderingContextAvailable()) return false;
+  // Drawn without the swap, so the back buffer still holds the frame when it is read.
+  scene->SetDoubleBuffered(false);
+  scene->Paint();
+  scene->SetDoubleBuffered(true);
+  const int width = scene->ClientWidth();
+  const int height = scene->ClientHeight();
+  scene->GraphicContext()->Activate();
+  GL.glFinish();
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3);
+  GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  GL.glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+  scene->GraphicContext()->Deactivate();
+  TPicture picture(width, height, TPixelForm::pfRGB);
+  for (int y = 0; y < height; ++y)
+    std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width * 3, width * 3, picture.Row(y));
+  std::ofstream file(AFile, std::ios::binary | std::ios::trunc);
+  const std::string png = EncodePng(picture);
+  file.write(png.data(), static_cast<std::streamsize>(png.size()));
+  if (!file.good()) throw std::runtime_error("cannot write " + AFile);
+  scene->Invalidate();
+  return true;
 }
 
 TPilot::TCondition TPilot::DialogIsCurrent(const std::string& AFrame) {

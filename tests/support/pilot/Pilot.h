@@ -38,6 +38,9 @@ public:
   TPilot& Click(std::string AName, std::function<std::string()> APath);
   // A key pressed and released; ATyped is the text the key types, if any.
   TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
+  // Clicks the field at APath, selects what it holds (a double click) and types AText over it,
+  // as text input events of a few characters each.
+  TPilot& Type(const std::string& APath, const std::string& AText);
   TPilot& Wheel(const std::string& APath, std::int32_t ANotches);
   // The window's close button.
   TPilot& CloseWindow();
@@ -51,6 +54,12 @@ public:
   static TCondition LoadingWindowClosed();
   // The control at APath ("Frame.Control") shows on the scene.
   static TCondition ControlVisible(const std::string& APath);
+
+  // For steps that decide as they go (a whole game): the left click of Click pushed at once,
+  // false while the control is missing, hidden or disabled; the screenshot of Screenshot taken
+  // at once, false without a drawing context.
+  static bool PushClick(const std::string& APath);
+  static bool SaveScreenshot(const std::string& AFile);
 
   // The control at APath: the first name a child of the scene, each further one a component
   // of the one before; null when there is none.

@@ -63,8 +63,10 @@ TScreensTest::TScreensTest(const std::string& AUserSettings,
   TMessageLoop::SetPassHook([this] {
     std::vector<std::function<void()>> actions;
     actions.swap(FNextPass);
-    FIdlePasses = actions.empty() ? FIdlePasses + 1 : 0;
+    bool acted = !actions.empty();
     for (auto& action : actions) action();
+    for (std::size_t i = 0; i < FEveryPass.size(); ++i) acted = FEveryPass[i]() || acted;
+    FIdlePasses = acted ? 0 : FIdlePasses + 1;
     if (fMain && fMain->CustomModalLevel() > 0 && FIdlePasses > kIdlePassLimit) {
       ADD_FAILURE() << "a nested loop kept running with nothing left for the test to do";
       TMessageLoop::Terminate();
@@ -119,6 +121,8 @@ bool TScreensTest::PumpUntil(const std::function<bool()>& ACondition) {
 }
 
 void TScreensTest::AtNextPass(std::function<void()> AAction) { FNextPass.push_back(std::move(AAction)); }
+
+void TScreensTest::EveryPass(std::function<bool()> AAction) { FEveryPass.push_back(std::move(AAction)); }
 
 void TScreensTest::AfterNextPass(std::function<void()> AAction) {
   AtNextPass([this, AAction = std::move(AAction)] { AtNextPass(AAction); });

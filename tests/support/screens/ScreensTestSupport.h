@@ -46,6 +46,9 @@ protected:
   // AAction runs at the start of the pass after the next one: inside the loop of a screen that
   // the next pass opens.
   void AfterNextPass(std::function<void()> AAction);
+  // AAction runs at the start of every pass from now on (until the test ends); it answers
+  // whether it acted, which counts as the test's own progress in a nested loop.
+  void EveryPass(std::function<bool()> AAction);
   // The clock moves on by AMilliseconds and a pass runs (timers that fell due tick).
   void Advance(std::uint32_t AMilliseconds);
   // Posted to the scene's window; the next pass delivers them.
@@ -73,5 +76,6 @@ private:
   std::unique_ptr<TProgramFiles> FFiles;
   std::unique_ptr<TComponent> FApplication;
   std::vector<std::function<void()>> FNextPass;
+  std::vector<std::function<bool()>> FEveryPass;
   int FIdlePasses = 0;  // nested passes since a step of the test ran
 };

@@ -1,0 +1,178 @@
+#include "UnitsForm/Lobby/InterfaceLobbies.h"
+
+#include "CustomGraphicVCL/CGControls.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsForm/Game/StartStep.h"
+#include "UnitsForm/Lobby/ScenarioSettingsForm.h"
+#include "UnitsForm/Lobby/ServerInfo.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
+#include "core/Threads.h"
+#include "network/SocketUtils.h"
+
+// ---- the host ----
+
+TLobbyIPHostInterface::~TLobbyIPHostInterface() {
+  Close();
+  StopNetworkWorker();
+  StopWorkers();
+}
+
+void TLobbyIPHostInterface::AfterGameBegin() {
+  TLobbyIPHost::AfterGameBegin();
+  TThread::Queue(this, [] {
+    if (Form_World) Form_World->StartPing();
+  });
+}
+
+void TLobbyIPHostInterface::ProcessClose() {
+  TThread::Queue(this, [] {
+    if (Form_World) Form_World->StopPing();
+  });
+  TLobbyIPHost::ProcessClose();
+}
+
+void TLobbyIPHostInterface::ServerFakeIPReady(const std::string& AAddress) {
+  TLobbyIPHost::ServerFakeIPReady(AAddress);
+  TThread::Queue(this, [this, AAddress] {
+    if (!AAddress.empty()) {
+      TAddressInfo entry;
+      entry.AddressType = TAddressInfo::TAddressType::atSteam;
+      entry.Description = AAddress;
+      if (!FillSockAddr(AAddress, entry.Addr)) throw Exception(GetTextFromFile("[Other].Exception_72"));
+      entry.Addr.Addr.sa_family = SockFamilySteam;
+      FullConnectionsList().AddNetworkInterface(entry);
+    }
+    if (Form_Scenario_Settings) Form_Scenario_Settings->BTN_ServerInfo->SetVisible(true);
+    Window_ServerInfo->Inicialization(FullConnectionsList());
+    Window_ServerInfo->ShowModal(false);
+  });
+}
+
+// ---- the client ----
+
+TLobbyIPClientInterface::~TLobbyIPClientInterface() {
+  FSelf.reset();
+  // Whoever frees the lobby owns it: a screen told of this close would free it once more.
+  SetOnInitLobby(nullptr);
+  SetOnClosingLobby(nullptr);
+  Close();
+  StopNetworkWorker();
+  StopWorkers();
+  if (FWaitShown && FNeedCloseDialog.exchange(false)) CloseWaitWindow();
+}
+
+void TLobbyIPClientInterface::CloseWaitWindow() {
+  if (!FWaitShown) return;
+  FWaitShown = false;
+  if (fMain && Window_Msg && fMain->CurrentDialogIs(Window_Msg)) Window_Msg->Close();
+}
+
+void TLobbyIPClientInterface::WaitConnection(const std::string& AMessage, std::function<void()> AOnClose) {
+  {
+    TLobbyWriteLock lock(*this, "WaitConnection");
+    if (IsConnected()) return;
+    FNeedCloseDialog = true;
+  }
+  // Shown on the main thread once the lock is let go; a connection made meanwhile cleared the
+  // flag there first, and nothing is shown.
+  std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
+  TThread::Queue(this, [this, self, AMessage, AOnClose = std::move(AOnClose)] {
+    if (!FNeedCloseDialog || FWaitShown) return;
+    Window_Msg->Initialize(AMessage, GetTextFromFile("[Common_Strings].Cancel"));
+    FWaitShown = true;
+    fMain->ShowDialog(Window_Msg, false, [self, AOnClose] {
+      const std::shared_ptr<TLobbyIPClientInterface*> lobby = self.lock();
+      if (!lobby) return;
+      (*lobby)->FWaitShown = false;
+      AOnClose();
+    });
+  });
+}
+
+void TLobbyIPClientInterface::BeginLobbyInit(const TGameSaveData* AGameSave) {
+  TLobbyIPClient::BeginLobbyInit(AGameSave);
+  WaitConnection(GetTextFromFile("[Form_MultiplayerTypeSelect].Message_2"), [this] { UIOnWaitClose(); });
+}
+
+void TLobbyIPClientInterface::DoInitLobby() {
+  if (FNeedCloseDialog.exchange(false)) CloseWaitWindow();
+  TLobbyIPClient::DoInitLobby();
+}
+
+void TLobbyIPClientInterface::DoClosing() {
+  if (FNeedCloseDialog.exchange(false)) CloseWaitWindow();
+  TLobbyIPClient::DoClosing();
+}
+
+void TLobbyIPClientInterface::UIOnWaitClose() {
+  bool cancelled = false;
+  {
+    TLobbyReadLock lock(*this);
+    cancelled = FNeedCloseDialog.exchange(false);
+  }
+  if (!cancelled) return;
+  // The player gave up: the lobby screen waiting for this lobby is not told, the lobby goes.
+  SetOnClosingLobby(nullptr);
+  Close();
+  if (TGameEngine::Lobby() == this) TGameEngine::SetLobby(nullptr);
+}
+
+void TLobbyIPClientInterface::AfterGameBegin() {
+  TLobbyIPClient::AfterGameBegin();
+  if (IsConnected()) TThread::Queue(this, [this] { UIStartTimers(); });
+}
+
+void TLobbyIPClientInterface::PrepareToClose() {
+  TThread::Queue(this, [this] { UIStopTimers(); });
+  TLobbyIPClient::PrepareToClose();
+}
+
+void TLobbyIPClientInterface::UIDisconnectedInGame() {
+  TLobbyIPClient::UIDisconnectedInGame();
+  UIStopTimers();
+}
+
+void TLobbyIPClientInterface::UIStartTimers() {
+  // A rejoin is complete once its game has come: the waiting window has done its part.
+  if (FNeedCloseDialog.exchange(false)) CloseWaitWindow();
+  TLobbyIPClient::UIStartTimers();
+  if (Form_World) Form_World->StartPing();
+  RestartTurnCountdowns();
+}
+
+void TLobbyIPClientInterface::UIStopTimers() {
+  if (Form_World) Form_World->StopPing();
+  PauseTurnCountdowns();
+}
+
+void TLobbyIPClientInterface::PrepareToReconnect() {
+  FNeedCloseDialog = false;
+  TLobbyIPClient::PrepareToReconnect();
+}
+
+void TLobbyIPClientInterface::UIReconnect() {
+  if (fMain->CurrentDialogIs(Window_Msg)) Window_Msg->Close();
+  const std::string question =
+      GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1");
+  if (Window_Dlg->ShowModal(question, GetTextFromFile("[Form_MultiplayerTypeSelect].ShowMessage.Button.Text")))
+    TLobbyIPClient::UIReconnect();
+}
+
+void TLobbyIPClientInterface::Reconnect() {
+  TLobbyIPClient::Reconnect();
+  WaitConnection(GetTextFromFile("[Form_MultiplayerTypeSelect].Message_1"), [this] { UICancelReconnect(); });
+}
+
+void TLobbyIPClientInterface::UICancelReconnect() {
+  bool cancelled = false;
+  {
+    TLobbyReadLock lock(*this);
+    cancelled = FNeedCloseDialog.exchange(false);
+  }
+  // The connector stops on the task thread: its running pass is waited for there.
+  if (cancelled) QueueTask([this] { SafeDisconnect(); });
+}

@@ -1,0 +1,122 @@
+// The world screen's game log: the rows the history's replay adds, clears and trims, their
+// colours and clicks, the replay's 200 ms pacing, the end of the game (which starts no turn to
+// ask for the replay) and the notification counter.
+#include <algorithm>
+
+#include "CustomGraphicVCL/CGLeafControls.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "OpenGLTools/TextureCache.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
+#include "platform/Timers.h"
+
+void TForm_World::AddToGameHistoryLog(const std::string& AText, std::int32_t AIndex) {
+  const std::int32_t row = clGameLog->RowCount();
+  clGameLog->SetCells(0, row, AText);
+  clGameLog->SetRowData(row, AIndex);
+}
+
+void TForm_World::ClearGameHistoryLog() { clGameLog->SetRowCount(0); }
+
+void TForm_World::RemoveOldGameHistoryLog(std::int32_t AFirstIndex) {
+  const std::int32_t count = clGameLog->RowCount();
+  std::int32_t old = 0;
+  while (old < count && clGameLog->GetRowData(old) < AFirstIndex) ++old;
+  if (old == 0) return;
+  for (std::int32_t i = 0; i + old < count; ++i) clGameLog->Exchange(i, i + old);
+  clGameLog->SetRowCount(count - old);
+}
+
+void TForm_World::GameLog(bool AShow) {
+  if (AShow == clGameLog->Visible()) return;
+  clGameLog->SetVisible(AShow);
+  const char* picture = AShow ? "GameLogForClose" : "GameLogForOpen";
+  MBTN_Log->SetDefaultPicture(GetImgForBTNEngine(false, picture).Get());
+  MBTN_Log->SetHoverPicture(GetImgForBTNEngine(true, picture).Get());
+}
+
+void TForm_World::clGameLogDrawCell(std::int32_t ARow, TColor& AColour) {
+  const std::int32_t index = clGameLog->GetRowData(ARow);
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (index < 0 || !history || index >= history->GetCount()) return;
+  AColour = history->GetEvent(index)->GetColor();
+}
+
+void TForm_World::clGameLogCellClick(std::int32_t ARow, TMouseButton AButton) {
+  if (AButton != mbLeft || ARow < 0 || ARow >= clGameLog->RowCount()) return;
+  const std::int32_t index = clGameLog->GetRowData(ARow);
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (index < 0 || !history || index >= history->GetCount()) return;
+  history->GetEvent(index)->TryShow();
+}
+
+void TForm_World::tEventUpdateTimerTimer() {
+  tEventUpdateTimer->SetEnabled(false);
+  // The next step follows unless the game is gone meanwhile (a step may show the end window,
+  // whose button stops the game).
+  struct TRestart {
+    TForm_World& World;
+    ~TRestart() {
+      if (TGameEngine::Lobby() && !TGameEngine::GameClosing() && fMain && fMain->GameFrame() == &World)
+        World.tEventUpdateTimer->SetEnabled(true);
+    }
+  } restart{*this};
+  // No pop-up opens while the interface waits for a result: the step comes back later.
+  if (fMain && fMain->IsAwaiting()) return;
+  RunPendingActivation();
+  TGameHistoryLog* history = TGameEngine::Events();
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  if (!history || !lobby) return;
+  if (FInReplay) return;
+  // A game that is over starts no turn, so nothing else asks for the replay that shows its end.
+  if (!FGameEndReplayed && lobby->GameEnd() && !history->UseAutoPlay()) {
+    FGameEndReplayed = true;
+    history->UpdateGameLog(true, lobby->IsHotseat());
+  }
+  RunReplayStep();
+}
+
+void TForm_World::RunReplayStep() {
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (!history || FInReplay || TGameEngine::GameClosing()) return;
+  FInReplay = true;
+  struct TLeave {
+    bool& Flag;
+    ~TLeave() { Flag = false; }
+  } leave{FInReplay};
+  history->ProcessEvent();
+}
+
+// ---- notifications ----
+
+void TForm_World::InitNotificationButton() { UpdateOpenerButton(TWorldOpener::woNotifications); }
+
+void TForm_World::IncrementEventNotifyCount() {
+  ++FHiddenNotifications;
+  InitNotificationButton();
+}
+
+void TForm_World::DecrementEventNotifyCount() {
+  --FHiddenNotifications;
+  InitNotificationButton();
+}
+
+void TForm_World::MBTN_NotificationsClick() {
+  if (FHiddenNotifications <= 0) return;
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (!history) return;
+  if (FInReplay) return;
+  history->SetShowNotifications(true);
+  history->UpdateGameLog(true, false);
+  RunReplayStep();
+}
+
+void TForm_World::MBTN_NotificationsMouseUp(TObject*, TMouseButton Button, TShiftState, int, int) {
+  if (Button != mbRight) return;
+  FHiddenNotifications = 0;
+  InitNotificationButton();
+}

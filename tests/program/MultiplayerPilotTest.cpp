@@ -1,0 +1,525 @@
+// The multiplayer screens in the whole program, used as players would: a hot-seat game of three
+// named players, a network game between two programs (one hosting on a free port, one joining
+// it by address) with a chat line each way and a cut the joining one comes back from, and a
+// join to a port nobody listens on. The joining program is a second process: this test program
+// started again for the disabled child test below.
+//
+// Until the world screen's turn flow comes, a stand-in on each program plays the turns of its
+// own players as that flow will: a player's turn opens the start-of-turn window (hot seat), and
+// once it is closed the turn ends through the engine's own end of a turn, as the step button
+// ends it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsForm/Game/Chat.h"
+#include "UnitsForm/Game/PlayersStatusList.h"
+#include "UnitsForm/Game/StartStep.h"
+#include "UnitsForm/Lobby/MultiplayerSettings.h"
+#include "UnitsForm/Lobby/ScenarioSettingsForm.h"
+#include "UnitsForm/Menu/Scenarios.h"
+#include "UnitsGameLogic/EndTurn.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/LobbyQueues.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
+#include "network/LobbyIPClient.h"
+#include "network/LobbyIPHost.h"
+#include "platform/Input.h"
+#include "services/Global.h"
+#include "program/Program.h"
+#include "tests/network/NetworkTestSupport.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/pilot/Pilot.h"
+#include "tools/sim/GamePlay.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The environment of the joining program: the host's address and where its digest goes.
+constexpr const char* kJoinVariable = "TV_PILOT_JOIN";
+constexpr const char* kDigestVariable = "TV_PILOT_DIGEST";
+// A file the host writes once its players' status has shown the other player reconnecting: the
+// other program answers the question to connect again only then.
+constexpr const char* kGoVariable = "TV_PILOT_GO";
+constexpr const char* kChildTest = "MultiplayerPilotChild.DISABLED_JoinsChatsPlaysAndRejoins";
+constexpr const char* kPassword = "secret";
+constexpr std::int32_t kLastDay = 3;  // the game stands at its start once two days are played
+
+// The game's day and the fraction with the turn; none before the game runs.
+std::optional<std::pair<std::int32_t, std::int32_t>> DayAndFraction() {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  if (!lobby || !lobby->IsGameStarted() || TGameEngine::GameLoading()) return std::nullopt;
+  // A reload replaces the game under the write lock: it is looked at only under the read lock.
+  TLobbyReadLock lock(*lobby);
+  if (!TGameEngine::Game()) return std::nullopt;
+  const TGameData& game = TGameEngine::RunningGame();
+  return std::pair{game.CurrentStep(), game.CurrentFraction()};
+}
+
+// The pilot with the stand-in for the turn flow: when the engine tells the interface that a
+// player of this program has the turn (the player activation), the start-of-turn window opens
+// (AWithStartWindow) and, once closed, the turn ends; nothing is played from day AStopDay on.
+// The activation is the signal, not the day and fraction alone: a new day counts before its
+// first fraction's turn begins.
+class TPlayingPilot : public TPilot {
+public:
+  TPlayingPilot(bool AWithStartWindow, std::int32_t AStopDay)
+      : TPilot(std::chrono::seconds(180)), FWithStartWindow(AWithStartWindow), FStopDay(AStopDay) {}
+  ~TPlayingPilot() override {
+    if (FListening) TGlobal::SetPlayerActivation([] {});
+  }
+
+  void Pass() override {
+    Play();
+    TPilot::Pass();
+  }
+  // The turns begun (day, fraction) in their order.
+  const std::vector<std::pair<std::int32_t, std::int32_t>>& Turns() const { return FTurns; }
+  // From day ADay on no turn is ended until Release.
+  void HoldFrom(std::int32_t ADay) { FHoldFrom = ADay; }
+  void Release() { FHoldFrom = INT32_MAX; }
+  // The names of the players whose turn began, in order.
+  const std::vector<std::string>& Players() const { return FPlayers; }
+  // The fraction names the start-of-turn window showed, in order.
+  const std::vector<std::string>& Shown() const { return FShown; }
+
+private:
+  void Play() {
+    if (!FListening) {
+      // Called on the thread that begins the turn, possibly under the lobby's write lock.
+      TGlobal::SetPlayerActivation([this] { FActivated = true; });
+      FListening = true;
+    }
+    // The turn flow begins once the world screen is set up for the game.
+    if (!fMain || fMain->GameFrame() != Form_World) return;
+    if (FActivated) Begin();
+    if (!FTurn || (FWithStartWindow && fMain->DialogOpened(Window_StartStep)) || FTurn->first >= FHoldFrom) return;
+    FTurn.reset();
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    lobby->QueueTask([lobby] { EndTurn(*lobby); });
+  }
+
+  // The turn the activation told of, when it is this program's player's.
+  void Begin() {
+    const auto now = DayAndFraction();
+    if (!now) return;  // the game is (re)loading: the activation waits
+    FActivated = false;
+    if (now->first >= FStopDay || (!FTurns.empty() && FTurns.back() == *now)) return;
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    {
+      TLobbyReadLock lock(*lobby);
+      const std::int32_t slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
+      if (slot < 0 || lobby->PlayerFraction(slot) != now->second || lobby->ActivePlayerIndex() != slot) return;
+      FPlayers.push_back(lobby->PlayerName(slot));
+    }
+    FTurns.push_back(*now);
+    FTurn = *now;
+    if (!FWithStartWindow) return;
+    Window_StartStep->Inicialization();
+    FShown.push_back(Window_StartStep->L_Group_Name->Caption());
+    fMain->ShowDialog(Window_StartStep, false, nullptr);
+  }
+
+  bool FWithStartWindow;
+  std::int32_t FHoldFrom = INT32_MAX;
+  std::int32_t FStopDay;
+  bool FListening = false;
+  std::atomic<bool> FActivated{false};
+  std::optional<std::pair<std::int32_t, std::int32_t>> FTurn;  // begun, not yet ended
+  std::vector<std::pair<std::int32_t, std::int32_t>> FTurns;
+  std::vector<std::string> FPlayers;
+  std::vector<std::string> FShown;
+};
+
+// A piloted program's settings: full size, the tutorial passed; AMore after them.
+std::string PilotSettings(const std::string& AMore = {}) {
+  return "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
+}
+
+class MultiplayerPilotTest : public TPilotFixture {
+protected:
+  explicit MultiplayerPilotTest(const std::string& AMore = {}) {
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings(AMore));
+  }
+
+  // From the main menu to the scenario settings of ferrocove, through the multiplayer
+  // settings of the kind AKind chose on the type screen.
+  static void ToScenarioSettings(TPilot& APilot) {
+    APilot.Click("Form_MultiplayerSettings.BTN_Next")
+        .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+        .Click("Form_Campanings.Camp_1")
+        .WaitFor("ferrocove is listed first",
+                 [] { return !Form_Scenarios->ScenariosNameList().empty() && Form_Scenarios->ScenariosNameList()[0] == "ferrocove"; })
+        .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
+        .Click("Form_Scenarios.BTN_Next")
+        .WaitFor("the scenario settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
+  }
+
+};
+
+// The chat rows of the lobby screen, as "sender|text".
+std::vector<std::string> LobbyChat() {
+  std::vector<std::string> rows;
+  TCGStringGrid& grid = *Form_Scenario_Settings->clChat;
+  for (std::int32_t i = 0; i < grid.RowCount(); ++i) rows.push_back(grid.GetCells(0, i) + "|" + grid.GetCells(1, i));
+  return rows;
+}
+
+bool HasRow(const std::vector<std::string>& ARows, const std::string& AText) {
+  return std::any_of(ARows.begin(), ARows.end(), [&](const std::string& ARow) { return ARow.ends_with("|" + AText); });
+}
+
+// The network lobby of the program, read under its lock.
+template <class TLobby = TNetworkLobby>
+TLobby* Network() {
+  return dynamic_cast<TLobby*>(TGameEngine::Lobby());
+}
+
+// The game stands still at the start of kLastDay with the host's player to play, every event
+// this machine received applied: the lobby's task thread waits for its queues and tells.
+TPilot::TCondition SettledAtTheEnd() {
+  auto asked = std::make_shared<bool>(false);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  return [asked, done] {
+    const auto now = DayAndFraction();
+    if (!now || now->first != kLastDay || now->second != 0) return false;
+    if (!*asked) {
+      *asked = true;
+      TNetworkLobby* lobby = Network();
+      lobby->QueueTask([lobby, done] {
+        lobby->NetworkQueue().WaitIsEmpty();
+        lobby->WaitEventsQueueIsEmpty();
+        *done = true;
+      });
+    }
+    return done->load();
+  };
+}
+
+// Closes the error box when it shows (a player lost, a player back): it would stand over the
+// buttons the pilot clicks.
+TPilot::TCondition NoErrorBox() {
+  return [] {
+    if (fMain->ErrorVisible()) fMain->ErrorClose();
+    return true;
+  };
+}
+
+// The digest of the game as this machine holds it: saved as the end of a turn saves, and
+// digested as tessvar-sim digests a network game.
+std::string SaveAndDigest() {
+  TLobbyBase& lobby = *TGameEngine::Lobby();
+  const std::string save = "\\:userData\\saves\\autosave.qorms";
+  lobby.DoSave(save);
+  return NetworkSaveDigest(save, lobby.SecretKey());
+}
+
+TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsToTheTypeScreen) {
+  const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  std::string error;
+  bool lobbyLeft = true;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+      .Type("Form_MultiPlayerType.eHostAddress", address)
+      .Click("Form_MultiPlayerType.BTN_LocalClient")
+      .WaitFor("the error box shows", [] { return fMain->ErrorVisible() && !TGameEngine::Lobby(); })
+      .Do("read the box", [&] {
+        error = fErrorMsg->L_Text->Caption();
+        lobbyLeft = TGameEngine::Lobby() != nullptr;
+      })
+      .Click("fErrorMsg.BTN_Next")
+      .WaitFor("the type screen is current again", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_NE(error.find("Сервер не доступен"), std::string::npos) << error;
+  EXPECT_FALSE(lobbyLeft);
+}
+
+TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {
+  const std::string shot = TV_BUILD_DIR "/hotseat.png";
+  fs::remove(shot);
+  TPlayingPilot pilot(true, kLastDay);
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+      .Click("Form_MultiPlayerType.BTN_HotSeat")
+      .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
+      .Click("Form_MultiplayerSettings.RBTN_PC_3")
+      .Type("Form_MultiplayerSettings.E_Player1", "Ann")
+      .Type("Form_MultiplayerSettings.E_Player2", "Bob")
+      .Type("Form_MultiplayerSettings.E_Player3", "Cid")
+      .Click("Form_MultiplayerSettings.RBTN_ST_1");
+  ToScenarioSettings(pilot);
+  // The first slot is the one being set (its radio button marked, so disabled); then the others.
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string n = std::to_string(slot);
+    if (slot > 1) pilot.Click("Form_Scenario_Settings.RBTN_CP_" + n);
+    pilot.Click("Form_Scenario_Settings.cgsbGroups.Logo_Group" + std::to_string(slot - 1))
+        .WaitFor("slot " + n + " holds its fraction", [slot] {
+          TLobbyReadLock lock(*TGameEngine::Lobby());
+          return TGameEngine::Lobby()->PlayerFraction(slot - 1) == slot - 1;
+        });
+  }
+  pilot.Screenshot(shot).Click("Form_Scenario_Settings.BTN_Next");
+  // Two days of three turns, each opened by the start-of-turn window and closed by Next.
+  for (int turn = 1; turn <= 6; ++turn) {
+    const std::string n = std::to_string(turn);
+    pilot.WaitFor("the start window of turn " + n, [&pilot, turn] {
+           return pilot.Turns().size() == static_cast<std::size_t>(turn) && fMain->CurrentDialogIs(Window_StartStep);
+         })
+        .Click("Window_StartStep.BTN_Next");
+  }
+  pilot.WaitFor("the third day begins", [] {
+         const auto now = DayAndFraction();
+         return now && now->first == kLastDay;
+       })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(pilot.Players(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Ann", "Bob", "Cid"}));
+  ASSERT_EQ(pilot.Turns().size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(pilot.Turns()[i].first, static_cast<std::int32_t>(i / 3) + 1);
+    EXPECT_EQ(pilot.Turns()[i].second, static_cast<std::int32_t>(i % 3));
+    EXPECT_FALSE(pilot.Shown()[i].empty()) << "the window names the fraction";
+  }
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+// The host's side of the network game; the joining program runs the child test.
+TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneComesBackFromACut) {
+  const std::string hostLobby = TV_BUILD_DIR "/host-lobby.png";
+  const std::string clientLobby = TV_BUILD_DIR "/client-lobby.png";
+  const std::string status = TV_BUILD_DIR "/players-status.png";
+  const std::string chat = TV_BUILD_DIR "/chat.png";
+  for (const std::string& file : {hostLobby, clientLobby, status, chat}) fs::remove(file);
+  const std::uint16_t port = FreeLoopbackPort();
+
+  // The joining program: this test program again, on a home of its own.
+  TProgramFolders child;
+  const fs::path childDigest = child.Root() / "digest.txt";
+  const fs::path childGo = child.Root() / "status-shown";
+  std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest,
+                                   "--gtest_also_run_disabled_tests"};
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string item = *entry;
+    if (!item.starts_with("HOME=") && !item.starts_with("XDG_CONFIG_HOME=") && !item.starts_with("GTEST_"))
+      env.push_back(item);
+  }
+  env.push_back("HOME=" + child.Home().string());
+  env.push_back("XDG_CONFIG_HOME=" + (child.Root() / "config").string());
+  env.push_back(std::string(kJoinVariable) + "=127.0.0.1:" + std::to_string(port));
+  env.push_back(std::string(kDigestVariable) + "=" + childDigest.string());
+  env.push_back(std::string(kGoVariable) + "=" + childGo.string());
+  std::vector<char*> argv, envp;
+  for (std::string& item : args) argv.push_back(item.data());
+  argv.push_back(nullptr);
+  for (std::string& item : env) envp.push_back(item.data());
+  envp.push_back(nullptr);
+  const std::string output = (child.Root() / "output.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  std::string hostDigest;
+  std::vector<std::string> hostChat;
+  TPlayingPilot pilot(false, kLastDay);
+  // The host's player waits on the second day until the link is cut and back.
+  pilot.HoldFrom(2);
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+      .Type("Form_MultiPlayerType.sePort", std::to_string(port))
+      .Click("Form_MultiPlayerType.BTN_LocalHost")
+      .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
+      .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword)
+      // No pause between a player's chat lines: the lines of the lobby and of the game's
+      // first turn may come within a second.
+      .Click("Form_MultiplayerSettings.RBTN_MT_0");
+  ToScenarioSettings(pilot);
+  pilot.Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .Do("the joining program starts", [&] {
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+      })
+      .WaitFor("the other player joined and took the second fraction",
+               [] {
+                 TLobbyIPHost* host = Network<TLobbyIPHost>();
+                 TLobbyReadLock lock(*host);
+                 return host->PlayersCount() == 2 && host->GetClientState(1) == TClientState::psOnline &&
+                        host->PlayerFraction(1) == 1;
+               })
+      .WaitFor("the other player's line", [] { return HasRow(LobbyChat(), "hello from the one who joins"); })
+      .Type("Form_Scenario_Settings.cgMessage", "hello from the host")
+      .Click("Form_Scenario_Settings.MBTN_Send")
+      .WaitFor("the host's line shows", [] { return HasRow(LobbyChat(), "hello from the host"); })
+      .Screenshot(hostLobby)
+      .Click("Form_Scenario_Settings.BTN_Next")
+      // The chat of the game: the other player writes once his first turn is over.
+      .WaitFor("the world screen shows", WorldShown())
+      .Click("Form_World.MBTN_Chat")
+      .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
+      .WaitFor("the other player's line in the game", [] {
+        for (std::int32_t i = 0; i < Form_Chat->clChat->RowCount(); ++i)
+          if (Form_Chat->clChat->GetCells(1, i) == "my first day is over") return true;
+        return false;
+      })
+      .Type("Form_Chat.E_Message", "and mine too")
+      .Click("Form_Chat.BTN_Send")
+      .Screenshot(chat)
+      .Do("read the chat", [&] {
+        for (std::int32_t i = 0; i < Form_Chat->clChat->RowCount(); ++i) hostChat.push_back(Form_Chat->clChat->GetCells(1, i));
+      })
+      .Click("Form_Chat.BTN_Back")
+      // On the second day the link to the other program is cut while the host's player plays.
+      .WaitFor("the second day is the host's turn", [] {
+        const auto now = DayAndFraction();
+        return now && now->first == 2 && now->second == 0;
+      })
+      .Do("the link is cut", [] {
+        Network<TLobbyIPHost>()->GetActiveConnection(1)->CloseAfterSent(std::chrono::steady_clock::now());
+      })
+      .WaitFor("the other player reconnects", [] { return Network()->GetClientState(1) == TClientState::psReconecting; })
+      .WaitFor("the loss is told", [] { return fMain->ErrorVisible(); })
+      .WaitFor("the box is closed", NoErrorBox())
+      // The players' status opens by itself over the world screen.
+      .WaitFor("the status counts the seconds", [] {
+        return fMain->CurrentDialogIs(Window_PlayersStatusList) && !Window_PlayersStatusList->BTN_Back->Visible() &&
+               !Window_PlayersStatusList->StatusLabel(1)->Caption().empty() &&
+               std::isdigit(static_cast<unsigned char>(Window_PlayersStatusList->StatusLabel(1)->Caption()[0]));
+      })
+      .Screenshot(status)
+      .Do("the other program may connect again", [&] { child.WriteFile(childGo, "go"); })
+      .WaitFor("the other player is back", [] {
+        return Network()->GetClientState(1) == TClientState::psOnline && Window_PlayersStatusList->BTN_Back->Visible();
+      })
+      .WaitFor("no box over the window", NoErrorBox())
+      .Click("Window_PlayersStatusList.BTN_Back")
+      .Do("the host's player plays on", [&] { pilot.Release(); })
+      .WaitFor("two days are played", SettledAtTheEnd())
+      .Do("digest the game", [&] { hostDigest = SaveAndDigest(); })
+      .WaitFor("the other program digested its game", [&] { return fs::exists(childDigest); })
+      .CloseWindow();
+  const int code = Run(pilot);
+  posix_spawn_file_actions_destroy(&actions);
+  int status_ = 0;
+  if (pid > 0) {
+    // The other program ends once its host has gone; bounded against a hang.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (::waitpid(pid, &status_, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status_, 0);
+        ADD_FAILURE() << "the joining program did not end";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  const std::string childOutput = child.ReadFile(output);
+  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << childOutput;
+  EXPECT_NE(childOutput.find("[  PASSED  ] 1 test"), std::string::npos) << childOutput;
+  // Both programs end the game holding the same state.
+  ASSERT_FALSE(hostDigest.empty());
+  EXPECT_EQ(child.ReadFile(childDigest), hostDigest);
+  EXPECT_EQ(std::count(hostChat.begin(), hostChat.end(), "and mine too"), 1);
+  EXPECT_EQ(pilot.Turns().front(), (std::pair<std::int32_t, std::int32_t>{1, 0}));
+  for (const std::string& file : {hostLobby, status, chat}) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// The joining program of the test above, named "Joiner"; it runs only when started by it.
+class MultiplayerPilotChild : public MultiplayerPilotTest {
+protected:
+  MultiplayerPilotChild() : MultiplayerPilotTest("Nickname-Player-1=Joiner\r\n") {}
+};
+
+TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
+  const char* join = std::getenv(kJoinVariable);
+  const char* digestFile = std::getenv(kDigestVariable);
+  const char* go = std::getenv(kGoVariable);
+  ASSERT_TRUE(join && digestFile && go) << "started by the network pilot only";
+  std::string digest;
+  bool rejoined = false;
+  TPlayingPilot pilot(false, kLastDay);
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+      .Type("Form_MultiPlayerType.eHostAddress", join)
+      .Click("Form_MultiPlayerType.BTN_LocalClient")
+      .WaitFor("the lobby screen is current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group1")
+      .WaitFor("the second fraction is taken", [] {
+        TLobbyIPClient* client = Network<TLobbyIPClient>();
+        TLobbyReadLock lock(*client);
+        const std::int32_t mine = client->FindIndex(client->ID());
+        return mine >= 0 && client->PlayerFraction(mine) == 1;
+      })
+      .Type("Form_Scenario_Settings.cgMessage", "hello from the one who joins")
+      .Key(VK_RETURN)
+      .WaitFor("the host's line", [] { return HasRow(LobbyChat(), "hello from the host"); })
+      .Screenshot(TV_BUILD_DIR "/client-lobby.png")
+      .WaitFor("the world screen shows", WorldShown())
+      .WaitFor("the first day's turn is over", [&pilot] {
+        const auto now = DayAndFraction();
+        return !pilot.Turns().empty() && now && (now->first > 1 || now->second != 1);
+      })
+      .Click("Form_World.MBTN_Chat")
+      .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
+      .Type("Form_Chat.E_Message", "my first day is over")
+      .Click("Form_Chat.BTN_Send")
+      .Click("Form_Chat.BTN_Back")
+      // The host cuts the link: the question, the answer, the waiting window, the game again.
+      .WaitFor("the question to connect again", TPilot::DialogIsCurrent("Window_Dlg"))
+      .WaitFor("the host saw the player reconnect", [go] { return fs::exists(go); })
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("back in the game", [] {
+        TLobbyIPClient* client = Network<TLobbyIPClient>();
+        return client->IsConnected() && !client->HasLoader() && !fMain->DialogOpened(Window_Msg) &&
+               client->GetClientState(0) == TClientState::psOnline;
+      })
+      .Do("rejoined", [&] { rejoined = true; })
+      .WaitFor("two days are played", SettledAtTheEnd())
+      .Do("digest the game", [&] { digest = SaveAndDigest(); })
+      .Do("hand the digest over", [&] {
+        const fs::path temporary = std::string(digestFile) + ".part";
+        Folders.WriteFile(temporary, digest);
+        fs::rename(temporary, digestFile);
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_TRUE(rejoined);
+  EXPECT_FALSE(digest.empty());
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Turns played through the whole program as a person plays them: a single-player game from the
+// main menu to its end window and back, the time from the end of a turn to the next one, and
+// the window closed while a computer plays.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/MapRenderer.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
+#include "services/Global.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/game/LocalGame.h"
+
+namespace fs = std::filesystem;
+
+namespace TurnsPilotTest {
+
+using Clock = std::chrono::steady_clock;
+
+class TurnsPilotTest : public TPilotFixture {
+protected:
+  // Animations off: the turns wait for nothing but the game.
+  void AnimationsOff() {
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini",
+                      "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\nEventsAnimations=0\r\n"
+                      "BattlesAnimations=0\r\n");
+  }
+};
+
+// The player may end the turn: the world is on top, nothing waits, the button is enabled.
+bool PlayersTurn() {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  return lobby && fMain->GameFrame() == Form_World && fMain->CurrentDialogIs(Form_World) && !fMain->IsAwaiting() &&
+         Form_World->MBTN_Step->Enabled() && !lobby->IsReadOnly();
+}
+
+// One pass of a player who ends turns: answers what asks, refuses what the computers offer,
+// dismisses what shows, ends the turn.
+// Acts at most once every few passes, so the last click has been taken first.
+class TTurnPlayer {
+public:
+  // AOnEvent runs when an event window shows, before it is dismissed.
+  explicit TTurnPlayer(std::function<void()> AOnEvent = {}) : FOnEvent(std::move(AOnEvent)) {}
+
+  void Pass() {
+    if (FQuiet > 0) {
+      --FQuiet;
+      return;
+    }
+    bool acted = false;
+    if (fMain->ErrorVisible()) {
+      Errors.push_back(fErrorMsg->L_Text->Caption());
+      acted = TPilot::PushClick("fErrorMsg.BTN_Next");
+    } else if (fMain->CurrentDialogIs(Window_Event_Frame())) {
+      ++EventWindows;
+      if (FOnEvent) FOnEvent();
+      acted = TPilot::PushClick("Window_Event.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Window_Dlg")()) {
+      ++Questions;
+      acted = TPilot::PushClick("Window_Dlg.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
+      // A computer's offer or request: refused; a reply only shown: left.
+      acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
+    } else if (TPilot::DialogIsCurrent("Window_Msg")()) {
+      acted = TPilot::PushClick("Window_Msg.BTN_Next");
+    } else if (PlayersTurn()) {
+      ++Turns;
+      acted = TPilot::PushClick("Form_World.MBTN_Step");
+    }
+    if (acted) FQuiet = 5;
+  }
+
+  int EventWindows = 0;
+  int Questions = 0;
+  std::vector<std::string> Errors;
+  int Turns = 0;
+
+private:
+  static const TControl* Window_Event_Frame() { return TPilot::FindControl("Window_Event"); }
+  std::function<void()> FOnEvent;
+  int FQuiet = 0;
+};
+
+TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroughTheEndWindow) {
+  const std::string filter = TV_BUILD_DIR "/world-filter.png";
+  const std::string event = TV_BUILD_DIR "/event-window.png";
+  const std::string end = TV_BUILD_DIR "/game-end.png";
+  for (const std::string& shot : {filter, event, end}) fs::remove(shot);
+  std::string scenario;
+  bool eventShot = false;
+  TTurnPlayer player([&] {
+    if (!eventShot) eventShot = TPilot::SaveScreenshot(event);
+  });
+  TMapHelper shownFilter = TMapHelper::mhNone;
+  std::int32_t scale = -1;
+  bool scrolled = false;
+  TPilot pilot(std::chrono::seconds(900));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      // The tutorial is chosen once; then the campaign opens.
+      .Click("Form_Campanings.Camp_5")
+      .WaitFor("the tutorial's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
+      .Click("Form_Scenarios.BTN_Back")
+      .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.Camp_1")
+      .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
+      .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
+      .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+      .Click("Form_Scenarios.BTN_Next")
+      .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the first turn begins", PlayersTurn)
+      .Do("note the scenario", [&] { scenario = TGameEngine::GetCampaignReadable(); })
+      // The pointer on the right border scrolls; on the map it stops.
+      .Click("Form_World.Border_Right")
+      .WaitFor("the border scrolls", [&] { return scrolled = Form_World->Direction() == 2; })
+      .Click("Form_World.oglWorldMap")
+      .WaitFor("scrolling stopped", [] { return Form_World->Direction() == 0; })
+      // The wheel cannot zoom past full size nor out of a map smaller than the view.
+      .Wheel("Form_World.oglWorldMap", 1)
+      .Wheel("Form_World.oglWorldMap", -1)
+      .Do("read the zoom", [&] { scale = Form_World->GlobalMap().Scale(); })
+      .Click("Form_World.MBTN_Filter8")
+      .WaitFor("the enclave filter shows", [] { return Form_World->MapHelper() == TMapHelper::mhEnclaves; })
+      .Do("read the filter", [&] { shownFilter = Form_World->MapHelper(); })
+      .Screenshot(filter)
+      .WaitFor("the game is played to its end", [&] {
+        if (TPilot::DialogIsCurrent("Window_End")()) return true;
+        player.Pass();
+        return false;
+      })
+      .Screenshot(end)
+      .Click("Window_End.BTN_MainMenu")
+      .WaitFor("the main menu is back", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .Click("Form_MainMenu.BTN_Exit");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_NE(scenario.find("ferrocove"), std::string::npos) << scenario;
+  EXPECT_TRUE(scrolled);
+  EXPECT_EQ(scale, 0);
+  EXPECT_EQ(shownFilter, TMapHelper::mhEnclaves);
+  EXPECT_GT(player.Turns, 1);
+  EXPECT_GT(player.EventWindows, 0);
+  EXPECT_TRUE(player.Errors.empty()) << player.Errors.front();
+  for (const std::string& shot : {filter, event, end}) EXPECT_TRUE(fs::exists(shot)) << shot;
+  std::printf("ferrocove: %d turns, %d event windows, %d questions answered\n", player.Turns, player.EventWindows,
+              player.Questions);
+}
+
+// From the click on the end-of-turn button to the player's next turn, the computers playing
+// between, with the animations off.
+TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
+  AnimationsOff();
+  constexpr int kTurns = 15;
+  std::vector<double> spans;
+  Clock::time_point clicked{};
+  bool waiting = false;
+  TTurnPlayer player;
+  TPilot pilot(std::chrono::seconds(600));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
+      .WaitFor("the first turn begins", PlayersTurn)
+      .Do("time the turns", [&] {
+        // The click's handler and the bridge's activation, each timed before it runs.
+        const auto click = Form_World->MBTN_Step->OnClick;
+        Form_World->MBTN_Step->OnClick = [&, click](TObject* ASender) {
+          clicked = Clock::now();
+          waiting = true;
+          click(ASender);
+        };
+        TGlobal::SetPlayerActivation([&] {
+          if (waiting) spans.push_back(std::chrono::duration<double, std::milli>(Clock::now() - clicked).count());
+          waiting = false;
+          Form_World->PlayerActivation();
+        });
+      })
+      .WaitFor("the turns are played", [&] {
+        if (static_cast<int>(spans.size()) >= kTurns) return true;
+        player.Pass();
+        return false;
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_TRUE(player.Errors.empty()) << player.Errors.front();
+  ASSERT_GE(spans.size(), static_cast<std::size_t>(kTurns));
+  std::sort(spans.begin(), spans.end());
+  std::printf("vurnbasin, animations off: step to the next turn %.1f ms median (%.1f to %.1f) over %zu turns\n",
+              spans[spans.size() / 2], spans.front(), spans.back(), spans.size());
+}
+
+// The close comes once the end of the turn has been handed to the lobby, while the computers
+// take their turns or are about to.
+TEST_F(TurnsPilotTest, ClosingTheWindowWhileAComputerPlaysEndsTheProgramCleanly) {
+  bool ended = false;
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
+      .WaitFor("the first turn begins", PlayersTurn)
+      .Do("note the end of the turn", [&] {
+        const auto click = Form_World->MBTN_Step->OnClick;
+        Form_World->MBTN_Step->OnClick = [&ended, click](TObject* ASender) {
+          ended = true;
+          click(ASender);
+        };
+      })
+      .Click("Form_World.MBTN_Step")
+      .WaitFor("the turn is being ended", [&] { return ended; })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+}
+
+}  // namespace TurnsPilotTest
