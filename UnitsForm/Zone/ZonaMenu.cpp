@@ -18,7 +18,10 @@
 #include "SharedGame/RuleHelpers.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackPlan.h"
 #include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/WindowDialog.h"
 #include "UnitsForm/Zone/KillMutants.h"
 #include "UnitsForm/Zone/LeaveZone.h"
 #include "UnitsForm/Zone/PsyControl.h"
@@ -194,6 +197,12 @@ TForm_ZonaMenu::~TForm_ZonaMenu() {
     Form_ZonaMenu = nullptr;
     ClearZoneMenuOpeners();
     ZoneWorldHooks() = TZoneWorldHooks();
+    if (Form_World) {
+      TWorldHooks& world = Form_World->Hooks();
+      world.OpenZoneMenu = nullptr;
+      world.OpenArmyMove = nullptr;
+      world.OpenAttackPlan = nullptr;
+    }
   }
 }
 
@@ -742,10 +751,44 @@ void OpenFromReport(TReportCellAction AAction, std::int32_t AZone) {
   }
 }
 
+// The world screen's map opens the zone menu of a clicked zone and the screens of a chosen
+// target; the zone screens reach the map's selection, the notification centre and the
+// two-fraction window.
+void JoinWorld(TForm_World& AWorld) {
+  TWorldHooks& world = AWorld.Hooks();
+  world.OpenZoneMenu = [](std::int32_t AZone) {
+    if (Form_ZonaMenu) Form_ZonaMenu->ShowZonaInfo(AZone);
+  };
+  world.OpenArmyMove = OpenArmyMove;
+  world.OpenAttackPlan = OpenAtackPlan;
+  TZoneWorldHooks& zone = ZoneWorldHooks();
+  zone.SetGBModeView = [](TGlobalMapViewMode AMode) {
+    if (Form_World) Form_World->SetGBModeView(AMode);
+  };
+  zone.IncrementEventNotifyCount = [] {
+    if (Form_World) Form_World->IncrementEventNotifyCount();
+  };
+  zone.DecrementEventNotifyCount = [] {
+    if (Form_World) Form_World->DecrementEventNotifyCount();
+  };
+  zone.ShowTwoFractionMessage = [](const TFractionData& AFrom, const TFractionData& ATo, const std::string& AType,
+                                   const std::string& ATarget, const std::string& AMessage) {
+    if (!Window_Dialog) return;
+    Window_Dialog->Inicialization();
+    Window_Dialog->InicializationDynamicDepedenceObj(AFrom, ATo);
+    Window_Dialog->L_TypeMessage->SetCaption(AType);
+    Window_Dialog->L_Target->SetCaption(ATarget);
+    Window_Dialog->L_Message->SetCaption(AMessage);
+    Window_Dialog->BTN_Next->SetVisible(true);
+    Window_Dialog->ShowModal(true);
+  };
+}
+
 }  // namespace zonamenu
 
 TForm_ZonaMenu* CreateZonaMenu(TComponent* AOwner) {
   CreateScreen(AOwner, Form_ZonaMenu, "Form_ZonaMenu");
   if (Form_Report) Form_Report->OnOpenZoneScreen = zonamenu::OpenFromReport;
+  if (Form_World) zonamenu::JoinWorld(*Form_World);
   return Form_ZonaMenu;
 }

@@ -73,6 +73,13 @@ public:
       acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
     } else if (TPilot::DialogIsCurrent("Window_Msg")()) {
       acted = TPilot::PushClick("Window_Msg.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Window_Dialog")()) {
+      // A computer attacks one of the player's zones: the warning, then the battle's screens.
+      acted = TPilot::PushClick("Window_Dialog.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_AtackResult")()) {
+      acted = TPilot::PushClick("Form_AtackResult.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_AtackEnd")()) {
+      acted = TPilot::PushClick("Form_AtackEnd.BTN_Next");
     } else if (PlayersTurn()) {
       ++Turns;
       acted = TPilot::PushClick("Form_World.MBTN_Step");

@@ -4,18 +4,18 @@
 // sent, an artefact search, the mutants of a zone cleared and a zone left. Each screen's picture
 // is saved into the build folder.
 //
-// The map's own clicks (the zone menu of a zone, the target of a move or an attack) are steps that
-// call what the world screen's click calls, and the target selection the zone menu asks for is
-// answered by the pilot, until the world screen's map input is joined to the zone screens.
+// The map's clicks go through the world screen's own handler, at the middle of the zone, which
+// the camera is moved to first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
-#include "SharedGame/MovePaths.h"
 #include "SharedGame/ZoneData.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "UnitsForm/Army/ArmyMove.h"
@@ -26,7 +26,7 @@
 #include "UnitsForm/Zone/SearchArts.h"
 #include "UnitsForm/Zone/Spy.h"
 #include "UnitsForm/Zone/ZonaMenu.h"
-#include "UnitsForm/Zone/ZoneLinks.h"
+#include "UnitsWindow/MapRenderer.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Threads.h"
 #include "platform/Picture.h"
@@ -44,41 +44,49 @@ protected:
     TLobbyReadLock lock(*TGameEngine::Lobby());
     return APredicate();
   }
+  // A left click on the middle of zone AZone of the map, looked at first, at the next pass of
+  // the message loop (the screen it opens runs its own loop).
+  static void ClickZone(TPilot& APilot, std::int32_t AZone) {
+    APilot.Do("click zone " + std::to_string(AZone) + " on the map", [AZone] {
+      TThread::ForceQueue(nullptr, [AZone] {
+        TGlobalMapOpenGL& map = Form_World->GlobalMap();
+        const TPoint centre = map.GetAreaCenter(AZone);
+        const TPoint camera = Form_World->GetCameraPosition();
+        Form_World->DragCamera({centre.X - camera.X, centre.Y - camera.Y});
+        ASSERT_EQ(map.GetAreaAt(centre), AZone) << "the middle of zone " << AZone << " lies in another zone";
+        Form_World->WorldMapMouseUp(nullptr, mbLeft, {}, centre.X - map.CurrX() + map.OffsetX() - Form_World->oglWorldMap->Left(),
+                                    centre.Y - map.CurrY() + map.OffsetY() - Form_World->oglWorldMap->Top());
+      });
+    });
+  }
   // The steps of a click on zone AZone of the map: its zone menu.
   static void OpenZoneMenu(TPilot& APilot, std::int32_t AZone) {
-    APilot.Do("click zone " + std::to_string(AZone) + " on the map",
-              [AZone] { TThread::ForceQueue(nullptr, [AZone] { Form_ZonaMenu->ShowZonaInfo(AZone); }); })
-        .WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
-          return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() &&
-                 Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
-        });
+    APilot.WaitFor("the map takes clicks", [] {
+      return TPilot::DialogIsCurrent("Form_World")() && Form_World->MapReady() &&
+             Form_World->GBModeView() == TGlobalMapViewMode::vmDefault;
+    });
+    ClickZone(APilot, AZone);
+    APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
+      return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() &&
+             Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
+    });
   }
   // The steps of a click on zone ATo while the map selects a move's (or an attack's) target.
   static void ChooseTarget(TPilot& APilot, std::int32_t ATo, bool AAttack) {
-    APilot.WaitFor("the map selects a target", [] { return TPilot::DialogIsCurrent("Form_World")(); })
-        .Do("click zone " + std::to_string(ATo) + " as the target", [ATo, AAttack] {
-          const std::int32_t from = EnabledMoves.FromArea();
-          const std::int32_t jumps = EnabledMoves.GetPathLength(ATo).value_or(0);
-          ASSERT_GT(jumps, 0) << "zone " << ATo << " is out of reach";
-          TThread::ForceQueue(nullptr, [from, ATo, jumps, AAttack] {
-            if (AAttack)
-              OpenAtackPlan(from, ATo, jumps);
-            else
-              OpenArmyMove(from, ATo, jumps);
-          });
-        });
+    const TGlobalMapViewMode mode = AAttack ? TGlobalMapViewMode::vmAttackSelect : TGlobalMapViewMode::vmMoveSelect;
+    APilot.WaitFor("the map selects a target",
+                   [mode] { return TPilot::DialogIsCurrent("Form_World")() && Form_World->GBModeView() == mode; });
+    ClickZone(APilot, ATo);
   }
 };
 
 TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"})
     fs::remove(Shot(name));
-  auto modes = std::make_shared<std::vector<TGlobalMapViewMode>>();
   std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
   TPilot pilot;
   BeginGame(pilot, "jorv", "vurnbasin", "wardens");
-  pilot.Do("the pilot answers the map's target selection; enough to act all turn", [modes] {
-    ZoneWorldHooks().SetGBModeView = [modes](TGlobalMapViewMode AMode) { modes->push_back(AMode); };
+  pilot.Do("enough to act all turn", [] {
     TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
     Player().SetResources(TFractionResources::frCommands, 200);
     Player().SetResources(TFractionResources::frMoney, 5000);
@@ -198,11 +206,9 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .WaitFor("zone 9 is the mutants'",
                [] { return Holds([] { return Zone(9).Owner()->Identificator() == "Mutants"; }); })
       .WaitFor("back on the map at last", TPilot::DialogIsCurrent("Form_World"))
-      .Do("the pilot's selection goes", [] { ZoneWorldHooks() = TZoneWorldHooks(); })
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
-  EXPECT_EQ(*modes, (std::vector<TGlobalMapViewMode>{TGlobalMapViewMode::vmMoveSelect, TGlobalMapViewMode::vmAttackSelect}));
   EXPECT_GE(zone10Owner, 0);
   EXPECT_EQ(spied, 1);
   EXPECT_EQ(searched, 1);

@@ -319,6 +319,8 @@ TEST_F(ZonaMenuTest, TheEconomyButtonsOpenTheProgramsScreensOfTheZoneAndItsOwner
 
 TEST_F(ZonaMenuTest, MovingAndAttackingChooseTheirTargetOnTheMapFromThePathsOfTheZone) {
   EnabledMoves.Initialize();
+  // As in a program whose world screen selects no targets.
+  ZoneWorldHooks().SetGBModeView = nullptr;
   Open(2, [] {
     EXPECT_FALSE(Form_ZonaMenu->BTN_ArmyMove->Enabled()) << "no map selection to hand over to";
     Back();
