@@ -132,9 +132,9 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
       .WaitFor("the first turn begins", PlayersTurn)
       .Do("note the scenario", [&] { scenario = TGameEngine::GetCampaignReadable(); })
       // The pointer on the right border scrolls; on the map it stops.
-      .Click("Form_World.Border_Right")
+      .Hover("Form_World.Border_Right")
       .WaitFor("the border scrolls", [&] { return scrolled = Form_World->Direction() == 2; })
-      .Click("Form_World.oglWorldMap")
+      .Hover("Form_World.oglWorldMap")
       .WaitFor("scrolling stopped", [] { return Form_World->Direction() == 0; })
       // The wheel cannot zoom past full size nor out of a map smaller than the view.
       .Wheel("Form_World.oglWorldMap", 1)
