@@ -30,12 +30,16 @@ void TAtackZoneBase::InitGraph() {
   const std::optional<std::int32_t> length = FindPathLength(FFromZone->ZoneIndex(), FToZone->ZoneIndex(), true);
   if (!length) return;
   FPathLength = *length;
+  FCost = AttackCost(FPathLength, FIsShelling,
+                     FEventCreator ? FEventCreator->GetSummaBonusOfUpgrade("DownCountCRForMoveAndBattle") : 0);
+}
+
+std::int32_t TAtackZoneBase::AttackCost(std::int32_t APathLength, bool AIsShelling, std::int32_t ABonus) {
   const TScenarioSettingsInfo& constants = Constants();
-  const std::int32_t bonus = FEventCreator ? FEventCreator->GetSummaBonusOfUpgrade("DownCountCRForMoveAndBattle") : 0;
-  const std::int32_t steps = CheckedMul(CheckedSub(FPathLength, 1), LoweredCost(constants.BasedCostArmyMove(), bonus));
+  const std::int32_t steps = CheckedMul(CheckedSub(APathLength, 1), LoweredCost(constants.BasedCostArmyMove(), ABonus));
   const std::int32_t attack =
-      LoweredCost(FIsShelling ? constants.BasedCostAtackType1() : constants.BasedCostAtackType2(), bonus);
-  FCost = CheckedAdd(steps, attack);
+      LoweredCost(AIsShelling ? constants.BasedCostAtackType1() : constants.BasedCostAtackType2(), ABonus);
+  return CheckedAdd(steps, attack);
 }
 
 TColor TAtackZoneBase::GetColor() const {

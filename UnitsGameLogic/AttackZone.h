@@ -41,6 +41,9 @@ public:
   // The path and the command points now: the steps after the first at the move cost, the
   // attack itself at its kind's cost, each lowered by upgrades but never below 0.
   void InitGraph();
+  // The command points of an attack APathLength steps away for an attacker whose upgrades lower
+  // the costs by ABonus: what InitGraph charges, and what the attack plan shows.
+  static std::int32_t AttackCost(std::int32_t APathLength, bool AIsShelling, std::int32_t ABonus);
 
   // Orange red for the active defender who lost the zone, else silver.
   TColor GetColor() const override;

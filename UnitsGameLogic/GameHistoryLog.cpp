@@ -31,6 +31,7 @@ TGameHistoryLog::TGameHistoryLog() : FDayIndices(100) {}
 TGameHistoryLog::~TGameHistoryLog() = default;
 
 void TGameHistoryLog::FreeEvents() {
+  ++FGeneration;
   FEvents.clear();
   FFloatingEvents.clear();
   FFloatingIndexses.clear();
@@ -64,6 +65,19 @@ void TGameHistoryLog::Clear() {
 std::int32_t TGameHistoryLog::GetCount() {
   TLock lock(*this);
   return static_cast<std::int32_t>(FEvents.size());
+}
+
+std::uint64_t TGameHistoryLog::Generation() {
+  TLock lock(*this);
+  return FGeneration;
+}
+
+TShownEventMark::TShownEventMark()
+    : FHistory(TGameEngine::Events()), FGeneration(FHistory ? FHistory->Generation() : 0) {}
+
+bool TShownEventMark::StillHeld() const {
+  return FHistory && TGameEngine::Lobby() && !TGameEngine::GameClosing() && TGameEngine::Events() == FHistory &&
+         FHistory->Generation() == FGeneration;
 }
 
 TBaseEvent* TGameHistoryLog::GetEvent(std::int32_t Index) {
@@ -245,7 +259,8 @@ void TGameHistoryLog::ProcessEvent() {
     }
     FPlayerFractionIndex = lobby->GetActivePlayerFraction();
   }
-  while (true) {
+  // A window a step shows may let the game be stopped: no further step then.
+  while (!TGameEngine::GameClosing()) {
     {
       TLock lock(*this);
       if (static_cast<std::size_t>(FCurrentLogIndex) >= FEvents.size()) break;

@@ -47,6 +47,8 @@ public:
   void Clear();
   std::int32_t GetCount();
   std::int32_t Count() { return GetCount(); }
+  // Changes whenever the history frees its events (a game stopped, cleared or loaded).
+  std::uint64_t Generation();
   // "Argument out of range" for a bad index.
   TBaseEvent* GetEvent(std::int32_t Index);
   // The first history index of day ANewStep; 0 before the first day; "Argument out of range"
@@ -125,4 +127,18 @@ private:
   TSyncThreadState FState = TSyncThreadState::stsDefault;
   bool FShowNotifications = false;
   TMonitor FLock;
+  std::uint64_t FGeneration = 0;
+};
+
+// Taken before a window shows one of the running game's events: whether, once the window has
+// closed, the game still runs and its history still holds the event. A window's nested loop lets
+// the game be stopped (the main window closed), which frees every event of the history.
+class TShownEventMark {
+public:
+  TShownEventMark();
+  bool StillHeld() const;
+
+private:
+  TGameHistoryLog* FHistory;
+  std::uint64_t FGeneration;
 };

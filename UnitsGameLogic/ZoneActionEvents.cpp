@@ -214,6 +214,12 @@ std::int32_t TSpyEventBase::GetCommand() const {
   return cost < 1 ? 1 : cost;
 }
 
+std::int32_t TSpyEventBase::GetChance() const {
+  if (!FEventCreator || !FZone) return 0;
+  return Clamp100(CheckedAdd(GetAllBonusForSendSpy(*FEventCreator, *FZone),
+                             CheckedMul(Constants().SpyBasedChanceCountForReconnaissance(), RankStep(FSpyUnit))));
+}
+
 void TSpyEventBase::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
   TOnePlayerEvent::ProcessProcessedData(AStream, IsRead);
   C::ProcessArray(AStream, "SpyData", FSpyData, IsRead);
@@ -235,8 +241,7 @@ void TSpyEventBase::PostProcess() {
   FTech = FEventCreator->GetSummaBonusOfUpgrade("UpChanceCountForReconnaissance") > 0;
   FMoves = GetCommand();
   FCost = GetMoney();
-  FChance = Clamp100(CheckedAdd(GetAllBonusForSendSpy(*FEventCreator, *FZone),
-                                CheckedMul(Constants().SpyBasedChanceCountForReconnaissance(), RankStep(FSpyUnit))));
+  FChance = GetChance();
 }
 
 std::string TSpyEventBase::CheckResources() {
@@ -416,18 +421,21 @@ void TLeaveZoneBase::DoProcess() {
 
 std::string TLeaveZoneBase::GetMessage() const { return ZoneLine("[Form_LeaveZone].LT_1", FZone); }
 
+std::int32_t TSetMainZoneBase::GetCost() const {
+  return FEventCreator && FEventCreator->MainZone() ? FEventCreator->GetCostChangeMainBase() : 0;
+}
+
 std::string TSetMainZoneBase::CheckResources() {
   if (std::string refusal = ZoneOwnerRefusal(FZone, FEventCreator); !refusal.empty()) return refusal;
   std::string result;
-  if (FEventCreator->MainZone() &&
-      FEventCreator->GetResources(R::frCommands) < FEventCreator->GetCostChangeMainBase())
+  if (FEventCreator->MainZone() && FEventCreator->GetResources(R::frCommands) < GetCost())
     AddShortage(result, kCommands);
   if (!FZone->CanBeMainBase()) AddRefusal(result, GameText("[Other].Exception_46"));
   return result;
 }
 
 void TSetMainZoneBase::DoProcess() {
-  if (FEventCreator->MainZone()) Spend(*FEventCreator, R::frCommands, FEventCreator->GetCostChangeMainBase());
+  Spend(*FEventCreator, R::frCommands, GetCost());
   FEventCreator->SetMainZone(FZone);
 }
 
@@ -442,8 +450,12 @@ void TArmyMove::InitGraph() {
   const std::optional<std::int32_t> length = FindPathLength(FFromZone->ZoneIndex(), FToZone->ZoneIndex(), false);
   if (!length) return;
   FPathLength = *length;
-  const std::int32_t bonus = FEventCreator ? FEventCreator->GetSummaBonusOfUpgrade("DownCountCRForMoveAndBattle") : 0;
-  FCost = CheckedMul(FPathLength, LoweredCost(Constants().BasedCostArmyMove(), bonus));
+  FCost = MoveCost(FPathLength,
+                   FEventCreator ? FEventCreator->GetSummaBonusOfUpgrade("DownCountCRForMoveAndBattle") : 0);
+}
+
+std::int32_t TArmyMove::MoveCost(std::int32_t APathLength, std::int32_t ABonus) {
+  return CheckedMul(APathLength, LoweredCost(Constants().BasedCostArmyMove(), ABonus));
 }
 
 void TArmyMove::ProcessProcessedData(TGameStream& AStream, bool IsRead) {

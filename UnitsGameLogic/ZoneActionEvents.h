@@ -104,6 +104,8 @@ public:
   std::int32_t GetMoney() const;
   // Command points of the spy; at least 1.
   std::int32_t GetCommand() const;
+  // The chance of success in percent (0 to 100) for the creator's spy against the zone now.
+  std::int32_t GetChance() const;
 
   // Aqua.
   TColor GetColor() const override { return 0xFFFF00; }
@@ -212,6 +214,9 @@ class TSetMainZoneBase : public TOnZoneEvent {
   TV_EVENT_CLASS(TSetMainZoneBase, TOnZoneEvent)
 
 public:
+  // Command points: the creator's price of moving the main base, nothing for the first one.
+  std::int32_t GetCost() const;
+
   void DoProcess() override;
   std::string CheckResources() override;
   std::string GetMessage() const override;
@@ -233,6 +238,9 @@ public:
 
   // The path and its cost now; FPathLength 0 (and no cost) when the target cannot be reached.
   void InitGraph();
+  // The command points of a move APathLength steps long for a fraction whose upgrades lower
+  // the cost by ABonus: what InitGraph charges, and what the army-move screen shows.
+  static std::int32_t MoveCost(std::int32_t APathLength, std::int32_t ABonus);
 
   // Adds "Cost", "PathLength".
   void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;

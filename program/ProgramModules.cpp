@@ -8,6 +8,12 @@
 #include "network/NetworkEvents.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackResult.h"
+#include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsForm/Diplomacy/SelectTrader.h"
+#include "UnitsForm/Zone/SearchArts.h"
+#include "UnitsForm/Zone/Spy.h"
 #include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/Achievements.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
@@ -16,8 +22,6 @@
 #include "UnitsGameLogic/TurnEngine.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
-#include "UnitsForm/Diplomacy/DiplomacyShown.h"
-#include "UnitsForm/Diplomacy/SelectTrader.h"
 #include "platform/RealFiles.h"
 #include "program/ProgramScreens.h"
 #include "services/DebugUtils.h"
@@ -68,10 +72,15 @@ std::vector<TListedModule> ListedModules() {
       {{"lAI", AIInitialize, nullptr}, muHeadless},
       // Registers the events only network games make.
       {{"uNetwork", NetworkInitialize, nullptr}, muHeadless},
-      // Installs the contact with a trader that opens the market.
+      // The screens' display classes, each installed over its logic event: the contact with a
+      // trader that opens the market, the spying, the diplomacy events shown on the diplomacy
+      // screen, the artefact search, the army move and the battles.
       {{"fSelectTrader", SelectTraderInitialize, nullptr}, muInterface},
-      // Installs the diplomacy events that show themselves on the diplomacy screen.
+      {{"fSpy", SpyInitialize, nullptr}, muInterface},
       {{"fDiplomacy", DiplomacyInitialize, nullptr}, muInterface},
+      {{"fSearchArts", SearchArtsInitialize, nullptr}, muInterface},
+      {{"fArmyMove", ArmyMoveInitialize, nullptr}, muInterface},
+      {{"fAtackResult", AtackResultInitialize, nullptr}, muInterface},
       // Registers the world events and puts them behind the end of the round.
       {{"lEvents", WorldEventsInitialize, nullptr}, muHeadless},
       // Registers the achievement event, so a game without screens can earn achievements.

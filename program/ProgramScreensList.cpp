@@ -2,6 +2,10 @@
 #include "program/ProgramScreens.h"
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackEnd.h"
+#include "UnitsForm/Army/AtackPlan.h"
+#include "UnitsForm/Army/AtackResult.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsForm/Diplomacy/DiplomacyMoney.h"
 #include "UnitsForm/Diplomacy/Market.h"
@@ -38,8 +42,15 @@
 #include "UnitsForm/Zone/AmmoUp.h"
 #include "UnitsForm/Zone/Buildings.h"
 #include "UnitsForm/Zone/BuyUnits.h"
+#include "UnitsForm/Zone/KillMutants.h"
+#include "UnitsForm/Zone/LeaveZone.h"
+#include "UnitsForm/Zone/PsyControl.h"
 #include "UnitsForm/Zone/Rearm.h"
+#include "UnitsForm/Zone/Rebase.h"
+#include "UnitsForm/Zone/SearchArts.h"
 #include "UnitsForm/Zone/Sklad.h"
+#include "UnitsForm/Zone/Spy.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/EndWindow.h"
@@ -133,6 +144,18 @@ void RegisterProgramScreens() {
   TProgramScreens::RegisterScreen(Screen("Window_Event", [](TComponent* AOwner) { CreateWindowEvent(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_End", [](TComponent* AOwner) { CreateWindowEnd(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Window_Dialog", [](TComponent* AOwner) { CreateWindowDialog(AOwner); }));
+  // The zone menu and the screens of war and exploration it leads to.
+  TProgramScreens::RegisterScreen(Screen("Form_ZonaMenu", [](TComponent* AOwner) { CreateZonaMenu(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AtackPlan", [](TComponent* AOwner) { CreateAtackPlan(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AtackResult", [](TComponent* AOwner) { CreateAtackResult(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_AtackEnd", [](TComponent* AOwner) { CreateAtackEnd(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_ArmyMove", [](TComponent* AOwner) { CreateArmyMove(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Spy", [](TComponent* AOwner) { CreateSpy(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_SearchArts", [](TComponent* AOwner) { CreateSearchArts(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_KillMutants", [](TComponent* AOwner) { CreateKillMutants(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_PsyControl", [](TComponent* AOwner) { CreatePsyControl(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_LeaveZone", [](TComponent* AOwner) { CreateLeaveZone(AOwner); }));
+  TProgramScreens::RegisterScreen(Screen("Form_Rebase", [](TComponent* AOwner) { CreateRebase(AOwner); }));
   // The economy screens, opened from the zone menu, the toolbar, the rating and the report.
   TProgramScreens::RegisterScreen(Screen("Form_Buildings", [](TComponent* AOwner) { CreateBuildings(AOwner); }));
   TProgramScreens::RegisterScreen(Screen("Form_BuyUnits", [](TComponent* AOwner) { CreateBuyUnits(AOwner); }));

@@ -15,10 +15,12 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/LeaderInfo.h"
+#include "SharedGame/ZoneData.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "UnitsForm/Diplomacy/DiplomacyMoney.h"
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
 #include "UnitsForm/Zone/EconomyScreens.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
@@ -600,6 +602,21 @@ void TForm_Diplomacy::BTN_BackClick(TObject* Sender) {
 
 TForm_Diplomacy* CreateDiplomacy(TComponent* AOwner) {
   CreateScreen(AOwner, Form_Diplomacy, "Form_Diplomacy");
+  // The zone menu's diplomacy is with the zone's owner.
+  SetZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy, [](std::int32_t AZone) {
+    TLobbyBase* lobby = FractionLobby();
+    TZoneData* zone = RunningZone(AZone);
+    if (!Form_Diplomacy || !lobby || !zone) return;
+    const TFractionData* owner = nullptr;
+    {
+      TLobbyReadLock lock(*lobby);
+      owner = zone->Owner();
+    }
+    if (!owner) return;
+    Form_Diplomacy->Inicialization();
+    Form_Diplomacy->InicializationDynamicDependenceObj(owner);
+    Form_Diplomacy->ShowModal(true);
+  });
   if (Form_World)
     Form_World->AddBeginGameHook([] {
       if (Form_Diplomacy) Form_Diplomacy->InicializeFractions();

@@ -7,6 +7,7 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 
 namespace diplomacyshown {
@@ -33,7 +34,10 @@ template <class TEvent>
 void AutoPlayToAddressee(TEvent& AEvent) {
   if (!AddresseesTurn(AEvent.OtherFraction())) return;
   RecordArrival(AEvent);
+  const TShownEventMark shown;
   AEvent.ShowInfo(true);
+  // A game stopped while the screen showed has freed the event; nobody is left to answer.
+  if (!shown.StillHeld()) return;
   if (!AEvent.Reply()) AEvent.SetReply(false);
 }
 

@@ -19,6 +19,7 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Diplomacy/Market.h"
 #include "UnitsForm/Zone/EconomyScreens.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -210,7 +211,15 @@ void TForm_SelectTrader::SelectedTrader(const std::string& ATrader, std::int32_t
 }
 
 TForm_SelectTrader* CreateSelectTrader(TComponent* AOwner) {
-  return CreateScreen(AOwner, Form_SelectTrader, "Form_SelectTrader");
+  CreateScreen(AOwner, Form_SelectTrader, "Form_SelectTrader");
+  // In an own zone the player picks a trader; in another's the zone's traders serve as one group.
+  SetZoneMenuOpener(TZoneMenuOpener::zmoSelectTrader, [](std::int32_t AZone) {
+    if (Form_SelectTrader) Form_SelectTrader->Show(AZone);
+  });
+  SetZoneMenuOpener(TZoneMenuOpener::zmoOtherTrader, [](std::int32_t AZone) {
+    if (Form_SelectTrader) Form_SelectTrader->SelectedTrader("OtherGroup", AZone);
+  });
+  return Form_SelectTrader;
 }
 
 void SelectTraderInitialize() { GetEventFactory().OverrideEvent<TConnectWithTraderBase, TConnectWithTrader>(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"

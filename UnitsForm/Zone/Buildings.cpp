@@ -19,6 +19,7 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Fraction/Upgrades.h"
 #include "UnitsForm/Zone/EconomyScreens.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -211,4 +212,13 @@ void TForm_Buildings::MBTN_Destroy_BuildingClick(TObject* Sender) {
   TCGLabelHelper::IncValue(*L_Count_Slots, 1);
 }
 
-TForm_Buildings* CreateBuildings(TComponent* AOwner) { return CreateScreen(AOwner, Form_Buildings, "Form_Buildings"); }
+TForm_Buildings* CreateBuildings(TComponent* AOwner) {
+  CreateScreen(AOwner, Form_Buildings, "Form_Buildings");
+  SetZoneMenuOpener(TZoneMenuOpener::zmoBuildings, [](std::int32_t AZone) {
+    TZoneData* zone = RunningZone(AZone);
+    if (!Form_Buildings || !zone) return;
+    Form_Buildings->Inicialization(zone);
+    Form_Buildings->ShowModal(true);
+  });
+  return Form_Buildings;
+}

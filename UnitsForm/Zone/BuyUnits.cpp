@@ -17,6 +17,7 @@
 #include "UnitsForm/Fraction/Report.h"
 #include "UnitsForm/Zone/EconomyScreens.h"
 #include "UnitsForm/Zone/Rearm.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -276,6 +277,9 @@ void TForm_BuyUnits::BTN_RearmClick(TObject*) {
 
 TForm_BuyUnits* CreateBuyUnits(TComponent* AOwner) {
   CreateScreen(AOwner, Form_BuyUnits, "Form_BuyUnits");
+  SetZoneMenuOpener(TZoneMenuOpener::zmoBuyUnits, [](std::int32_t AZone) {
+    if (Form_BuyUnits) Form_BuyUnits->Show(AZone, true);
+  });
   if (Form_Report) {
     // The report's other zone screens belong to the zone menu; only the recruiting is ours.
     auto others = std::move(Form_Report->OnOpenZoneScreen);

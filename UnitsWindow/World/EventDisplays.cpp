@@ -11,6 +11,7 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -180,8 +181,11 @@ void TStoryEvent::Show(bool AWithSound) {
   if (AWithSound) EventDisplays::PlayOptionSound(FEventInfo->EventOptions(owner));
   Window_Event->Inicialization();
   Window_Event->InicializationStoryEvent(*this, owner, FRealCount > 0 && owner);
+  const TShownEventMark shown;
   Window_Event->ShowModal(true);
   EventDisplays::StopSound();
+  // A game stopped while the window showed has freed this event.
+  if (!shown.StillHeld()) return;
   if (FEventInfo->EventType() != TStoryEventType::setInvasion || !TWindow_Event::OnShowInvasion) return;
   const std::int32_t active = EventDisplays::ActiveFraction();
   const TFractionInfo* invader = FEventInfo->Owner();

@@ -36,20 +36,6 @@ namespace {
 
 class FractionPilotTest : public TGamePilotFixture {};
 
-// Pixels of the picture that differ from the one at (0, 0) by more than 60 in a channel.
-int Distinct(const TPicture& APicture, const TRect& ABounds) {
-  const std::uint8_t* corner = APicture.Row(ABounds.Top) + 3 * ABounds.Left;
-  int count = 0;
-  for (int y = ABounds.Top; y < ABounds.Bottom; ++y)
-    for (int x = ABounds.Left; x < ABounds.Right; ++x) {
-      const std::uint8_t* pixel = APicture.Row(y) + 3 * x;
-      bool differs = false;
-      for (int c = 0; c < 3; ++c) differs = differs || std::abs(pixel[c] - corner[c]) > 60;
-      count += differs;
-    }
-  return count;
-}
-
 TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) fs::remove(Shot(name));
   bool bought = false, appointed = false, changed = false, adopted = false;
@@ -123,15 +109,7 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   EXPECT_TRUE(bought && appointed && changed && adopted);
   EXPECT_FALSE(firstZoneBySecondColumn.empty());
 
-  for (const char* name : {"upgrades.png", "rules.png", "rating.png", "report.png"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(fs::exists(Shot(name)));
-    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
-    ASSERT_EQ(shot.Width(), 1280);
-    ASSERT_EQ(shot.Height(), 700);
-    // Titles, texts and pictures stand out from the background in the upper half.
-    EXPECT_GT(Distinct(shot, Bounds(100, 0, 1080, 350)), 2000);
-  }
+  ExpectDrawnScreens({"upgrades.png", "rules.png", "rating.png", "report.png"});
 }
 
 TEST_F(FractionPilotTest, TheTutorialOfTheFirstScenarioPagesToItsEnd) {

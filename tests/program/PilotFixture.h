@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "CustomGraphicVCL/CGLabels.h"
@@ -15,8 +17,6 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
-#include "UnitsWindow/World/WorldForm.h"
-#include "UnitsWindow/wMain.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
@@ -24,6 +24,7 @@
 #include "program/Program.h"
 #include "program/ProgramModules.h"
 #include "program/ProgramPilot.h"
+#include "core/Types.h"
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/game/LocalGame.h"
@@ -132,4 +133,33 @@ protected:
   }
   // A screenshot's path in the build folder.
   static std::string Shot(const char* AName) { return std::string(TV_BUILD_DIR "/") + AName; }
+  // The screenshots ANames were saved at the layout's size, and titles, texts and pictures stand
+  // out from the background in their upper half.
+  void ExpectDrawnScreens(std::initializer_list<const char*> ANames);
 };
+
+// Pixels of the picture inside ABounds that differ from the one at ABounds' corner by more than
+// 60 in a channel: what stands out from a screen's background.
+inline int Distinct(const TPicture& APicture, const TRect& ABounds) {
+  const std::uint8_t* corner = APicture.Row(ABounds.Top) + 3 * ABounds.Left;
+  int count = 0;
+  for (int y = ABounds.Top; y < ABounds.Bottom; ++y)
+    for (int x = ABounds.Left; x < ABounds.Right; ++x) {
+      const std::uint8_t* pixel = APicture.Row(y) + 3 * x;
+      bool differs = false;
+      for (int c = 0; c < 3; ++c) differs = differs || std::abs(pixel[c] - corner[c]) > 60;
+      count += differs;
+    }
+  return count;
+}
+
+inline void TGamePilotFixture::ExpectDrawnScreens(std::initializer_list<const char*> ANames) {
+  for (const char* name : ANames) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(std::filesystem::exists(Shot(name)));
+    const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
+    ASSERT_EQ(shot.Width(), 1280);
+    ASSERT_EQ(shot.Height(), 700);
+    EXPECT_GT(Distinct(shot, Bounds(100, 0, 1080, 350)), 2000);
+  }
+}

@@ -179,7 +179,10 @@ std::vector<std::string> StartedBody(const std::vector<std::string>& AServices) 
                              "Form_OptionsSound", "Form_OptionsInterface", "Form_OptionsOther", "fBackground",
                              "Window_Password", "Form_Tech", "Form_Report", "Form_Rating", "Form_MoreInfo",
                              "Form_Advisor", "Form_Ideology", "Form_FractionRules", "Form_AboutScenario",
-                             "Form_Tutorial", "Window_Event", "Window_End", "Window_Dialog", "Form_Buildings",
+                             "Form_Tutorial", "Window_Event", "Window_End", "Window_Dialog", "Form_ZonaMenu",
+                             "Form_AtackPlan", "Form_AtackResult", "Form_AtackEnd", "Form_ArmyMove", "Form_Spy",
+                             "Form_SearchArts", "Form_KillMutants", "Form_PsyControl", "Form_LeaveZone", "Form_Rebase",
+                             "Form_Buildings",
                              "Form_BuyUnits", "Form_Sklad", "Form_Rearm", "Form_AmmoUp", "Form_Diplomacy",
                              "Window_DiplomacyMoney", "Form_SelectTrader", "Form_Market", "Window_Trading",
                              "Window_ServerInfo"})

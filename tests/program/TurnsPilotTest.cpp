@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -50,6 +52,9 @@ public:
       --FQuiet;
       return;
     }
+    // Nothing here plays on after the end: the wait fails now rather than at its time limit.
+    if (TPilot::DialogIsCurrent("Window_End")())
+      throw std::runtime_error("the game ended after " + std::to_string(Turns) + " turns");
     bool acted = false;
     if (fMain->ErrorVisible()) {
       Errors.push_back(fErrorMsg->L_Text->Caption());
@@ -66,6 +71,13 @@ public:
       acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
     } else if (TPilot::DialogIsCurrent("Window_Msg")()) {
       acted = TPilot::PushClick("Window_Msg.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Window_Dialog")()) {
+      // A computer attacks one of the player's zones: the warning, then the battle's screens.
+      acted = TPilot::PushClick("Window_Dialog.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_AtackResult")()) {
+      acted = TPilot::PushClick("Form_AtackResult.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_AtackEnd")()) {
+      acted = TPilot::PushClick("Form_AtackEnd.BTN_Next");
     } else if (PlayersTurn()) {
       ++Turns;
       acted = TPilot::PushClick("Form_World.MBTN_Step");
@@ -118,9 +130,9 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
       .WaitFor("the first turn begins", PlayersTurn)
       .Do("note the scenario", [&] { scenario = TGameEngine::GetCampaignReadable(); })
       // The pointer on the right border scrolls; on the map it stops.
-      .Click("Form_World.Border_Right")
+      .Hover("Form_World.Border_Right")
       .WaitFor("the border scrolls", [&] { return scrolled = Form_World->Direction() == 2; })
-      .Click("Form_World.oglWorldMap")
+      .Hover("Form_World.oglWorldMap")
       .WaitFor("scrolling stopped", [] { return Form_World->Direction() == 0; })
       // The wheel cannot zoom past full size nor out of a map smaller than the view.
       .Wheel("Form_World.oglWorldMap", 1)

@@ -595,3 +595,25 @@ def catalogue(interface, media_path, table=INTERFACE):
         if path:
             out[path] = draw
     return out
+
+
+# ---- the zone menu and the screens of war and exploration ----
+
+INTERFACE[("Graphics-In-game", "Incognito-Leader")] = emblems.random_logo
+
+# The screens' backgrounds: the panels their parts stand on, in the background's half-size pixels.
+_ZONE_BACKGROUNDS = {
+    "ZonaInfo-Fon": ((10, 30, 180, 186), (184, 30, 420, 160), (424, 28, 630, 200), (10, 204, 630, 272)),
+    "AtackPlan-Fon": ((20, 44, 410, 240), (414, 44, 630, 150), (414, 154, 630, 236), (20, 240, 630, 286)),
+    "AtackResult-Fon": ((14, 28, 318, 286), (322, 28, 626, 286)),
+    "AtackEnd-Fon": ((14, 30, 176, 170), (184, 30, 626, 135), (2, 160, 638, 304)),
+    "ArmyMove-Fon": ((10, 30, 526, 290), (520, 88, 630, 126)),
+    "Spy-Fon": ((86, 40, 540, 140), (86, 142, 554, 282)),
+    "SearchArts-Fon": ((14, 28, 306, 198), (316, 28, 626, 108), (316, 108, 626, 178), (14, 196, 626, 264)),
+    "KillMutants-Fon": ((22, 28, 244, 258), (312, 28, 498, 258), (496, 50, 626, 96)),
+    "PsyControl-Fon": ((30, 40, 170, 175), (182, 40, 626, 165)),
+    "LeaveZone-Fon": ((60, 66, 580, 212),),
+    "Rebase-Fon": ((60, 66, 580, 212),),
+}
+for _key, _panels in _ZONE_BACKGROUNDS.items():
+    INTERFACE[("Graphics-In-game", _key)] = (lambda p=_panels: screen_background(p, ((120, 300, 6), (600, 40, 5)), 29))

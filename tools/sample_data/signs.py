@@ -247,6 +247,14 @@ def mixer(g):
     return [(whirl, (240, 170, 90))] + brain(g)[1:]
 
 
+def hourglass(g):
+    """The days since the last search: sand running down a glass in a wooden frame."""
+    frame = g.rect(26, 14, 74, 22) | g.rect(26, 78, 74, 86)
+    glass = g.poly([(32, 22), (68, 22), (54, 50), (68, 78), (32, 78), (46, 50)])
+    sand = g.poly([(38, 78), (62, 78), (50, 64)]) | g.poly([(40, 30), (60, 30), (50, 46)])
+    return [(glass, (150, 190, 220)), (sand, (230, 200, 120)), (frame, WOOD)]
+
+
 def castle(g, colour=(176, 182, 190)):
     wall = g.rect(20, 42, 80, 84) | P.union([g.rect(x, 30, x + 10, 44) for x in (20, 37, 53, 70)])
     gate = g.rect(42, 62, 58, 84) | g.disc(50, 62, 8)

@@ -37,6 +37,20 @@ protected:
     TGameHistoryLog& history = *TGameEngine::Events();
     return dynamic_cast<T*>(history.GetEvent(history.GetCount() - 1));
   }
+
+  // An offer one step above the two fractions' status, from fraction 0 to fraction 1.
+  TDiplomacyOffer* SubmitOffer(TLocalGameLobby& ALobby) {
+    TDiplomacyStatus status;
+    {
+      TLobbyReadLock lock(ALobby);
+      status = TGameEngine::Game()->GetFractionData(0)->GetDiplomaticStatus(*TGameEngine::Game()->GetFractionData(1));
+    }
+    EXPECT_TRUE(status == TDiplomacyStatus::dsWar || status == TDiplomacyStatus::dsNeutral);
+    auto offerEvent = GetEventFactory().CreateEvent<TDiplomacyOfferBase>();
+    offerEvent->SetTypeDiplomacyOffer(status == TDiplomacyStatus::dsWar ? TDiplomacyStatus::dsNeutral
+                                                                        : TDiplomacyStatus::dsAlly);
+    return dynamic_cast<TDiplomacyOffer*>(Submit(ALobby, std::move(offerEvent)));
+  }
 };
 
 TEST_F(DiplomacyReplayTest, AnOfferAndAMoneyRequestReachTheOtherHotSeatPlayerOnTheirTurn) {
@@ -59,16 +73,7 @@ TEST_F(DiplomacyReplayTest, AnOfferAndAMoneyRequestReachTheOtherHotSeatPlayerOnT
     return true;
   });
 
-  TDiplomacyStatus status;
-  {
-    TLobbyReadLock lock(lobby);
-    status = TGameEngine::Game()->GetFractionData(0)->GetDiplomaticStatus(*TGameEngine::Game()->GetFractionData(1));
-  }
-  ASSERT_TRUE(status == TDiplomacyStatus::dsWar || status == TDiplomacyStatus::dsNeutral);
-  auto offerEvent = GetEventFactory().CreateEvent<TDiplomacyOfferBase>();
-  offerEvent->SetTypeDiplomacyOffer(status == TDiplomacyStatus::dsWar ? TDiplomacyStatus::dsNeutral
-                                                                      : TDiplomacyStatus::dsAlly);
-  auto* offer = dynamic_cast<TDiplomacyOffer*>(Submit(lobby, std::move(offerEvent)));
+  TDiplomacyOffer* offer = SubmitOffer(lobby);
   auto requestEvent = GetEventFactory().CreateEvent<TDiplomacyRequestMoneyBase>();
   requestEvent->SetMoney(10);
   auto* request = dynamic_cast<TDiplomacyRequestMoney*>(Submit(lobby, std::move(requestEvent)));
@@ -89,6 +94,26 @@ TEST_F(DiplomacyReplayTest, AnOfferAndAMoneyRequestReachTheOtherHotSeatPlayerOnT
   }
   EXPECT_FALSE(offer->Reply()->IsApply());
   EXPECT_FALSE(request->Reply()->IsApply());
+}
+
+// The game stopped (the main window closed) while the replay shows the offer to its addressee,
+// all of the stop running before the screen's loop ends: the screen goes with the game, and
+// nothing answers the offer the stop has freed.
+TEST_F(DiplomacyReplayTest, AGameStoppedWhileTheOfferIsShownEndsWithoutAnsweringIt) {
+  TLocalGameLobby& lobby = BeginGame("vurnbasin", {0, 1});
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  bool shown = false;
+  EveryPass([&] {
+    if (shown || !fMain || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+    shown = true;
+    StopGame();
+    return true;
+  });
+  ASSERT_NE(SubmitOffer(lobby), nullptr);
+  Form_World->MBTN_StepClick();
+  ASSERT_TRUE(PumpUntil([&] { return shown && !TGameEngine::Lobby() && !TGameEngine::GameClosing(); }));
+  EXPECT_FALSE(fMain->CurrentDialogIs(Form_Diplomacy));
 }
 
 }  // namespace DiplomacyReplayTest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/RuleHelpers.h"

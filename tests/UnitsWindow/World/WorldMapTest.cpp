@@ -4,6 +4,9 @@
 // notification counter.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
@@ -71,11 +74,16 @@ TEST_F(WorldMapTest, ASmallMapIsCentredTheWheelStopsAtItsLimitsAndClicksBesideIt
   Form_World->WorldMapMouseUp(nullptr, mbLeft, {}, Map().OffsetX() - view.Left() - 5, view.Height() / 2);
   EXPECT_EQ(Form_World->Province, 0);
   EXPECT_TRUE(Form_World->Animations().empty());
-  // On the map it selects the zone and glides the camera there.
+  // On the map it selects the zone, glides the camera there and asks for the zone's menu.
+  std::vector<std::int32_t> menus;
+  const auto menu = std::exchange(Form_World->Hooks().OpenZoneMenu,
+                                  [&](std::int32_t AZone) { menus.push_back(AZone); });
   const std::int32_t zone = Active().Zones()[0]->ZoneIndex();
   ClickZone(zone);
+  Form_World->Hooks().OpenZoneMenu = menu;
   EXPECT_EQ(Form_World->Province, zone);
   EXPECT_EQ(Form_World->Animations().size(), 1u);
+  EXPECT_EQ(menus, std::vector<std::int32_t>{zone});
 }
 
 TEST_F(WorldMapTest, TheWheelZoomsOutUntilTheViewShowsMostOfTheMapAndBackInToFullSize) {

@@ -17,6 +17,7 @@ TLocalGameLobby& BeginLocalGame(const std::string& ACampaign, const std::string&
   if (AComputersWait) GetEventFactory().OverrideEvent<TFractionStartDayBase, TFractionStartDayBase>();
   lobby->SetCampaign(ACampaign, AScenario);
   lobby->BeginLobbyInit(nullptr);
+  lobby->SetRandomSeed(kLocalGameSeed);
   for (std::size_t i = 0; i < ASlots.size(); ++i) lobby->SetPlayerFraction(static_cast<std::int32_t>(i), ASlots[i]);
   lobby->BeginGame();
   return *lobby;

@@ -9,6 +9,10 @@
 
 class TLocalGameLobby;
 
+// The seed of every game begun here: each run of a test plays the same game, so an outcome (a
+// fraction lost, an event fired) is seen on every run or on none.
+inline constexpr std::int32_t kLocalGameSeed = 20251214;
+
 // Begins the game and returns its lobby (the engine holder owns it). With AComputersWait the
 // computer fractions do not play (their start of the day does nothing), so the game stands
 // still at its first turn.

@@ -57,6 +57,15 @@ bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
   return true;
 }
 
+void PushMove(std::uint32_t AWindow, TPoint AAt) {
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.windowID = AWindow;
+  move.motion.x = AAt.X;
+  move.motion.y = AAt.Y;
+  Push(move);
+}
+
 // Presses and releases the left button at AAt, the AClicks-th click of a series.
 void PushClick(std::uint32_t AWindow, TPoint AAt, std::uint8_t AClicks) {
   for (const std::uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
@@ -125,16 +134,22 @@ TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
   return *this;
 }
 
+TPilot& TPilot::Hover(const std::string& APath) {
+  Add("hover " + APath, [APath] {
+    std::uint32_t window = 0;
+    TPoint at;
+    if (!Locate(APath, window, at)) return false;
+    PushMove(window, at);
+    return true;
+  });
+  return *this;
+}
+
 bool TPilot::PushClick(const std::string& APath) {
   std::uint32_t window = 0;
   TPoint at;
   if (!Locate(APath, window, at)) return false;
-  SDL_Event move{};
-  move.type = SDL_MOUSEMOTION;
-  move.motion.windowID = window;
-  move.motion.x = at.X;
-  move.motion.y = at.Y;
-  Push(move);
+  PushMove(window, at);
   ::PushClick(window, at, 1);
   return true;
 }

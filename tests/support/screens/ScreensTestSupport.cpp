@@ -29,6 +29,11 @@ constexpr int kIdlePassLimit = 300;
 std::vector<TModule> TestModules() {
   std::vector<TModule> modules = HeadlessProgramModules();
   modules.push_back({"uMediaPlayer", [] { MediaPlayerInitialize(); }, MediaPlayerFinalize});
+  // The screens' display classes, which the program's interface modules install.
+  for (TModule& module : ProgramModules())
+    if (module.Name == "fSpy" || module.Name == "fSearchArts" || module.Name == "fArmyMove" ||
+        module.Name == "fAtackResult")
+      modules.push_back(std::move(module));
   return modules;
 }
 

@@ -1,0 +1,254 @@
+// The battle result and end screens: the booty grid, what each side is shown, the keys, the
+// notification centre's rules, and the display classes the factory hands out.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CustomGraphicVCL/CGLeafControls.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/BattleCalculator.h"
+#include "SharedGame/GoodsInfo.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackEnd.h"
+#include "UnitsForm/Army/AtackResult.h"
+#include "UnitsForm/Army/BattleView.h"
+#include "UnitsForm/Zone/SearchArts.h"
+#include "UnitsForm/Zone/Spy.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
+#include "UnitsGameLogic/EventFactory.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/wMain.h"
+#include "core/GameStream.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
+#include "platform/Input.h"
+#include "tests/UnitsForm/Zone/ZoneFixture.h"
+
+namespace {
+
+using TBooty = std::vector<TBootyIcon>;
+using TFixed = std::vector<std::pair<std::string, std::int32_t>>;
+
+TOrderedTextDictionary<std::int32_t> Goods(std::initializer_list<std::pair<const char*, std::int32_t>> AGoods) {
+  TOrderedTextDictionary<std::int32_t> goods;
+  for (const auto& [good, count] : AGoods) goods.AddOrSetValue(good, count);
+  return goods;
+}
+
+TEST(BattleViewRules, TheBootyGridPlacesTheBattlesGoodsFirstAndFillsRowsToTheBoxsHeight) {
+  // The designed box: 1264 x 243 with a 15-pixel bar, so 13 icons a row and room for two rows.
+  EXPECT_EQ(BootyIcons({{"Money", 50}}, nullptr, 1264, 243, 15), (TBooty{{"Money", 50, 0, 0}}));
+  EXPECT_EQ(BootyIcons({{"Money", 0}}, nullptr, 1264, 243, 15), TBooty{});
+  const auto extraMoney = Goods({{"money", 20}});
+  EXPECT_EQ(BootyIcons({{"Money", 50}}, &extraMoney, 1264, 243, 15), (TBooty{{"Money", 70, 0, 0}}))
+      << "the extra money joins the battle's, once";
+  EXPECT_EQ(BootyIcons({{"supplies", 5}, {"medic", 0}}, nullptr, 1264, 243, 15), (TBooty{{"supplies", 5, 0, 0}}));
+  // 15 icons: the battle's money and 14 goods of a fallen base, in 8 columns.
+  TOrderedTextDictionary<std::int32_t> base;
+  for (int i = 0; i < 14; ++i) base.AddOrSetValue("good" + std::to_string(i), i + 1);
+  const TBooty fifteen = BootyIcons({{"Money", 50}}, &base, 1264, 243, 15);
+  ASSERT_EQ(fifteen.size(), 15u);
+  std::map<std::int32_t, int> perRow;
+  for (const TBootyIcon& icon : fifteen) {
+    ++perRow[icon.Row];
+    EXPECT_LT(icon.Column, 8) << icon.Good;
+  }
+  EXPECT_EQ(perRow, (std::map<std::int32_t, int>{{0, 8}, {1, 7}}));
+  EXPECT_EQ(fifteen[1], (TBootyIcon{"good0", 1, 1, 0}));
+  EXPECT_EQ(fifteen[8], (TBootyIcon{"good7", 8, 0, 1}));
+  // A box too small for one icon still lays out one row of columns.
+  const auto three = Goods({{"a", 1}, {"b", 2}, {"c", 3}});
+  EXPECT_EQ(BootyIcons({}, &three, 10, 10, 15),
+            (TBooty{{"a", 1, 0, 0}, {"b", 2, 1, 0}, {"c", 3, 2, 0}}));
+}
+
+TEST(BattleViewRules, ABattleAgainstThePlayerWaitsInTheNotificationCentreAboveItsLevel) {
+  struct TCase {
+    bool OwnTurn, LevelAbove, Replaying, Flagged;
+    TBattleNotice Expected;
+  };
+  using enum TBattleNotice;
+  const TCase cases[] = {
+      {false, false, false, false, bnNone},  {false, true, true, true, bnNone},
+      {true, false, false, false, bnShow},   {true, true, false, false, bnCount},
+      {true, true, true, false, bnCount},    {true, true, true, true, bnShow},
+      {true, true, false, true, bnCount},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(BattleNotice(c.OwnTurn, c.LevelAbove, c.Replaying, c.Flagged), c.Expected)
+        << c.OwnTurn << c.LevelAbove << c.Replaying << c.Flagged;
+}
+
+class BattleViewTest : public TZoneScreensTest {
+protected:
+  void TearDown() override { ZoneWorldHooks() = TZoneWorldHooks(); }
+  // The booty icons' goods and counts, as the grid shows them.
+  static std::map<std::string, std::string> ShownBooty() {
+    std::map<std::string, std::string> shown;
+    const TScenarioInfo& scenario = TGameEngine::RunningScenario();
+    for (const TGoodsInfo* good : scenario.Goods())
+      if (const auto* count = dynamic_cast<const TCGLabel*>(
+              Form_AtackEnd->ScrollBox1->FindComponent("L_POH" + std::to_string(good->Index()))))
+        shown[good->Identificator()] = count->Caption();
+    return shown;
+  }
+  static TBattleResult Won() {
+    TBattleResult result;
+    result.BattleResult = TBattleFinal::brVictory;
+    result.Bounty[true] = {50, 0, 0};
+    result.Supplies = {{4, 9}};
+    result.Medic = {{0, 2}};
+    result.UnitsCount[true] = {3, 1, 0, 0};
+    return result;
+  }
+  // An attack of the drifters from zone 3 on the wardens' zone 2, as a peer would send it.
+  std::unique_ptr<TAtackZoneBase> AttackOnThePlayer() {
+    std::unique_ptr<TAtackZoneBase> attack = GetEventFactory().CreateEvent<TAtackZoneBase>();
+    attack->SetEventCreator(&Fraction("drifters"));
+    attack->SetFromZone(&Zone(3));
+    attack->SetToZone(&Zone(2));
+    return attack;
+  }
+  // Closes the result and the end screen once shown; true when they were.
+  std::shared_ptr<bool> CloseBattleScreens() {
+    auto shown = std::make_shared<bool>(false);
+    WhenShown(Form_AtackEnd, [] { Form_AtackEnd->BTN_NextClick(nullptr); });
+    WhenShown(Form_AtackResult, [shown] {
+      *shown = true;
+      Form_AtackResult->BTN_NextClick(nullptr);
+    });
+    return shown;
+  }
+};
+
+TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpentAsIcons) {
+  {
+    TLobbyReadLock lock(Lobby());
+    GetDataForAtackEndForm(Won(), true, nullptr, Player(), Fraction("drifters"));
+  }
+  EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"money", "50"}}));
+  EXPECT_TRUE(Form_AtackEnd->L_Supplies->Visible());
+  EXPECT_EQ(Value(Form_AtackEnd->L_Supplies), 9);
+  EXPECT_EQ(Value(Form_AtackEnd->L_Medic), 2);
+  EXPECT_EQ(Form_AtackEnd->L_Status->Caption(), Text("[Form_AtackEnd].FT_3"));
+  EXPECT_EQ(Form_AtackResult->Sides[1].L_Fraction->Caption(), FractionName(&Fraction("drifters")));
+  EXPECT_EQ(Value(Form_AtackResult->Sides[0].L_Now_Count[0]), 3);
+  {
+    TLobbyReadLock lock(Lobby());
+    GetDataForAtackEndForm(Won(), false, nullptr, Fraction("drifters"), Player());
+  }
+  EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"supplies", "4"}})) << "the old icons went";
+  for (const TCGControl* control : std::initializer_list<const TCGControl*>{
+           Form_AtackEnd->L_Supplies, Form_AtackEnd->L_Medic, Form_AtackEnd->Resource_Supplies, Form_AtackEnd->L_Text2})
+    EXPECT_FALSE(control->Visible()) << control->Name();
+}
+
+TEST_F(BattleViewTest, ForeignBootyOfABattleNotWonAndGoodsTheScenarioLacksAreReportedAndLeftOut) {
+  TBattleResult draw = Won();
+  draw.BattleResult = TBattleFinal::brDraw;
+  const auto fallen = Goods({{"scrap", 7}, {"nosuchgood", 3}});
+  {
+    TLobbyReadLock lock(Lobby());
+    GetDataForAtackEndForm(draw, true, &fallen, Player(), Fraction("drifters"));
+  }
+  Pump();
+  EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"money", "50"}}));
+  EXPECT_NE(fErrorMsg->L_Text->Caption().find(Text("[Form_AtackEnd].ExtraBooty")), std::string::npos);
+  fMain->ErrorClose();
+  {
+    TLobbyReadLock lock(Lobby());
+    GetDataForAtackEndForm(Won(), true, &fallen, Player(), Fraction("drifters"));
+  }
+  Pump();
+  EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"money", "50"}, {"scrap", "7"}}));
+  EXPECT_NE(fErrorMsg->L_Text->Caption().find(KeyWith("[Form_AtackEnd].UnknownGood", {"nosuchgood"})),
+            std::string::npos);
+}
+
+TEST_F(BattleViewTest, EnterOnTheResultOpensTheEndAndEnterThereClosesBoth) {
+  bool ended = false;
+  WhenShown(Form_AtackEnd, [&] {
+    ended = true;
+    PostKey(VK_RETURN);
+  });
+  WhenShown(Form_AtackResult, [&] { PostKey(VK_RETURN); });
+  Form_AtackResult->Inicialization(2);
+  Form_AtackResult->ShowModal(true);
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(fMain->DialogOpened(Form_AtackEnd));
+}
+
+TEST_F(BattleViewTest, AnAttackOnThePlayerIsCountedAboveItsLevelAndShownWithAWarningBelowIt) {
+  std::int32_t counted = 0;
+  std::vector<std::string> warnings;
+  ZoneWorldHooks().IncrementEventNotifyCount = [&] { ++counted; };
+  ZoneWorldHooks().DecrementEventNotifyCount = [&] { --counted; };
+  ZoneWorldHooks().ShowTwoFractionMessage = [&](const TFractionData& AFrom, const TFractionData& ATo,
+                                                const std::string& AType, const std::string&, const std::string&) {
+    warnings.push_back(FractionName(&AFrom) + " > " + FractionName(&ATo) + ": " + AType);
+  };
+  std::unique_ptr<TAtackZoneBase> attack = AttackOnThePlayer();
+  TEngineSettings::WriteEngineSettings("Main", "NotificationCenterLevel", 2);
+  attack->AutoPlay();
+  EXPECT_EQ(counted, 1);
+  EXPECT_TRUE(attack->NeedShowNotfication());
+  EXPECT_TRUE(warnings.empty());
+  // Shown from the centre: the count goes down again.
+  const std::shared_ptr<bool> shown = CloseBattleScreens();
+  attack->TryShow();
+  EXPECT_TRUE(*shown);
+  EXPECT_EQ(counted, 0);
+  EXPECT_FALSE(attack->NeedShowNotfication());
+  // At level 1 the attack is shown at once, the mutants' raid still waits.
+  TEngineSettings::WriteEngineSettings("Main", "NotificationCenterLevel", 1);
+  const std::shared_ptr<bool> warned = CloseBattleScreens();
+  attack->AutoPlay();
+  EXPECT_TRUE(*warned);
+  EXPECT_EQ(warnings, std::vector<std::string>{FractionName(&Fraction("drifters")) + " > " + FractionName(&Player()) +
+                                               ": " + Text("[Window_Dialog].FT_4")});
+  EXPECT_EQ(counted, 0);
+}
+
+TEST_F(BattleViewTest, AnotherFractionsBattleShowsNothingToThePlayer) {
+  std::unique_ptr<TAtackZoneBase> attack = GetEventFactory().CreateEvent<TAtackZoneBase>();
+  attack->SetEventCreator(&Fraction("drifters"));
+  attack->SetFromZone(&Zone(3));
+  attack->SetToZone(&Zone(5));  // the salt brothers'
+  const std::shared_ptr<bool> shown = CloseBattleScreens();
+  attack->TryShow();
+  attack->AutoPlay();
+  Pump(3);
+  EXPECT_FALSE(*shown);
+}
+
+TEST_F(BattleViewTest, TheFactoryHandsOutTheDisplayClassesAndStreamsKeepTheLogicsNames) {
+  struct TCase {
+    const TEventClass* Base;
+    const char* Display;
+  };
+  const TCase cases[] = {
+      {&TMutantsInZoneBase::ClassType(), "TMutantsInZone"}, {&TAtackZoneBase::ClassType(), "TAtackZone"},
+      {&TClearZoneBase::ClassType(), "TClearZone"},         {&TArmyMove::ClassType(), "TArmyMoveUI"},
+      {&TSpyEventBase::ClassType(), "TSpyEvent"},           {&TSearchArtifactsBase::ClassType(), "TSearchArtifacts"},
+  };
+  for (const TCase& c : cases) {
+    std::unique_ptr<TBaseEvent> event = GetEventFactory().CreateEvent(*c.Base);
+    EXPECT_STREQ(event->GetClass().ClassName(), c.Display);
+    TDebugResourceWriter text;
+    GetEventFactory().WriteEvent(text, *event);
+    EXPECT_EQ(text.GetString().rfind(std::string("Type = ") + c.Base->ClassName(), 0), 0u) << text.GetString();
+    TMemoryResourceWriter writer;
+    GetEventFactory().WriteEvent(writer, *event);
+    TMemoryStream& bytes = writer.GetMemory();
+    TMemoryResourceReader reader(bytes.Memory(), bytes.GetSize());
+    std::unique_ptr<TBaseEvent> read = GetEventFactory().ReadEvent(reader);
+    ASSERT_NE(read, nullptr) << c.Base->ClassName();
+    EXPECT_STREQ(read->GetClass().ClassName(), c.Display);
+  }
+}
+
+}  // namespace

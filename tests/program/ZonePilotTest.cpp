@@ -1,0 +1,219 @@
+// The zone screens in the whole program, piloted over a single-player game of vurnbasin as the
+// wardens: the zone menu of the main base from the report, the next zone and its buildings,
+// troops moved to a neighbour, an attack planned and ordered through its battle screens, a spy
+// sent, an artefact search, the mutants of a zone cleared and a zone left. Each screen's picture
+// is saved into the build folder.
+//
+// The map's clicks go through the world screen's own handler, at the middle of the zone, which
+// the camera is moved to first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/ZoneData.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackPlan.h"
+#include "UnitsForm/Fraction/Report.h"
+#include "UnitsForm/Zone/Buildings.h"
+#include "UnitsForm/Zone/KillMutants.h"
+#include "UnitsForm/Zone/SearchArts.h"
+#include "UnitsForm/Zone/Spy.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
+#include "UnitsWindow/MapRenderer.h"
+#include "UnitsGameLogic/Lobby.h"
+#include "core/Threads.h"
+#include "platform/Picture.h"
+#include "tests/program/PilotFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZonePilotTest : public TGamePilotFixture {
+protected:
+  static TZoneData& Zone(std::int32_t AIndex) { return *TGameEngine::Game()->GetZoneData(AIndex); }
+  // Whether APredicate holds, read under the lobby's lock.
+  static bool Holds(const std::function<bool()>& APredicate) {
+    TLobbyReadLock lock(*TGameEngine::Lobby());
+    return APredicate();
+  }
+  // A left click on the middle of zone AZone of the map, looked at first, at the next pass of
+  // the message loop (the screen it opens runs its own loop).
+  static void ClickZone(TPilot& APilot, std::int32_t AZone) {
+    APilot.Do("click zone " + std::to_string(AZone) + " on the map", [AZone] {
+      TThread::ForceQueue(nullptr, [AZone] {
+        TGlobalMapOpenGL& map = Form_World->GlobalMap();
+        const TPoint centre = map.GetAreaCenter(AZone);
+        const TPoint camera = Form_World->GetCameraPosition();
+        Form_World->DragCamera({centre.X - camera.X, centre.Y - camera.Y});
+        ASSERT_EQ(map.GetAreaAt(centre), AZone) << "the middle of zone " << AZone << " lies in another zone";
+        Form_World->WorldMapMouseUp(nullptr, mbLeft, {}, centre.X - map.CurrX() + map.OffsetX() - Form_World->oglWorldMap->Left(),
+                                    centre.Y - map.CurrY() + map.OffsetY() - Form_World->oglWorldMap->Top());
+      });
+    });
+  }
+  // The steps of a click on zone AZone of the map: its zone menu.
+  static void OpenZoneMenu(TPilot& APilot, std::int32_t AZone) {
+    APilot.WaitFor("the map takes clicks", [] {
+      return TPilot::DialogIsCurrent("Form_World")() && Form_World->MapReady() &&
+             Form_World->GBModeView() == TGlobalMapViewMode::vmDefault;
+    });
+    ClickZone(APilot, AZone);
+    APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
+      return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() &&
+             Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
+    });
+  }
+  // The steps of a click on zone ATo while the map selects a move's (or an attack's) target.
+  static void ChooseTarget(TPilot& APilot, std::int32_t ATo, bool AAttack) {
+    const TGlobalMapViewMode mode = AAttack ? TGlobalMapViewMode::vmAttackSelect : TGlobalMapViewMode::vmMoveSelect;
+    APilot.WaitFor("the map selects a target",
+                   [mode] { return TPilot::DialogIsCurrent("Form_World")() && Form_World->GBModeView() == mode; });
+    ClickZone(APilot, ATo);
+  }
+};
+
+TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
+  for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"})
+    fs::remove(Shot(name));
+  std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
+  TPilot pilot;
+  BeginGame(pilot, "jorv", "vurnbasin", "wardens");
+  pilot.Do("enough to act all turn", [] {
+    TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
+    Player().SetResources(TFractionResources::frCommands, 200);
+    Player().SetResources(TFractionResources::frMoney, 5000);
+    Player().SetResources(TFractionResources::frSupplies, 1000);
+    Zone(2).SetMutants({2, 0, 0, 0});
+    // Zone 10 gets defenders, so that the battle has two sides.
+    Zone(10).SetTroops({2, 1, 0, 0});
+  });
+  // The main base's menu from its line of the report, then the next zone of the wardens.
+  pilot.Click("Form_World.MBTN_Report")
+      .WaitFor("the report is current", TPilot::DialogIsCurrent("Form_Report"))
+      .Do("click the main base's name in the report", [] {
+        for (std::int32_t row = 0; row < Form_Report->Report->RowCount(); ++row)
+          if (Form_Report->Report->GetRowData(row) == 1)
+            TThread::ForceQueue(nullptr, [row] { Form_Report->ReportCellClick(nullptr, mbLeft, 1, row); });
+      })
+      .WaitFor("the zone menu of the main base", [] {
+        return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone()->ZoneIndex() == 1;
+      })
+      .Screenshot(Shot("zone-menu.png"))
+      .Click("Form_ZonaMenu.BTN_Right_Scroll_Zones")
+      .WaitFor("the next zone, 2", [] { return Form_ZonaMenu->Zone()->ZoneIndex() == 2; })
+      .Click("Form_ZonaMenu.BTN_Buildings")
+      .WaitFor("the buildings of zone 2", [] {
+        return TPilot::DialogIsCurrent("Form_Buildings")() && Form_Buildings->Zone()->ZoneIndex() == 2;
+      })
+      .Screenshot(Shot("zone-buildings.png"))
+      .Click("Form_Buildings.BTN_Back")
+      .WaitFor("back on zone 2's menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back")
+      .WaitFor("back on the report", TPilot::DialogIsCurrent("Form_Report"))
+      .Click("Form_Report.BTN_Back");
+  // Three recruits of zone 2 move to zone 1.
+  OpenZoneMenu(pilot, 2);
+  pilot.Click("Form_ZonaMenu.BTN_ArmyMove");
+  ChooseTarget(pilot, 1, false);
+  pilot.WaitFor("the army move is current", TPilot::DialogIsCurrent("Form_ArmyMove"));
+  for (int i = 0; i < 3; ++i)
+    pilot.Click("Form_ArmyMove.BTN_Move_Down_Unit1")
+        .WaitFor("one more moves", [i] { return TCGLabelHelper::GetValue(*Form_ArmyMove->L_Move_Count_Unit[0]) == i + 1; });
+  pilot.Screenshot(Shot("army-move.png"))
+      .Click("Form_ArmyMove.BTN_Move")
+      .WaitFor("the troops moved", [] { return Holds([] { return Zone(1).Troops()[TTypeRecruit::trNovice] == 13; }); });
+  // Zone 2 attacks the mutants' zone 10 with a recruit and a regular.
+  OpenZoneMenu(pilot, 2);
+  pilot.Click("Form_ZonaMenu.BTN_War");
+  ChooseTarget(pilot, 10, true);
+  pilot.WaitFor("the attack plan is current", TPilot::DialogIsCurrent("Form_AtackPlan"));
+  pilot.Click("Form_AtackPlan.BTN_Move_Down_Unit1")
+      .Click("Form_AtackPlan.BTN_Move_Down_Unit2")
+      .WaitFor("a recruit and a regular attack", [] {
+        return TCGLabelHelper::GetValue(*Form_AtackPlan->L_To_Count_Unit[0]) == 1 &&
+               TCGLabelHelper::GetValue(*Form_AtackPlan->L_To_Count_Unit[1]) == 1;
+      })
+      .Screenshot(Shot("attack-plan.png"))
+      .Click("Form_AtackPlan.BTN_Conquest")
+      .WaitFor("the battle's result", TPilot::DialogIsCurrent("Form_AtackResult"))
+      .Screenshot(Shot("battle-result.png"))
+      .Click("Form_AtackResult.BTN_Next")
+      .WaitFor("the battle's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      .Screenshot(Shot("battle-end.png"))
+      .Click("Form_AtackEnd.BTN_Next")
+      .WaitFor("back on the map", TPilot::DialogIsCurrent("Form_World"))
+      .Do("note zone 10's owner", [&] {
+        TLobbyReadLock lock(*TGameEngine::Lobby());
+        zone10Owner = Zone(10).Owner()->FractionIndex();
+      });
+  // A spy of the fourth rank looks at the drifters' zone 3.
+  OpenZoneMenu(pilot, 3);
+  pilot.Click("Form_ZonaMenu.BTN_Spy")
+      .WaitFor("the spy screen", TPilot::DialogIsCurrent("Form_Spy"))
+      .Click("Form_Spy.Face_Unit4")
+      .Click("Form_Spy.BTN_Send")
+      .WaitFor("the spy came back", [&] {
+        spied = Form_Spy->L_Message->Caption().empty() ? 0 : 1;
+        return spied == 1;
+      })
+      .Screenshot(Shot("spy.png"))
+      .Click("Form_Spy.BTN_Back")
+      .WaitFor("back on zone 3's menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+  // A recruit searches the main base for artefacts.
+  OpenZoneMenu(pilot, 1);
+  pilot.Click("Form_ZonaMenu.BTN_SearchArts")
+      .WaitFor("the search screen", TPilot::DialogIsCurrent("Form_SearchArts"))
+      .Click("Form_SearchArts.Img_MiniLogo_Unit1")
+      .Click("Form_SearchArts.BTN_Send")
+      .WaitFor("the search's outcome", [&] {
+        searched = Form_SearchArts->P_Result->Visible() ? 1 : 0;
+        return searched == 1;
+      })
+      .Screenshot(Shot("search.png"))
+      .Click("Form_SearchArts.BTN_Back")
+      .WaitFor("back on the zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+  // Zone 2's two mutants (set above) are fought by a regular.
+  OpenZoneMenu(pilot, 2);
+  pilot.Click("Form_ZonaMenu.BTN_KillMutants")
+      .WaitFor("the clearing screen", TPilot::DialogIsCurrent("Form_KillMutants"))
+      .Click("Form_KillMutants.BTN_Move_Down_Unit2")
+      .WaitFor("a regular goes", [] { return TCGLabelHelper::GetValue(*Form_KillMutants->L_Count_To_Unit[1]) == 1; })
+      .Screenshot(Shot("kill-mutants.png"))
+      .Click("Form_KillMutants.BTN_Next")
+      .WaitFor("the fight's result", TPilot::DialogIsCurrent("Form_AtackResult"))
+      .Do("note the fight", [&] { cleared = 1; })
+      .Click("Form_AtackResult.BTN_Next")
+      .WaitFor("the fight's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      .Click("Form_AtackEnd.BTN_Next")
+      .WaitFor("back on the zone menu after the fight", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+  // Zone 9 is left to the mutants.
+  OpenZoneMenu(pilot, 9);
+  pilot.Click("Form_ZonaMenu.BTN_LeaveZone")
+      .WaitFor("the leave screen", TPilot::DialogIsCurrent("Form_LeaveZone"))
+      .Screenshot(Shot("leave-zone.png"))
+      .Click("Form_LeaveZone.BTN_LeaveZone")
+      .WaitFor("zone 9 is the mutants'",
+               [] { return Holds([] { return Zone(9).Owner()->Identificator() == "Mutants"; }); })
+      .WaitFor("back on the map at last", TPilot::DialogIsCurrent("Form_World"))
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_GE(zone10Owner, 0);
+  EXPECT_EQ(spied, 1);
+  EXPECT_EQ(searched, 1);
+  EXPECT_EQ(cleared, 1);
+  ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"});
+}
+
+}  // namespace
