@@ -81,6 +81,21 @@ public:
     TThread::WaitPumping(FEvent);
   }
 
+  // Removes the queued items APick chooses with ClearAction, the others keeping their order;
+  // the number removed. APick runs under the queue's lock: it only looks at the item.
+  template <class TPick>
+  std::size_t RemoveIf(TPick APick) {
+    std::deque<T> removed;
+    {
+      std::lock_guard lock(FQueueLock);
+      std::deque<T> kept;
+      for (T& item : FQueue) (APick(static_cast<const T&>(item)) ? removed : kept).push_back(std::move(item));
+      FQueue.swap(kept);
+    }
+    for (T& item : removed) ClearAction(item);
+    return removed.size();
+  }
+
   // Held for any reason.
   bool Paused() const {
     std::lock_guard lock(FQueueLock);

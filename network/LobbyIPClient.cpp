@@ -17,6 +17,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Format.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
@@ -263,9 +264,11 @@ void TLobbyIPClient::OnDisconnectedInGame() {
     });
     return;
   }
+  // From here until the host's game replaces ours, nothing we do is sent: it happens in the
+  // game about to be replaced.
+  FRejoining = true;
   DoAllOffline();
   ClearQueues();
-  FRejoining = true;
   PrepareToReconnect();
   TThread::Queue(this, [this] { UIReconnect(); });
 }
@@ -645,6 +648,10 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
     if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
   });
   SetIsFirstLoad(true);
+  // Our events still queued were made in the game replaced here, which they point into, and
+  // were never sent: they go with it. Held from before the game changes, so none is applied
+  // to the new one, and until we send again.
+  EventQueue().Hold(THold::hReconnection);
   try {
     TLobbyWriteLock lock(*this, "LobbySaveData");
     const TScenarioInfo* scenario = TGameEngine::Scenario();
@@ -659,14 +666,17 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
       if (TGameHistoryLog* events = TGameEngine::Events()) TThread::Queue(this, [events] { events->Clear(); });
       throw;
     }
+    EventQueue().Clear(false);
+    FRejoining = false;
     AttachToFractionEvents();
   } catch (...) {
+    EventQueue().Release(THold::hReconnection);
     TThread::Queue(this, [] {
       if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
     });
     throw;
   }
-  FRejoining = false;
+  EventQueue().Release(THold::hReconnection);
   if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
   LockPlayer();
   SetActivePlayer(GetMyIndex());
@@ -951,7 +961,9 @@ void TLobbyIPClient::RegisterCheatError(std::int64_t AEventID) { FSyncChecker.Re
 
 void TLobbyIPClient::RetranslateNetworkEvent(TGameEvent& AEvent) {
   LogOutputDebug(this, "RetranslateNetworkEvent", Format("Event id: %d, type: %s", AEvent.Id(), AEvent.ClassName()));
-  if (FKicked) return;
+  // While we rejoin, an event is applied to the game the host's replaces, never to the host's:
+  // sent on the new connection, the host would apply what our game then lacks.
+  if (FKicked || FRejoining) return;
   std::vector<std::uint8_t> payload;
   {
     TLobbyReadLock lock(*this);

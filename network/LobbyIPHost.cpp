@@ -442,14 +442,23 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   EventQueue().Hold(THold::hReconnection);
   bool online = false;
   std::optional<std::string> unpacked;
+  std::size_t dropped = 0;
   try {
     std::vector<std::uint8_t> save;
     try {
       TLobbyReadLock lock(*this);
       save = PrepareSaveData();
+      // What the player did before its connection broke and the host has not applied yet is
+      // not in this game, and the host sends no player its own actions: its game would miss
+      // them. Dropped, as if they had been lost on the way, it plays them again from the game
+      // it gets. Sending them on instead would race the turn it takes again meanwhile.
+      if (index < PlayersCount()) dropped = NetworkQueue().DropActionsOf(PlayerFraction(index));
     } catch (const Exception& e) {
       unpacked = e.Message();
     }
+    if (dropped > 0)
+      LogWithStack(this, "Reconnection", Format("%d actions of slot %d not applied before its game was packed dropped",
+                                                static_cast<std::int64_t>(dropped), index));
     if (!unpacked) {
       SaveDataPrepared(index);
       connection->Send(LOBBY_SaveData, save.data(), save.size());

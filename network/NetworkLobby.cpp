@@ -144,6 +144,13 @@ bool TNetworkEventQueue::Add(std::unique_ptr<TGameEvent> AEvent, const std::shar
   return true;
 }
 
+std::size_t TNetworkEventQueue::DropActionsOf(std::int32_t AFraction) {
+  return RemoveIf([AFraction](const TReceivedEvent& AItem) {
+    const auto* action = dynamic_cast<const TOnePlayerEvent*>(AItem.Event.get());
+    return action && action->EventCreator() && action->EventCreator()->FractionIndex() == AFraction;
+  });
+}
+
 void TNetworkEventQueue::ProcessValue(TReceivedEvent& AValue) {
   if (!AValue.Event) return;
   const std::int64_t id = AValue.Event->Id();

@@ -198,6 +198,9 @@ public:
   // Queues AEvent in ABacklog's room (ABytes inflated); false, and AEvent dropped, when the
   // backlog is full.
   bool Add(std::unique_ptr<TGameEvent> AEvent, const std::shared_ptr<TEventBacklog>& ABacklog, std::int64_t ABytes);
+  // Removes the queued actions of fraction AFraction; the number removed. Call it with the
+  // queue held (nothing in progress) and the lobby's read lock taken.
+  std::size_t DropActionsOf(std::int32_t AFraction);
 
 protected:
   void ProcessValue(TReceivedEvent& AValue) override;

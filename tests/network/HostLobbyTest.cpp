@@ -687,6 +687,36 @@ TEST_F(HostRejoinTest, AReturningPlayerRemovedMeanwhileStaysOffline) {
   EXPECT_EQ(Host().GetClientState(1), TClientState::psOffline);
 }
 
+TEST_F(HostRejoinTest, AReturningPlayersActionNotYetAppliedIsDroppedAndPlayedAgainFromTheGameItGets) {
+  const std::int32_t history = History().GetCount();
+  const std::int64_t counter = Host().EventIdGenerator();
+  // The action reaches the host, but not its network event thread, before the connection breaks.
+  Host().NetworkQueue().SetPaused(true);
+  const std::vector<std::uint8_t> action = EventPayload<TTestAction>(0, Host().RandomSeed(), counter + 1, Game().CurrentStep());
+  FActing.Send(LOBBY_GameEvent, action);
+  FActing.Send(LOBBY_Ping);
+  ASSERT_TRUE(FActing.WaitFor(LOBBY_Pong));
+  FActing.Close();
+  ASSERT_TRUE(NetPumpUntil([&] { return Host().GetClientState(1) == TClientState::psReconecting; }));
+  TFakePeer back;
+  ASSERT_TRUE(Join(back, "Acting", FActingId));
+  ASSERT_TRUE(back.WaitFor(LOBBY_SaveData));
+  ASSERT_TRUE(NetPumpUntil([&] { return Host().GetClientState(1) == TClientState::psOnline; }));
+  Host().NetworkQueue().SetPaused(false);
+  NetSettle();
+  // The game the player got is still the host's: the action is in neither.
+  EXPECT_EQ(History().GetCount(), history);
+  EXPECT_EQ(Host().EventIdGenerator(), counter);
+  EXPECT_EQ(LogCount("1 actions of slot 1 not applied before its game was packed dropped"), 1u);
+  // Played again from that game, it is applied once, everywhere, without a dispute.
+  back.Send(LOBBY_GameEvent, action);
+  EXPECT_EQ(NextRelayed(FWaiting), counter + 1);
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history + 1);
+  EXPECT_EQ(LogCount("Кто-то читерит!"), 0u);
+  EXPECT_TRUE(TakeRaised().empty());
+}
+
 TEST_F(HostGameTest, ClosingEndsTheLobbysThreadsBeforeTheTransportsAndTheirConnections) {
   // A task of the lobby sends to a client until the lobby closes, then looks at the transports.
   TLobbyIPHost& host = Host();

@@ -373,6 +373,26 @@ protected:
     LoadedClient(FPlayers, FState, FCurrent);
   }
   void Seconds(std::int64_t ASeconds) { FClock.Advance(ASeconds * 1000); }
+  // The host's connection breaks and the client connects again by itself. The main thread is
+  // pumped meanwhile: the reconnection goes through it.
+  bool HostLostAndAcceptedAgain() {
+    FHost->Close();
+    std::atomic<bool> done{false};
+    bool accepted = false;
+    std::thread host([&] {
+      accepted = FHost->Accept();
+      done = true;
+    });
+    const bool pumped = NetPumpUntil([&] { return done.load(); });
+    host.join();
+    return pumped && accepted;
+  }
+  // "Info", the players and the game, as to a returning player.
+  void HostAnswersTheReturningPlayer() {
+    FHost->SendRecord(LOBBY_Info, GoodInfo());
+    FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+    FHost->Send(LOBBY_SaveData, FState);
+  }
   template <class T>
   void HostSends(std::uint16_t AType, const T& ARecord) {
     FHost->SendRecord(AType, ARecord);
@@ -445,26 +465,14 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
   Sync();
   NetSettle();
   ASSERT_EQ(UnderReadLock([this] { return Game().CurrentFraction(); }), kAshen);
-  FHost->Close();
   // The client connects again by itself and introduces itself with its identifier.
-  // The main thread is pumped meanwhile: the reconnection goes through it.
-  std::atomic<bool> done{false};
-  bool accepted = false;
-  std::thread host([&] {
-    accepted = FHost->Accept();
-    done = true;
-  });
-  const bool pumped = NetPumpUntil([&] { return done.load(); });
-  host.join();
-  ASSERT_TRUE(pumped && accepted);
+  ASSERT_TRUE(HostLostAndAcceptedAgain());
   EXPECT_EQ(Client().GetClientState(0), TClientState::psOffline) << "the others are offline while the host is away";
   const auto hello = FHost->Next();
   ASSERT_TRUE(hello && hello->Type == LOBBY_Connected);
   EXPECT_EQ(TLobbyConnected::Read(hello->Payload).UserID, 42);
   // The host answers as to a returning player, then sends the game.
-  FHost->SendRecord(LOBBY_Info, GoodInfo());
-  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
-  FHost->Send(LOBBY_SaveData, FState);
+  HostAnswersTheReturningPlayer();
   ASSERT_TRUE(NetPumpUntil([this] { return UnderReadLock([this] { return Game().CurrentFraction(); }) == FCurrent; }))
       << "the game was not reloaded";
   NetSettle();
@@ -478,6 +486,34 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
   FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionEndRoundEventBase>());
   Sync();
   NetSettle();
+  EXPECT_EQ(History().GetCount(), FHistory + 1);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+TEST_F(ClientKickTest, WhatTheClientDoesWhileItRejoinsStaysInTheGameReplacedAndIsNeverSent) {
+  const auto act = [this] {
+    auto event = GetEventFactory().CreateEvent<TTestAction>();
+    event->SetEventCreator(UnderReadLock([this] { return Game().GetFractionData(kDrifters); }));
+    Client().AddAndProcessEvent(std::move(event), true);
+  };
+  ASSERT_TRUE(HostLostAndAcceptedAgain());
+  const auto hello = FHost->Next();
+  ASSERT_TRUE(hello && hello->Type == LOBBY_Connected);
+  // Connected again, but its game not yet replaced, the player acts.
+  act();
+  ASSERT_EQ(UnderReadLock([this] { return History().GetCount(); }), FHistory + 1);
+  HostAnswersTheReturningPlayer();
+  ASSERT_TRUE(NetPumpUntil([this] { return UnderReadLock([this] { return History().GetCount(); }) == FHistory; }))
+      << "the game was not reloaded";
+  NetSettle();
+  // In the host's game it is heard again: only that action reaches the host.
+  act();
+  FHost->Skipped.clear();
+  FHost->Send(LOBBY_Ping);
+  ASSERT_TRUE(FHost->WaitFor(LOBBY_Pong));
+  const auto sent = std::count_if(FHost->Skipped.begin(), FHost->Skipped.end(),
+                                  [](const TReceivedFrame& AFrame) { return AFrame.Type == LOBBY_GameEvent; });
+  EXPECT_EQ(sent, 1);
   EXPECT_EQ(History().GetCount(), FHistory + 1);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }

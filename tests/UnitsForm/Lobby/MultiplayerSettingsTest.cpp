@@ -166,8 +166,9 @@ TEST_F(MultiplayerSettingsStoredTest, AStoredChatTimerNoButtonOffersMarksNoneAnd
 }
 
 TEST_F(MultiplayerSettingsTest, TheTypeScreenWaitsForTheAddressesAndEscReturnsToTheMenu) {
-  PostClick(*Form_MainMenu->BTN_MultiPlay);
-  Pump();
+  // Clicked in place: the addresses read meanwhile reach the screen only through the main
+  // thread's queue, which nothing runs before the checks.
+  Form_MainMenu->BTN_MultiPlay->OnClick(Form_MainMenu->BTN_MultiPlay);
   ASSERT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
   EXPECT_FALSE(Form_MultiPlayerType->BTN_LocalHost->Enabled()) << "until this machine's addresses are read";
   EXPECT_FALSE(Form_MultiPlayerType->BTN_LocalClient->Enabled());
