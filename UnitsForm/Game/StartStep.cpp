@@ -12,6 +12,7 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Lobby/NetworkRules.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Format.h"
 #include "platform/Timers.h"
@@ -38,7 +39,13 @@ TWindow_StartStep::TWindow_StartStep(TComponent* AOwner) : TCGScreenFrame(AOwner
 }
 
 TWindow_StartStep::~TWindow_StartStep() {
-  if (Window_StartStep == this) Window_StartStep = nullptr;
+  if (Window_StartStep != this) return;
+  Window_StartStep = nullptr;
+  if (!Form_World) return;
+  TWorldHooks& hooks = Form_World->Hooks();
+  hooks.ShowStartStep = nullptr;
+  hooks.StartStepEnsureAutoSkip = nullptr;
+  hooks.StartStepPause = nullptr;
 }
 
 void TWindow_StartStep::DesignLayout() {
@@ -133,12 +140,40 @@ void TWindow_StartStep::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) 
   if (Key == VK_RETURN && TakesKeys()) BTN_NextClick(this);
 }
 
+namespace startstep {
+
+// The world screen while it is the running game's base frame.
+TForm_World* RunningWorld() { return fMain && Form_World && fMain->GameFrame() == Form_World ? Form_World : nullptr; }
+
+}  // namespace startstep
+
+// The world screen's countdown passes the call on to the window's through its hooks.
 void RestartTurnCountdowns() {
+  if (TForm_World* world = startstep::RunningWorld()) return world->EnsureAutoSkipEnabled();
   if (Window_StartStep) Window_StartStep->EnsureAutoSkipEnabled();
 }
 
 void PauseTurnCountdowns() {
+  if (TForm_World* world = startstep::RunningWorld()) return world->PauseAutoSkip();
   if (Window_StartStep) Window_StartStep->PauseAutoSkip();
 }
 
-TWindow_StartStep* CreateStartStep(TComponent* AOwner) { return CreateScreen(AOwner, Window_StartStep, "Window_StartStep"); }
+TWindow_StartStep* CreateStartStep(TComponent* AOwner) {
+  CreateScreen(AOwner, Window_StartStep, "Window_StartStep");
+  if (!Form_World) return Window_StartStep;
+  // The world screen's turn flow opens the window when a player's turn begins in a game of
+  // several slots, and runs or pauses its count with its own.
+  TWorldHooks& hooks = Form_World->Hooks();
+  hooks.ShowStartStep = [] {
+    if (!Window_StartStep) return;
+    Window_StartStep->Inicialization();
+    fMain->ShowDialog(Window_StartStep, false, nullptr);
+  };
+  hooks.StartStepEnsureAutoSkip = [] {
+    if (Window_StartStep) Window_StartStep->EnsureAutoSkipEnabled();
+  };
+  hooks.StartStepPause = [] {
+    if (Window_StartStep) Window_StartStep->PauseAutoSkip();
+  };
+  return Window_StartStep;
+}

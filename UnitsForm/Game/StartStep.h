@@ -55,8 +55,8 @@ private:
 
 extern TWindow_StartStep* Window_StartStep;
 
-// The countdowns of a player's turn run again, or pause while a player reconnects: the
-// start-of-turn window's (the world screen's own countdown comes with its turn flow).
+// The countdowns of a player's turn run again, or pause while a player reconnects: the world
+// screen's and the start-of-turn window's.
 void RestartTurnCountdowns();
 void PauseTurnCountdowns();
 

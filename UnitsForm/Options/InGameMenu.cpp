@@ -27,7 +27,9 @@ constexpr std::int32_t kButtonPitch = 60;
 TWindow_Options::~TWindow_Options() {
   if (Window_Options != this) return;
   Window_Options = nullptr;
-  if (Form_World) Form_World->SetOpener(TWorldOpener::woOptions, nullptr);
+  if (!Form_World) return;
+  Form_World->SetOpener(TWorldOpener::woOptions, nullptr);
+  Form_World->Hooks().OptionsOpen = nullptr;
 }
 
 void TWindow_Options::DesignLayout() {
@@ -131,9 +133,12 @@ void TWindow_Options::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
 
 TWindow_Options* CreateWindowOptions(TComponent* AOwner) {
   CreateScreen(AOwner, Window_Options, "Window_Options");
+  if (!Form_World) return Window_Options;
   // The world screen's options button opens the menu.
-  if (Form_World) Form_World->SetOpener(TWorldOpener::woOptions, [] {
+  Form_World->SetOpener(TWorldOpener::woOptions, [] {
     if (Window_Options) Window_Options->ShowFromWorld();
   });
+  // The option tabs open above the menu, so the menu stands open as long as any of them.
+  Form_World->Hooks().OptionsOpen = [] { return Window_Options && fMain && fMain->DialogOpened(Window_Options); };
   return Window_Options;
 }

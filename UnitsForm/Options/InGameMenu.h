@@ -2,6 +2,8 @@
 // The small menu the world screen's options button opens during a game: load and save (the
 // saves list), the options, leaving the game for the main menu, leaving the program, back.
 // Loading and saving show only while the active player may act, loading only in a local game.
+// While the menu is open (an option tab over it included) a local game's countdown holds at its
+// last second.
 // Main thread only.
 
 #include <cstdint>

@@ -4,10 +4,8 @@
 // join to a port nobody listens on. The joining program is a second process: this test program
 // started again for the disabled child test below.
 //
-// Until the world screen's turn flow comes, a stand-in on each program plays the turns of its
-// own players as that flow will: a player's turn opens the start-of-turn window (hot seat), and
-// once it is closed the turn ends through the engine's own end of a turn, as the step button
-// ends it.
+// Each program's players play their turns as a person does: the world screen opens the
+// start-of-turn window, the player closes it and ends the turn with the step button.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,7 +17,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -37,7 +34,6 @@
 #include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/Menu/Scenarios.h"
-#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -80,76 +76,46 @@ std::optional<std::pair<std::int32_t, std::int32_t>> DayAndFraction() {
   return std::pair{game.CurrentStep(), game.CurrentFraction()};
 }
 
-// The pilot with the stand-in for the turn flow: when the engine tells the interface that a
-// player of this program has the turn (the player activation), the start-of-turn window opens
-// (AWithStartWindow) and, once closed, the turn ends; nothing is played from day AStopDay on.
-// The activation is the signal, not the day and fraction alone: a new day counts before its
-// first fraction's turn begins.
-class TPlayingPilot : public TPilot {
+// The turns of this program's players as the start-of-turn window opened them.
+class TTurnsSeen {
 public:
-  TPlayingPilot(bool AWithStartWindow, std::int32_t AStopDay)
-      : TPilot(std::chrono::seconds(180)), FWithStartWindow(AWithStartWindow), FStopDay(AStopDay) {}
-  ~TPlayingPilot() override {
-    if (FListening) TGlobal::SetPlayerActivation([] {});
+  // The start-of-turn window of this program's player's next turn is current, the news above
+  // it closed; the turn is noted.
+  TPilot::TCondition NextStartWindow() {
+    return [this] {
+      if (DismissNews() || !fMain->CurrentDialogIs(Window_StartStep)) return false;
+      const auto now = DayAndFraction();
+      if (!now || (!FTurns.empty() && FTurns.back() == *now)) return false;
+      TLobbyBase* lobby = TGameEngine::Lobby();
+      TLobbyReadLock lock(*lobby);
+      const std::int32_t slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
+      if (slot < 0 || lobby->PlayerFraction(slot) != now->second || lobby->ActivePlayerIndex() != slot) return false;
+      FPlayers.push_back(lobby->PlayerName(slot));
+      FShown.push_back(Window_StartStep->L_Group_Name->Caption());
+      FTurns.push_back(*now);
+      return true;
+    };
+  }
+  // The steps of one turn: its start-of-turn window closed with Next, ended with the step button.
+  void PlayTurn(TPilot& APilot, const std::string& AName) {
+    StartTurn(APilot, AName);
+    EndTurn(APilot, AName);
+  }
+  void StartTurn(TPilot& APilot, const std::string& AName) {
+    APilot.WaitFor("the start window of " + AName, NextStartWindow()).Click("Window_StartStep.BTN_Next");
+  }
+  void EndTurn(TPilot& APilot, const std::string& AName) {
+    APilot.WaitFor("the player may end " + AName, PlayersTurnPastTheNews()).Click("Form_World.MBTN_Step");
   }
 
-  void Pass() override {
-    Play();
-    TPilot::Pass();
-  }
   // The turns begun (day, fraction) in their order.
   const std::vector<std::pair<std::int32_t, std::int32_t>>& Turns() const { return FTurns; }
-  // From day ADay on no turn is ended until Release.
-  void HoldFrom(std::int32_t ADay) { FHoldFrom = ADay; }
-  void Release() { FHoldFrom = INT32_MAX; }
   // The names of the players whose turn began, in order.
   const std::vector<std::string>& Players() const { return FPlayers; }
   // The fraction names the start-of-turn window showed, in order.
   const std::vector<std::string>& Shown() const { return FShown; }
 
 private:
-  void Play() {
-    if (!FListening) {
-      // Called on the thread that begins the turn, possibly under the lobby's write lock.
-      TGlobal::SetPlayerActivation([this] { FActivated = true; });
-      FListening = true;
-    }
-    // The turn flow begins once the world screen is set up for the game.
-    if (!fMain || fMain->GameFrame() != Form_World) return;
-    if (FActivated) Begin();
-    if (!FTurn || (FWithStartWindow && fMain->DialogOpened(Window_StartStep)) || FTurn->first >= FHoldFrom) return;
-    FTurn.reset();
-    TLobbyBase* lobby = TGameEngine::Lobby();
-    lobby->QueueTask([lobby] { EndTurn(*lobby); });
-  }
-
-  // The turn the activation told of, when it is this program's player's.
-  void Begin() {
-    const auto now = DayAndFraction();
-    if (!now) return;  // the game is (re)loading: the activation waits
-    FActivated = false;
-    if (now->first >= FStopDay || (!FTurns.empty() && FTurns.back() == *now)) return;
-    TLobbyBase* lobby = TGameEngine::Lobby();
-    {
-      TLobbyReadLock lock(*lobby);
-      const std::int32_t slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
-      if (slot < 0 || lobby->PlayerFraction(slot) != now->second || lobby->ActivePlayerIndex() != slot) return;
-      FPlayers.push_back(lobby->PlayerName(slot));
-    }
-    FTurns.push_back(*now);
-    FTurn = *now;
-    if (!FWithStartWindow) return;
-    Window_StartStep->Inicialization();
-    FShown.push_back(Window_StartStep->L_Group_Name->Caption());
-    fMain->ShowDialog(Window_StartStep, false, nullptr);
-  }
-
-  bool FWithStartWindow;
-  std::int32_t FHoldFrom = INT32_MAX;
-  std::int32_t FStopDay;
-  bool FListening = false;
-  std::atomic<bool> FActivated{false};
-  std::optional<std::pair<std::int32_t, std::int32_t>> FTurn;  // begun, not yet ended
   std::vector<std::pair<std::int32_t, std::int32_t>> FTurns;
   std::vector<std::string> FPlayers;
   std::vector<std::string> FShown;
@@ -264,8 +230,11 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
 
 TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {
   const std::string shot = TV_BUILD_DIR "/hotseat.png";
+  const std::string startShot = TV_BUILD_DIR "/start-of-turn.png";
   fs::remove(shot);
-  TPlayingPilot pilot(true, kLastDay);
+  fs::remove(startShot);
+  TTurnsSeen seen;
+  TPilot pilot(std::chrono::seconds(180));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_MultiPlay")
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
@@ -288,13 +257,13 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
         });
   }
   pilot.Screenshot(shot).Click("Form_Scenario_Settings.BTN_Next");
-  // Two days of three turns, each opened by the start-of-turn window and closed by Next.
+  // Two days of three turns, each opened by the start-of-turn window and ended by the step button.
   for (int turn = 1; turn <= 6; ++turn) {
-    const std::string n = std::to_string(turn);
-    pilot.WaitFor("the start window of turn " + n, [&pilot, turn] {
-           return pilot.Turns().size() == static_cast<std::size_t>(turn) && fMain->CurrentDialogIs(Window_StartStep);
-         })
-        .Click("Window_StartStep.BTN_Next");
+    const std::string name = "turn " + std::to_string(turn);
+    pilot.WaitFor("the start window of " + name, seen.NextStartWindow());
+    if (turn == 2) pilot.Screenshot(startShot);
+    pilot.Click("Window_StartStep.BTN_Next");
+    seen.EndTurn(pilot, name);
   }
   pilot.WaitFor("the third day begins", [] {
          const auto now = DayAndFraction();
@@ -303,14 +272,15 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_EQ(pilot.Players(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Ann", "Bob", "Cid"}));
-  ASSERT_EQ(pilot.Turns().size(), 6u);
+  EXPECT_EQ(seen.Players(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Ann", "Bob", "Cid"}));
+  ASSERT_EQ(seen.Turns().size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(pilot.Turns()[i].first, static_cast<std::int32_t>(i / 3) + 1);
-    EXPECT_EQ(pilot.Turns()[i].second, static_cast<std::int32_t>(i % 3));
-    EXPECT_FALSE(pilot.Shown()[i].empty()) << "the window names the fraction";
+    EXPECT_EQ(seen.Turns()[i].first, static_cast<std::int32_t>(i / 3) + 1);
+    EXPECT_EQ(seen.Turns()[i].second, static_cast<std::int32_t>(i % 3));
+    EXPECT_FALSE(seen.Shown()[i].empty()) << "the window names the fraction";
   }
   EXPECT_TRUE(fs::exists(shot));
+  EXPECT_TRUE(fs::exists(startShot));
 }
 
 // The host's side of the network game; the joining program runs the child test.
@@ -352,9 +322,8 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   pid_t pid = 0;
   std::string hostDigest;
   std::vector<std::string> hostChat;
-  TPlayingPilot pilot(false, kLastDay);
-  // The host's player waits on the second day until the link is cut and back.
-  pilot.HoldFrom(2);
+  TTurnsSeen seen;
+  TPilot pilot(std::chrono::seconds(180));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_MultiPlay")
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
@@ -382,10 +351,13 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Click("Form_Scenario_Settings.MBTN_Send")
       .WaitFor("the host's line shows", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(hostLobby)
-      .Click("Form_Scenario_Settings.BTN_Next")
-      // The chat of the game: the other player writes once his first turn is over.
-      .WaitFor("the world screen shows", WorldShown())
-      .Click("Form_World.MBTN_Chat")
+      .Click("Form_Scenario_Settings.BTN_Next");
+  // The game begins on the world screen with the start-of-turn window over it.
+  seen.PlayTurn(pilot, "the first day");
+  // The chat of the game: the other player writes once his first turn is over. It opens on the
+  // second day's turn: the start of a turn closes every window over the world screen.
+  seen.StartTurn(pilot, "the second day");
+  pilot.Click("Form_World.MBTN_Chat")
       .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
       .WaitFor("the other player's line in the game", [] {
         for (std::int32_t i = 0; i < Form_Chat->clChat->RowCount(); ++i)
@@ -422,9 +394,9 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
         return Network()->GetClientState(1) == TClientState::psOnline && Window_PlayersStatusList->BTN_Back->Visible();
       })
       .WaitFor("no box over the window", NoErrorBox())
-      .Click("Window_PlayersStatusList.BTN_Back")
-      .Do("the host's player plays on", [&] { pilot.Release(); })
-      .WaitFor("two days are played", SettledAtTheEnd())
+      .Click("Window_PlayersStatusList.BTN_Back");
+  seen.EndTurn(pilot, "the second day");
+  pilot.WaitFor("two days are played", SettledAtTheEnd())
       .Do("digest the game", [&] { hostDigest = SaveAndDigest(); })
       .WaitFor("the other program digested its game", [&] { return fs::exists(childDigest); })
       .CloseWindow();
@@ -453,7 +425,10 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   ASSERT_FALSE(hostDigest.empty());
   EXPECT_EQ(child.ReadFile(childDigest), hostDigest);
   EXPECT_EQ(std::count(hostChat.begin(), hostChat.end(), "and mine too"), 1);
-  EXPECT_EQ(pilot.Turns().front(), (std::pair<std::int32_t, std::int32_t>{1, 0}));
+  EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 0}, {2, 0}}));
+  ASSERT_EQ(seen.Players().size(), 2u);
+  EXPECT_EQ(seen.Players()[1], seen.Players()[0]);
+  EXPECT_NE(seen.Players()[0], "Joiner") << "the host's own player";
   for (const std::string& file : {hostLobby, status, chat}) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
@@ -470,7 +445,8 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   ASSERT_TRUE(join && digestFile && go) << "started by the network pilot only";
   std::string digest;
   bool rejoined = false;
-  TPlayingPilot pilot(false, kLastDay);
+  TTurnsSeen seen;
+  TPilot pilot(std::chrono::seconds(180));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_MultiPlay")
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
@@ -488,11 +464,12 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Key(VK_RETURN)
       .WaitFor("the host's line", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(TV_BUILD_DIR "/client-lobby.png")
-      .WaitFor("the world screen shows", WorldShown())
-      .WaitFor("the first day's turn is over", [&pilot] {
-        const auto now = DayAndFraction();
-        return !pilot.Turns().empty() && now && (now->first > 1 || now->second != 1);
-      })
+      .WaitFor("the world screen shows", [] { return fMain->GameFrame() == Form_World && Form_World->MapReady(); });
+  seen.PlayTurn(pilot, "the first day");
+  pilot.WaitFor("the first day's turn is over", [] {
+         const auto now = DayAndFraction();
+         return now && (now->first > 1 || now->second != 1);
+       })
       .Click("Form_World.MBTN_Chat")
       .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
       .Type("Form_Chat.E_Message", "my first day is over")
@@ -507,8 +484,9 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
         return client->IsConnected() && !client->HasLoader() && !fMain->DialogOpened(Window_Msg) &&
                client->GetClientState(0) == TClientState::psOnline;
       })
-      .Do("rejoined", [&] { rejoined = true; })
-      .WaitFor("two days are played", SettledAtTheEnd())
+      .Do("rejoined", [&] { rejoined = true; });
+  seen.PlayTurn(pilot, "the second day");
+  pilot.WaitFor("two days are played", SettledAtTheEnd())
       .Do("digest the game", [&] { digest = SaveAndDigest(); })
       .Do("hand the digest over", [&] {
         const fs::path temporary = std::string(digestFile) + ".part";
@@ -519,6 +497,8 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_TRUE(rejoined);
+  EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 1}}));
+  EXPECT_EQ(seen.Players(), (std::vector<std::string>{"Joiner", "Joiner"}));
   EXPECT_FALSE(digest.empty());
 }
 

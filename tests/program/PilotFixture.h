@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -35,6 +36,29 @@ inline TPilot::TCondition WorldShown() {
     return fMain->GameFrame() == Form_World && Form_World->Visible() && Form_World->MapReady() &&
            !Form_World->NeedUpdateIcons() && fMain->IsGameNotLocked();
   };
+}
+
+// The player may end the turn: the world is on top, nothing waits, the button is enabled.
+inline bool PlayersTurn() {
+  TLobbyBase* lobby = TGameEngine::Lobby();
+  return lobby && fMain->GameFrame() == Form_World && fMain->CurrentDialogIs(Form_World) && !fMain->IsAwaiting() &&
+         Form_World->MBTN_Step->Enabled() && !lobby->IsReadOnly();
+}
+
+// Closes what the day's news shows over the game (events, messages, the error box, what the
+// computers offer, refused); true when it closed something.
+inline bool DismissNews() {
+  if (fMain->ErrorVisible()) return TPilot::PushClick("fErrorMsg.BTN_Next");
+  for (const char* window : {"Window_Event", "Window_Dialog", "Window_Msg"})
+    if (TPilot::DialogIsCurrent(window)()) return TPilot::PushClick(std::string(window) + ".BTN_Next");
+  if (TPilot::DialogIsCurrent("Form_Diplomacy")())
+    return TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
+  return false;
+}
+
+// The player may end the turn, once the news on the way is closed.
+inline TPilot::TCondition PlayersTurnPastTheNews() {
+  return [] { return !DismissNews() && PlayersTurn(); };
 }
 
 class TPilotFixture : public testing::Test {

@@ -16,16 +16,15 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Options/InGameMenu.h"
 #include "UnitsForm/Options/OptionsVideo.h"
 #include "UnitsForm/Saves/SavesList.h"
-#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/WindowMode.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
-#include "services/Global.h"
 #include "audio/MediaPlayer.h"
 #include "core/Streams.h"
 #include "platform/Input.h"
@@ -321,11 +320,9 @@ TPilot::TCondition PlayersTurnOfDay(std::int32_t ADay) {
   };
 }
 
-// A single-player game played into its second day, saved through the in-game menu, left for
-// the main menu, loaded again from the campaigns: the same game on the same day. Two steps
-// stand in for the world screen's turn flow, still to come: the end of the player's turn, as
-// its end-of-turn button asks the lobby for it, and freeing the player's input when the
-// player's next turn begins.
+// A single-player game played into its second day through the world screen's end-of-turn
+// button, saved through the in-game menu (which offers load and save on the player's turn), left
+// for the main menu, loaded again from the campaigns: the same game on the same day.
 TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   const std::string shot = TV_BUILD_DIR "/saves-list.png";
   fs::remove(shot);
@@ -333,7 +330,7 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
                     "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
   std::int32_t loadedDay = 0;
   std::string scenario;
-  int activations = 0;
+  bool loadShown = false, saveShown = false;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
@@ -347,31 +344,16 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
       .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
       .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
       .Click("Form_Scenario_Settings.BTN_Next")
-      .WaitFor("the game begins on the world screen", WorldShown())
+      .WaitFor("the player's first turn on the world screen", PlayersTurnPastTheNews())
       .Do("read the scenario", [&scenario] { scenario = TGameEngine::GetCampaignReadable(); })
-      .Do("the turn ends (the turn flow's part)", [&activations] {
-        TGlobal::SetPlayerActivation([&activations] {
-          ++activations;
-          Form_World->PlayerActivation();
-        });
-        TLobbyBase* lobby = TGameEngine::Lobby();
-        lobby->QueueTask([lobby] { EndTurn(*lobby); });
-      })
-      .WaitFor("the player's turn of day 2", PlayersTurnOfDay(2))
-      // The world screen's start of the turn closes every window over it: the menu opens after.
-      .WaitFor("the world screen began the turn",
-               [&activations] {
-                 // The day's news shows on the way: each window is closed.
-                 for (const char* window : {"Window_Event", "Window_Dialog", "Window_Msg"})
-                   if (TPilot::DialogIsCurrent(window)()) {
-                     TPilot::PushClick(std::string(window) + ".BTN_Next");
-                     return false;
-                   }
-                 return activations > 0 && fMain->CurrentDialogIs(Form_World) && !fMain->IsAwaiting();
-               })
-      .Do("the player's input is free (the turn flow's part)", [] { TGameEngine::Lobby()->UnlockPlayer(); })
+      .Click("Form_World.MBTN_Step")
+      .WaitFor("the player's turn of day 2", [] { return PlayersTurnOfDay(2)() && PlayersTurnPastTheNews()(); })
       .Click("Form_World.MBTN_Options")
       .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Do("see what the menu offers", [&] {
+        loadShown = Window_Options->BTN_Load->Visible();
+        saveShown = Window_Options->BTN_Save->Visible();
+      })
       .Click("Window_Options.BTN_Save")
       .WaitFor("the saves list is current to save", TPilot::DialogIsCurrent("Window_SavesList"))
       .Click("Window_SavesList.E_SaveName")
@@ -414,6 +396,8 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_EQ(scenario, "jorv\\ferrocove");
+  EXPECT_TRUE(loadShown);
+  EXPECT_TRUE(saveShown);
   EXPECT_EQ(loadedDay, 2);
   const std::string saved = SavedGame(Folders.UserFolder() / "saves" / "t1.qors");
   EXPECT_NE(saved.find("Step=2\r\n"), std::string::npos);

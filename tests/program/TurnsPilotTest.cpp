@@ -39,13 +39,6 @@ protected:
   }
 };
 
-// The player may end the turn: the world is on top, nothing waits, the button is enabled.
-bool PlayersTurn() {
-  TLobbyBase* lobby = TGameEngine::Lobby();
-  return lobby && fMain->GameFrame() == Form_World && fMain->CurrentDialogIs(Form_World) && !fMain->IsAwaiting() &&
-         Form_World->MBTN_Step->Enabled() && !lobby->IsReadOnly();
-}
-
 // One pass of a player who ends turns: answers what asks, refuses what the computers offer,
 // dismisses what shows, ends the turn.
 // Acts at most once every few passes, so the last click has been taken first.

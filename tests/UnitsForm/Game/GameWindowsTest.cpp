@@ -21,6 +21,7 @@
 #include "UnitsForm/Game/StartStep.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyIPClient.h"
@@ -144,6 +145,37 @@ TEST_F(GameWindowsTest, WithoutAStartTimerOrWithOnePlayerTheStartOfATurnWaitsFor
     Pump();
     EXPECT_FALSE(fMain->DialogOpened(Window_StartStep));
   }
+}
+
+TEST_F(GameWindowsTest, TheWorldsTurnFlowOpensTheStartOfATurnAndARejoinPausesItsCountWithTheWorlds) {
+  FLobby->Seat({"Ann", "Bob", "Cid"}, {0, 1, 2}, 1);
+  FLobby->SetStartTimer(1);
+  FLobby->SetPlayerTimer(2);
+  fMain->UIBeginGame(Form_World);
+  Form_World->NewPlayerRound();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Window_StartStep));
+  EXPECT_EQ(Window_StartStep->TimeToClose(), 60);
+  EXPECT_EQ(Form_World->TimeToSkip(), 120);
+  Seconds(5);
+  EXPECT_EQ(Window_StartStep->TimeToClose(), 55);
+  EXPECT_EQ(Form_World->TimeToSkip(), 115);
+  // A player reconnects: both counts stand still until the game goes on.
+  PauseTurnCountdowns();
+  Seconds(10);
+  EXPECT_EQ(Window_StartStep->TimeToClose(), 55);
+  EXPECT_EQ(Form_World->TimeToSkip(), 115);
+  RestartTurnCountdowns();
+  Seconds(5);
+  EXPECT_EQ(Window_StartStep->TimeToClose(), 50);
+  EXPECT_EQ(Form_World->TimeToSkip(), 110);
+  Window_StartStep->BTN_NextClick(nullptr);
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_World));
+  // One slot: no window.
+  FLobby->Seat({"Ann"}, {0}, 0);
+  Form_World->NewPlayerRound();
+  EXPECT_FALSE(fMain->DialogOpened(Window_StartStep));
+  fMain->StopGame(nullptr);
+  Pump();
 }
 
 // ---- the players' status ----

@@ -1,6 +1,7 @@
 // The options and the in-game menu on a running game's world screen: its options button opens
 // the menu, the sound switches drive its sound timers, the notification level its left column,
-// and a lone spectator may load and save exactly while the end-of-turn button may be pressed.
+// a lone spectator may load and save exactly while the end-of-turn button may be pressed, and
+// the countdown holds its last second while the menu is open.
 #include <gtest/gtest.h>
 
 #include "CustomGraphicVCL/CGLabels.h"
@@ -8,6 +9,7 @@
 #include "UnitsForm/Options/InGameMenu.h"
 #include "UnitsForm/Options/OptionsInterface.h"
 #include "UnitsForm/Options/OptionsSound.h"
+#include "UnitsGameLogic/Lobby.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "audio/MediaPlayer.h"
@@ -55,6 +57,35 @@ TEST_F(WorldOptionsTest, ALoneSpectatorLoadsAndSavesOnlyWhileTheEndOfTurnButtonM
     EXPECT_EQ(Window_Options->BTN_Save->Visible(), step);
     EXPECT_EQ(Window_Options->BTN_Load->Visible(), step);
   }
+}
+
+TEST_F(WorldOptionsTest, TheCountdownHoldsItsLastSecondWhileTheMenuOrATabOverItIsOpen) {
+  BeginGame();
+  TLobbyBase& lobby = *TGameEngine::Lobby();
+  lobby.SetPlayerTimer(1);
+  Form_World->NewPlayerRound();
+  ASSERT_EQ(Form_World->TimeToSkip(), 60);
+  for (int i = 0; i < 59; ++i) Form_World->tAutoSkipRoundTimer();
+  ASSERT_EQ(Form_World->TimeToSkip(), 1);
+  Window_Options->Inicialization();
+  fMain->ShowDialog(Window_Options, true, nullptr);
+  OpenOver(*Form_OptionsSound);
+  for (int open : {2, 1}) {
+    SCOPED_TRACE(open);
+    for (int i = 0; i < 3; ++i) Form_World->tAutoSkipRoundTimer();
+    EXPECT_EQ(Form_World->TimeToSkip(), 1);
+    EXPECT_TRUE(Form_World->tAutoSkipRound->Enabled());
+    EXPECT_FALSE(lobby.IsReadOnly());
+    fMain->CloseDialog(nullptr);
+  }
+  // Both closed: the next second is the last, and the turn ends.
+  ASSERT_FALSE(fMain->DialogOpened(Window_Options));
+  const int before = Activations->load();
+  Form_World->tAutoSkipRoundTimer();
+  EXPECT_EQ(Form_World->TimeToSkip(), 0);
+  EXPECT_FALSE(Form_World->tAutoSkipRound->Enabled());
+  // The computers play, and the player's next turn begins.
+  EXPECT_TRUE(PumpUntil([this, before] { return Activations->load() > before; }));
 }
 
 TEST_F(WorldOptionsTest, TheSoundSwitchesStartAndStopTheWorldsSoundTimers) {

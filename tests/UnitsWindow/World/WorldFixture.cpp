@@ -2,6 +2,7 @@
 
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsForm/Game/StartStep.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -57,6 +58,10 @@ void TWorldTest::DismissWindows() {
     }
     if (fMain->CurrentDialogIs(Window_Msg)) {
       Window_Msg->BTN_NextClick(nullptr);
+      return true;
+    }
+    if (Window_StartStep && fMain->CurrentDialogIs(Window_StartStep)) {
+      Window_StartStep->BTN_NextClick(nullptr);
       return true;
     }
     // Other threads play while the interface waits for them.

@@ -30,8 +30,8 @@ class TWorldTest : private TEnglishCommandLine, public TMenuTest {
   // AComputersPlay the computer fractions take their turns.
   TLocalGameLobby& BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots,
                              bool AComputersPlay = false);
-  // From now on the event windows are dismissed, the questions answered yes and messages closed
-  // as they come; the waits of the interface for the turn engine count as progress.
+  // From now on the event windows are dismissed, the questions answered yes, messages and the
+  // start-of-turn window closed as they come; the waits of the interface for the turn engine count as progress.
   void DismissWindows();
   // From now on every pass moves the clock on by 10 ms, so the animations the interface waits
   // for end.
