@@ -71,6 +71,20 @@ protected:
                                                                  "\r\nLastWidth=1280\r\nLastHeight=700\r\n");
   }
 
+  // The steps from the campaigns being current to a single-player game begun as a player begins
+  // one: the first campaign's first scenario, its first fraction, Next.
+  static TPilot& ChooseTheFirstGame(TPilot& APilot) {
+    return APilot.Click("Form_Campanings.Camp_1")
+        .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
+        .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
+        .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
+        .Click("Form_Scenarios.BTN_Next")
+        .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+        .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+        .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+        .Click("Form_Scenario_Settings.BTN_Next");
+  }
+
   // Runs the program on the bundled data, piloted; its exit code.
   int Run(TPilot& APilot) {
     SetCommandLineParams({"/local", "enUS"});

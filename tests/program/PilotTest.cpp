@@ -334,16 +334,8 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
-      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
-      .Click("Form_Campanings.Camp_1")
-      .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
-      .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
-      .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
-      .Click("Form_Scenarios.BTN_Next")
-      .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
-      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
-      .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
-      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"));
+  ChooseTheFirstGame(pilot)
       .WaitFor("the player's first turn on the world screen", PlayersTurnPastTheNews())
       .Do("read the scenario", [&scenario] { scenario = TGameEngine::GetCampaignReadable(); })
       .Click("Form_World.MBTN_Step")

@@ -117,16 +117,8 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
       .Click("Form_Campanings.Camp_5")
       .WaitFor("the tutorial's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
       .Click("Form_Scenarios.BTN_Back")
-      .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"))
-      .Click("Form_Campanings.Camp_1")
-      .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
-      .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
-      .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
-      .Click("Form_Scenarios.BTN_Next")
-      .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
-      .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
-      .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
-      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"));
+  ChooseTheFirstGame(pilot)
       .WaitFor("the first turn begins", PlayersTurn)
       .Do("note the scenario", [&] { scenario = TGameEngine::GetCampaignReadable(); })
       // The pointer on the right border scrolls; on the map it stops.
