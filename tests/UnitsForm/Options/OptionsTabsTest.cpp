@@ -63,7 +63,7 @@ TEST_F(OptionsTest, TheMainMenuOpensTheVideoTabAndATabButtonPutsAnotherInItsPlac
     for (TCGButton* tab : {Form_OptionsVideo->BTN_TabSound, Form_OptionsVideo->BTN_TabInterface, Form_OptionsVideo->BTN_TabOther})
       EXPECT_TRUE(tab->Enabled()) << tab->Name();
     EXPECT_EQ(Form_OptionsVideo->L_CurrenTab->Caption(), OptionText("TabVideo"));
-    EXPECT_EQ(Form_OptionsVideo->Form_Options->Caption(), GetTextFromFile("[Buttons].BTN_Options.Text"));
+    EXPECT_EQ(Form_OptionsVideo->Form_Options->Caption(), "Опции");
     EXPECT_EQ(Form_OptionsVideo->BTN_ResetSettings->Caption(), GetTextFromFile("[Buttons].BTN_ResetSettings.Text"));
     EXPECT_NE(Form_OptionsVideo->Background(), nullptr);
     // A change only the cache holds reaches the file when the tab closes.

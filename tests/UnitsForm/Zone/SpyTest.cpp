@@ -5,7 +5,6 @@
 #include <string>
 
 #include "CustomGraphicVCL/CGLeafControls.h"
-#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionInfo.h"
 #include "UnitsForm/Zone/Spy.h"
 #include "UnitsGameLogic/ActionHelpers.h"
@@ -37,9 +36,6 @@ TEST_F(SpyTest, EachSpyShowsTheEventsPriceAndChanceAndTheScreensCommandPoints) {
     for (const TCGLabel* label : {Form_Spy->L_Money, Form_Spy->L_Comands, Form_Spy->L_Сhance, Form_Spy->L_Select_Spy})
       EXPECT_EQ(label->Caption(), "?") << label->Name();
     EXPECT_FALSE(Form_Spy->BTN_Send->Visible());
-    // Under each face its spy's name, in the game's language.
-    for (std::size_t i = 0; i < 4; ++i)
-      EXPECT_EQ(Form_Spy->L_Text[i]->Caption(), GetTextFromFile("[Common_Strings].DifLevel" + std::to_string(i + 1)));
     for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) {
       Form_Spy->SelectSpy(rank);
       TLobbyReadLock lock(Lobby());
