@@ -135,10 +135,14 @@ void TGameSave::SaveMember(const std::string& AFileName, TStream& AData) {
     TZipWriter writer(coded);
     std::string name = AFileName;
     std::replace(name.begin(), name.end(), '\\', '/');
-    writer.Add(name, AData.GetSize(), [&AData]() -> std::unique_ptr<TStream> {
-      AData.SetPosition(0);
-      return std::make_unique<TStreamCover>(&AData, false);
-    });
+    // Every turn writes an autosave: speed matters more than the last bytes of size.
+    writer.Add(
+        name, AData.GetSize(),
+        [&AData]() -> std::unique_ptr<TStream> {
+          AData.SetPosition(0);
+          return std::make_unique<TStreamCover>(&AData, false);
+        },
+        kSaveDeflateLevel);
     writer.Close();
   }
   replacing.Commit();

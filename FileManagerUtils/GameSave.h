@@ -22,6 +22,8 @@ public:
   // What a save may unpack to: the state of the largest game and the history of its last days
   // take a small part of it.
   static constexpr std::int64_t kMaxSaveBytes = std::int64_t{16} << 20;
+  // zlib's fastest level: a third of the time of the smallest, a quarter more bytes.
+  static constexpr int kSaveDeflateLevel = 1;
 
   // The save at the virtual path AFileName decoded with ASecretKey (empty: stored plain); one
   // found nowhere has no members. EZipException when it is corrupt, holds more than a save may,

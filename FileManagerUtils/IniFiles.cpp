@@ -9,11 +9,12 @@
 
 namespace {
 
-// A name or value as one line of the file.
-std::string OneLine(std::string_view AText) {
-  std::string line(AText);
-  std::replace_if(line.begin(), line.end(), [](char ACh) { return ACh == '\r' || ACh == '\n'; }, ' ');
-  return line;
+// Appends a name or value as one line of the file.
+void AppendOneLine(std::string& AText, std::string_view APart) {
+  const std::size_t start = AText.size();
+  AText += APart;
+  std::replace_if(AText.begin() + static_cast<std::ptrdiff_t>(start), AText.end(),
+                  [](char ACh) { return ACh == '\r' || ACh == '\n'; }, ' ');
 }
 
 // Whether ABytes, the Windows-1251 form of AText, hold the whole text and will be read back as
@@ -38,6 +39,7 @@ void TFixedIniFile::LoadFromStream(TStream& AStream) {
 }
 
 void TFixedIniFile::SetText(std::string_view AText) {
+  FLastWritten = nullptr;
   FSections.clear();
   FSectionIndex.clear();
   TSection* section = nullptr;
@@ -58,12 +60,23 @@ void TFixedIniFile::SetText(std::string_view AText) {
 }
 
 std::string TFixedIniFile::GetText() const {
-  std::string text;
+  std::size_t size = 0;
   for (const auto& section : FSections) {
-    text += "[" + OneLine(section->Name) + "]\r\n";
+    size += section->Name.size() + 6;
+    for (const TEntry& entry : section->Entries) size += entry.Key.size() + entry.Value.size() + 3;
+  }
+  std::string text;
+  text.reserve(size);
+  for (const auto& section : FSections) {
+    text += '[';
+    AppendOneLine(text, section->Name);
+    text += "]\r\n";
     for (const TEntry& entry : section->Entries) {
-      text += OneLine(entry.Key);
-      if (entry.HasValue) text += "=" + OneLine(entry.Value);
+      AppendOneLine(text, entry.Key);
+      if (entry.HasValue) {
+        text += '=';
+        AppendOneLine(text, entry.Value);
+      }
       text += "\r\n";
     }
     text += "\r\n";
@@ -158,13 +171,19 @@ double TFixedIniFile::ReadFloat(std::string_view Section, std::string_view Ident
 }
 
 void TFixedIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
-  TSection* section = FindSection(Section);
-  if (!section) section = &AddSection(Section);
-  const auto found = section->Keys.find(FoldCase(Ident));
-  if (found != section->Keys.end())
-    section->Entries[found->second].Value = std::string(Value);
+  // A save writes thousands of values a block at a time: the block found last is found again
+  // without folding and hashing its name.
+  if (!FLastWritten || FLastWrittenName != Section) {
+    FLastWritten = FindSection(Section);
+    if (!FLastWritten) FLastWritten = &AddSection(Section);
+    FLastWrittenName = Section;
+  }
+  TSection& section = *FLastWritten;
+  const auto [slot, added] = section.Keys.try_emplace(FoldCase(Ident), section.Entries.size());
+  if (added)
+    section.Entries.push_back({std::string(Ident), std::string(Value), true});
   else
-    AddEntry(*section, {std::string(Ident), std::string(Value), true});
+    section.Entries[slot->second].Value = Value;
 }
 
 void TFixedIniFile::WriteBool(std::string_view Section, std::string_view Ident, bool Value) {
@@ -174,6 +193,7 @@ void TFixedIniFile::WriteBool(std::string_view Section, std::string_view Ident, 
 void TFixedIniFile::EraseSection(std::string_view Section) {
   const TSection* section = FindSection(Section);
   if (!section) return;
+  FLastWritten = nullptr;
   std::erase_if(FSections, [&](const auto& AItem) { return AItem.get() == section; });
   IndexSections();
 }
@@ -202,6 +222,7 @@ bool TFixedIniFile::DeleteKeyEverywhere(std::string_view Section, std::string_vi
 }
 
 void TFixedIniFile::Clear() {
+  FLastWritten = nullptr;
   FSections.clear();
   FSectionIndex.clear();
 }

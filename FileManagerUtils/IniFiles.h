@@ -91,5 +91,9 @@ private:
 
   std::vector<std::unique_ptr<TSection>> FSections;
   std::unordered_map<std::string, TSection*> FSectionIndex;  // folded name -> its first section
+  // The section WriteString wrote to last and the name it was asked by; cleared whenever a
+  // section goes.
+  TSection* FLastWritten = nullptr;
+  std::string FLastWrittenName;
   TTextEncoding FEncoding = TTextEncoding::teUTF8BOM;
 };

@@ -677,16 +677,9 @@ void WriteSave(const std::string& AFileName, TMemoryIniWriter& AValues, const st
     FM->DeleteFile(AFileName);
     save = TGameSave::Create(AFileName, ASecretKey);
   }
-  const std::string folder = TFU::UserGameDirectory() + ":newSave";
-  FM->ConnectAddOnAs(save, folder);
-  TFinally disconnect([&] { FM->DisconnectAddOn(save, folder); });
   // The member is written whole from the values in memory, as a new file is (UTF-8 with its
-  // mark): the old archive's main.ini is never read, and no cached copy of the path is left.
-  const std::string file = folder + "\\main.ini";
-  RemoveCache(file);
-  std::unique_ptr<TStream> stream = FM->GetReplacingStream(file);
-  if (!stream) throw EFileNotFoundException("Файл " + file + " не найден!");
-  AValues.File().UpdateFile(std::move(stream));
+  // mark), into a member stream of its own: the old archive's main.ini is never read.
+  AValues.File().UpdateFile(std::make_unique<TGameSaveStream>("main.ini", save));
 }
 
 }  // namespace LobbyCpp

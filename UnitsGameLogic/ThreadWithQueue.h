@@ -50,7 +50,8 @@ public:
       std::lock_guard lock(FQueueLock);
       if (!FFailed && !Terminated()) {
         FQueue.push_back(std::move(AValue));
-        FChanged.notify_all();
+        // A held worker could not take it: the release wakes it.
+        if (!IsHeld()) FChanged.notify_all();
         return;
       }
     }
@@ -197,15 +198,18 @@ private:
   // for the item in progress.
   void ChangeHold(THold AReason, int AValue, bool ACounted) {
     TV_ASSERT(!IsWorker(), "Нельзя останавливать обработку внутри самого потока");
-    bool taken;
+    bool taken, released;
     {
       std::lock_guard lock(FQueueLock);
       int& count = FHolds[static_cast<std::size_t>(AReason)];
       TV_ASSERT(!ACounted || count + AValue >= 0, "A hold released that was never taken");
       taken = ACounted ? AValue > 0 : AValue > count;
       count = ACounted ? count + AValue : AValue;
+      // Only a worker that can now take an item is woken: a hold is taken around every
+      // received event, and waking the worker for nothing would cost two thread switches each.
+      released = !IsHeld() && !FQueue.empty();
     }
-    FChanged.notify_all();
+    if (released) FChanged.notify_all();
     if (taken) TThread::WaitPumping(FEvent);
   }
 

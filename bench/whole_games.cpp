@@ -154,4 +154,14 @@ void BM_ComputerTurn(benchmark::State& AState) {
 }
 BENCHMARK(BM_ComputerTurn)->Unit(benchmark::kMicrosecond);
 
+// A player's save of vurnbasin at the end of day 10, as the end of a turn writes its autosave:
+// the values taken under the lobby's read lock and the archive written and committed.
+void BM_VurnbasinSave(benchmark::State& AState) {
+  WithVurnbasin(AState, [&](TSimGame& AGame) {
+    AGame.Play(10);
+    for (auto _ : AState) AGame.Lobby().DoSave("\\:userData\\saves\\bench.qorms");
+  });
+}
+BENCHMARK(BM_VurnbasinSave)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -39,6 +39,8 @@ struct TDispatcher {
   std::deque<TQueuedCall> Calls;
   std::function<void()> WakeUp;
   std::atomic<std::thread::id> MainThread{std::this_thread::get_id()};
+  // The event the main thread sleeps on in WaitPumping, if any: only its setting wakes it.
+  const TEvent* Awaited = nullptr;
 };
 
 TDispatcher& Dispatcher() {
@@ -100,10 +102,15 @@ void TEvent::SetEvent() {
     FSignaled.store(true, std::memory_order_release);
   }
   FChanged.notify_all();
-  // A main thread waiting in WaitPumping sleeps on the dispatcher's condition.
+  // A main thread waiting for this event in WaitPumping sleeps on the dispatcher's condition;
+  // waking it for every other event would cost two thread switches each.
   TDispatcher& d = Dispatcher();
-  { std::lock_guard lock(d.Lock); }
-  d.Changed.notify_all();
+  bool awaited;
+  {
+    std::lock_guard lock(d.Lock);
+    awaited = d.Awaited == this;
+  }
+  if (awaited) d.Changed.notify_all();
 }
 
 void TEvent::ResetEvent() {
@@ -274,11 +281,15 @@ TWaitResult TThread::WaitPumping(TEvent& AEvent, std::uint32_t ATimeoutMs) {
     if (AEvent.IsSet()) return AEvent.WaitFor(0);  // consumes an auto-reset event
     std::unique_lock lock(d.Lock);
     const auto ready = [&] { return AEvent.IsSet() || !d.Calls.empty(); };
-    if (deadline == TClock::time_point::max()) {
+    // Set under the lock the setter reads it under, so a setting after the check wakes us.
+    d.Awaited = &AEvent;
+    bool woken = true;
+    if (deadline == TClock::time_point::max())
       d.Changed.wait(lock, ready);
-    } else if (!d.Changed.wait_until(lock, deadline, ready)) {
-      return TWaitResult::wrTimeout;
-    }
+    else
+      woken = d.Changed.wait_until(lock, deadline, ready);
+    d.Awaited = nullptr;
+    if (!woken) return TWaitResult::wrTimeout;
   }
 }
 

@@ -83,6 +83,12 @@ std::string_view ParentOf(std::string_view ANormal) {
   return slash == 0 ? std::string_view("/") : ANormal.substr(0, slash);
 }
 
+// Whether APath is AFolder or lies under it.
+bool IsWithin(std::string_view APath, std::string_view AFolder) {
+  if (!APath.starts_with(AFolder)) return false;
+  return APath.size() == AFolder.size() || AFolder == "/" || APath[AFolder.size()] == '/';
+}
+
 std::string JoinPath(std::string_view AFolder, std::string_view AName) {
   std::string result(AFolder);
   if (result != "/") result += '/';
@@ -164,6 +170,15 @@ public:
     FFolders.clear();
   }
 
+  // Forgets the folder AActual (as on disk) and everything under it: what any path resolved
+  // through its listing. The rest of the cache stays, so a new file costs one listing, not
+  // every folder from the root down again.
+  void Forget(std::string_view AActual) {
+    std::lock_guard lock(FLock);
+    ++FGeneration;
+    std::erase_if(FFolders, [&](const auto& AEntry) { return IsWithin(AEntry.second->Actual, AActual); });
+  }
+
 private:
   std::shared_ptr<const TFolder> Folder(std::string_view ANormal) {
     std::uint64_t generation;
@@ -205,6 +220,9 @@ TRealPathCache& Cache() {
   return cache;
 }
 
+// Forgets what is known of the folder that holds APath (a path on disk).
+void ForgetFolderOf(std::string_view AActual) { Cache().Forget(ParentOf(AActual)); }
+
 }  // namespace
 
 TRealFileKind RealFileKind(const std::string& APath) { return Cache().Kind(APath); }
@@ -212,8 +230,6 @@ TRealFileKind RealFileKind(const std::string& APath) { return Cache().Kind(APath
 std::string ResolveRealPath(const std::string& APath) { return Cache().Resolve(APath).Actual; }
 
 bool ForceRealDirectories(const std::string& APath) {
-  // A stale "missing" would make a second folder beside one of another case.
-  Cache().Drop();
   const std::string normal = Normalize(APath);
   std::string prefix;
   std::size_t start = 1;
@@ -223,19 +239,23 @@ bool ForceRealDirectories(const std::string& APath) {
     prefix = normal.substr(0, end);
     start = end + 1;
     if (prefix.empty() || prefix == "/") continue;
-    const TResolved resolved = Cache().Resolve(prefix);
+    TResolved resolved = Cache().Resolve(prefix);
+    if (resolved.Kind == TRealFileKind::rfkFolder) continue;
+    // A stale "missing" would make a second folder beside one of another case.
+    ForgetFolderOf(resolved.Actual);
+    resolved = Cache().Resolve(prefix);
     if (resolved.Kind == TRealFileKind::rfkFolder) continue;
     if (resolved.Kind == TRealFileKind::rfkFile) return false;
     if (::mkdir(resolved.Actual.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    Cache().Drop();
+    ForgetFolderOf(resolved.Actual);
     if (StatKind(resolved.Actual) != TRealFileKind::rfkFolder) return false;
   }
   return true;
 }
 
 bool CreateRealFile(const std::string& APath) {
-  Cache().Drop();
   const std::string normal = Normalize(APath);
+  ForgetFolderOf(Cache().Resolve(normal).Actual);
   const TResolved existing = Cache().Resolve(normal);
   if (existing.Kind == TRealFileKind::rfkFile) return true;
   if (existing.Kind == TRealFileKind::rfkFolder) return false;
@@ -244,7 +264,7 @@ bool CreateRealFile(const std::string& APath) {
   const int handle = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (handle < 0) return false;
   ::close(handle);
-  Cache().Drop();
+  ForgetFolderOf(target);
   return true;
 }
 
@@ -253,7 +273,7 @@ bool DeleteRealFile(const std::string& APath) {
   if (resolved.Kind != TRealFileKind::rfkFile) return false;
   const int result = ::unlink(resolved.Actual.c_str());
   const int error = errno;
-  Cache().Drop();
+  ForgetFolderOf(resolved.Actual);
   if (result == 0) return true;
   if (error == ENOENT) return false;
   throw EInOutError("Cannot delete file \"" + resolved.Actual + "\". " + SysErrorMessage(error));
@@ -289,7 +309,7 @@ std::string CreateTemporaryFolder(const std::string& APrefix) {
   std::string name = TemporaryPattern(APrefix);
   if (!::mkdtemp(name.data()))
     throw EInOutError("Cannot create temporary folder \"" + name + "\". " + SysErrorMessage(errno));
-  Cache().Drop();
+  ForgetFolderOf(name);
   return name;
 }
 
@@ -306,3 +326,5 @@ std::vector<TRealDirEntry> ListRealDirectory(const std::string& APath) {
 }
 
 void DropRealPathCache() { Cache().Drop(); }
+
+void DropRealPathCacheOf(const std::string& AFolder) { Cache().Forget(ResolveRealPath(AFolder)); }

@@ -3,9 +3,10 @@
 //
 // Paths here are absolute real paths with "/". Each segment is matched exactly first and then
 // by its folded form (FoldCase), so "engine_settings.ini" finds "Engine_Settings.ini". Answers
-// are cached; the cache is dropped before and after a file or folder is created and after one
-// is deleted through this layer, and on DropRealPathCache (the file manager calls it when it connects a folder).
-// Changes made behind the layer's back are seen after the next drop.
+// are cached by folder; a folder this layer creates, deletes or creates a file in is read
+// again (also before a file or folder is created there), and every folder is on
+// DropRealPathCache (the file manager calls it when it connects a folder). Other changes made
+// behind the layer's back are seen after the next drop.
 
 #include <cstdint>
 #include <memory>
@@ -52,3 +53,6 @@ std::vector<TRealDirEntry> ListRealDirectory(const std::string& APath);
 
 // Forgets every cached answer.
 void DropRealPathCache();
+// Forgets what is cached of the folder AFolder and of everything under it, as after a file
+// was made or removed there behind the layer's back.
+void DropRealPathCacheOf(const std::string& AFolder);

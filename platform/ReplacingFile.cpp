@@ -27,9 +27,13 @@ mode_t CurrentUmask() {
   throw EInOutError("Cannot " + AWhat + " \"" + AName + "\". " + SysErrorMessage(AError));
 }
 
-void SyncFolderOf(const std::string& APath) {
+std::string FolderOf(const std::string& APath) {
   const std::size_t slash = APath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : APath.substr(0, slash);
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : APath.substr(0, slash);
+}
+
+void SyncFolderOf(const std::string& APath) {
+  const std::string folder = FolderOf(APath);
   const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (handle < 0) return;
   ::fsync(handle);  // best effort: the rename itself has happened
@@ -67,6 +71,6 @@ void TReplacingFile::Commit() {
   if (closed != 0) Fail("write", FTemporary, errno);
   if (::rename(FTemporary.c_str(), FTarget.c_str()) != 0) Fail("replace", FTarget, errno);
   FCommitted = true;
-  DropRealPathCache();
+  DropRealPathCacheOf(FolderOf(FTarget));
   SyncFolderOf(FTarget);
 }

@@ -399,7 +399,7 @@ TZipWriter::TZipWriter(TStream& ADest) : FState(std::make_unique<TState>(ADest))
 
 TZipWriter::~TZipWriter() = default;
 
-void TZipWriter::Add(const std::string& AName, std::int64_t ASize, TOpener AOpen) {
+void TZipWriter::Add(const std::string& AName, std::int64_t ASize, TOpener AOpen, int ALevel) {
   if (!FState->Archive) throw EZipException("Zip archive is closed");
   auto member = std::make_unique<TMemberSource>(ASize, std::move(AOpen));
   zip_error_t error;
@@ -413,7 +413,7 @@ void TZipWriter::Add(const std::string& AName, std::int64_t ASize, TOpener AOpen
     zip_source_free(source);
     throw EZipException(fmt::format("{}: {}", AName, zip_strerror(FState->Archive)));
   }
-  if (zip_set_file_compression(FState->Archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0)
+  if (zip_set_file_compression(FState->Archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(ALevel)) != 0)
     throw EZipException(zip_strerror(FState->Archive));
 }
 

@@ -67,8 +67,9 @@ public:
   TZipWriter(const TZipWriter&) = delete;
   TZipWriter& operator=(const TZipWriter&) = delete;
 
-  // AName: UTF-8 with "/" between segments; ASize: the bytes AOpen will give.
-  void Add(const std::string& AName, std::int64_t ASize, TOpener AOpen);
+  // AName: UTF-8 with "/" between segments; ASize: the bytes AOpen will give; ALevel: zlib's
+  // compression level, 1 (fastest) to 9 (smallest).
+  void Add(const std::string& AName, std::int64_t ASize, TOpener AOpen, int ALevel = 9);
   // Writes the archive (an archive without members is the bare end record); raises the
   // destination's error or EZipException.
   void Close();

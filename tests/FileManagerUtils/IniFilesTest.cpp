@@ -84,6 +84,33 @@ TEST(IniFormat, WritingKeepsTheFileOrderAndAddsAtTheEnd) {
             "[New]\r\nkey=v\r\n\r\n");
 }
 
+// Writes go to the section written last without looking it up again: each way a section can
+// go must send the next write to the file's sections as they now stand.
+TEST(IniFormat, AWriteAfterTheSectionWrittenLastWentLandsInTheFileAsItNowIs) {
+  struct TCase {
+    const char* Name;
+    void (*Remove)(TFixedIniFile&);
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"erased", [](TFixedIniFile& AFile) { AFile.EraseSection("a"); }, "[B]\r\nk=b\r\n\r\n[A]\r\nk=2\r\n\r\n"},
+      {"cleared", [](TFixedIniFile& AFile) { AFile.Clear(); }, "[A]\r\nk=2\r\n\r\n"},
+      {"reloaded", [](TFixedIniFile& AFile) { AFile.SetText("[C]\r\n[a]\r\nz=0\r\n"); },
+       "[C]\r\n\r\n[a]\r\nz=0\r\nk=2\r\n\r\n"},
+      {"erased another", [](TFixedIniFile& AFile) { AFile.EraseSection("B"); }, "[A]\r\nk=1\r\nk2=2\r\n\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFixedIniFile file;
+    file.WriteString("A", "k", "1");
+    file.WriteString("B", "k", "b");
+    file.WriteString("A", "k", "1");  // A is the section written last
+    c.Remove(file);
+    file.WriteString("A", std::string(c.Name) == "erased another" ? "k2" : "k", "2");
+    EXPECT_EQ(file.GetText(), c.Text);
+  }
+}
+
 TEST(IniFormat, ALineBreakInsideAValueCannotAddLines) {
   TFixedIniFile file;
   file.WriteString("Stats", "Nickname-Player-1", "Bob\r\n[Main]\r\nDebug=1");

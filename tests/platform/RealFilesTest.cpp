@@ -107,6 +107,30 @@ TEST(RealFiles, CreateAndDeleteDropTheCacheButOutsideChangesWaitForADrop) {
   EXPECT_TRUE(RealFileExists(path));
 }
 
+// A save written each turn must not make every folder from the root down be read again: a
+// change through the layer, or one announced for a folder, forgets that folder and what lies
+// under it, and nothing else.
+TEST(RealFiles, AChangeForgetsOnlyTheFolderItWasMadeIn) {
+  TTempDir dir;
+  fs::create_directories(dir.Path() / "Saves/Sub");
+  fs::create_directories(dir.Path() / "Logs");
+  DropRealPathCache();
+  const std::string saved = Lower(dir, "saves/sub/game.ini");
+  const std::string other = Lower(dir, "logs/run.log");
+  EXPECT_FALSE(RealFileExists(saved));
+  EXPECT_FALSE(RealFileExists(other));
+  dir.WriteFile("Logs/Run.log", "behind the layer's back");
+  dir.WriteFile("Saves/Sub/Game.ini", "behind the layer's back");
+
+  ASSERT_TRUE(CreateRealFile(Lower(dir, "saves/new.ini")));
+  EXPECT_TRUE(RealFileExists(saved));   // under the folder the file was made in
+  EXPECT_FALSE(RealFileExists(other));  // elsewhere: still the cached answer
+
+  DropRealPathCacheOf(Lower(dir, "LOGS"));
+  EXPECT_TRUE(RealFileExists(other));
+  EXPECT_EQ(ResolveRealPath(other), (dir.Path() / "Logs/Run.log").string());
+}
+
 TEST(RealFiles, OpeningForWritingKeepsTheContentAndReadOnlyRefusesWrites) {
   TTempDir dir;
   dir.WriteFile("Text.txt", "abcdef");

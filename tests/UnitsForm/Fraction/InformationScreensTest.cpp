@@ -91,7 +91,9 @@ TEST_F(InformationScreensTest, TheScenarioScreenShowsGoalsOptionsAndTheAchieveme
     SCOPED_TRACE(n);
     TCGImage& icon = *Form_AboutScenario->Icon_Achievement[static_cast<std::size_t>(n - 1)];
     EXPECT_EQ(icon.Visible(), n <= 6);
-    if (n <= 6) EXPECT_NE(icon.Picture(), nullptr);
+    if (n <= 6) {
+      EXPECT_NE(icon.Picture(), nullptr);
+    }
   }
   Form_AboutScenario->Icon_AchievementMouseEnter(Form_AboutScenario->Icon_Achievement[1]);
   EXPECT_TRUE(Form_AboutScenario->P_AchivHint->Visible());
