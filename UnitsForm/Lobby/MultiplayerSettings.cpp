@@ -33,12 +33,10 @@ constexpr std::int32_t kEditWidth = 230;
 constexpr std::int32_t kEditHeight = 30;
 constexpr TColor kValueColour = 0x60D0F0;
 
-std::string RadioPicture(bool AMarked, bool AHover) { return GetImgForRadioBTNStr(AMarked, AHover); }
-
 // A marked button shows the marked pictures, every other the unmarked ones.
 void MarkRadio(TCGButton& AButton, bool AMarked) {
-  AButton.SetDefaultPicture(GetTexture(RadioPicture(AMarked, false), {}, ":active:\\").Get());
-  AButton.SetHoverPicture(GetTexture(RadioPicture(AMarked, true), {}, ":active:\\").Get());
+  AButton.SetDefaultPicture(GetTexture(GetImgForRadioBTNStr(AMarked, false), {}, ":active:\\").Get());
+  AButton.SetHoverPicture(GetTexture(GetImgForRadioBTNStr(AMarked, true), {}, ":active:\\").Get());
 }
 
 template <std::size_t N>
@@ -217,7 +215,7 @@ void TForm_MultiplayerSettings::DrawMessageTimer() {
 
 bool TForm_MultiplayerSettings::Marked(const TCGButton& AButton) {
   const auto* shown = dynamic_cast<const TBilboardObject*>(AButton.DefaultPicture());
-  const TRef<TBilboardObject> marked = GetTexture(multiplayersettings::RadioPicture(true, false), {}, ":active:\\");
+  const TRef<TBilboardObject> marked = GetTexture(GetImgForRadioBTNStr(true, false), {}, ":active:\\");
   return shown && marked && shown->Texture() == marked->Texture();
 }
 
