@@ -218,7 +218,12 @@ void TForm_MultiPlayerType::BTN_LocalClientClick(TObject*) {
     ShowMessage(GetTextFromFile("[Other].Exception_69"));
     return;
   }
-  if (!IsConnectLink(text)) TEngineSettings::WriteEngineSettings("Stats", "LatestIPLocalConnect", text);
+  if (!IsConnectLink(text)) {
+    TEngineSettings::WriteEngineSettings("Stats", "LatestIPLocalConnect", text);
+    // Saved at once: the host's scenario, chosen as the client joins, reads the settings file
+    // again, which would lose a value only written.
+    SaveGameSettingsFile();
+  }
   ConnectTo(std::move(list));
 }
 
