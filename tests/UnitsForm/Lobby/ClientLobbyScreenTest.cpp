@@ -1,21 +1,24 @@
 // Joining from the type screen and from a link: texts that name no host make no lobby, a host
-// nobody answers for ends on the type screen, the address joined is offered the next time, and the
-// client's waiting window closes for the lobby without a word and for the player's cancel by
-// giving up.
+// nobody answers for ends on the type screen, the address joined is offered the next time, an
+// address of this machine that cannot be written is reported, and the client's waiting window
+// closes for the lobby without a word and for the player's cancel by giving up.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "CustomGraphicVCL/CGLists.h"
+#include "core/Format.h"
 #include "core/Hashes.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
+#include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 #include "tests/network/FakePeer.h"
 
@@ -116,6 +119,25 @@ TEST_F(ClientLobbyScreenTest, TheAddressJoinedIsKeptThroughTheHostsScenarioAndOf
   const std::int32_t chosen = Form_MultiPlayerType->lbLastIPs->ItemIndex();
   ASSERT_GE(chosen, 0) << "the recent list offers it";
   EXPECT_EQ(Form_MultiPlayerType->lbLastIPs->Items().Get(chosen), address);
+}
+
+TEST_F(ClientLobbyScreenTest, AnAddressOfThisMachineThatCannotBeWrittenAsTextIsReported) {
+  OpenTypeScreen();
+  TConnectionList found;
+  TAddressInfo plain;
+  ASSERT_TRUE(ParseHostAddress("10.0.0.5:27170", plain));
+  plain.Description = "eth0";
+  found.AddNetworkInterface(plain);
+  TAddressInfo odd;
+  odd.Description = "odd0";
+  odd.Addr.Addr.sa_family = SockFamilySteam;
+  found.AddNetworkInterface(odd);
+  Form_MultiPlayerType->BTN_LocalHost->SetEnabled(false);
+  Form_MultiPlayerType->BTN_LocalClient->SetEnabled(false);
+  Form_MultiPlayerType->HostEnumerationFinished(found);
+  EXPECT_EQ(TakeError(), FormatDataText(GetTextFromFile("[Other].Exception_71"), "odd0", EAFNOSUPPORT));
+  EXPECT_TRUE(Form_MultiPlayerType->BTN_LocalHost->Enabled()) << "hosting and joining go on";
+  EXPECT_TRUE(Form_MultiPlayerType->BTN_LocalClient->Enabled());
 }
 
 TEST_F(ClientLobbyScreenTest, TheWaitingWindowClosesForTheLobbyWithoutDroppingIt) {
