@@ -136,6 +136,16 @@ protected:
     Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings(AMore));
   }
 
+  // From the start to the multiplayer settings of a host on APort, its password typed.
+  static TPilot& ToHostSettings(TPilot& APilot, std::uint16_t APort) {
+    return APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Click("Form_MainMenu.BTN_MultiPlay")
+        .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+        .Type("Form_MultiPlayerType.sePort", std::to_string(APort))
+        .Click("Form_MultiPlayerType.BTN_LocalHost")
+        .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
+        .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword);
+  }
   // From the main menu to the scenario settings of ferrocove, through the multiplayer
   // settings of the kind AKind chose on the type screen.
   static void ToScenarioSettings(TPilot& APilot) {
@@ -328,13 +338,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   std::vector<std::string> hostChat;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
-  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Click("Form_MainMenu.BTN_MultiPlay")
-      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
-      .Type("Form_MultiPlayerType.sePort", std::to_string(port))
-      .Click("Form_MultiPlayerType.BTN_LocalHost")
-      .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
-      .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword)
+  ToHostSettings(pilot, port)
       // No pause between a player's chat lines: the lines of the lobby and of the game's
       // first turn may come within a second.
       .Click("Form_MultiplayerSettings.RBTN_MT_0");
@@ -475,14 +479,7 @@ TEST_F(MultiplayerPilotTest, TheHostsPlayerVotesOutAPlayerWhoseWindowRanOutAndAn
   };
   const TPilot::TCondition polled = [] { return Window_PlayersStatusList->tReconnection->Enabled(); };
   TPilot pilot(std::chrono::seconds(60));
-  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Click("Form_MainMenu.BTN_MultiPlay")
-      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
-      .Type("Form_MultiPlayerType.sePort", std::to_string(port))
-      .Click("Form_MultiPlayerType.BTN_LocalHost")
-      .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
-      .Do("the lobby's windows run on the test's clock", [&] { Network()->SetClock(clock); })
-      .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword);
+  ToHostSettings(pilot, port).Do("the lobby's windows run on the test's clock", [&] { Network()->SetClock(clock); });
   ToScenarioSettings(pilot);
   pilot.Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
       .Do("two players join", [&] {
