@@ -1092,31 +1092,38 @@ std::unique_ptr<TClientStateInfo> TLobbyIPHost::GenerateClientInfo(std::int32_t 
 
 bool TLobbyIPHost::TryKickPlayerByPlayer(std::int32_t AIndex, std::int32_t AFrom, bool AKick) {
   LogOutputDebug(this, "TryKickPlayerByPlayer", Format("Index: %d; From: %d; Kick: %d", AIndex, AFrom, static_cast<int>(AKick)));
-  TLobbyReadLock lock(*this);
-  std::lock_guard kick(FKickLock);
-  if (!IsGameStarted()) return false;
-  const std::int32_t players = std::min(PlayersCount(), ClientInfoCount());
-  if (AIndex < 0 || AIndex >= players || AFrom < 0 || AFrom >= players) return false;
-  // Nobody votes about the host's player or about himself, nor from a slot that is not in the
-  // game, nor about a player who is gone already.
-  if (AIndex == FindIndex(0) || AIndex == AFrom) return false;
-  if (GetClientState(AFrom) != TClientState::psOnline) return false;
-  TServerClientStateInfo& info = GetConnectionInfo(AIndex);
-  const TClientState state = info.FClientState.load();
-  if (state == TClientState::psOffline) return false;
-  // A player whose window runs may still come back.
-  if (!info.Connection() && state == TClientState::psReconecting && info.GetReconnectionTime() >= 0) return false;
-  const std::int32_t time = info.GetKickVoteTime();
-  if (time >= -1) {
-    KickVote(AKick, AIndex, AFrom);
+  TKickNotices notices;
+  const bool taken = [&] {
+    TLobbyReadLock lock(*this);
+    std::lock_guard kick(FKickLock);
+    if (!IsGameStarted()) return false;
+    const std::int32_t players = std::min(PlayersCount(), ClientInfoCount());
+    if (AIndex < 0 || AIndex >= players || AFrom < 0 || AFrom >= players) return false;
+    // Nobody votes about the host's player or about himself, nor from a slot that is not in the
+    // game, nor about a player who is gone already.
+    if (AIndex == FindIndex(0) || AIndex == AFrom) return false;
+    if (GetClientState(AFrom) != TClientState::psOnline) return false;
+    TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+    const TClientState state = info.FClientState.load();
+    if (state == TClientState::psOffline) return false;
+    // A player whose window runs may still come back.
+    if (!info.Connection() && state == TClientState::psReconecting && info.GetReconnectionTime() >= 0) return false;
+    const std::int32_t time = info.GetKickVoteTime();
+    if (time >= -1) {
+      KickVote(AKick, AIndex, AFrom, notices);
+      return true;
+    }
+    if ((time >= -KickVoteDelay && state != TClientState::psReconecting) || !AKick) return false;
+    BeginKickVote(AIndex, AFrom, notices);
     return true;
-  }
-  if ((time >= -KickVoteDelay && state != TClientState::psReconecting) || !AKick) return false;
-  BeginKickVote(AIndex, AFrom);
-  return true;
+  }();
+  // Told once both locks are let go: the main thread's subscribers run at once, and the world
+  // screen's asks ProcessKick, which takes them again.
+  for (const std::function<void()>& notice : notices) notice();
+  return taken;
 }
 
-void TLobbyIPHost::BeginKickVote(std::int32_t AIndex, std::int32_t AFrom) {
+void TLobbyIPHost::BeginKickVote(std::int32_t AIndex, std::int32_t AFrom, TKickNotices& ANotices) {
   TServerClientStateInfo& info = GetConnectionInfo(AIndex);
   info.BeginVote(AFrom);
   TLobbyKickVoteBegin message;
@@ -1127,18 +1134,23 @@ void TLobbyIPHost::BeginKickVote(std::int32_t AIndex, std::int32_t AFrom) {
       message.AlreadyVoted = i == AFrom;
       connection->Send(LOBBY_KickVoteBegin, message);
     }
-  if (AFrom == FindIndex(0)) {
-    SetVoteState(AIndex, TVoteState::vsVoted);
-    return;
-  }
-  SetVoteState(AIndex, TVoteState::vsActive);
+  const bool own = AFrom == FindIndex(0);
+  NoteVoteState(AIndex, own ? TVoteState::vsVoted : TVoteState::vsActive, ANotices);
+  if (own) return;
   const TFormatArg args[] = {TFormatArg(PlayerName(AIndex))};
-  OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_StartKickPoll", args));
+  ANotices.push_back([this, text = KeyText("[Window_ErrorMsg].Multiplayer_StartKickPoll", args)] {
+    OnSystemMessage().Notify(text);
+  });
 }
 
-void TLobbyIPHost::KickVote(bool AVote, std::int32_t AIndex, std::int32_t AFrom) {
+void TLobbyIPHost::KickVote(bool AVote, std::int32_t AIndex, std::int32_t AFrom, TKickNotices& ANotices) {
   GetConnectionInfo(AIndex).SetVote(AVote, AFrom);
-  SetVoteState(AIndex, TVoteState::vsVoted);
+  NoteVoteState(AIndex, TVoteState::vsVoted, ANotices);
+}
+
+void TLobbyIPHost::NoteVoteState(std::int32_t AIndex, TVoteState AState, TKickNotices& ANotices) {
+  // Stored under the kick lock, so ProcessKick never counts a vote whose state comes later.
+  if (StoreVoteState(AIndex, AState)) ANotices.push_back([this, AIndex] { OnClientStateChanged().Notify(AIndex); });
 }
 
 void TLobbyIPHost::TryKickPlayer(std::int32_t AIndex, bool AKick) {

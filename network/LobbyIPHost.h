@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -281,9 +282,12 @@ private:
 
   // The player left in the lobby phase: its slot goes (a new game) or empties (a loaded one).
   void RemoveLobbyPlayer(TClientData& AData);
-  // Under the read lock and FKickLock.
-  void BeginKickVote(std::int32_t AIndex, std::int32_t AFrom);
-  void KickVote(bool AVote, std::int32_t AIndex, std::int32_t AFrom);
+  // What a vote's decision must tell, in order, once the read lock and FKickLock are let go.
+  using TKickNotices = std::vector<std::function<void()>>;
+  // Under the read lock and FKickLock; the changes they make are told through ANotices.
+  void BeginKickVote(std::int32_t AIndex, std::int32_t AFrom, TKickNotices& ANotices);
+  void KickVote(bool AVote, std::int32_t AIndex, std::int32_t AFrom, TKickNotices& ANotices);
+  void NoteVoteState(std::int32_t AIndex, TVoteState AState, TKickNotices& ANotices);
   void HostOnPlayerNameChange(TScenarioSettings* Sender);
   void HostOnPlayerFractionChange(TScenarioSettings* Sender);
   void HostOnScenarioSettingsChanged(TScenarioSettings* Sender);

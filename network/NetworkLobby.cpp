@@ -297,7 +297,11 @@ void TNetworkLobby::SetClientState(std::int32_t AIndex, TClientState AState) {
 }
 
 void TNetworkLobby::SetVoteState(std::int32_t AIndex, TVoteState AState) {
-  if (ClientStateInfo(AIndex).FVoteState.exchange(AState) != AState) FOnClientStateChanged.Notify(AIndex);
+  if (StoreVoteState(AIndex, AState)) FOnClientStateChanged.Notify(AIndex);
+}
+
+bool TNetworkLobby::StoreVoteState(std::int32_t AIndex, TVoteState AState) {
+  return ClientStateInfo(AIndex).FVoteState.exchange(AState) != AState;
 }
 
 void TNetworkLobby::SetIsMuted(std::int32_t AIndex, bool Value) { ClientStateInfo(AIndex).FMuted = Value; }

@@ -265,6 +265,10 @@ public:
   // Stores the state; a change tells OnClientStateChanged.
   void SetClientState(std::int32_t AIndex, TClientState AState);
   void SetVoteState(std::int32_t AIndex, TVoteState AState);
+  // Stores the vote state and tells nobody; true when it changed. For a change made under a
+  // lock: the caller tells OnClientStateChanged once it has let go, since a subscriber on the
+  // main thread runs at once and may take the lock again.
+  bool StoreVoteState(std::int32_t AIndex, TVoteState AState);
   void SetIsMuted(std::int32_t AIndex, bool Value);
   // Fresh states for MaxPlayersCount slots, under the write lock. States are reset in place and
   // live as long as the lobby, so a reference to one stays valid.

@@ -1,5 +1,6 @@
 #include "network/SocketUtils.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/Format.h"
@@ -49,9 +50,22 @@ TSockAddr FromNetAddress(const TNetAddress& AAddress) {
 }
 
 std::string GetIPAddress(const TSockAddr& AAddr) {
+  std::int32_t error = 0;
+  return IPAddressText(AAddr, error).value_or(std::string());
+}
+
+std::optional<std::string> IPAddressText(const TSockAddr& AAddr, std::int32_t& AError) {
   TNetAddress address;
-  if (!ToNetAddress(AAddr, address)) return {};
-  return NetAddressToText(address);
+  if (!ToNetAddress(AAddr, address)) {
+    AError = EAFNOSUPPORT;
+    return std::nullopt;
+  }
+  std::string text = NetAddressToText(address);
+  if (text.empty()) {
+    AError = SocketLastError();
+    return std::nullopt;
+  }
+  return text;
 }
 
 void SetBlocking(TSocketHandle ASocket, bool AIsBlocking) {

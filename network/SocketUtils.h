@@ -4,6 +4,7 @@
 // themselves live in platform/Sockets.h; nothing above the transport sees them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/SysUtils.h"
@@ -38,6 +39,9 @@ TSockAddr FromNetAddress(const TNetAddress& AAddress);
 // The system's text of an address ("a.b.c.d:port", "[v6%scope]:port"); empty for an address
 // that is no IP address.
 std::string GetIPAddress(const TSockAddr& AAddr);
+// The same, or none for an address the system cannot write: AError then holds its reason
+// (EAFNOSUPPORT for an address that is no IP address).
+std::optional<std::string> IPAddressText(const TSockAddr& AAddr, std::int32_t& AError);
 
 // Switches the socket's non-blocking mode; ESocketError "SetBlocking" on failure.
 void SetBlocking(TSocketHandle ASocket, bool AIsBlocking);

@@ -372,9 +372,12 @@ void TWindow_PlayersStatusList::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShif
 TWindow_PlayersStatusList* CreatePlayersStatusList(TComponent* AOwner) {
   CreateScreen(AOwner, Window_PlayersStatusList, "Window_PlayersStatusList");
   OpenFromWorld(TWorldOpener::woPlayersStatusList, Window_PlayersStatusList);
-  if (Form_World)
-    Form_World->AddBeginGameHook([] {
-      if (Window_PlayersStatusList) Window_PlayersStatusList->WatchGame();
-    });
+  if (!Form_World) return Window_PlayersStatusList;
+  Form_World->AddBeginGameHook([] {
+    if (Window_PlayersStatusList) Window_PlayersStatusList->WatchGame();
+  });
+  Form_World->Hooks().ReconnectionTimer = [](bool AOn) {
+    if (Window_PlayersStatusList) Window_PlayersStatusList->tReconnection->SetEnabled(AOn);
+  };
   return Window_PlayersStatusList;
 }

@@ -17,8 +17,10 @@
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Format.h"
 #include "core/StrUtils.h"
 #include "network/ConnectionList.h"
+#include "network/SocketUtils.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
 
@@ -162,11 +164,18 @@ void TForm_MultiPlayerType::OnOpening() {
   if (!BTN_LocalHost->Enabled()) return;
   BTN_LocalHost->SetEnabled(false);
   BTN_LocalClient->SetEnabled(false);
-  FNetworkInterfaces->SetOnHostEnumerationFinished([this](TConnectionList&) { HostEnumerationFinished(); });
+  FNetworkInterfaces->SetOnHostEnumerationFinished([this](TConnectionList& AList) { HostEnumerationFinished(AList); });
   FNetworkInterfaces->UpdateNetworkInterfaces();
 }
 
-void TForm_MultiPlayerType::HostEnumerationFinished() {
+void TForm_MultiPlayerType::HostEnumerationFinished(const TConnectionList& AList) {
+  // Each address is offered as text (the host's links, the server information): one that
+  // cannot be written is named by its interface.
+  for (const TAddressInfo& entry : AList.NetworkInterfaces()) {
+    std::int32_t error = 0;
+    if (!IPAddressText(entry.Addr, error))
+      TGlobal::ShowErrorMessage(FormatDataText(GetTextFromFile("[Other].Exception_71"), entry.Description, error));
+  }
   BTN_LocalHost->SetEnabled(true);
   BTN_LocalClient->SetEnabled(true);
 }
@@ -218,7 +227,12 @@ void TForm_MultiPlayerType::BTN_LocalClientClick(TObject*) {
     ShowMessage(GetTextFromFile("[Other].Exception_69"));
     return;
   }
-  if (!IsConnectLink(text)) TEngineSettings::WriteEngineSettings("Stats", "LatestIPLocalConnect", text);
+  if (!IsConnectLink(text)) {
+    TEngineSettings::WriteEngineSettings("Stats", "LatestIPLocalConnect", text);
+    // Saved at once: the host's scenario, chosen as the client joins, reads the settings file
+    // again, which would lose a value only written.
+    SaveGameSettingsFile();
+  }
   ConnectTo(std::move(list));
 }
 

@@ -42,8 +42,9 @@ public:
   void BTN_LocalClientClick(TObject* Sender);
   void lbLastIPsClick(TObject* Sender);
   void BTN_BackClick(TObject* Sender);
-  // The addresses of this machine have been read (main thread).
-  void HostEnumerationFinished();
+  // The addresses of this machine have been read into AList (main thread); one that cannot be
+  // written as text is reported.
+  void HostEnumerationFinished(const TConnectionList& AList);
 
   const TConnectionList& NetworkInterfaces() const { return *FNetworkInterfaces; }
 

@@ -559,8 +559,10 @@ void TForm_World::OnSystemMessage(std::string AText) {
 void TForm_World::OnClientStateChanged(std::int32_t APlayer) {
   auto* network = dynamic_cast<TNetworkLobby*>(WorldForm::CurrentLobby());
   if (!network || APlayer < 0 || APlayer >= network->PlayersCount()) return;
-  // The players' status window follows the kicks and reconnections once it exists.
-  network->ProcessKick();
+  // The players' status window polls while a vote or a window runs: a vote begun once every
+  // window has run out starts the poll only here.
+  const bool pending = network->ProcessKick();
+  if (FHooks.ReconnectionTimer) FHooks.ReconnectionTimer(pending);
   if (network->GetActivePlayerIsJudge() && !network->NeedShowStepBegin()) MBTN_Step->SetVisible(true);
 }
 

@@ -100,6 +100,9 @@ struct TWorldHooks {
   // A completed move or attack selection: start, target and the number of jumps.
   std::function<void(std::int32_t AFrom, std::int32_t ATo, std::int32_t AJumps)> OpenArmyMove;
   std::function<void(std::int32_t AFrom, std::int32_t ATo, std::int32_t AJumps)> OpenAttackPlan;
+  // The players' status window's poll of a network game's kick votes and reconnection windows:
+  // on while the lobby answers that one still runs.
+  std::function<void(bool AOn)> ReconnectionTimer;
 };
 
 // How many milliseconds a camera move to a zone takes, and the scroll step in view pixels.

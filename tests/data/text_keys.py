@@ -385,6 +385,7 @@ ENGINE_TEXTS = {
     "[Other].Exception_23": None,
     "[Other].Exception_49": None,
     "[Other].Exception_69": None,
+    "[Other].Exception_71": "sd",
     "[Other].Exception_72": None,
     "[Window_ServerInfo].Text1": None,
     "[Window_ServerInfo].Text2": None,

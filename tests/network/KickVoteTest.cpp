@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -19,6 +20,7 @@
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -170,6 +172,75 @@ TEST_F(KickVoteTest, TheTimeLineOfAVoteAndWhoMayVote) {
   EXPECT_FALSE(Host().TryKickPlayerByPlayer(1, 2, true)) << "about an offline player";
   EXPECT_FALSE(Host().CanVoteFor(1));
   EXPECT_FALSE(Host().CanVoteFor(0)) << "never about the host";
+}
+
+// Hears every change of a slot on the main thread and asks the lobby's kick decisions at once,
+// as the world screen does.
+class TKickDecisionAsker {
+public:
+  explicit TKickDecisionAsker(TLobbyIPHost& AHost) : FHost(AHost) {
+    FHost.OnClientStateChanged().Subscribe(this, &TKickDecisionAsker::OnChanged);
+  }
+  ~TKickDecisionAsker() { FHost.OnClientStateChanged().Unsubscribe(this, &TKickDecisionAsker::OnChanged); }
+  void OnChanged(std::int32_t AIndex) {
+    Heard.push_back({AIndex, FHost.GetVoteState(AIndex), FHost.ProcessKick(), FHost.CanVoteFor(AIndex)});
+  }
+  struct THeard {
+    std::int32_t Slot;
+    TVoteState Vote;
+    bool Pending;  // ProcessKick's answer
+    bool MayVote;
+  };
+  std::vector<THeard> Heard;
+
+private:
+  TLobbyIPHost& FHost;
+};
+
+TEST_F(KickVoteTest, TheHostsPlayerVotesWhileTheMainThreadAsksForTheDecisionAtEachChange) {
+  const struct {
+    const char* Name;
+    bool Away;     // the player voted about broke off and his window is over
+    bool Running;  // another player began the vote: the host's player joins it
+  } rows[] = {
+      {"a vote about an online player", false, false},
+      {"a vote about a player whose window is over", true, false},
+      {"a vote another player began", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Begin(3);
+    if (row.Away) {
+      Break(3);
+      Seconds(31);
+      EXPECT_FALSE(Host().ProcessKick()) << "the window is over";
+    }
+    if (row.Running) {
+      Peer(1).SendRecord(LOBBY_KickVote, TLobbyKickVote{0, FIds[2], true});
+      ASSERT_TRUE(Peer(1).WaitFor(LOBBY_KickVote));
+    }
+    {
+      TKickDecisionAsker asker(Host());
+      PumpAll();
+      asker.Heard.clear();
+      {
+        // A vote told while its locks are held would freeze here: the subscriber takes them again.
+        TFreezeWatchdog watchdog(std::chrono::seconds(60), "the host's player's vote");
+        Host().TryKickPlayer(3, true);
+      }
+      EXPECT_EQ(Host().GetVoteState(3), TVoteState::vsVoted);
+      EXPECT_TRUE(Host().GetMyVote(3));
+      ASSERT_EQ(asker.Heard.size(), 1u) << "told at once, on the main thread";
+      EXPECT_EQ(asker.Heard[0].Slot, 3);
+      EXPECT_EQ(asker.Heard[0].Vote, TVoteState::vsVoted);
+      EXPECT_TRUE(asker.Heard[0].Pending) << "the vote runs";
+      EXPECT_TRUE(asker.Heard[0].MayVote) << "the host's player may change his vote";
+    }
+    TGameEngine::SetLobby(nullptr);
+    FPeers.clear();
+    FIds.clear();
+    TakeRaised();
+  }
 }
 
 TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak) {

@@ -42,10 +42,14 @@
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
 #include "platform/Input.h"
+#include "platform/Timers.h"
 #include "services/Global.h"
 #include "program/Program.h"
+#include "network/LobbyMessages.h"
+#include "tests/network/FakePeer.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/program/PilotFixture.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/pilot/Pilot.h"
 #include "tools/sim/GamePlay.h"
 
@@ -132,6 +136,16 @@ protected:
     Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings(AMore));
   }
 
+  // From the start to the multiplayer settings of a host on APort, its password typed.
+  static TPilot& ToHostSettings(TPilot& APilot, std::uint16_t APort) {
+    return APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Click("Form_MainMenu.BTN_MultiPlay")
+        .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+        .Type("Form_MultiPlayerType.sePort", std::to_string(APort))
+        .Click("Form_MultiPlayerType.BTN_LocalHost")
+        .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
+        .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword);
+  }
   // From the main menu to the scenario settings of ferrocove, through the multiplayer
   // settings of the kind AKind chose on the type screen.
   static void ToScenarioSettings(TPilot& APilot) {
@@ -324,13 +338,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   std::vector<std::string> hostChat;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
-  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Click("Form_MainMenu.BTN_MultiPlay")
-      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
-      .Type("Form_MultiPlayerType.sePort", std::to_string(port))
-      .Click("Form_MultiPlayerType.BTN_LocalHost")
-      .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
-      .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword)
+  ToHostSettings(pilot, port)
       // No pause between a player's chat lines: the lines of the lobby and of the game's
       // first turn may come within a second.
       .Click("Form_MultiplayerSettings.RBTN_MT_0");
@@ -430,6 +438,116 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   EXPECT_EQ(seen.Players()[1], seen.Players()[0]);
   EXPECT_NE(seen.Players()[0], "Joiner") << "the host's own player";
   for (const std::string& file : {hostLobby, status, chat}) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// The lobby's clock of the host below: its windows and votes pass as the test moves it, while
+// the screens' timers tick on the real clock.
+class TPilotLobbyClock final : public TLobbyClock {
+public:
+  std::int64_t NowMs() const override { return FNow.load(); }
+  void Advance(std::int64_t ASeconds) { FNow += ASeconds * 1000; }
+
+private:
+  std::atomic<std::int64_t> FNow{9'000'000'000};
+};
+
+// The status row of slot ASlot shows the text of AKey.
+TPilot::TCondition RowShows(std::int32_t ASlot, const char* AKey) {
+  return [ASlot, AKey] {
+    const TCGLabel* status = Window_PlayersStatusList->StatusLabel(ASlot);
+    return status && status->Caption() == GetTextFromFile(std::string("[Window_PlayersStatusList].") + AKey);
+  };
+}
+
+// The host's player votes two peers out through the players' status window while its world
+// screen follows the lobby: one who broke off and whose window ran out, then one online. Each
+// vote must neither freeze the host nor go uncounted.
+TEST_F(MultiplayerPilotTest, TheHostsPlayerVotesOutAPlayerWhoseWindowRanOutAndAnOnlineOneWithTheKickButton) {
+  const std::string voting = TV_BUILD_DIR "/kick-vote.png";
+  const std::string out = TV_BUILD_DIR "/kick-out.png";
+  for (const std::string& file : {voting, out}) fs::remove(file);
+  const std::uint16_t port = FreeLoopbackPort();
+  TPilotLobbyClock clock;
+  TFakePeer online, away;
+  std::unique_ptr<TFreezeWatchdog> watchdog;
+  const auto arm = [&watchdog](const char* AWhat) {
+    // A vote that freezes the main thread would stop the pilot's own time limits too.
+    return [&watchdog, AWhat] { watchdog = std::make_unique<TFreezeWatchdog>(std::chrono::seconds(30), AWhat); };
+  };
+  const auto voteCast = [](std::int32_t ASlot) {
+    return [ASlot] { return Network()->GetVoteState(ASlot) == TVoteState::vsVoted; };
+  };
+  const TPilot::TCondition polled = [] { return Window_PlayersStatusList->tReconnection->Enabled(); };
+  TPilot pilot(std::chrono::seconds(60));
+  ToHostSettings(pilot, port).Do("the lobby's windows run on the test's clock", [&] { Network()->SetClock(clock); });
+  ToScenarioSettings(pilot);
+  pilot.Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .Do("two players join", [&] {
+        online.Connect(port);
+        online.SendRecord(LOBBY_Connected, TLobbyConnected{"Ona", 0});
+        away.Connect(port);
+        away.SendRecord(LOBBY_Connected, TLobbyConnected{"Ward", 0});
+      })
+      .WaitFor("both are in", [] {
+        TLobbyReadLock lock(*Network());
+        return Network()->PlayersCount() == 3;
+      })
+      .Do("they take the next fractions", [&] {
+        online.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{0, 1});
+        away.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{0, 2});
+      })
+      .WaitFor("every slot has its fraction", [] {
+        TLobbyReadLock lock(*Network());
+        return Network()->PlayerFraction(1) == 1 && Network()->PlayerFraction(2) == 2;
+      })
+      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the host's first turn begins", TPilot::DialogIsCurrent("Window_StartStep"))
+      .Click("Window_StartStep.BTN_Next")
+      // The third player's link breaks; the status window opens by itself and counts his window.
+      .Do("the third player's link breaks", [&] { away.Close(); })
+      .WaitFor("the loss is told", [] { return fMain->ErrorVisible(); })
+      .WaitFor("the box is closed", NoErrorBox())
+      .WaitFor("the status window counts his seconds", [] {
+        return fMain->CurrentDialogIs(Window_PlayersStatusList) && !Window_PlayersStatusList->BTN_Back->Visible() &&
+               Window_PlayersStatusList->tReconnection->Enabled();
+      })
+      .Do("his window runs out", [&] { clock.Advance(31); })
+      .WaitFor("he may be voted out", RowShows(2, "Reconnect"))
+      .Do("watch for a freeze", arm("the vote about the player who broke off"))
+      .Click("Window_PlayersStatusList.cgsbPlayersList.BTN_Kick_Player2")
+      .WaitFor("the host's player's vote is cast", voteCast(2))
+      .Do("no freeze", [&] { watchdog.reset(); })
+      .WaitFor("the status window polls the vote", polled)
+      .Screenshot(voting)
+      .Do("the vote's time passes", [&] { clock.Advance(32); })
+      .WaitFor("he is out", RowShows(2, "Offline"))
+      .WaitFor("nobody is awaited any more", TPilot::ControlVisible("Window_PlayersStatusList.BTN_Back"))
+      // The second player is online: no window runs, so the vote alone starts the poll.
+      .Do("watch for a freeze", arm("the vote about the online player"))
+      .Click("Window_PlayersStatusList.cgsbPlayersList.BTN_Kick_Player1")
+      .WaitFor("the host's player's vote is cast", voteCast(1))
+      .Do("no freeze", [&] { watchdog.reset(); })
+      .WaitFor("the status window polls the vote", polled)
+      .Do("the vote's time passes", [&] { clock.Advance(32); })
+      .WaitFor("he is out too", RowShows(1, "Offline"))
+      .Screenshot(out)
+      .Click("Window_PlayersStatusList.BTN_Back")
+      .WaitFor("the world is current", TPilot::DialogIsCurrent("Form_World"))
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished());
+  // The online player was told he is out.
+  std::int64_t id = -1;
+  bool told = false;
+  while (const auto frame = online.Next(1000)) {
+    if (frame->Type == LOBBY_Info) id = TLobbyInfo::Read(frame->Payload).YourId;
+    if (frame->Type == LOBBY_KickPlayer) {
+      const TLobbyKickPlayerResult result = TLobbyKickPlayerResult::Read(frame->Payload);
+      told = told || (result.PlayerID == id && result.IsKicked && !result.IsSelfLeave);
+    }
+  }
+  EXPECT_TRUE(told);
+  for (const std::string& file : {voting, out}) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 // The joining program of the test above, named "Joiner"; it runs only when started by it.

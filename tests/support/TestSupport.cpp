@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,4 +43,25 @@ std::string Deflate(const std::string& AData) {
   z.WriteBuffer(AData.data(), static_cast<std::int64_t>(AData.size()));
   z.Finish();
   return out.DataString();
+}
+
+TFreezeWatchdog::TFreezeWatchdog(std::chrono::milliseconds ALimit, std::string AWhat) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?");
+  FThread = std::thread([this, ALimit, what = std::move(AWhat), name = std::move(name)] {
+    std::unique_lock lock(FLock);
+    if (FEnded.wait_for(lock, ALimit, [this] { return FDone; })) return;
+    std::fprintf(stderr, "%s: frozen for %lld ms: %s\n", name.c_str(), static_cast<long long>(ALimit.count()), what.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+  });
+}
+
+TFreezeWatchdog::~TFreezeWatchdog() {
+  {
+    std::lock_guard lock(FLock);
+    FDone = true;
+  }
+  FEnded.notify_all();
+  FThread.join();
 }

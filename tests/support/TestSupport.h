@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 // The source tree (the test main sets TV_SOURCE_DIR), for tests that read the bundled data.
 std::filesystem::path SourceDir();
@@ -21,6 +25,23 @@ public:
 
 private:
   std::filesystem::path FPath;
+};
+
+// Ends the test program when the scope it guards has not ended within ALimit: a thread that
+// deadlocks on itself can neither fail its test nor let the run go on. It names AWhat and the
+// test on standard error and exits with code 3.
+class TFreezeWatchdog {
+public:
+  TFreezeWatchdog(std::chrono::milliseconds ALimit, std::string AWhat);
+  ~TFreezeWatchdog();
+  TFreezeWatchdog(const TFreezeWatchdog&) = delete;
+  TFreezeWatchdog& operator=(const TFreezeWatchdog&) = delete;
+
+private:
+  std::mutex FLock;
+  std::condition_variable FEnded;
+  bool FDone = false;
+  std::thread FThread;
 };
 
 // AData compressed as one zlib stream at level 9.

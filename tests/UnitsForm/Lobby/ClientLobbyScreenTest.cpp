@@ -1,14 +1,24 @@
 // Joining from the type screen and from a link: texts that name no host make no lobby, a host
-// nobody answers for ends on the type screen, and the client's waiting window closes for the
-// lobby without a word and for the player's cancel by giving up.
+// nobody answers for ends on the type screen, the address joined is offered the next time, an
+// address of this machine that cannot be written is reported, and the client's waiting window
+// closes for the lobby without a word and for the player's cancel by giving up.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "CustomGraphicVCL/CGLists.h"
+#include "core/Format.h"
+#include "core/Hashes.h"
 #include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/IniCache.h"
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
+#include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 #include "tests/network/FakePeer.h"
 
@@ -42,6 +52,10 @@ protected:
     ALobby.QueueTask([done] { *done = true; });
     return PumpUntil([done] { return done->load(); });
   }
+  static std::string FileText(const std::filesystem::path& APath) {
+    std::ifstream file(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
   std::atomic<int> FInits{0};
   std::atomic<int> FClosings{0};
 };
@@ -73,6 +87,57 @@ TEST_F(ClientLobbyScreenTest, AHostNobodyAnswersForEndsOnTheTypeScreenWithTheErr
   Pump();
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
   EXPECT_NE(TakeError().find("Сервер не доступен"), std::string::npos);
+}
+
+TEST_F(ClientLobbyScreenTest, TheAddressJoinedIsKeptThroughTheHostsScenarioAndOfferedTheNextTime) {
+  OpenTypeScreen();
+  TFakePeer host;
+  host.Listen();
+  const std::string address = "127.0.0.1:" + std::to_string(host.ListenPort());
+  Join(address);
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
+  TLobbyInfo info;
+  info.YourId = 42;
+  info.SHA1 = SHA1(FileText(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini"));
+  info.SetProgramVersion();
+  info.IsNewGame = true;
+  info.Campaign = "jorv";
+  info.Scenario = "ferrocove";
+  host.SendRecord(LOBBY_Info, info);
+  // Taking the host's scenario reads the settings file again.
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
+  EXPECT_EQ(GetStatsSettingsEngineStr("LatestIPLocalConnect"), address);
+  // The player leaves the host; the settings are read from the file the next time.
+  Form_Scenario_Settings->BTN_BackClick(nullptr);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MultiPlayerType) && !TGameEngine::Lobby(); }));
+  Form_MultiPlayerType->BTN_BackClick(nullptr);
+  ClearCache();
+  EXPECT_NE(FileText(UserFolder() + "settings.ini").find("LatestIPLocalConnect=" + address), std::string::npos);
+  OpenTypeScreen();
+  EXPECT_EQ(Form_MultiPlayerType->eHostAddress->Text(), address);
+  const std::int32_t chosen = Form_MultiPlayerType->lbLastIPs->ItemIndex();
+  ASSERT_GE(chosen, 0) << "the recent list offers it";
+  EXPECT_EQ(Form_MultiPlayerType->lbLastIPs->Items().Get(chosen), address);
+}
+
+TEST_F(ClientLobbyScreenTest, AnAddressOfThisMachineThatCannotBeWrittenAsTextIsReported) {
+  OpenTypeScreen();
+  TConnectionList found;
+  TAddressInfo plain;
+  ASSERT_TRUE(ParseHostAddress("10.0.0.5:27170", plain));
+  plain.Description = "eth0";
+  found.AddNetworkInterface(plain);
+  TAddressInfo odd;
+  odd.Description = "odd0";
+  odd.Addr.Addr.sa_family = SockFamilySteam;
+  found.AddNetworkInterface(odd);
+  Form_MultiPlayerType->BTN_LocalHost->SetEnabled(false);
+  Form_MultiPlayerType->BTN_LocalClient->SetEnabled(false);
+  Form_MultiPlayerType->HostEnumerationFinished(found);
+  EXPECT_EQ(TakeError(), FormatDataText(GetTextFromFile("[Other].Exception_71"), "odd0", EAFNOSUPPORT));
+  EXPECT_TRUE(Form_MultiPlayerType->BTN_LocalHost->Enabled()) << "hosting and joining go on";
+  EXPECT_TRUE(Form_MultiPlayerType->BTN_LocalClient->Enabled());
 }
 
 TEST_F(ClientLobbyScreenTest, TheWaitingWindowClosesForTheLobbyWithoutDroppingIt) {
