@@ -1,5 +1,7 @@
 #include "UnitsGameLogic/ZoneActionEvents.h"
 
+#include <algorithm>
+
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/EventInfo.h"
 #include "SharedGame/FractionData.h"
@@ -422,7 +424,8 @@ void TLeaveZoneBase::DoProcess() {
 std::string TLeaveZoneBase::GetMessage() const { return ZoneLine("[Form_LeaveZone].LT_1", FZone); }
 
 std::int32_t TSetMainZoneBase::GetCost() const {
-  return FEventCreator && FEventCreator->MainZone() ? FEventCreator->GetCostChangeMainBase() : 0;
+  // Bonuses larger than the price make the move free, never a gain: Spend takes no negative cost.
+  return FEventCreator && FEventCreator->MainZone() ? std::max(FEventCreator->GetCostChangeMainBase(), 0) : 0;
 }
 
 std::string TSetMainZoneBase::CheckResources() {

@@ -11,7 +11,9 @@
 #include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "platform/RealFiles.h"
+#include "SharedGame/Bonuses.h"
 #include "SharedGame/FractionInfo.h"
+#include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsForm/Zone/LeaveZone.h"
 #include "UnitsForm/Zone/PsyControl.h"
@@ -183,6 +185,18 @@ TEST_F(ZoneCostScreensTest, MovingTheBaseCostsOnlyOnceThereIsOneAndNeverToAForbi
     EXPECT_EQ(Value(Form_Rebase->L_Cost), 0);
     Form_Rebase->BTN_RebaseClick(nullptr);
   });
+  EXPECT_EQ(Player().MainZone(), &Zone(9));
+  EXPECT_EQ(Resource(TFractionResources::frCommands), 20 - price);
+  // A leader whose bonus outweighs the price moves the base for nothing, and says so.
+  Change([&] { Player().SetMainZone(&Zone(1)); });
+  auto& bonuses = const_cast<TBonusesList&>(Player().Leader()->FullBonuses());
+  const std::int32_t kept = bonuses.BonusForCostCPMainBase;
+  Change([&] { bonuses.BonusForCostCPMainBase = -50; });
+  Inside(Form_Rebase, [] { Form_Rebase->Show(9, true); }, [&] {
+    EXPECT_EQ(Value(Form_Rebase->L_Cost), 0);
+    Form_Rebase->BTN_RebaseClick(nullptr);
+  });
+  Change([&] { bonuses.BonusForCostCPMainBase = kept; });
   EXPECT_EQ(Player().MainZone(), &Zone(9));
   EXPECT_EQ(Resource(TFractionResources::frCommands), 20 - price);
   std::string refusal;
