@@ -206,6 +206,26 @@ void TCGEdit::InsertTyped(const std::u16string& AText) {
   if (self && Text() == built) SetSelStart(start + Length(AText));
 }
 
+std::string TCGEdit::FilteredAsTyped(const std::string& AText) {
+  if (!OnKeyPress) return AText;
+  // The handler may replace itself while it runs.
+  const TKeyPressEvent filter = OnKeyPress;
+  const std::u16string text = UTF8ToUTF16(AText);
+  std::u16string kept;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t units = static_cast<std::size_t>(StepForward(text, static_cast<std::int32_t>(i)));
+    std::u16string character = text.substr(i, units);
+    bool keep = true;
+    for (char16_t& unit : character) {
+      filter(this, unit);
+      keep = keep && unit != 0;
+    }
+    if (keep) kept += character;
+    i += units;
+  }
+  return UTF16ToUTF8(kept);
+}
+
 void TCGEdit::KeyPress(char16_t& Key) {
   const TComponentRef<TCGEdit> self(this);
   TControlWithInput::KeyPress(Key);
@@ -327,9 +347,12 @@ void TCGEdit::Dispatch(TMessage& AMessage) {
       Platform().SetClipboardText(SelText());
       if (AMessage.Msg == WM_CUT && !FReadOnly) DeleteSelection();
       return;
-    case WM_PASTE:
-      if (!FReadOnly) SetSelText(WithoutControlCharacters(Platform().ClipboardText()));
+    case WM_PASTE: {
+      if (FReadOnly) return;
+      const std::string pasted = FilteredAsTyped(WithoutControlCharacters(Platform().ClipboardText()));
+      if (self) SetSelText(pasted);
       return;
+    }
     case WM_CLEAR:
       if (!FReadOnly) DeleteSelection();
       return;

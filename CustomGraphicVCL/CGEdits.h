@@ -70,6 +70,9 @@ private:
   TTextPosition PositionAt(int X, int Y);
   void DeleteSelection();
   void InsertTyped(const std::u16string& AText);
+  // AText as typing would leave it: each character through OnKeyPress, which may replace or
+  // drop it, so a paste cannot bring in what the field's filter keeps out.
+  std::string FilteredAsTyped(const std::string& AText);
   void MoveCaret(std::int32_t AIndex, TShiftState Shift);
   void FillRect(TContextController<TCGSolidBrush>& ABrush, TColor AColor, TPoint APos, TSize ASize);
 

@@ -18,6 +18,7 @@
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsGameLogic/ZoneActionEvents.h"
 #include "core/Checked.h"
@@ -412,6 +413,54 @@ void TTradeEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
   C::ProcessValue(AStream, "IsBuy", FIsBuy, IsRead);
 }
 
+const TConnectWithTraderBase* TTradeEvent::ContactToday() const {
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (!history) return nullptr;
+  std::int32_t first = 0;
+  try {
+    first = history->GetFirstEventOfDay(FEventCreator->Game().CurrentStep());
+  } catch (const EArgumentOutOfRangeException&) {
+    return nullptr;  // a day the history has not reached holds no contact
+  }
+  for (std::int32_t i = history->GetCount() - 1; i >= first; --i) {
+    const auto* contact = dynamic_cast<const TConnectWithTraderBase*>(history->GetEvent(i));
+    if (contact && contact->EventCreator() == FEventCreator && contact->IsLucky() && SameText(contact->Trader(), FTrader))
+      return contact;
+  }
+  return nullptr;
+}
+
+std::string TTradeEvent::TraderRefusal() const {
+  const bool ownGroup = SameText(FTrader, "YourGroup");
+  const bool otherGroup = SameText(FTrader, "OtherGroup");
+  const TFractionData& fraction = *FEventCreator;
+  // "OtherGroup" is met in another's zone from the zone menu, whatever the day.
+  if (!otherGroup && !TraderIsEnabled(FTrader, fraction.Game().CurrentStep())) return GameText("[Actions].TraderAway");
+  // A player reaches a trader only through a contact that came off today; the computer trades
+  // with the best trader without one.
+  const TConnectWithTraderBase* contact = nullptr;
+  if (RunningLobby().IsActivePlayerFraction(fraction.FractionIndex())) {
+    if (!TraderAvailableFor(FTrader, fraction)) {
+      const std::int32_t need = GetParamTraderInt(FTrader, "Need", 0);
+      const TGameData& game = fraction.Game();
+      const TZoneData* zone = need >= 1 && need <= game.ZonesCount() ? game.GetZoneData(need) : nullptr;
+      return KeyWith("[Common_Strings].NeedToControllZona",
+                     {zone ? ZoneTitle(zone) : IntToStr(need), zone ? LocationTitle(zone) : std::string()});
+    }
+    contact = ContactToday();
+    if (!contact) return GameText("[Actions].NoTraderContact");
+  }
+  if (!FIsBuy) return {};
+  // The pseudo-traders sell their fraction's goods: one's own, or the contacted zone's owner's.
+  std::string seller = FTrader;
+  if (ownGroup)
+    seller = fraction.GroupTrader();
+  else if (otherGroup)
+    seller = contact && contact->FractionOfTrader() ? contact->FractionOfTrader()->GroupTrader() : std::string();
+  if (seller.empty() || !TraderGoodIsEnableToBuy(seller, FNameResOrGood)) return GameText("[Actions].NotForSale");
+  return {};
+}
+
 std::string TTradeEvent::CheckResources() {
   if (FCountGood <= 0) return GameText("[Window_Trading].Message_1");
   const TGoodsInfo& good = *TGameEngine::RunningScenario().GetGoodsByName(FNameResOrGood);
@@ -419,6 +468,8 @@ std::string TTradeEvent::CheckResources() {
   if (good.Identificator().empty() || !FEventCreator ||
       !(GetParamCoefTraderReal(FTrader, FIsBuy ? "Sell" : "Buy", good.Category()) > 0))
     return GameText("[Window_Trading].Message_1");
+  // A received or saved trade meets the gates of the trader screens.
+  if (std::string refusal = TraderRefusal(); !refusal.empty()) return refusal;
   std::string result;
   try {
     PostProcess();

@@ -289,6 +289,12 @@ public:
   std::string GetMessage() const override;
 
 protected:
+  // The trader screens' gates: the trader is active today, and for a player's fraction deals
+  // with it and was met today; a purchase is of a good the trader sells. Empty when all hold.
+  std::string TraderRefusal() const;
+  // The creator's latest successful contact of FTrader today; null without one.
+  const TConnectWithTraderBase* ContactToday() const;
+
   std::string FTrader;
   std::string FNameResOrGood;
   std::int32_t FCountGood = 0;

@@ -1,5 +1,7 @@
 #include "UnitsGameLogic/ZoneActionEvents.h"
 
+#include <algorithm>
+
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/EventInfo.h"
 #include "SharedGame/FractionData.h"
@@ -422,7 +424,8 @@ void TLeaveZoneBase::DoProcess() {
 std::string TLeaveZoneBase::GetMessage() const { return ZoneLine("[Form_LeaveZone].LT_1", FZone); }
 
 std::int32_t TSetMainZoneBase::GetCost() const {
-  return FEventCreator && FEventCreator->MainZone() ? FEventCreator->GetCostChangeMainBase() : 0;
+  // Bonuses larger than the price make the move free, never a gain: Spend takes no negative cost.
+  return FEventCreator && FEventCreator->MainZone() ? std::max(FEventCreator->GetCostChangeMainBase(), 0) : 0;
 }
 
 std::string TSetMainZoneBase::CheckResources() {
@@ -515,18 +518,24 @@ std::string TBrainAlarmEventBase::CheckResources() {
   const TScenarioSettingsInfo& constants = Constants();
   const TGameData& game = FEventCreator->Game();
   bool present = false;
+  bool playersMay = false;
   std::int32_t zone = 0;
   if (FNumEvent == TSpecialEvents::seBrainPsyAlarmEvent) {
     present = constants.BrainPsy();
+    playersMay = constants.BrainPsyPlayerCanChangeStatus();
     zone = constants.BrainPsyBasedZona();
   } else if (FNumEvent == TSpecialEvents::seBrainMixerAlarmEvent) {
     present = constants.BrainMixer();
+    playersMay = constants.BrainMixerPlayerCanChangeStatus();
     zone = constants.BrainMixerBasedZona();
   }
   std::string result;
   // The screens and the computer players switch only an installation standing in an own zone.
   if (!present || zone < 1 || zone > game.ZonesCount() || game.GetZoneData(zone)->Owner() != FEventCreator)
     AddRefusal(result, GameText("[Actions].NotYourInstallation"));
+  // The scenario may keep players' hands off an installation; the computer follows its profile.
+  else if (!playersMay && RunningLobby().IsActivePlayerFraction(FEventCreator->FractionIndex()))
+    AddRefusal(result, GameText("[Form_PsyControl].FT_1"));
   if (FEventCreator->GetResources(R::frCommands) < constants.BrainControlChangeBasedCost())
     AddShortage(result, kCommands);
   return result;

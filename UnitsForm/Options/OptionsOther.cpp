@@ -9,6 +9,7 @@
 #include "CustomGraphicVCL/GraphicContext.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsForm/Lobby/EditLimit.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/StrUtils.h"
 
@@ -78,11 +79,9 @@ void TForm_OptionsOther::InicializationDynamic() {
 }
 
 void TForm_OptionsOther::E_NamePlayerChange(TObject*) {
-  const std::u16string text = UTF8ToUTF16(E_NamePlayer->Text());
-  if (static_cast<std::int32_t>(text.size()) <= kNameLength) return;
-  E_NamePlayer->SetText(UTF16ToUTF8(text.substr(0, static_cast<std::size_t>(kNameLength))));
-  E_NamePlayer->SetSelLength(0);
-  E_NamePlayer->SetSelStart(E_NamePlayer->SelStart() + 1);
+  // Cut where a character begins, as the multiplayer names are: half a character would be
+  // stored as a replacement character.
+  LimitEditText(*E_NamePlayer, static_cast<std::size_t>(kNameLength), E_NamePlayer->SelStart() + 1);
 }
 
 void TForm_OptionsOther::ChangeName() {

@@ -1,5 +1,6 @@
 #include "UnitsForm/Saves/SavesList.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "CustomGraphicVCL/CGControls.h"
@@ -123,6 +124,9 @@ void BeginSavedGame(const std::string& APath, const TGameSaveData& AHeader) {
   lobby->BeginGame();
 }
 
+// What a typed save name is made of.
+bool IsNameLetter(char16_t C) { return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); }
+
 // The save file's name without folder and extension.
 std::string SaveName(const std::string& APath) {
   std::string name = APath.substr(APath.find_last_of('\\') + 1);
@@ -229,12 +233,35 @@ std::string TWindow_SavesList::SelectedName() const {
 }
 
 std::string TWindow_SavesList::GetSaveFileName(const std::string& AName) const {
-  return kSavesFolder + (AName.empty() ? SelectedName() : AName) + (LocalSaves() ? kLocalExtension : kNetworkExtension);
+  const std::string name = AName.empty() ? SelectedName() : AName;
+  // A separator, ".." or a mount point's ":" would place the save outside the folder.
+  if (!IsConfinedPathComponent(name)) throw ESaveNameError(GetTextFromFile("[Window_SaveList].BadName"));
+  return kSavesFolder + name + (LocalSaves() ? kLocalExtension : kNetworkExtension);
+}
+
+bool TWindow_SavesList::SavePath(const std::string& AName, std::string& APath) const {
+  try {
+    APath = GetSaveFileName(AName);
+    return true;
+  } catch (const ESaveNameError& e) {
+    LogOutputDebug(this, "SavePath", SanitizeUTF8(AName) + ": refused");
+    ShowMessage(e.Message());
+    return false;
+  }
 }
 
 void TWindow_SavesList::E_SaveNameKeyPress(TObject*, char16_t& Key) {
-  const bool allowed = Key == u'\b' || (Key >= u'0' && Key <= u'9') || (Key >= u'A' && Key <= u'Z') || (Key >= u'a' && Key <= u'z');
-  if (!allowed) Key = 0;
+  if (Key != u'\b' && !saveslist::IsNameLetter(Key)) Key = 0;
+}
+
+bool TWindow_SavesList::IsSaveName(const std::string& AName) const {
+  if (!AName.empty() && std::all_of(AName.begin(), AName.end(), [](char c) { return saveslist::IsNameLetter(c); }))
+    return true;
+  // A save made elsewhere keeps its name: it can be chosen and saved over.
+  const auto& listed = List_Saves->Items();
+  for (std::int32_t i = 0; i < listed.Count(); ++i)
+    if (listed.Get(i) == AName) return true;
+  return false;
 }
 
 // ---- selecting and the preview ----
@@ -246,7 +273,12 @@ void TWindow_SavesList::List_SavesClick(TObject*) {
   L_Desc->SetCaption("");
   if (name.empty()) return;
   if (IsSaveAction) E_SaveName->SetText(name);
-  if (LocalSaves()) ShowPreview(GetSaveFileName(name));
+  if (!LocalSaves()) return;
+  try {
+    ShowPreview(GetSaveFileName(name));
+  } catch (const ESaveNameError& e) {
+    L_Desc->SetCaption(e.Message());
+  }
 }
 
 void TWindow_SavesList::ShowPreview(const std::string& APath) {
@@ -272,12 +304,18 @@ void TWindow_SavesList::ShowPreview(const std::string& APath) {
 void TWindow_SavesList::BTN_SaveClick(TObject*) {
   PlayClickSound();
   const std::string name = E_SaveName->Text();
-  if (!name.empty() && SaveGameCore(name)) ShowMessage(GetTextFromFile("[Window_SaveList].Message1"));
+  if (!name.empty()) {
+    if (!IsSaveName(name))
+      ShowMessage(GetTextFromFile("[Window_SaveList].BadName"));
+    else if (SaveGameCore(name))
+      ShowMessage(GetTextFromFile("[Window_SaveList].Message1"));
+  }
   LoadList();
 }
 
 bool TWindow_SavesList::SaveGameCore(const std::string& nameSave) {
-  const std::string path = GetSaveFileName(nameSave);
+  std::string path;
+  if (!SavePath(nameSave, path)) return false;
   if (FM->FileExists(path) && !Window_Dlg->ShowModal(GetTextFromFile("[Window_Dlg].Text5"), "")) return false;
   TLobbyBase* lobby = TGameEngine::Lobby();
   TV_ASSERT(lobby, "A save without a running game");
@@ -290,8 +328,10 @@ bool TWindow_SavesList::SaveGameCore(const std::string& nameSave) {
 void TWindow_SavesList::BTN_DeleteClick(TObject*) {
   if (!BTN_Delete->Visible()) return;
   PlayClickSound();
+  std::string path;
+  if (!SavePath("", path)) return;
   if (!Window_Dlg->ShowModal(GetTextFromFile("[Window_SaveList].Message5"), "")) return;
-  FM->DeleteFile(GetSaveFileName(""));
+  FM->DeleteFile(path);
   LoadList();
 }
 
@@ -305,7 +345,8 @@ void TWindow_SavesList::List_SavesDblClick(TObject*) {
     BTN_SaveClick(this);
     return;
   }
-  LoadSave(GetSaveFileName(name));
+  std::string path;
+  if (SavePath(name, path)) LoadSave(path);
 }
 
 std::shared_ptr<TSaveArchive> TWindow_SavesList::OpenNetworkSave(const std::string& APath, std::string& APassword) {

@@ -10,6 +10,10 @@
 #include <string>
 
 #include "UnitsWindow/ScreenFrame.h"
+#include "core/SysUtils.h"
+
+// A save name that would not name one file of the saves folder; its message is the one shown.
+TV_DECLARE_EXCEPTION(ESaveNameError, Exception);
 
 class TCGButton;
 class TCGEdit;
@@ -31,7 +35,8 @@ public:
   void InicializationStatic();
   // The saves of the lobby's kind, in the file system's order, nothing selected.
   void LoadList();
-  // "\:userData\saves\" + AName (the selected entry's when empty) + the lobby's extension.
+  // "\:userData\saves\" + AName (the selected entry's when empty) + the lobby's extension;
+  // ESaveNameError for a name that is no plain file name, so no name leaves the folder.
   std::string GetSaveFileName(const std::string& AName) const;
   // Writes the running game under nameSave, asking first when the save exists; whether it
   // wrote.
@@ -42,8 +47,10 @@ public:
   void BTN_SaveClick(TObject* Sender);
   void BTN_DeleteClick(TObject* Sender);
   void BTN_BackClick(TObject* Sender);
-  // Only backspace, digits and Latin letters can be typed.
+  // Only backspace, digits and Latin letters can be typed (or pasted).
   void E_SaveNameKeyPress(TObject* Sender, char16_t& Key);
+  // A name of the letters the field takes, or one of a save already listed.
+  bool IsSaveName(const std::string& AName) const;
 
   // The local game's saves, and the network game's.
   static constexpr const char* kLocalExtension = ".qors";
@@ -72,6 +79,8 @@ private:
   // The selected save's name; empty when none is selected.
   std::string SelectedName() const;
   void ShowPreview(const std::string& APath);
+  // GetSaveFileName, or the refusal shown and false.
+  bool SavePath(const std::string& AName, std::string& APath) const;
   // The archive of a network save opened with the lobby's password or one the player types;
   // null when the player cancelled. *APassword is the password that opened it.
   std::shared_ptr<TSaveArchive> OpenNetworkSave(const std::string& APath, std::string& APassword);

@@ -175,7 +175,6 @@ void TForm_BuyUnits::UnitNowInZoneForBuyLoading(std::int32_t AZona) {
   TLobbyBase* lobby = FractionLobby();
   TZoneData* zone = RunningZone(AZona);
   if (!lobby || !zone) return;
-  TLobbyReadLock lock(*lobby);
   OnZoneTroopsCountChanged(TGameEngine::Game(), zone);
 }
 
@@ -188,14 +187,20 @@ void TForm_BuyUnits::CountRecruitsForUnits() {
 }
 
 void TForm_BuyUnits::OnZoneTroopsCountChanged(TGameData*, TZoneData* AZone) {
-  if (!AZone || AZone->ZoneIndex() != Zona) return;
+  TLobbyBase* lobby = FractionLobby();
+  if (!lobby || !AZone) return;
+  // The event thread may be changing the zone while the notice waits here.
+  TLobbyReadLock lock(*lobby);
+  if (AZone->ZoneIndex() != Zona) return;
   for (const TTypeRecruit rank : EnumValues<TTypeRecruit>())
     TCGLabelHelper::SetValue(*L_Count_Unit[static_cast<std::size_t>(Ord(rank))], AZone->Troops()[rank]);
 }
 
 void TForm_BuyUnits::OnResourceChanged(TFractionData* AFraction, TFractionResources AResource) {
-  if (!AFraction || Ord(AResource) < Ord(TFractionResources::frNovice)) return;
+  TLobbyBase* lobby = FractionLobby();
+  if (!lobby || !AFraction || Ord(AResource) < Ord(TFractionResources::frNovice)) return;
   const auto r = static_cast<std::size_t>(Ord(AResource) - Ord(TFractionResources::frNovice));
+  TLobbyReadLock lock(*lobby);
   TCGLabelHelper::SetValue(*L_Recruits[r], AFraction->GetResources(AResource));
 }
 

@@ -99,8 +99,9 @@ void TForm_PsyControl::BTN_ActionClick(TObject*) {
   {
     TLobbyReadLock lock(*lobby);
     event->SetTurnOn(L_Status->Tag() != 1);
-    event->SetNumEvent(GetBrainPsyInThisZonaBasedBool(Constants(), zone) ? TSpecialEvents::seBrainPsyAlarmEvent
-                                                                           : TSpecialEvents::seBrainMixerAlarmEvent);
+    // The installation shown: the mixer's values are the ones left when both stand here.
+    event->SetNumEvent(GetBrainMixerInThisZonaBasedBool(Constants(), zone) ? TSpecialEvents::seBrainMixerAlarmEvent
+                                                                            : TSpecialEvents::seBrainPsyAlarmEvent);
     refusal = event->CheckResources();
   }
   if (!refusal.empty()) return ShowMessage(refusal);

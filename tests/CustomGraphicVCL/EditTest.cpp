@@ -164,6 +164,21 @@ TEST_F(EditTest, APasteIntoTheSingleLineDropsControlCharacters) {
   EXPECT_EQ(FEdit->SelStart(), 5);
 }
 
+TEST_F(EditTest, APasteMeetsTheKeyFilterAsTypingDoes) {
+  // Digits only, and "a" typed as "A"; a character beyond the first plane comes as two units.
+  FEdit->OnKeyPress = [](TObject*, char16_t& AKey) {
+    if (AKey == u'a') AKey = u'A';
+    else if (AKey < u'0' || AKey > u'9') AKey = 0;
+  };
+  Given("12", 1, 1);
+  FPlatform.Clipboard = "..\\x/3a\xf0\x9f\x98\x80" "4";
+  Key('V', {ssCtrl});
+  EXPECT_EQ(FEdit->Text(), "13A42");
+  EXPECT_EQ(FEdit->SelStart(), 4);
+  Type("..b5");
+  EXPECT_EQ(FEdit->Text(), "13A452") << "typing is filtered as before";
+}
+
 TEST_F(EditTest, AMaskedEditShowsOnlyMaskCharacters) {
   FEdit->SetPasswordChar(u'*');
   Type("pw\xd0\x96");

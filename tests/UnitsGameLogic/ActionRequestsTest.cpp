@@ -93,6 +93,7 @@ protected:
     SetKey(Scenario("settings.ini"), "Main", "BrainPsyBasedZona", "9");
     SetKey(Scenario("settings.ini"), "Main", "BrainMixer", "True");
     SetKey(Scenario("settings.ini"), "Main", "BrainMixerBasedZona", "9");
+    SetKey(Scenario("settings.ini"), "Main", "BrainMixer-PlayerCanChangeStatus", "True");
   }
   void SetUp() override {
     ActionFixture::SetUp();

@@ -572,10 +572,24 @@ protected:
                    {"Unlucky", "Chance", "0"},            {"Unlucky", "Cost", "1"},
                    {"Faraway", "SortOrder", "5"},         {"Faraway", "Cost", "3"}};
   }
+  void PrepareScenario() override {
+    UserActionTest::PrepareScenario();
+    SetKey(Scenario("tradergoods.ini"), "food", "Pedlar", "True");
+  }
   void SetUp() override {
     UserActionTest::SetUp();
     GetEventFactory().OverrideEvent<TConnectWithTraderBase, TTestConnect>();
     Change([&](TGameData&) { Wardens()->AddStock("food", 20); });
+  }
+  // The wardens meet ATrader, as the market needs before a trade; the command points it took
+  // are given back.
+  void Meet(const std::string& ATrader = "Pedlar") {
+    const std::int32_t commands = Resource(kWardens, R::frCommands);
+    auto contact = Make<TConnectWithTraderBase>();
+    contact->SetTrader(ATrader);
+    contact->SetZone(MainZone());
+    Apply(std::move(contact));
+    SetResource(kWardens, R::frCommands, commands);
   }
   std::unique_ptr<TTradeEvent> Trade(const std::string& AGood, std::int32_t ACount, bool AIsBuy,
                                      const std::string& ATrader = "Pedlar") {
@@ -637,6 +651,7 @@ class TradeRefusalTest : public TraderTest, public testing::WithParamInterface<T
 
 TEST_P(TradeRefusalTest, NamesWhatIsWrong) {
   const TTradeRefusalCase& c = GetParam();
+  Meet();
   Change([&](TGameData&) { Wardens()->SetResources(R::frMoney, c.Money); });
   auto trade = Trade(c.Good, c.Count, c.IsBuy);
   EXPECT_EQ(Check(*trade), c.Refusal);
@@ -658,6 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TTradeRefusalCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TraderTest, BuyingAndSellingMoveTheGoodsAndTheMoney) {
+  Meet();
   Change([&](TGameData&) { Wardens()->SetResources(R::frMoney, 100); });
   Apply(Trade("food", 3, true));
   EXPECT_EQ(Wardens()->GetStock("food"), 23);
@@ -746,11 +762,11 @@ TEST_F(TraderTest, ASavedHistoryKeepsTheAppliedActionsWithTheirOutcomes) {
   auto change = Make<TIdeologySetEvent>();
   change->SetIdeology("freedom");
   Apply(std::move(change));
-  Apply(Trade("food", 4, false));
   auto contact = Make<TConnectWithTraderBase>();
   contact->SetTrader("Pedlar");
   contact->SetZone(MainZone());
   Apply(std::move(contact));
+  Apply(Trade("food", 4, false));
   const std::vector<std::string> before = HistoryClasses();
   ASSERT_GE(before.size(), 3u);
   TMemoryResourceWriter writer;
@@ -761,8 +777,8 @@ TEST_F(TraderTest, ASavedHistoryKeepsTheAppliedActionsWithTheirOutcomes) {
   EXPECT_EQ(HistoryClasses(), before);
   const std::int32_t count = History().GetCount();
   auto* ideology = dynamic_cast<TIdeologySetEvent*>(History().GetEvent(count - 3));
-  auto* trade = dynamic_cast<TTradeEvent*>(History().GetEvent(count - 2));
-  auto* reached = dynamic_cast<TConnectWithTraderBase*>(History().GetEvent(count - 1));
+  auto* reached = dynamic_cast<TConnectWithTraderBase*>(History().GetEvent(count - 2));
+  auto* trade = dynamic_cast<TTradeEvent*>(History().GetEvent(count - 1));
   ASSERT_TRUE(ideology && trade && reached);
   EXPECT_EQ(ideology->Cost(), 60);
   EXPECT_EQ(trade->Cost(), 8);

@@ -584,8 +584,10 @@ TEST_F(ZoneActionTest, AMoveThroughAnAllysZoneCountsItsStepsAndUpgradesNeverPayB
 class BrainSwitchTest : public ZoneActionTest {
 protected:
   BrainSwitchTest() {
+    // Players may switch the psy installation, not the mixer.
     FConstantKeys = {{"BrainPsy", "True"},       {"BrainPsyBasedZona", "6"}, {"BrainMixer", "True"},
-                     {"BrainMixerBasedZona", "9"}, {"BrainControlChangeBasedCost", "3"}};
+                     {"BrainMixerBasedZona", "9"}, {"BrainControlChangeBasedCost", "3"},
+                     {"BrainPsy-PlayerCanChangeStatus", "True"}, {"BrainMixer-PlayerCanChangeStatus", "False"}};
   }
   std::unique_ptr<TBrainAlarmEventBase> Switch(TSpecialEvents AEvent, bool AOn) {
     auto alarm = Make<TBrainAlarmEventBase>();
@@ -613,6 +615,21 @@ TEST_F(BrainSwitchTest, OnlyTheOwnerOfTheInstallationsZoneSwitchesIt) {
   Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 2); });
   EXPECT_EQ(Check(*other), notOwn + "\r" + kNoCommands);
   EXPECT_FALSE(Game().BrainMixerActive());
+}
+
+TEST_F(BrainSwitchTest, APlayerSwitchesOnlyWhatTheScenarioLetsPlayersSwitch) {
+  const std::string forbidden = "Nobody can switch this installation.";
+  TFractionData* ashen = Fraction(kAshen);  // a computer fraction: no slot holds it
+  Change([&](TGameData&) { ashen->SetResources(R::frCommands, 10); });
+  auto byComputer = Switch(TSpecialEvents::seBrainMixerAlarmEvent, true);
+  byComputer->SetEventCreator(ashen);
+  EXPECT_EQ(Check(*byComputer), "") << "the computer switches by its own profile";
+
+  Change([&](TGameData&) { Zone(9)->SetOwner(Wardens()); });
+  auto mixer = Switch(TSpecialEvents::seBrainMixerAlarmEvent, true);
+  EXPECT_EQ(Check(*mixer), forbidden);
+  Change([&](TGameData&) { Wardens()->SetResources(R::frCommands, 2); });
+  EXPECT_EQ(Check(*mixer), forbidden + "\r" + kNoCommands);
 }
 
 }  // namespace

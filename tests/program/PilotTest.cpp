@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
@@ -29,6 +30,7 @@
 #include "core/Streams.h"
 #include "platform/Input.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 #include "platform/ZipArchive.h"
 #include "services/OSUtils.h"
 #include "tests/program/PilotFixture.h"
@@ -396,6 +398,44 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   EXPECT_EQ(SavedGame(Folders.UserFolder() / "saves" / "t2.qors"), saved) << "the same game";
   const TPicture list = Shot(shot);
   EXPECT_EQ(list.Width(), 1280);
+}
+
+// A name pasted into the saves list (Ctrl+V) from a clipboard that holds a path is filtered as
+// typing is, and the game saved under it stays in the saves folder.
+TEST_F(PilotTest, APastedSaveNameIsFilteredAndTheSaveStaysInTheSavesFolder) {
+  const std::string pasted = TV_BUILD_DIR "/saves-list-pasted.png", saved = TV_BUILD_DIR "/saves-list-saved.png";
+  for (const std::string& shot : {pasted, saved}) fs::remove(shot);
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini",
+                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_SinglePlay")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"));
+  ChooseTheFirstGame(pilot)
+      .WaitFor("the player's first turn on the world screen", PlayersTurnPastTheNews())
+      .Click("Form_World.MBTN_Options")
+      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_Save")
+      .WaitFor("the saves list is current to save", TPilot::DialogIsCurrent("Window_SavesList"))
+      .Click("Window_SavesList.E_SaveName")
+      .Do("another program copies a path", [] { Platform().SetClipboardText("..\\..\\escaped"); })
+      .Key('V', {}, TPilot::kHeldCtrl)
+      .WaitFor("the name is pasted", [] { return !Window_SavesList->E_SaveName->Text().empty(); })
+      .Screenshot(pasted)
+      .Click("Window_SavesList.BTN_Save")
+      .WaitFor("the save is done", TPilot::DialogIsCurrent("Window_Msg"))
+      .Screenshot(saved)
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the saves list is current again", TPilot::DialogIsCurrent("Window_SavesList"))
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? std::string() : pilot.Failures().front());
+  EXPECT_TRUE(fs::exists(Folders.UserFolder() / "saves" / "escaped.qors"));
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::recursive_directory_iterator(Folders.Root()))
+    if (entry.path().extension() == ".qors" && entry.path().stem() != "autosave") written.push_back(entry.path());
+  EXPECT_EQ(written, std::vector<fs::path>{Folders.UserFolder() / "saves" / "escaped.qors"});
+  EXPECT_EQ(Shot(pasted).Width(), 1280);
 }
 
 // A day of the small sample played by the simulator and saved, loaded from the campaigns'

@@ -435,6 +435,29 @@ TEST_F(NicknameTest, TheNicknameKeepsElevenCharactersAndABlankOneIsNotStored) {
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-1"), "Cy");
 }
 
+TEST_F(NicknameTest, TheNicknameIsCutWhereACharacterBeginsAndStoredWhole) {
+  TForm_OptionsOther& tab = *Form_OptionsOther;
+  Open(tab);
+  TCGEdit& name = *tab.E_NamePlayer;
+  // U+1F600 takes two UTF-16 units: ten letters and it are eleven characters, twelve units.
+  const std::string face = "\xf0\x9f\x98\x80";
+  const struct {
+    std::string Typed, Kept;
+  } cases[] = {{"abcdefghij" + face, "abcdefghij" + face}, {"abcdefghijk" + face, "abcdefghijk"}, {face + face, face + face}};
+  for (const auto& c : cases) {
+    name.SetText("");
+    PostClick(name);
+    FPlatform.Type(Window(), c.Typed);
+    Pump();
+    EXPECT_EQ(name.Text(), c.Kept) << c.Typed;
+  }
+  name.SetText("");
+  FPlatform.Type(Window(), "abcdefghij" + face);
+  Pump();
+  fMain->CloseDialog(&tab);
+  EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-1"), "abcdefghij" + face) << "no replacement character";
+}
+
 TEST_F(OptionsTest, TheChatIntervalShowsOnlyToTheHostOfANetworkGame) {
   TForm_OptionsOther& tab = *Form_OptionsOther;
   const struct {

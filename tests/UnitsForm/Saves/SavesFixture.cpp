@@ -157,6 +157,13 @@ std::vector<std::string> TSavesTest::Answering(bool AYes, const std::function<vo
   return said;
 }
 
+std::vector<std::string> TSavesTest::ClickSave() {
+  return Answering(true, [this] {
+    PostClick(*Window_SavesList->BTN_Save);
+    Pump();
+  });
+}
+
 void TSavesTest::StopGamesAsTheWorldDoes() {
   TGlobal::SetStopGameUI([](TGlobal::TProc AAfterClose) { fMain->StopGame(std::move(AAfterClose)); });
 }

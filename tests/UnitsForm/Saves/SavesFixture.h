@@ -75,6 +75,8 @@ protected:
   // Runs AAction, answering every question it asks with AYes and closing every message;
   // returns their texts in order.
   std::vector<std::string> Answering(bool AYes, const std::function<void()>& AAction);
+  // The save button clicked, every question answered yes; the texts said, in order.
+  std::vector<std::string> ClickSave();
   // The interface stops a game as the world screen does: every dialog closes, the main menu
   // comes back, then the engine's own stop runs.
   static void StopGamesAsTheWorldDoes();

@@ -4,6 +4,7 @@
 // changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -89,6 +90,89 @@ TEST_F(SavesListTest, TheNameTakesOnlyLatinLettersAndDigits) {
   PostKey(VK_BACK);
   Pump();
   EXPECT_EQ(name.Text(), "Zz0") << "backspace still deletes";
+}
+
+TEST_F(SavesListTest, APastedNameIsFilteredAsATypedOneAndTheSaveStaysInTheFolder) {
+  BeginGame();
+  OpenSavesList(true);
+  TCGEdit& name = *Window_SavesList->E_SaveName;
+  const struct {
+    const char* Pasted;
+    const char* Kept;
+  } cases[] = {{"sub\\inner", "subinner"}, {"/tmp/x:y", "tmpxy"}, {"день 2!", "2"}, {"..\\..\\escaped", "escaped"}};
+  for (const auto& c : cases) {
+    name.SetText("");
+    PostClick(name);
+    FPlatform.Clipboard = c.Pasted;
+    FPlatform.KeyDown(Window(), 'V', {ssCtrl});
+    FPlatform.KeyUp(Window(), 'V', {ssCtrl});
+    Pump();
+    EXPECT_EQ(name.Text(), c.Kept) << c.Pasted;
+  }
+  // The last one saved.
+  EXPECT_EQ(ClickSave(), std::vector<std::string>{Trim(SavesText("Message1"))});
+  EXPECT_TRUE(fs::exists(SavesFolder() / "escaped.qors"));
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::recursive_directory_iterator(FRoot.Path()))
+    if (entry.path().extension() == ".qors") written.push_back(entry.path());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<fs::path>{SavesFolder() / "alpha.qors", SavesFolder() / "beta.qors",
+                                            SavesFolder() / "escaped.qors"}))
+      << "nothing written beside the folder";
+}
+
+TEST_F(SavesListTest, TheSavePathRefusesANameThatIsNoPlainFileName) {
+  OpenCampaigns();
+  OpenSavesList(false);
+  for (const char* name : {"..\\..\\escaped", "..", ".", "sub\\inner", "sub/inner", "/escaped", ":userData", "a\tb"})
+    EXPECT_THROW(Window_SavesList->GetSaveFileName(name), ESaveNameError) << name;
+  // Names of saves made elsewhere stay usable.
+  EXPECT_EQ(Window_SavesList->GetSaveFileName("my save (2)"), "\\:userData\\saves\\my save (2).qors");
+  EXPECT_EQ(Window_SavesList->GetSaveFileName("Zz09"), "\\:userData\\saves\\Zz09.qors");
+}
+
+// Saves whose file names came from elsewhere: one with a blank, kept usable, and one whose name
+// holds separators, which must not lead to the file "escaped.qors" of the user folder.
+class ForeignNamesTest : public TSavesTest {
+protected:
+  ForeignNamesTest()
+      : TSavesTest({{"my save.qors", TSaveFiles::Zip(TSaveFiles::Header())},
+                    {"..\\escaped.qors", TSaveFiles::Zip(TSaveFiles::Header())}},
+                   "[Stats]\r\nTutorialPassed=True\r\n",
+                   [](const fs::path& AUser) { WriteFile(AUser / "escaped.qors", "victim"); }) {}
+};
+
+TEST_F(ForeignNamesTest, ASaveNamedElsewhereStaysUsableAndATypedNameKeepsToTheLetters) {
+  BeginGame();
+  OpenSavesList(true);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"my save"}) << "a name holding a separator is no save of the folder";
+  const std::string overwrite = Trim(GetTextFromFile("[Window_Dlg].Text5"));
+  Select("my save");
+  EXPECT_EQ(Answering(true, [] { Window_SavesList->List_SavesDblClick(nullptr); }),
+            (std::vector<std::string>{overwrite, Trim(SavesText("Message1"))}));
+  EXPECT_NE(TSaveFiles::MainIni(SavesFolder() / "my save.qors").find("ScenarioName=ferrocove"), std::string::npos);
+
+  // The listed name with a letter typed after it names no listed save and is not all letters.
+  Select("my save");
+  TCGEdit& name = *Window_SavesList->E_SaveName;
+  PostClick(name);
+  PostKey(VK_END);
+  FPlatform.Type(Window(), "2");
+  Pump();
+  ASSERT_EQ(name.Text(), "my save2");
+  EXPECT_EQ(ClickSave(), std::vector<std::string>{Trim(SavesText("BadName"))});
+  EXPECT_FALSE(fs::exists(SavesFolder() / "my save2.qors"));
+
+  Select("my save");
+  EXPECT_EQ(Answering(true,
+                      [this] {
+                        PostKey(VK_DELETE);
+                        Pump();
+                      }),
+            std::vector<std::string>{Trim(SavesText("Message5"))});
+  EXPECT_FALSE(fs::exists(SavesFolder() / "my save.qors"));
+  EXPECT_TRUE(fs::exists(SavesFolder() / "..\\escaped.qors"));
+  EXPECT_EQ(FRoot.ReadFile(fs::relative(fs::path(UserFolder()) / "escaped.qors", FRoot.Path()).string()), "victim");
 }
 
 TEST_F(SavesListTest, EachKindOfGameListsItsOwnSaves) {

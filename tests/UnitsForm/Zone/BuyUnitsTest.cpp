@@ -2,7 +2,9 @@
 // confirmation, and the labels that follow the zone's troops and the recruits while it is open.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -94,6 +96,34 @@ TEST_F(BuyUnitsScreenTest, DisbandingAsksFirstAndARankWithoutUnitsAsksNothing) {
   EXPECT_EQ(Stock(Unit(trVeteran).Weapon), 1);
   EXPECT_EQ(Stock(Unit(trVeteran).Armor), 1);
   EXPECT_EQ(Value(Form_BuyUnits->L_Sklad_Armor_Unit[2]), 1);
+}
+
+TEST_F(BuyUnitsScreenTest, TheLabelsReadTheGameOnlyUnderTheLobbysLock) {
+  TFractionData* player = &Player();
+  TZoneData* zone = &OwnZone();
+  TGameData* game = &Game();
+  WhenShown(Form_BuyUnits, [&] {
+    const std::string troops = Form_BuyUnits->L_Count_Unit[1]->Caption();
+    const std::string recruits = Form_BuyUnits->L_Recruits[1]->Caption();
+    // The event thread holds the write lock as it changes the game; a notice must wait for it.
+    std::promise<void> held, release;
+    std::thread writer([&] {
+      TLobbyWriteLock lock(Lobby(), "the event thread");
+      held.set_value();
+      release.get_future().wait();
+    });
+    held.get_future().wait();
+    TLobbyBase::SetLockTimeout(100);
+    EXPECT_THROW(Form_BuyUnits->OnZoneTroopsCountChanged(game, zone), ELobbyException);
+    EXPECT_THROW(Form_BuyUnits->OnResourceChanged(player, TFractionResources::frSkilled), ELobbyException);
+    TLobbyBase::SetLockTimeout(360000);
+    release.set_value();
+    writer.join();
+    EXPECT_EQ(Form_BuyUnits->L_Count_Unit[1]->Caption(), troops);
+    EXPECT_EQ(Form_BuyUnits->L_Recruits[1]->Caption(), recruits);
+    Form_BuyUnits->Close();
+  });
+  Form_BuyUnits->Show(Zona, true);
 }
 
 TEST_F(BuyUnitsScreenTest, WhileOpenTheLabelsFollowTheZonesTroopsAndTheRecruitsOnly) {

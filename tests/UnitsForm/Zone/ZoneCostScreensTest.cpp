@@ -2,8 +2,18 @@
 // the main base.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "CustomGraphicVCL/CGLeafControls.h"
+#include "FileManagerUtils/IniStreams.h"
+#include "SharedGame/ScenarioConstants.h"
+#include "platform/RealFiles.h"
+#include "SharedGame/Bonuses.h"
 #include "SharedGame/FractionInfo.h"
+#include "SharedGame/LeaderInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsForm/Zone/LeaveZone.h"
 #include "UnitsForm/Zone/PsyControl.h"
@@ -61,6 +71,73 @@ TEST_F(ZoneCostScreensTest, TheInstallationThatIsOnIsSwitchedOffForItsPrice) {
   });
 }
 
+// The mixer moved into the psy installation's zone 5, with the players' say over it as given.
+class BothInstallationsTest : public ZoneCostScreensTest {
+protected:
+  void PlaceMixerWithPsy(bool APlayersMaySwitchIt) {
+    std::ifstream source(SourceDir() / "data/campanings/jorv/vurnbasin/settings.ini", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    const auto replace = [&text](const std::string& AFrom, const std::string& ATo) {
+      const std::size_t at = text.find(AFrom);
+      ASSERT_NE(at, std::string::npos) << AFrom;
+      text.replace(at, AFrom.size(), ATo);
+    };
+    replace("BrainMixerBasedZona=38", "BrainMixerBasedZona=5");
+    replace("BrainMixer-PlayerCanChangeStatus=False",
+            std::string("BrainMixer-PlayerCanChangeStatus=") + (APlayersMaySwitchIt ? "True" : "False"));
+    const std::string name = APlayersMaySwitchIt ? "bothpsy.ini" : "bothpsyfixed.ini";
+    std::ofstream(std::filesystem::path(UserFolder()) / name, std::ios::binary) << text;
+    // Written behind the file system's back.
+    DropRealPathCacheOf(UserFolder());
+    Change([&] {
+      TIniReader settings("\\:userData\\" + name);
+      const_cast<TScenarioSettingsInfo&>(Game().Constants()).Load(settings);
+    });
+  }
+  bool MixerOn() {
+    TLobbyReadLock lock(Lobby());
+    return Game().BrainMixerActive();
+  }
+};
+
+TEST_F(BothInstallationsTest, TheScreenSwitchesTheMixerItShowsAndChargesForIt) {
+  PlaceMixerWithPsy(true);
+  ASSERT_TRUE(PsyOn());
+  const bool mixerWasOn = MixerOn();
+  ASSERT_NE(mixerWasOn, PsyOn()) << "the two differ, so the caption tells which is shown";
+  SetResource(TFractionResources::frCommands, 10);
+  Inside(Form_PsyControl, [] { OpenPsy(5); }, [&] {
+    EXPECT_EQ(Form_PsyControl->L_Status->Caption(),
+              KeyWith("[Form_PsyControl].LT_2", {Text(mixerWasOn ? "[Form_PsyControl].FT_2" : "[Form_PsyControl].FT_3")}));
+    EXPECT_EQ(Form_PsyControl->BTN_Action->Caption(), Text(mixerWasOn ? "[Buttons].BTN_Off.Text" : "[Buttons].BTN_On.Text"));
+    PostClick(*Form_PsyControl->BTN_Action);
+    Pump();
+  });
+  EXPECT_NE(MixerOn(), mixerWasOn) << "the mixer shown is switched";
+  EXPECT_TRUE(PsyOn()) << "the psy installation is left as it was";
+  EXPECT_EQ(Resource(TFractionResources::frCommands), 4);
+}
+
+TEST_F(BothInstallationsTest, AnInstallationPlayersMayNotSwitchIsRefusedAndCostsNothing) {
+  PlaceMixerWithPsy(false);
+  const bool mixerWasOn = MixerOn();
+  SetResource(TFractionResources::frCommands, 10);
+  std::string refusal;
+  Inside(Form_PsyControl, [] { OpenPsy(5); }, [&] {
+    EXPECT_EQ(Form_PsyControl->L_Text->Caption(), Text("[Form_PsyControl].FT_1"));
+    refusal = MessageOf([this] {
+      PostClick(*Form_PsyControl->BTN_Action);
+      Pump();
+    });
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_PsyControl));
+    Form_PsyControl->BTN_BackClick(nullptr);
+  });
+  EXPECT_EQ(refusal, Text("[Form_PsyControl].FT_1"));
+  EXPECT_EQ(MixerOn(), mixerWasOn);
+  EXPECT_TRUE(PsyOn());
+  EXPECT_EQ(Resource(TFractionResources::frCommands), 10);
+}
+
 TEST_F(ZoneCostScreensTest, LeavingAZoneNamesItsHeirAndHandsTheZoneOver) {
   const std::string heir = TGameEngine::RunningScenario().GetFractionInfoByName("Mutants")->Name();
   const std::int32_t commands = Resource(TFractionResources::frCommands);
@@ -108,6 +185,18 @@ TEST_F(ZoneCostScreensTest, MovingTheBaseCostsOnlyOnceThereIsOneAndNeverToAForbi
     EXPECT_EQ(Value(Form_Rebase->L_Cost), 0);
     Form_Rebase->BTN_RebaseClick(nullptr);
   });
+  EXPECT_EQ(Player().MainZone(), &Zone(9));
+  EXPECT_EQ(Resource(TFractionResources::frCommands), 20 - price);
+  // A leader whose bonus outweighs the price moves the base for nothing, and says so.
+  Change([&] { Player().SetMainZone(&Zone(1)); });
+  auto& bonuses = const_cast<TBonusesList&>(Player().Leader()->FullBonuses());
+  const std::int32_t kept = bonuses.BonusForCostCPMainBase;
+  Change([&] { bonuses.BonusForCostCPMainBase = -50; });
+  Inside(Form_Rebase, [] { Form_Rebase->Show(9, true); }, [&] {
+    EXPECT_EQ(Value(Form_Rebase->L_Cost), 0);
+    Form_Rebase->BTN_RebaseClick(nullptr);
+  });
+  Change([&] { bonuses.BonusForCostCPMainBase = kept; });
   EXPECT_EQ(Player().MainZone(), &Zone(9));
   EXPECT_EQ(Resource(TFractionResources::frCommands), 20 - price);
   std::string refusal;

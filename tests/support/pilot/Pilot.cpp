@@ -154,8 +154,10 @@ bool TPilot::PushClick(const std::string& APath) {
   return true;
 }
 
-TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
-  Add("key " + std::to_string(AVirtualKey), [AVirtualKey, ATyped] {
+static_assert(TPilot::kHeldCtrl == KMOD_CTRL);
+
+TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped, std::uint16_t AHeld) {
+  Add("key " + std::to_string(AVirtualKey), [AVirtualKey, ATyped, AHeld] {
     const std::uint32_t window = SceneWindowId();
     if (window == 0) return false;
     const TKeyCode code = SdlKey(AVirtualKey);
@@ -171,6 +173,7 @@ TPilot& TPilot::Key(std::uint16_t AVirtualKey, const std::string& ATyped) {
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = code.Sym;
         e.key.keysym.scancode = code.Scan;
+        e.key.keysym.mod = AHeld;
       }
       Push(e);
     }

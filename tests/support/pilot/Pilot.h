@@ -38,8 +38,11 @@ public:
   TPilot& Click(std::string AName, std::function<std::string()> APath);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
-  // A key pressed and released; ATyped is the text the key types, if any.
-  TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
+  // Ctrl held down, for Key (SDL's KMOD_CTRL).
+  static constexpr std::uint16_t kHeldCtrl = 0x00C0;
+  // A key pressed and released; ATyped is the text the key types, if any; AHeld the modifier
+  // keys held down meanwhile (SDL's KMOD_ bits).
+  TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {}, std::uint16_t AHeld = 0);
   // Clicks the field at APath, selects what it holds (a double click) and types AText over it,
   // as text input events of a few characters each.
   TPilot& Type(const std::string& APath, const std::string& AText);
