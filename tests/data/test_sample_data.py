@@ -293,6 +293,22 @@ class Generated(unittest.TestCase):
                     wrong.append(path)
         self.assertEqual([], wrong)
 
+    def test_screens_over_the_game_hide_it(self):
+        # the world screen stays drawn under every screen and window opened over it: their
+        # backgrounds show nothing of the map, the toolbar or a hint through them
+        interface = IniFile.load(DATA / "default/interface.ini")
+        keys = [("Graphics", k) for k in ("InfoDialog-Fon", "Options-Fon", "OptionsMini-Fon", "SavesDialog-Fon",
+                                          "Tutorial-Fon")]
+        keys += [("Graphics-In-game", k) for k in interface.section("Graphics-In-game").keys()
+                 if k.endswith("-Fon") and k != "World-Fon"]
+        self.assertGreater(len(keys), 30)
+        see_through = []
+        for section, key in keys:
+            _, shown = _alphas(self.files()[G.media_path(interface.get(section, key))])
+            if min(min(row) for row in shown) < 255:
+                see_through.append(key)
+        self.assertEqual([], see_through)
+
     def test_frames_laid_over_pictures_leave_them_seen(self):
         # laid over a fraction's icon or logo, a frame covers its edge and keeps the middle clear
         frames = [("gfx/elements/globalmap/%s.png" % kind, 25, 8) for kind in ("current", "ally", "war")]
