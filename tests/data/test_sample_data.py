@@ -394,6 +394,9 @@ def _screen_pictures(interface):
         named["troops and spies"] |= {G.media_path(v) for k, v in main.section("Units-About").entries
                                       if k.endswith("-Img")}
         for path in folder.glob("groups/*.ini"):
+            faces = IniFile.load(path).get(":Main", "UnitWayFace")
+            named["troops and spies"] |= {p.relative_to(DATA).as_posix()
+                                          for p in DATA.joinpath(*faces.lower().split("\\")).glob("*.png")}
             for sec in IniFile.load(path).sections:
                 named["troops and spies"] |= {G.media_path(sec.get("Spy%d-Face" % n)) for n in range(1, 5)
                                               if sec.get("Spy%d-Face" % n)}
@@ -484,6 +487,9 @@ OMISSIONS = [
      "Exception_59: [wardens_ai] names the advisor noor of lantern for wardens"),
     ("a main base in a foreign zone", lambda d: _edit(d / S / "main.ini", "wardens=1\ndrifters=4", "wardens=4\ndrifters=4"),
      "Exception_51: the main zone 4 of wardens is not its own"),
+    ("a face folder without pictures",
+     lambda d: _edit(d / S / "groups/wardens.ini", "UnitWayFace=gfx\\units\\wardens", "UnitWayFace=gfx\\units\\none"),
+     "UnitWayFace: no picture in the folder gfx\\units\\none"),
     ("a story event without its zone",
      lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
      "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),
