@@ -34,6 +34,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/Threads.h"
 #include "platform/Picture.h"
+#include "platform/Timers.h"
 #include "tests/program/PilotFixture.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +84,7 @@ protected:
 };
 
 constexpr const char* kEconomyShots[] = {
-    "buildings.png", "recruiting.png", "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png",
+    "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png", "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png",
     "rearm-over-world.png", "stock.png", "traders.png", "trading.png", "market.png", "workshop-one-ingredient.png",
     "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png"};
 
@@ -110,6 +111,24 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     player.AddStock("lowparts", 5);
     player.AddStock("food", 40);
   });
+
+  // The world's tooltip and zone hint go when a screen opens over them, and do not come back.
+  pilot.Hover("Form_World.MBTN_Stock")
+      .WaitFor("the stock button's tooltip", [] { return Form_World->HintDefaultPanel->Visible(); })
+      .Screenshot(Shot("world-tooltip.png"))
+      .Hover("Form_World.oglWorldMap")
+      .WaitFor("the zone hint", [] { return Form_World->HintPanel->Visible(); })
+      .Screenshot(Shot("world-zone-hint.png"))
+      .Click("Form_World.oglWorldMap")
+      .WaitFor("the zone's menu is current", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Do("the zone hint went", [] {
+        EXPECT_FALSE(Form_World->HintPanel->Visible());
+        EXPECT_FALSE(Form_World->tHintTimer->Enabled());
+      })
+      .Screenshot(Shot("zone-menu-over-hint.png"))
+      .Click("Form_ZonaMenu.BTN_Back")
+      .WaitFor("the world again", [] { return fMain->CurrentDialogIs(Form_World); })
+      .Do("no hint came back", [] { EXPECT_FALSE(Form_World->HintPanel->Visible()); });
 
   // Buildings: a watchtower built and demolished again.
   pilot.Do("open the buildings of the first zone", [] {
@@ -186,6 +205,7 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
 
   // The stock under each filter the world screen offers.
   Open(pilot, "MBTN_Stock", "Form_Sklad");
+  pilot.Do("the button's tooltip went", [] { EXPECT_FALSE(Form_World->HintDefaultPanel->Visible()); });
   for (const char* filter : {"BTN_Resources", "BTN_Ammunition", "BTN_Other", "BTN_All"})
     pilot.Click(std::string("Form_Sklad.") + filter);
   pilot.WaitFor("the all filter again", [] { return Form_Sklad->L_SelectFilter->Caption() == GetTextFromFile("[Form_Sklad].FT_0"); })
