@@ -7,7 +7,11 @@
 // through one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
@@ -84,7 +88,8 @@ protected:
 };
 
 constexpr const char* kEconomyShots[] = {
-    "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png", "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png",
+    "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png",
+    "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png",
     "rearm-over-world.png", "stock.png", "traders.png", "trading.png", "market.png", "workshop-one-ingredient.png",
     "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png"};
 
@@ -95,6 +100,7 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
   std::int32_t troops = 0, supplies = 0, food = 0, money = 0;
   std::string weapon, face;
   TRect portrait;
+  std::vector<std::pair<std::string, TRect>> recruiting;  // the recruiting's controls that show
   pilot.Do("a purse, goods and a zone with room to build", [] {
     TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
     TFractionData& player = Player();
@@ -170,6 +176,11 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the novice is disbanded", [&] { return PlayerHas([&](auto&) { return Zone().Troops()[TTypeRecruit::trNovice] == troops; }); })
       .Click("Form_BuyUnits.BTN_Rearm")
       .WaitFor("the rearming is current", TPilot::DialogIsCurrent("Form_Rearm"))
+      .Do("note where the recruiting's controls stand", [&] {
+        for (int i = 0; i < Form_BuyUnits->ComponentCount(); ++i)
+          if (auto* control = dynamic_cast<TCGControl*>(Form_BuyUnits->Components(i)); control && control->Visible())
+            recruiting.emplace_back(control->Name(), control->GetClientRectWithOffset());
+      })
       .Screenshot(Shot("rearm-over-recruiting.png"))
       .Click("Form_Rearm.Img_MiniLogo_Unit1")
       .WaitFor("the novices' picture shows", TPilot::ControlVisible("Form_Rearm.Img_Logo_Unit"))
@@ -324,11 +335,13 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     EXPECT_EQ(shot.Width(), 1280);
     EXPECT_EQ(shot.Height(), 700);
   }
-  // Over the recruiting or over the map, the rearm screen is drawn alike: the recruiting's titles
-  // do not show through it.
-  EXPECT_EQ(Changed(TPilotFixture::Shot(Shot("rearm-over-recruiting.png")), TPilotFixture::Shot(Shot("rearm-over-world.png")),
-                    Bounds(0, 0, 1280, 700)),
-            0);
+  // Over the recruiting or over the map, the rearm screen is drawn alike: none of the recruiting's
+  // titles, portraits or figures shows through it.
+  const TPicture overRecruiting = TPilotFixture::Shot(Shot("rearm-over-recruiting.png"));
+  const TPicture overWorld = TPilotFixture::Shot(Shot("rearm-over-world.png"));
+  EXPECT_GT(recruiting.size(), 40u);
+  for (const auto& [name, place] : recruiting) EXPECT_EQ(Changed(overRecruiting, overWorld, place), 0) << name;
+  EXPECT_EQ(Changed(overRecruiting, overWorld, Bounds(0, 0, 1280, 700)), 0);
   // The picture arrow shows another face of the fraction's, which the novices then wear.
   EXPECT_GT(Changed(TPilotFixture::Shot(Shot("rearm-face-own.png")), TPilotFixture::Shot(Shot("rearm-face-next.png")), portrait),
             2000);
