@@ -711,6 +711,9 @@ void TCGScene::ResetCapture() {
   if (!self) return;
   if (FWindow) FWindow->SetCapture(GetCaptureControl() != nullptr);
   SetKeyControl(nullptr);
+  // The mouse rests where it was, but what lies under it may be covered now: left at once, a
+  // hover's tooltip or hint does not stay under the new top, and the next move enters it.
+  ProcessMouseLocalLeave();
 }
 
 std::uint32_t TCGScene::TransformMouseEvent(std::uint32_t AMsg, TControl* AControl) {

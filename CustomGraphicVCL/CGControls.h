@@ -223,7 +223,8 @@ public:
   // Ends every input the scene holds, before what is on top of it changes (the dialog stack
   // calls it whenever it shows or closes a dialog, waits or stops a game): the control
   // holding the mouse capture hears WM_CANCELMODE, so a pressed button goes up without a
-  // click; the capture is released, the window's capture too; the key control is cleared.
+  // click; the capture is released, the window's capture too; the key control is cleared;
+  // the controls under the mouse hear it leave.
   void ResetCapture();
 
   // Double clicks: a press on the control that was pressed and released last, within the

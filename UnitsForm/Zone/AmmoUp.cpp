@@ -33,6 +33,17 @@ std::int32_t AmmoUpMaximum(std::int32_t AStockOperations, std::int32_t ACapacity
   return ACapacity < AStockOperations ? std::max(1, ACapacity) : AStockOperations;
 }
 
+namespace ammoup {
+
+// The ingredient the second place shows: the second one, or the only one of a receipt of one
+// ingredient, which then stands there alone (no sum with an empty place) with its quantity.
+const TResourceQuantity& SecondPlace(const TReceipt& AReceipt) {
+  const auto& ingredients = AReceipt.UpgradeResources();
+  return ingredients[1].Resource() ? ingredients[1] : ingredients[0];
+}
+
+}  // namespace ammoup
+
 TForm_AmmoUp::~TForm_AmmoUp() {
   if (Form_AmmoUp == this) Form_AmmoUp = nullptr;
 }
@@ -191,19 +202,16 @@ void TForm_AmmoUp::ShowReceipt() {
   const TReceipt* receipt = ShownReceipt();
   if (!receipt) return;
   const TGoodsInfo& first = *receipt->UpgradeResources()[0].Resource();
-  // A receipt of one ingredient has no second.
-  const TGoodsInfo* second = receipt->UpgradeResources()[1].Resource();
+  const TGoodsInfo& second = *ammoup::SecondPlace(*receipt).Resource();
+  const bool single = &first == &second;
   const TGoodsInfo& result = *receipt->ResultResource().Resource();
   ShowGoodPicture(*Img_Logo_Goods, first);
-  if (second)
-    ShowGoodPicture(*Img_Logo_NeedUpgrade, *second);
-  else
-    Img_Logo_NeedUpgrade->SetPicture(nullptr);
+  ShowGoodPicture(*Img_Logo_NeedUpgrade, second);
   ShowGoodPicture(*Img_Logo_UpgradeVersion, result);
   std::int32_t firstStock = 0, secondStock = 0, capacity = 0;
   WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) {
     firstStock = AFraction.GetStock(first.Identificator());
-    secondStock = second ? AFraction.GetStock(second->Identificator()) : 0;
+    secondStock = AFraction.GetStock(second.Identificator());
     capacity = TUpgradeItemEvent::RemainingCapacity(AFraction);
   });
   TCGLabelHelper::SetValue(*cglRes1Count, firstStock);
@@ -213,13 +221,14 @@ void TForm_AmmoUp::ShowReceipt() {
   ValueCountChange(ValueCount);
   TCGLabelHelper::SetValue(*L_CostComands, TUpgradeItemEvent::CommandsCount());
   Img_Logo_Goods->SetHint(GoodHint(first));
-  Img_Logo_NeedUpgrade->SetHint(second ? GoodHint(*second) : std::string());
+  Img_Logo_NeedUpgrade->SetHint(GoodHint(second));
   Img_Logo_UpgradeVersion->SetHint(GoodHint(result));
   for (TControl* control : std::initializer_list<TControl*>{
-           Img_Logo_Goods, Img_Logo_NeedUpgrade, Img_Logo_UpgradeVersion, Resource_1, Resource_2, cglRes1Count,
-           cglRes2Count, ValueCount, L_Instrumets_Count, L_Result_Count, L_CostMoney, L_CostComands, L_Plus, L_Equals,
-           L_Text2, BTN_AmmoUp})
+           Img_Logo_NeedUpgrade, Img_Logo_UpgradeVersion, Resource_1, Resource_2, cglRes2Count, ValueCount,
+           L_Instrumets_Count, L_Result_Count, L_CostMoney, L_CostComands, L_Equals, L_Text2, BTN_AmmoUp})
     control->SetVisible(true);
+  for (TControl* control : std::initializer_list<TControl*>{Img_Logo_Goods, cglRes1Count, L_Plus})
+    control->SetVisible(!single);
 }
 
 void TForm_AmmoUp::ValueCountChange(TObject*) {
@@ -227,7 +236,7 @@ void TForm_AmmoUp::ValueCountChange(TObject*) {
   if (!receipt) return;
   const std::int32_t count = ValueCount->Value();
   TCGLabelHelper::SetValue(*L_Result_Count, CheckedMul(count, receipt->ResultResource().Quantity()));
-  TCGLabelHelper::SetValue(*L_Instrumets_Count, CheckedMul(count, receipt->UpgradeResources()[1].Quantity()));
+  TCGLabelHelper::SetValue(*L_Instrumets_Count, CheckedMul(count, ammoup::SecondPlace(*receipt).Quantity()));
   TCGLabelHelper::SetValue(*L_CostMoney, TUpgradeItemEvent::GetCostForUpgrade(*receipt, count));
 }
 

@@ -376,6 +376,24 @@ TEST_F(SceneTest, AHiddenControlStopsBeingKeyControlAndMouseControl) {
   EXPECT_EQ(TestLog().Entries(), (TLines{"a enter", "a move 11,11"}));  // entered anew
 }
 
+// The dialog stack resets the scene before a dialog covers what the mouse rests on.
+TEST_F(SceneTest, ResettingTheSceneLeavesWhatIsUnderTheRestingMouse) {
+  auto* panel = Add<TLoggingPanel>(FScene, Bounds(100, 100, 200, 200), "p");
+  Add<TLoggingControl>(panel, Bounds(0, 0, 50, 50), "a");
+  Settle();
+  FPlatform.MouseMove(Window(), {110, 110});
+  Pump();
+  TestLog().Clear();
+  FScene->ResetCapture();
+  EXPECT_EQ(TestLog().Entries(), (TLines{"p leave", "a leave"}));
+  TestLog().Clear();
+  FScene->ResetCapture();
+  EXPECT_TRUE(TestLog().Entries().empty()) << "left twice";
+  FPlatform.MouseMove(Window(), {111, 111});
+  Pump();
+  EXPECT_EQ(TestLog().Entries(), (TLines{"p enter", "a enter", "a move 11,11"}));  // entered anew
+}
+
 TEST_F(SceneTest, ADestroyedControlLeavesNoRecordBehind) {
   auto* a = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "a", true);
   auto* frame = Add<TLoggingPanel>(FScene, Bounds(100, 0, 100, 100), "frame");

@@ -110,6 +110,12 @@ class Scenario:
         p = self.path(rel)
         return sorted(f.stem for f in p.glob("*.ini")) if p.is_dir() else []
 
+    def pictures_in(self, rel):
+        """The "*.png" files of a folder of ":active:" (the data root, the campaign, the scenario)."""
+        parts = rel.replace("\\", "/").lower().strip("/").split("/")
+        return sorted(p for layer in (self.data, self.root.parent, self.root)
+                      for p in layer.joinpath(*parts).glob("*.png"))
+
     def where(self, rel):
         return "%s/%s" % (self.name, rel.replace("\\", "/").lower())
 
@@ -403,6 +409,9 @@ def check_fractions(sc, participants):
             r.add(sc.where(rel), "no section [:Main]")
             continue
         sc.check_section(rel, main, K.FRACTION_MAIN, "groups")
+        faces = main.get("UnitWayFace") or ""
+        if faces and not sc.pictures_in(faces):
+            r.add(sc.where(rel), "UnitWayFace: no picture in the folder %s, the rearm screen offers no face" % faces)
         entries = []
         if any((main.get(k) or "") for k in K.FRACTION_ENTRY_KEYS):
             entries.append(":Main")

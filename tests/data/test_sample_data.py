@@ -293,6 +293,22 @@ class Generated(unittest.TestCase):
                     wrong.append(path)
         self.assertEqual([], wrong)
 
+    def test_screens_over_the_game_hide_it(self):
+        # the world screen stays drawn under every screen and window opened over it: their
+        # backgrounds show nothing of the map, the toolbar or a hint through them
+        interface = IniFile.load(DATA / "default/interface.ini")
+        keys = [("Graphics", k) for k in ("InfoDialog-Fon", "Options-Fon", "OptionsMini-Fon", "SavesDialog-Fon",
+                                          "Tutorial-Fon")]
+        keys += [("Graphics-In-game", k) for k in interface.section("Graphics-In-game").keys()
+                 if k.endswith("-Fon") and k != "World-Fon"]
+        self.assertGreater(len(keys), 30)
+        see_through = []
+        for section, key in keys:
+            _, shown = _alphas(self.files()[G.media_path(interface.get(section, key))])
+            if min(min(row) for row in shown) < 255:
+                see_through.append(key)
+        self.assertEqual([], see_through)
+
     def test_frames_laid_over_pictures_leave_them_seen(self):
         # laid over a fraction's icon or logo, a frame covers its edge and keeps the middle clear
         frames = [("gfx/elements/globalmap/%s.png" % kind, 25, 8) for kind in ("current", "ally", "war")]
@@ -378,6 +394,9 @@ def _screen_pictures(interface):
         named["troops and spies"] |= {G.media_path(v) for k, v in main.section("Units-About").entries
                                       if k.endswith("-Img")}
         for path in folder.glob("groups/*.ini"):
+            faces = IniFile.load(path).get(":Main", "UnitWayFace")
+            named["troops and spies"] |= {p.relative_to(DATA).as_posix()
+                                          for p in DATA.joinpath(*faces.lower().split("\\")).glob("*.png")}
             for sec in IniFile.load(path).sections:
                 named["troops and spies"] |= {G.media_path(sec.get("Spy%d-Face" % n)) for n in range(1, 5)
                                               if sec.get("Spy%d-Face" % n)}
@@ -468,6 +487,9 @@ OMISSIONS = [
      "Exception_59: [wardens_ai] names the advisor noor of lantern for wardens"),
     ("a main base in a foreign zone", lambda d: _edit(d / S / "main.ini", "wardens=1\ndrifters=4", "wardens=4\ndrifters=4"),
      "Exception_51: the main zone 4 of wardens is not its own"),
+    ("a face folder without pictures",
+     lambda d: _edit(d / S / "groups/wardens.ini", "UnitWayFace=gfx\\units\\wardens", "UnitWayFace=gfx\\units\\none"),
+     "UnitWayFace: no picture in the folder gfx\\units\\none"),
     ("a story event without its zone",
      lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
      "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),

@@ -3,14 +3,20 @@
 // the stock under each filter, a trader's market with a purchase and a sale, an ammunition
 // upgrade, money sent and an alliance offered to a computer fraction whose answer is then
 // shown. The zone screens are opened as the zone menu will open them, on the player's first
-// zone. Each screen's picture is saved into the build folder.
+// zone. Each screen's picture is saved into the build folder; nothing of the screen below shows
+// through one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionData.h"
@@ -32,6 +38,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/Threads.h"
 #include "platform/Picture.h"
+#include "platform/Timers.h"
 #include "tests/program/PilotFixture.h"
 
 namespace fs = std::filesystem;
@@ -59,6 +66,17 @@ protected:
   // AShow runs at the next pass of the message loop, outside the pilot's step, as a button of
   // the zone menu would run it.
   static void Later(std::function<void()> AShow) { TThread::ForceQueue(nullptr, std::move(AShow)); }
+  // The pixels of AControl's place on the scene that differ between two screenshots.
+  static int Changed(const TPicture& ABefore, const TPicture& AAfter, const TRect& APlace) {
+    int count = 0;
+    for (int y = APlace.Top; y < APlace.Bottom; ++y)
+      for (int x = APlace.Left; x < APlace.Right; ++x)
+        count += !std::equal(ABefore.Row(y) + 3 * x, ABefore.Row(y) + 3 * x + 3, AAfter.Row(y) + 3 * x);
+    return count;
+  }
+  static TRect Place(TControl* AControl) {
+    return dynamic_cast<TCGControl&>(*AControl).GetClientRectWithOffset();
+  }
   static std::int32_t Stock(const char* AGood) {
     std::int32_t stock = 0;
     PlayerHas([&](const TFractionData& AFraction) {
@@ -69,12 +87,20 @@ protected:
   }
 };
 
+constexpr const char* kEconomyShots[] = {
+    "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png",
+    "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png",
+    "rearm-over-world.png", "stock.png", "traders.png", "trading.png", "market.png", "workshop-one-ingredient.png",
+    "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png"};
+
 TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScreens) {
-  for (const char* name : {"buildings.png", "diplomacy.png", "market.png", "stock.png"}) fs::remove(Shot(name));
+  for (const char* name : kEconomyShots) fs::remove(Shot(name));
   TPilot pilot(std::chrono::seconds(180));
   BeginGame(pilot, "jorv", "vurnbasin", "wardens");
   std::int32_t troops = 0, supplies = 0, food = 0, money = 0;
-  std::string weapon;
+  std::string weapon, face;
+  TRect portrait;
+  std::vector<std::pair<std::string, TRect>> recruiting;  // the recruiting's controls that show
   pilot.Do("a purse, goods and a zone with room to build", [] {
     TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
     TFractionData& player = Player();
@@ -91,6 +117,24 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     player.AddStock("lowparts", 5);
     player.AddStock("food", 40);
   });
+
+  // The world's tooltip and zone hint go when a screen opens over them, and do not come back.
+  pilot.Hover("Form_World.MBTN_Stock")
+      .WaitFor("the stock button's tooltip", [] { return Form_World->HintDefaultPanel->Visible(); })
+      .Screenshot(Shot("world-tooltip.png"))
+      .Hover("Form_World.oglWorldMap")
+      .WaitFor("the zone hint", [] { return Form_World->HintPanel->Visible(); })
+      .Screenshot(Shot("world-zone-hint.png"))
+      .Click("Form_World.oglWorldMap")
+      .WaitFor("the zone's menu is current", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Do("the zone hint went", [] {
+        EXPECT_FALSE(Form_World->HintPanel->Visible());
+        EXPECT_FALSE(Form_World->tHintTimer->Enabled());
+      })
+      .Screenshot(Shot("zone-menu-over-hint.png"))
+      .Click("Form_ZonaMenu.BTN_Back")
+      .WaitFor("the world again", [] { return fMain->CurrentDialogIs(Form_World); })
+      .Do("no hint came back", [] { EXPECT_FALSE(Form_World->HintPanel->Visible()); });
 
   // Buildings: a watchtower built and demolished again.
   pilot.Do("open the buildings of the first zone", [] {
@@ -123,6 +167,7 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
          Later([] { Form_BuyUnits->Show(Zone().ZoneIndex(), true); });
        })
       .WaitFor("the recruiting is current", TPilot::DialogIsCurrent("Form_BuyUnits"))
+      .Screenshot(Shot("recruiting.png"))
       .Click("Form_BuyUnits.Face_Unit1")
       .WaitFor("a novice is hired", [&] { return PlayerHas([&](auto&) { return Zone().Troops()[TTypeRecruit::trNovice] == troops + 1; }); })
       .Click("Form_BuyUnits.MBTN_Disband_Unit1")
@@ -131,20 +176,47 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the novice is disbanded", [&] { return PlayerHas([&](auto&) { return Zone().Troops()[TTypeRecruit::trNovice] == troops; }); })
       .Click("Form_BuyUnits.BTN_Rearm")
       .WaitFor("the rearming is current", TPilot::DialogIsCurrent("Form_Rearm"))
+      .Do("note where the recruiting's controls stand", [&] {
+        for (int i = 0; i < Form_BuyUnits->ComponentCount(); ++i)
+          if (auto* control = dynamic_cast<TCGControl*>(Form_BuyUnits->Components(i)); control && control->Visible())
+            recruiting.emplace_back(control->Name(), control->GetClientRectWithOffset());
+      })
+      .Screenshot(Shot("rearm-over-recruiting.png"))
       .Click("Form_Rearm.Img_MiniLogo_Unit1")
+      .WaitFor("the novices' picture shows", TPilot::ControlVisible("Form_Rearm.Img_Logo_Unit"))
+      .Do("note where it stands", [&] { portrait = Place(Form_Rearm->Img_Logo_Unit); })
+      .Screenshot(Shot("rearm-face-own.png"))
+      .Click("Form_Rearm.BTN_Right_Foto")
+      .WaitFor("the next face", [] { return Form_Rearm->FaceStep == 1; })
+      .Do("note the face", [&] { face = Form_Rearm->Img_Logo_Unit->Hint(); })
+      .Screenshot(Shot("rearm-face-next.png"))
       .Click("Form_Rearm.BTN_Right_Weapon")
       .WaitFor("a new weapon is offered", TPilot::ControlVisible("Form_Rearm.BTN_Rearm"))
       .Do("note the weapon", [&] { weapon = Form_Rearm->Armor->Weapons[Form_Rearm->WeaponStep]->Identificator(); })
       .Click("Form_Rearm.BTN_Rearm")
-      .WaitFor("the novices carry it", [&] {
-        return PlayerHas([&](auto& F) { return F.UnitTemplates(TTypeRecruit::trNovice).Weapon == weapon; });
+      .WaitFor("the novices carry it and wear the face", [&] {
+        return PlayerHas([&](auto& F) {
+          return F.UnitTemplates(TTypeRecruit::trNovice).Weapon == weapon && F.UnitTemplates(TTypeRecruit::trNovice).Image == face;
+        });
       })
       .WaitFor("both screens closed", [] {
         return !fMain->CurrentDialogIs(Form_Rearm) && !fMain->CurrentDialogIs(Form_BuyUnits);
-      });
+      })
+      // The same screen over the world: what lies under it makes no difference.
+      .Do("open the rearming over the world", [] {
+        Later([] {
+          Form_Rearm->Inicialization();
+          Form_Rearm->ShowModal(false);
+        });
+      })
+      .WaitFor("the rearming is current over the world", TPilot::DialogIsCurrent("Form_Rearm"))
+      .Screenshot(Shot("rearm-over-world.png"))
+      .Click("Form_Rearm.BTN_Back")
+      .WaitFor("the world again", [] { return fMain->CurrentDialogIs(Form_World); });
 
   // The stock under each filter the world screen offers.
   Open(pilot, "MBTN_Stock", "Form_Sklad");
+  pilot.Do("the button's tooltip went", [] { EXPECT_FALSE(Form_World->HintDefaultPanel->Visible()); });
   for (const char* filter : {"BTN_Resources", "BTN_Ammunition", "BTN_Other", "BTN_All"})
     pilot.Click(std::string("Form_Sklad.") + filter);
   pilot.WaitFor("the all filter again", [] { return Form_Sklad->L_SelectFilter->Caption() == GetTextFromFile("[Form_Sklad].FT_0"); })
@@ -157,11 +229,13 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
          Later([] { Form_SelectTrader->Show(Zone().ZoneIndex()); });
        })
       .WaitFor("the traders are current", TPilot::DialogIsCurrent("Form_SelectTrader"))
+      .Screenshot(Shot("traders.png"))
       .Click("Form_SelectTrader.cgsbBottom.Face_0")
       .WaitFor("the market is open", TPilot::DialogIsCurrent("Form_Market"))
       .Click("buy supplies", [] { return "Form_Market.spTraderList." + Good("supplies"); })
       .WaitFor("the purchase is asked", TPilot::DialogIsCurrent("Window_Trading"))
       .Do("two pieces", [] { Window_Trading->ValueGoods->SetValue(2); })
+      .Screenshot(Shot("trading.png"))
       .Click("Window_Trading.BTN_Trading")
       .WaitFor("two supplies bought", [&] { return Stock("supplies") == supplies + 2; })
       .WaitFor("the market again", TPilot::DialogIsCurrent("Form_Market"))
@@ -187,7 +261,8 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
             Form_AmmoUp->ImgGoodsForUp_OnClick(TPilot::FindControl("Form_AmmoUp.ScrollBox1.Img_Player_Goods_" + std::to_string(j)));
       })
       .Click("Form_AmmoUp.cgbNext")
-      .WaitFor("the second receipt", [] { return Form_AmmoUp->FReceiptOffset == 1; })
+      .WaitFor("the second receipt, of food alone", [] { return Form_AmmoUp->FReceiptOffset == 1; })
+      .Screenshot(Shot("workshop-one-ingredient.png"))
       // A second click at once would be a double click.
       .Do("the third receipt", [] { Form_AmmoUp->cgbNextClick(nullptr); })
       .WaitFor("the receipt from scrap and parts", [] {
@@ -210,9 +285,11 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
          });
        })
       .WaitFor("the diplomacy is current", TPilot::DialogIsCurrent("Form_Diplomacy"))
+      .Screenshot(Shot("diplomacy.png"))
       .Click("Form_Diplomacy.BTN_Send_Money")
       .WaitFor("the amount is asked", TPilot::DialogIsCurrent("Window_DiplomacyMoney"))
       .Do("a hundred", [] { Window_DiplomacyMoney->ValueMoney->SetValue(100); })
+      .Screenshot(Shot("diplomacy-money.png"))
       .Click("Window_DiplomacyMoney.BTN_Send")
       .WaitFor("the drifters have it", [&] {
         return PlayerHas([&](auto&) { return Fraction("drifters").GetResources(TFractionResources::frMoney) == money + 100; });
@@ -237,24 +314,38 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
         TGameHistoryLog& history = *TGameEngine::Events();
         for (std::int32_t i = history.GetCount() - 1; i >= 0; --i)
           if (auto* reply = dynamic_cast<TDiplomacyReplyBase*>(history.GetEvent(i))) {
-            Later([reply] { reply->TryShow(); });
+            // The replay may have shown it meanwhile, on the player's turn.
+            Later([reply] {
+              if (!fMain->DialogOpened(Form_Diplomacy)) reply->TryShow();
+            });
             return;
           }
       })
       .WaitFor("the answer is shown", TPilot::DialogIsCurrent("Form_Diplomacy"))
-      .Screenshot(Shot("diplomacy.png"))
+      .Screenshot(Shot("diplomacy-answer.png"))
       .Click("Form_Diplomacy.BTN_Back")
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
 
-  for (const char* name : {"buildings.png", "diplomacy.png", "market.png", "stock.png"}) {
+  for (const char* name : kEconomyShots) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fs::exists(Shot(name)));
     const TPicture shot = DecodePicture(Folders.ReadFile(Shot(name)), TPictureKind::pkPNG).Frames.at(0);
     EXPECT_EQ(shot.Width(), 1280);
     EXPECT_EQ(shot.Height(), 700);
   }
+  // Over the recruiting or over the map, the rearm screen is drawn alike: none of the recruiting's
+  // titles, portraits or figures shows through it.
+  const TPicture overRecruiting = TPilotFixture::Shot(Shot("rearm-over-recruiting.png"));
+  const TPicture overWorld = TPilotFixture::Shot(Shot("rearm-over-world.png"));
+  EXPECT_GT(recruiting.size(), 40u);
+  for (const auto& [name, place] : recruiting) EXPECT_EQ(Changed(overRecruiting, overWorld, place), 0) << name;
+  EXPECT_EQ(Changed(overRecruiting, overWorld, Bounds(0, 0, 1280, 700)), 0);
+  // The picture arrow shows another face of the fraction's, which the novices then wear.
+  EXPECT_GT(Changed(TPilotFixture::Shot(Shot("rearm-face-own.png")), TPilotFixture::Shot(Shot("rearm-face-next.png")), portrait),
+            2000);
+  EXPECT_TRUE(face.starts_with("gfx\\units\\wardens\\")) << face;
 }
 
 }  // namespace

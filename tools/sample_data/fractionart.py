@@ -32,6 +32,34 @@ def _map_icons(map_folder):
     return out
 
 
+# The pictures a fraction's troops may be rearmed to wear, two of each rank, in the folder its
+# file names ("UnitWayFace"); the rearm screen browses every picture of that folder.
+FACE_VARIANTS = 2
+
+
+def unit_faces(folder):
+    """[(picture as a data file would name it, rank 1..4, variant)] of a "UnitWayFace" folder."""
+    base = folder.strip().rstrip("\\/")
+    return [("%s\\rank%d-%d.png" % (base, rank, v), rank, v)
+            for rank in range(1, 5) for v in range(1, FACE_VARIANTS + 1)] if base else []
+
+
+def _unit_face(fraction, folder, rank, variant, template):
+    """The face `variant` of a rank's folder: in the rank's gear, unlike the rank's own picture
+    (`template`, its identifier and name) and the variants before it. The few features a face
+    is put together from may repeat, so a face that would repeat one is drawn again."""
+    colour, gear = emblems.fraction_colour(fraction), portraits.gear_of(fraction, rank)
+    taken = {portraits.portrait(template[0], template[1], colour, side=100, extra=gear, rank=rank)} if template else set()
+    salt, faces = 0, []
+    while len(faces) < variant:
+        face = portraits.portrait("%s-face-%d-%d" % (folder, rank, salt), "", colour, side=100, extra=gear, rank=rank)
+        salt += 1
+        if face not in taken:
+            taken.add(face)
+            faces.append(face)
+    return faces[-1]
+
+
 def locations(data_dir, map_name, map_colours, raster, media_path, out):
     """Adds the pictures of a map's locations ("Image" of its territoriesinfo.ini), each
     showing its zones (those of "Location" naming it) on the map."""
@@ -116,11 +144,13 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
 
     # the troops, spies and traders: people (or things of the Brood) in their fraction's gear
     units = main.section("Units-About") if main else None
+    templates = {}  # (fraction, rank): the identifier and name of the rank's unit
     if main and main.section("Group-UnitIndex") and units:
         for key, unit in main.section("Group-UnitIndex").entries:
             fraction, _, rank = key.rpartition("-")
             if not unit or not rank.isdigit() or not 1 <= int(rank) <= 4:
                 continue
+            templates[(fraction.casefold(), int(rank))] = (unit, units.get(unit + "-Name", unit))
             add(units.get(unit + "-Img"), lambda k=unit, n=units.get(unit + "-Name", unit), f=fraction, r=int(rank):
                 portraits.portrait(k, n, emblems.fraction_colour(f), side=100, extra=portraits.gear_of(f, r), rank=r))
     for ini_path in sorted((folder / "groups").glob("*.ini")):
@@ -138,6 +168,10 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
                     extra=portraits.gear_of(f, r, True), rank=r))
             add(sec.get("Trader"), lambda f=fraction, v=sec.name: portraits.portrait(
                 "%s-%s-trader" % (f, v), "", emblems.fraction_colour(f), extra=portraits.trader_gear(f)))
+        main_sec = IniFile.load(ini_path).section(":Main")
+        for value, rank, v in unit_faces((main_sec.get("UnitWayFace") or "") if main_sec else ""):
+            add(value, lambda f=fraction, d=value.rpartition("\\")[0], r=rank, n=v:
+                _unit_face(f, d, r, n, templates.get((f.casefold(), r))))
     if (folder / "traders.ini").exists():
         for sec in IniFile.load(folder / "traders.ini").sections:
             add(sec.get("Img"), lambda k=sec.name: portraits.portrait(k, k, emblems.fraction_colour(k)))

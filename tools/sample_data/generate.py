@@ -3,7 +3,7 @@ placeholder for every picture and sound the data files name."""
 
 from pathlib import Path, PureWindowsPath
 
-from . import artwork, mapgen, pictures, screens
+from . import artwork, fractionart, mapgen, pictures, screens
 from .iniformat import IniFile
 
 # The maps and the shape their generator gives them; the zone files live in data/maps/<name>.
@@ -51,6 +51,11 @@ def referenced_media(data_dir):
                 target = media_path(text)
                 if target and target not in found:
                     found[target] = (str(path.relative_to(data_dir)), text)
+    # the pictures of the folders the fraction files name for their troops
+    for path in sorted(Path(data_dir).glob("campanings/*/*/groups/*.ini")):
+        main = IniFile.load(path).section(":Main")
+        for text, _, _ in fractionart.unit_faces((main.get("UnitWayFace") or "") if main else ""):
+            found.setdefault(media_path(text), (str(path.relative_to(data_dir)), text))
     for text in BUILT_IN_PICTURES:
         found.setdefault(media_path(text), ("engine", text))
     for path in screens.BUILT_IN:

@@ -113,11 +113,12 @@ def button(active):
 
 
 def dialog_panel(key):
-    """A background of a dialog or page: a dark panel with a light frame, its tint from the key."""
+    """A background of a dialog or page: a dark panel with a light frame, its tint from the key.
+    Opaque: the world screen stays drawn under every dialog, and nothing of it may show through."""
     d = digest(key)
     tint = (d[0] % 12, d[1] % 12, d[2] % 12)
     c = Canvas(320, 200)
-    c.gradient(0, 0, 320, 200, (26 + tint[0], 30 + tint[1], 40 + tint[2], 240), (12, 14, 19, 245))
+    c.gradient(0, 0, 320, 200, (26 + tint[0], 30 + tint[1], 40 + tint[2], 255), (12, 14, 19, 255))
     c.frame(0, 0, 320, 200, 2, (116, 128, 142, 255))
     return c.png()
 
@@ -617,3 +618,20 @@ _ZONE_BACKGROUNDS = {
 }
 for _key, _panels in _ZONE_BACKGROUNDS.items():
     INTERFACE[("Graphics-In-game", _key)] = (lambda p=_panels: screen_background(p, ((120, 300, 6), (600, 40, 5)), 29))
+
+
+# ---- the economy's screens ----
+
+# Their backgrounds, laid out like the zone screens': the panels their parts stand on.
+_ECONOMY_BACKGROUNDS = {
+    "Buildings-Fon": ((4, 43, 636, 202), (64, 204, 576, 306)),
+    "BuyUnits-Fon": tuple(((15 + 315 * r) // 2 - 3, 29, (315 + 315 * r) // 2 + 3, 272) for r in range(4)),
+    "Stock-Fon": ((6, 30, 634, 72), (6, 73, 634, 287)),
+    "Rearm-Fon": ((12, 46, 122, 268), (134, 42, 426, 262), (434, 56, 634, 150), (6, 270, 634, 306)),
+    "AmmoUp-Fon": ((6, 126, 146, 200), (164, 126, 436, 228), (494, 126, 634, 200), (64, 228, 576, 306)),
+    "Diplomacy-Fon": ((12, 44, 314, 158), (326, 44, 628, 158), (12, 172, 628, 235), (12, 236, 628, 306)),
+    "SelectTrader-Fon": ((8, 43, 632, 157), (8, 158, 632, 286)),
+    "Market-Fon": ((6, 28, 314, 306), (326, 28, 634, 306)),
+}
+for _key, _panels in _ECONOMY_BACKGROUNDS.items():
+    INTERFACE[("Graphics-In-game", _key)] = (lambda p=_panels: screen_background(p, ((520, 280, 6), (90, 60, 5)), 29))

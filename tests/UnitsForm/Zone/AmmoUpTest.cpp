@@ -8,11 +8,13 @@
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Zone/AmmoUp.h"
+#include "UnitsForm/Zone/EconomyScreens.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "tests/UnitsForm/Zone/EconomyFixture.h"
@@ -122,6 +124,46 @@ TEST_F(AmmoUpScreenTest, AnUpgradeTakesTheIngredientsAndRebuildsTheListFromTheNe
   EXPECT_FALSE(Form_AmmoUp->ValueCount->Visible());
   EXPECT_TRUE(Listed().empty()) << "the scrap ran short";
   EXPECT_EQ(Form_AmmoUp->L_Text3->Caption(), KeyWith("[Form_AmmoUp].LHint_1", {1}));
+}
+
+// A receipt of one ingredient shows that ingredient with what the count takes of it, no sum
+// with an empty second place.
+TEST_F(AmmoUpScreenTest, AReceiptOfOneIngredientShowsItWithItsQuantity) {
+  AddWorkshop();
+  SetStock("food", 40);
+  SetStock("scrap", 8);
+  SetStock("lowparts", 5);
+  Form_AmmoUp->Inicialization();
+  Form_AmmoUp->ImgGoodsForUp_OnClick(Icon("supplies"));
+  const TGoodsInfo& food = *Game().Scenario().GetGoodsByName("food");
+  // The first receipt has two ingredients, the second one (10 food make 4 supplies), the third two.
+  struct TCase {
+    std::int32_t Offset;
+    bool One;
+  };
+  for (const TCase& c : {TCase{1, true}, TCase{2, false}, TCase{1, true}}) {
+    SCOPED_TRACE(c.Offset);
+    while (Form_AmmoUp->FReceiptOffset < c.Offset) Form_AmmoUp->cgbNextClick(nullptr);
+    while (Form_AmmoUp->FReceiptOffset > c.Offset) Form_AmmoUp->cgbPrevClick(nullptr);
+    const TReceipt& receipt = *Form_AmmoUp->ShownReceipt();
+    ASSERT_EQ(receipt.UpgradeResources()[1].Resource() == nullptr, c.One);
+    for (TControl* first : std::initializer_list<TControl*>{Form_AmmoUp->L_Plus, Form_AmmoUp->Img_Logo_Goods,
+                                                             Form_AmmoUp->cglRes1Count})
+      EXPECT_EQ(first->Visible(), !c.One) << first->Name();
+    for (TControl* second : std::initializer_list<TControl*>{Form_AmmoUp->Img_Logo_NeedUpgrade, Form_AmmoUp->cglRes2Count,
+                                                              Form_AmmoUp->L_Instrumets_Count, Form_AmmoUp->ValueCount})
+      EXPECT_TRUE(second->Visible()) << second->Name();
+    EXPECT_NE(Form_AmmoUp->Img_Logo_NeedUpgrade->Picture(), nullptr);
+    const TResourceQuantity& shown = receipt.UpgradeResources()[c.One ? 0 : 1];
+    EXPECT_EQ(Form_AmmoUp->Img_Logo_NeedUpgrade->Hint(), GoodHint(*shown.Resource()));
+    EXPECT_EQ(Value(Form_AmmoUp->cglRes2Count), Stock(shown.Resource()->Identificator()));
+    Form_AmmoUp->ValueCount->SetValue(2);
+    EXPECT_EQ(Value(Form_AmmoUp->L_Instrumets_Count), 2 * shown.Quantity());
+    EXPECT_EQ(Value(Form_AmmoUp->L_Result_Count), 2 * receipt.ResultResource().Quantity());
+  }
+  EXPECT_EQ(Form_AmmoUp->Img_Logo_NeedUpgrade->Hint(), GoodHint(food));
+  EXPECT_EQ(Value(Form_AmmoUp->cglRes2Count), 40);
+  EXPECT_EQ(Value(Form_AmmoUp->L_Instrumets_Count), 20);
 }
 
 TEST_F(AmmoUpScreenTest, IconsDoNothingWhileTheInterfaceIsReadOnly) {

@@ -208,6 +208,48 @@ TEST_F(WorldHintsTest, TooltipsFollowTheMouseAndStayOnTheScene) {
   EXPECT_FALSE(tip.Visible());
 }
 
+TEST_F(WorldHintsTest, AScreenOpenedOverTheWorldTakesItsTooltipAndZoneHintAway) {
+  BeginGame("ferrocove", {0});
+  ASSERT_TRUE(WaitForPlayersTurn());
+  const auto hover = [this](const TControl& AControl) {
+    const TRect r = dynamic_cast<const TCGControl&>(AControl).GetClientRectWithOffset();
+    FPlatform.MouseMove(Window(), {r.Left + r.Width() / 2, r.Top + r.Height() / 2});
+    Pump();
+  };
+  struct TCase {
+    const char* What;
+    const TControl* Hovered;
+    const TControl* Away;  // where the mouse comes from
+    const TCGPanel* Hint;
+    std::int32_t Ticks;  // of the zone hint's timer until the hint shows
+  };
+  for (const TCase& c :
+       {TCase{"tooltip", Form_World->MBTN_Options, Form_World->oglWorldMap, Form_World->HintDefaultPanel, 0},
+        TCase{"zone hint", Form_World->oglWorldMap, Form_World->MBTN_Options, Form_World->HintPanel, 2}}) {
+    SCOPED_TRACE(c.What);
+    hover(*c.Away);
+    hover(*c.Hovered);
+    for (std::int32_t i = 0; i < c.Ticks; ++i) Advance(500);
+    ASSERT_TRUE(c.Hint->Visible());
+    // The mouse rests where it was; a screen opens over the world.
+    TLoggedScreen* top = Screen("Covering");
+    fMain->ShowDialog(top, false, nullptr);
+    EXPECT_FALSE(c.Hint->Visible());
+    Advance(500);
+    Advance(500);
+    EXPECT_FALSE(c.Hint->Visible()) << "shown again under the screen";
+    fMain->CloseDialog(top);
+    delete top;
+    Pump();
+    EXPECT_FALSE(c.Hint->Visible()) << "back, stale, once the screen closed";
+    // The next time the mouse comes it shows as before.
+    hover(*c.Away);
+    hover(*c.Hovered);
+    for (std::int32_t i = 0; i < c.Ticks; ++i) Advance(500);
+    EXPECT_TRUE(c.Hint->Visible());
+  }
+}
+
 TEST_F(WorldHintsTest, ChatAndSystemMessagesShowOverTheLogUntilTheirTimeIsUp) {
   BeginGame("ferrocove", {0});
   TCGLabel& last = *Form_World->cglLastMessage;
