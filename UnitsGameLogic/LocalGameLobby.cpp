@@ -99,13 +99,22 @@ void TLocalGameLobby::HostNewDayProcess() {
 }
 
 void TLocalGameLobby::OnCurrentFractionChanged(TGameData* Sender) {
-  std::int32_t slot;
+  std::int32_t slot, day, fraction;
   {
     // The event thread may be starting the next turn meanwhile.
     TLobbyReadLock lock(*this);
-    slot = GetPlayerByFraction(Sender->CurrentFraction());
+    fraction = Sender->CurrentFraction();
+    day = Sender->CurrentStep();
+    slot = GetPlayerByFraction(fraction);
   }
   if (slot < 0) return;
+  // The calls are queued: one made for a computer's turn may run once the player's next turn
+  // has begun and find that turn, as its own call will. A second activation would close what
+  // the first one's replay shows (an offer, which then counts as refused) and replay the day
+  // again.
+  if (day == FActivatedDay && fraction == FActivatedFraction) return;
+  FActivatedDay = day;
+  FActivatedFraction = fraction;
   if (slot != ActivePlayerIndex()) SetActivePlayer(slot);
   TGlobal::PlayerActivation();
 }

@@ -34,6 +34,12 @@ public:
   void HostNewDayProcess() override;
 
   // Main thread: the slot holding the game's new current fraction becomes active and the
-  // screen hears that a player's turn starts; nothing while a computer fraction plays.
+  // screen hears that a player's turn starts; nothing while a computer fraction plays, and
+  // nothing for a turn the screen has already heard of.
   void OnCurrentFractionChanged(TGameData* Sender);
+
+private:
+  // The day and the fraction of the last turn the screen heard of (main thread).
+  std::int32_t FActivatedDay = -1;
+  std::int32_t FActivatedFraction = -1;
 };

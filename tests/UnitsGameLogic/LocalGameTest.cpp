@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
@@ -335,6 +336,42 @@ TEST_F(LocalGameTest, ALoneSpectatorOnlyOpensTheDay) {
   EXPECT_EQ(HistoryClasses(), std::vector<std::string>{"TNewDayStarted"});
   EXPECT_EQ(activations, 1);
   EXPECT_TRUE(lobby.GetActivePlayerIsJudge());
+}
+
+// The current fraction's changes reach the main thread as queued calls, so a computer's turn may
+// be over, and the player's next one begun, before the main thread hears the computer's start:
+// both calls then find the player's turn. It starts once all the same, and the next one again.
+TEST_F(LocalGameTest, APlayersTurnStartsOnceWhenTheComputersTurnIsHeardAfterIt) {
+  TLocalGameLobby& lobby = MakeLobby(1, {kWardens});
+  std::int32_t activations = 0;
+  TGlobal::SetPlayerActivation([&] { ++activations; });
+  BeginNewGame();
+  ASSERT_EQ(activations, 1);
+  const auto nightAndMorning = [&] {
+    // Applied from another thread while the main thread runs no call.
+    std::thread worker([&] {
+      for (const std::int32_t fraction : {kDrifters, kAshen, -1, kWardens}) {
+        std::unique_ptr<TBaseEvent> event;
+        if (fraction < 0) {
+          event = GetEventFactory().CreateEvent<TNewDayStarted>();
+        } else {
+          auto start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
+          start->SetFraction(Game().GetFractionData(fraction));
+          event = std::move(start);
+        }
+        EXPECT_TRUE(lobby.AddAndProcessEvent(std::move(event), true));
+      }
+    });
+    worker.join();
+    Pump();
+  };
+  nightAndMorning();
+  EXPECT_EQ(activations, 2);
+  EXPECT_EQ(Game().CurrentStep(), 2);
+  nightAndMorning();
+  EXPECT_EQ(activations, 3) << "the next day's turn starts as well";
+  EXPECT_EQ(lobby.ActivePlayerIndex(), 0);
+  TGlobal::SetPlayerActivation([] {});
 }
 
 }  // namespace
