@@ -224,7 +224,7 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_NE(error.find("Сервер не доступен"), std::string::npos) << error;
+  EXPECT_NE(error.find("The host cannot be reached."), std::string::npos) << error;
   EXPECT_FALSE(lobbyLeft);
 }
 
