@@ -38,6 +38,8 @@ public:
   TPilot& Click(std::string AName, std::function<std::string()> APath);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
+  // The same for a control whose path is known only once the step runs, as the step AName.
+  TPilot& Hover(std::string AName, std::function<std::string()> APath);
   // A key pressed and released; ATyped is the text the key types, if any.
   TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
   // Clicks the field at APath, selects what it holds (a double click) and types AText over it,
