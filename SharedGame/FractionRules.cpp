@@ -382,7 +382,7 @@ std::string TFractionData::GenerateDescription(const TIdeologyInfo& AIdeology, s
 
 std::string TFractionData::GenerateDescription(const TBuildInfo& ABuild, std::string_view ADelimeter) const {
   std::string result = ABuild.Description() + '\r' + GenerateDescription(ABuild.FullBonuses(), ADelimeter);
-  if (ABuild.BuildBonus() == TBuildBonus::bbWorkShop) result = AddMessage(result, "Мастерская", ADelimeter);
+  if (ABuild.BuildBonus() == TBuildBonus::bbWorkShop) result = AddMessage(result, GameText("[Common_Strings].StatsHintWorkShop"), ADelimeter);
   return result;
 }
 

@@ -29,6 +29,8 @@ std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AAr
   return KeyText(AKey, std::span<const TFormatArg>(AArgs.begin(), AArgs.size()));
 }
 
+std::string TooBigSum() { return GameText("[Actions].TooBigSum"); }
+
 const TScenarioSettingsInfo& Constants() {
   // The constants the running game was made with, which a game built aside carries too.
   if (const TGameData* game = TGameEngine::Game()) return game->Constants();

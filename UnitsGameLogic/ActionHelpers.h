@@ -21,7 +21,7 @@ struct TBattleResult;
 inline constexpr std::string_view kCommands = "Comands";
 inline constexpr std::string_view kMoney = "Money";
 // The refusal of a sum that does not fit.
-inline constexpr std::string_view kTooBigSum = "Слишком большая сумма!";
+std::string TooBigSum();
 
 // Texts of a log line; empty for none.
 std::string ZoneTitle(const TZoneData* AZone);

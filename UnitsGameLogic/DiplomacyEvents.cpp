@@ -175,7 +175,7 @@ std::string TMoveMoneyBase::CheckResources() {
   std::string result;
   if (FEventCreator->GetResources(R::frMoney) < FMoney) AddShortage(result, kMoney);
   if (FEventCreator->GetResources(R::frCommands) < ActionCost()) AddShortage(result, kCommands);
-  if (!SumFits(FOtherFraction->GetResources(R::frMoney), FMoney)) AddRefusal(result, kTooBigSum);
+  if (!SumFits(FOtherFraction->GetResources(R::frMoney), FMoney)) AddRefusal(result, TooBigSum());
   return result;
 }
 
@@ -437,7 +437,7 @@ std::string TDiplomacyReplyMoneyBase::CheckResources() {
   std::string result;
   if (FIsApply) {
     if (FEventCreator->GetResources(R::frMoney) < FMoney) AddShortage(result, kMoney);
-    if (!SumFits(FOtherFraction->GetResources(R::frMoney), FMoney)) AddRefusal(result, kTooBigSum);
+    if (!SumFits(FOtherFraction->GetResources(R::frMoney), FMoney)) AddRefusal(result, TooBigSum());
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
 #include "SharedGame/ScenarioObjects.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -202,7 +203,7 @@ void TGameHistoryLog::UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog) {
     } else if (AUpdateLog) {
       FState = TSyncThreadState::stsReset;
     } else if (FUseAutoPlay) {
-      refused = "Уже идёт показ сообщений.\r" + FLastAutoPlay.GetLockInfo();
+      refused = GameText("[GameLog].AutoPlayRunning") + "\r" + FLastAutoPlay.GetLockInfo();
     } else {
       FLastAutoPlay.InitOnCurrentStack("");
       FState = TSyncThreadState::stsAutoPlay;

@@ -75,7 +75,7 @@ public:
   void LoadEvents(TGameStream& AStream);
 
   // Records a replay request: a rebuild (AUpdateLog), with autoplay (both), or an autoplay
-  // alone, refused with "Уже идёт показ сообщений." while autoplay runs.
+  // alone, refused with "[GameLog].AutoPlayRunning" while autoplay runs.
   void UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog);
   // Main thread: one replay pass (the world screen's event timer).
   void ProcessEvent();

@@ -48,7 +48,7 @@ void TLocalGameLobby::AfterGameBegin() {
     QueueTask([this] { HostNewDayProcess(); });
     return;
   }
-  TGlobal::ShowMessageSync("Игра загружена!", TThread::CurrentThread());
+  TGlobal::ShowMessageSync(GameText("[Window_SaveList].GameLoaded"), TThread::CurrentThread());
   {
     TLobbyWriteLock lock(*this, "AfterGameBegin");
     game.SetActiveFraction(BeginFractionIndex());

@@ -18,7 +18,7 @@ public:
   // The inherited step, then the slot to activate once loaded (slot 0 for a new game).
   void InternalBeginGame() override;
   // The inherited step; follows the current fraction; a new game starts its first day, a
-  // loaded one says "Игра загружена!" and makes the saved fraction current.
+  // loaded one says so ("[Window_SaveList].GameLoaded") and makes the saved fraction current.
   void AfterGameBegin() override;
   // Installs the local variants of the turn events: the start of a turn that runs the computer
   // players (TFractionStartDayHost), the end of a turn and of the round.

@@ -481,9 +481,9 @@ std::string TTradeEvent::CheckResources() {
       CheckedAdd(money, FCost);
     }
   } catch (const EIntOverflow&) {
-    return std::string(kTooBigSum);
+    return TooBigSum();
   } catch (const ERangeError&) {
-    return std::string(kTooBigSum);
+    return TooBigSum();
   }
   return result;
 }

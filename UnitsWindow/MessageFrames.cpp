@@ -74,8 +74,9 @@ void TfErrorMsg::DesignLayout() {
   L_Text->SetBounds(30, 30, kSide - 60, kButtonTop - 45);
   // A text taller than the box starts at its top and scrolls, so its beginning is never cut.
   L_Text->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
+  // Its caption is set whenever the box shows.
   BTN_Next = DialogButton(Design<TCGButton>("BTN_Next", this), DesignReference<TCGFontGenerator>("fMain.fgBtns"),
-                          (kSide - kButtonWidth) / 2, "Продолжить");
+                          (kSide - kButtonWidth) / 2, "");
   OnKeyUp = Handler(&TfErrorMsg::CGFrameKeyUp);
 }
 

@@ -48,11 +48,6 @@ constexpr std::int32_t kClientHeight = 700;
 constexpr std::uint32_t kColorBufferBit = 0x4000;
 constexpr std::int32_t kFontCount = 7;
 
-constexpr const char* kNoOpenGL =
-    "Для запуска игры необходима видео карта поддерживающая OpenGL 2.1 и установленные драйвера.";
-constexpr const char* kNoDriver =
-    "\rУ вас отсутствуют драйвера на видео карту. Установите эти драйвера, чтобы игра могла запуститься";
-
 void Log(const std::string& AFunctionName, const std::string& AMessage) {
   if (const auto logger = Logger()) logger->LogMessage("TfMain", AFunctionName, AMessage);
 }
@@ -300,8 +295,8 @@ void TfMain::cgsMainSceneCreateContext() {
                             TExtensions::extGL_VERSION_1_5, TExtensions::extGL_VERSION_2_0, TExtensions::extGL_VERSION_2_1})
     supported = supported && GroupPresent(group);
   if (!supported) {
-    std::string message = kNoOpenGL;
-    if (vendor.starts_with("Microsoft Corporation")) message += kNoDriver;
+    std::string message = GetTextFromFile("[fMain].NoOpenGL");
+    if (vendor.starts_with("Microsoft Corporation")) message += "\r" + GetTextFromFile("[fMain].NoOpenGLDriver");
     // Start-up reports it (a box of the system, standard error and the log) and ends.
     throw Exception(message);
   }
@@ -382,7 +377,7 @@ void TfMain::FormShow() {
   TAddressInfo entry;
   entry.AddressType = TAddressInfo::TAddressType::atSteam;
   if (!FillSockAddr(steam, entry.Addr) || SockAddrPort(entry.Addr) == 0) {
-    ShowMessage("Неверный адрес подключения!");
+    ShowMessage(GetTextFromFile("[fMain].BadConnectAddress"));
     return;
   }
   // The Steam address wins over a link.
@@ -437,7 +432,8 @@ void TfMain::CMNeedConnect() {
     ProcessAutoConnect();
     return;
   }
-  if (Window_Dlg->ShowModal("Подключиться к новому серверу?", "Да"))
+  if (Window_Dlg->ShowModal(GetTextFromFile("[fMain].ConnectToNewServer"),
+                            GetTextFromFile("[fMain].ConnectToNewServer.Confirm")))
     TGameEngine::StopGame([] {
       if (fMain) fMain->ProcessAutoConnect();
     });

@@ -8,6 +8,7 @@
 #include "CustomGraphicVCL/CGFrame.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
@@ -231,6 +232,7 @@ void TfMain::ShowErrorBox(const std::string& AMessage) {
   }
   fErrorMsg->SetBackground(GetInterfaceImage("Graphics", "InfoDialog-Fon").Get());
   StandardButtonPictures(*fErrorMsg->BTN_Next);
+  fErrorMsg->BTN_Next->SetCaption(GetTextFromFile("[Window_ErrorMsg].BTN_Next.Text"));
   fErrorMsg->L_Text->SetCaption(AMessage);
   fErrorMsg->BTN_Next->OnClick = [this](TObject*) { ErrorClose(); };
   FErrorVisible = true;

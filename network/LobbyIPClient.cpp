@@ -218,8 +218,9 @@ void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData& AConnectio
 
 void TLobbyIPClient::ClientError(TClientThread*, TConnectionData*, std::int32_t AError) {
   LogWithStack(this, "OnError", Format("Error %d", AError));
-  TGlobal::ShowErrorMessageAsync(AError == -1 ? std::string("Сервер не доступен")
-                                              : Format("Ошибка сетевого подключения: %d", AError),
+  const TFormatArg args[] = {TFormatArg(AError)};
+  TGlobal::ShowErrorMessageAsync(AError == -1 ? GameText("[Window_ErrorMsg].Multiplayer_ServerUnavailable")
+                                              : KeyText("[Window_ErrorMsg].Multiplayer_ConnectionError", args),
                                  nullptr);
   WakeLoader();
 }

@@ -771,7 +771,8 @@ void TLobbyIPHost::ServerAfterClientDisconnectedInGame(TClientData& AData) {
   // Held only now: the event being applied needs the write lock let go.
   NetworkQueue().SetHeld(THold::hAwaitedPlayer, true);
   QueueTask([this] { StopEventsQueue(); });
-  TGlobal::ShowErrorMessageAsync(Format("Игрок %s (%s) отключился от игры", name, fraction), nullptr);
+  const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
+  TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerDisconnected", args), nullptr);
   TLobbyMemberConnected message;
   message.UserID = id;
   message.Timer = static_cast<std::uint16_t>(std::clamp(remaining, 0, 0xFFFF));
@@ -825,8 +826,10 @@ void TLobbyIPHost::ClientProcessError(TConnectionData& AConnection, TConnectionA
   LogWithStack(this, "ClientProcessError",
                Format("Ошибка сети, действие (%d): [%d] \"%s\". Код ошибки: %d. %p", static_cast<int>(AAction), index, name,
                       code, static_cast<const void*>(&AConnection)));
-  if (AAction == TConnectionAction::caWrite && index >= 0)
-    TGlobal::ShowErrorMessageAsync(Format("Невозможно отправить сообщение игроку: \"%s\". Код ошибки: %d.", name, code), nullptr);
+  if (AAction == TConnectionAction::caWrite && index >= 0) {
+    const TFormatArg args[] = {TFormatArg(name), TFormatArg(code)};
+    TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_SendFailed", args), nullptr);
+  }
 }
 
 // --- broadcasts ------------------------------------------------------------------------------
@@ -939,7 +942,7 @@ std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
   TV_ASSERT(events, "No history log");
   events->SaveEvents(*writer, game.CurrentStep() - 1);
   std::vector<std::uint8_t> bytes = writer->GetMemory().Bytes();
-  if (bytes.size() + 12 > SaveDataLimit()) throw ESaveDataTooLarge("Слишком большое сохранение!");
+  if (bytes.size() + 12 > SaveDataLimit()) throw ESaveDataTooLarge(GameText("[Window_ErrorMsg].Multiplayer_SaveTooLarge"));
   return bytes;
 }
 

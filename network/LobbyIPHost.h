@@ -42,7 +42,7 @@ constexpr std::size_t MaxSaveDataSize = 65535;
 // The limit the host packs a game to (MaxSaveDataSize); tests lower it.
 void SetSaveDataLimit(std::size_t AValue);
 std::size_t SaveDataLimit();
-// A game that does not fit one message: "Слишком большое сохранение!".
+// A game that does not fit one message: "[Window_ErrorMsg].Multiplayer_SaveTooLarge".
 TV_DECLARE_EXCEPTION(ESaveDataTooLarge, Exception);
 // The least time between two renames, two fraction changes or two chat lines of one client,
 // whatever "MessageTimer" says: each one goes out to every client, several frames each.

@@ -59,7 +59,6 @@ void TfServerInfo::DesignLayout() {
   L_Form = PlaceLabel(Design<TCGLabel>("L_Form", this), DesignReference<TCGFontGenerator>("fMain.fgBig"), 0, 16, kWidth,
                       44, clWhite);
   L_Form->SetAlignment(taCenter);
-  L_Form->SetCaption("Информация о сервере");
   std::int32_t top = 64;
   L_Text1 = TextLabel(Design<TCGLabel>("L_Text1", this), text, top, kTextHeight);
   top += kTextHeight + 6;
@@ -98,6 +97,7 @@ void TfServerInfo::Inicialization(const TConnectionList& AConnections) {
   BTN_Copy->SetCaption(GetTextFromFile("[Buttons].BTN_Copy.Text"));
   BTN_Copy2->SetCaption(GetTextFromFile("[Buttons].BTN_Copy.Text"));
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
+  L_Form->SetCaption(GetTextFromFile("[Window_ServerInfo].TitleText"));
   L_Text1->SetCaption(GetTextFromFile("[Window_ServerInfo].Text1"));
   L_Text2->SetCaption(GetTextFromFile("[Window_ServerInfo].Text2"));
   L_Text3->SetCaption(GetTextFromFile("[Window_ServerInfo].Text3"));

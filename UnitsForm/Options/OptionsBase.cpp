@@ -45,7 +45,6 @@ void TfrmOptionsBase::DesignLayout() {
   Form_Options = Design<TCGLabel>("Form_Options", this);
   StyleLabel(*Form_Options, DesignReference<TCGFontGenerator>("fMain.fgCGBoldBig"), Bounds(0, 18, kWidth, 48), taCenter,
              clWhite);
-  Form_Options->SetCaption("Опции");
 
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
   const auto button = [&](const char* AName, std::int32_t ALeft, std::int32_t ATop) {
@@ -92,6 +91,7 @@ void TfrmOptionsBase::InicializationStatic() {
     tab->SetDisabledPicture(lit.Get());
     tab->SetHoverDisabledPicture(lit.Get());
   }
+  Form_Options->SetCaption(GetTextFromFile("[Form_Options].TitleText"));
   L_CurrenTab->SetCaption(GetTextFromFile("[Form_Options].Text.TabVideo"));
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
   BTN_ResetSettings->SetCaption(GetTextFromFile("[Buttons].BTN_ResetSettings.Text"));

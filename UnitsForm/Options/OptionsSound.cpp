@@ -160,7 +160,7 @@ void TForm_OptionsSound::InicializationDynamic() {
 }
 
 void TForm_OptionsSound::SetRadio(TCGButton& AOn, TCGButton& AOff, bool StatusEnabled, TCGLabel& AStatus) {
-  AStatus.SetCaption(StatusEnabled ? kSwitchedOn : kSwitchedOff);
+  AStatus.SetCaption(GetTextFromFile(StatusEnabled ? "[Form_OptionsSound].StatusOn" : "[Form_OptionsSound].StatusOff"));
   SetRadioPictures(AOn, StatusEnabled);
   SetRadioPictures(AOff, !StatusEnabled);
 }

@@ -22,8 +22,7 @@ public:
   // Restarts the music of the present screen: the main menu's, or in a game the scenario's.
   void UpdateMusic();
 
-  // The status label says "Включить" or "Выключить" in every language; the button of the state
-  // is marked.
+  // The status label names the switch's state; the button of the state is marked.
   static void SetRadio(TCGButton& AOn, TCGButton& AOff, bool StatusEnabled, TCGLabel& AStatus);
 
   // Clicks of the rows' radio buttons: the new state is the button's tag (1 on, 0 off).
@@ -57,10 +56,6 @@ public:
   };
   std::array<TRowControls, 6> Rows{};
   TRowControls& Row(TSoundRow ARow) { return Rows[static_cast<std::size_t>(ARow)]; }
-
-  // The status texts, fixed in every language.
-  static constexpr const char* kSwitchedOn = "Включить";
-  static constexpr const char* kSwitchedOff = "Выключить";
 
 private:
   void SwitchClicked(TSoundRow ARow, TObject* Sender);

@@ -35,7 +35,6 @@ void TWindow_Password::DesignLayout() {
   BTN_Cancel = Design<TCGButton>("BTN_Cancel", this);
   BTN_Cancel->SetBounds(kWidth - 240, kHeight - 100, 200, 50);
   StyleButton(*BTN_Cancel, buttons);
-  BTN_Cancel->SetCaption("Отмена");
   BTN_Next->OnClick = Handler(&TWindow_Password::BTN_NextClick);
   BTN_Cancel->OnClick = Handler(&TWindow_Password::BTN_CancelClick);
   OnKeyUp = Handler(&TWindow_Password::CGFrameKeyUp);
@@ -50,6 +49,7 @@ void TWindow_Password::InicializationStatic() {
   L_Form->SetCaption(GetTextFromFile("[Window_Password].TitleText"));
   L_Text1->SetCaption(GetTextFromFile("[Window_Password].Text1"));
   BTN_Next->SetCaption(GetTextFromFile("[Buttons].BTN_Next.Text"));
+  BTN_Cancel->SetCaption(GetTextFromFile("[Window_Password].BTN_Cancel.Text"));
 }
 
 std::string TWindow_Password::GetNewPassword() {

@@ -180,8 +180,6 @@ void TForm_SearchArts::DesignLayout() {
   BTN_Send = DesignHintedButton("BTN_Send", Bounds(430, kHeight - 62, 200, 50));
   BTN_Send->OnClick = Handler(&TForm_SearchArts::BTN_SendClick);
   BTN_Back->SetLeft(650);
-  // The title stays the designed one.
-  L_Form->SetCaption("Поиск артефактов");
 }
 
 void TForm_SearchArts::Show(std::int32_t AZone, bool AHideParent) {
@@ -211,7 +209,7 @@ void TForm_SearchArts::Inicialization() {
 }
 
 void TForm_SearchArts::InicializationStatic() {
-  InicializationFrame("Graphics-In-game", "SearchArts-Fon", "");
+  InicializationFrame("Graphics-In-game", "SearchArts-Fon", "[Form_SearchArts].TitleText");
   StandardButtonPictures(*BTN_Send);
   for (std::size_t i = 0; i < 4; ++i)
     Img_MiniLogo_Unit[i]->SetPicture(ElementPicture("Unit" + std::to_string(i + 1) + "-Icon").Get());

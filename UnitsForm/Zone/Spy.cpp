@@ -23,8 +23,6 @@ TForm_Spy* Form_Spy = nullptr;
 namespace spy {
 
 constexpr const char* kUnknown = "?";
-// The designed captions under the four faces.
-constexpr const char* kRankCaptions[4] = {"Новичок", "Опытный", "Ветеран", "Мастер"};
 
 }  // namespace spy
 
@@ -91,7 +89,6 @@ void TForm_Spy::DesignLayout() {
     L_Text[i]->SetBounds(left, 246, 150, 26);
     L_Text[i]->SetAlignment(taCenter);
     L_Text[i]->SetColor(clWhite);
-    L_Text[i]->SetCaption(spy::kRankCaptions[i]);
   }
   const auto value = [this](const char* AName, const TRect& ABounds) {
     return DesignLabel(AName, "fMain.fg14", ABounds, taLeftJustify, clWhite, false);
@@ -145,6 +142,8 @@ void TForm_Spy::InicializationStatic() {
   Resource_Comands->SetPicture(ResourcePicture("Comands").Get());
   for (std::size_t i = 0; i < 4; ++i)
     Img_MiniLogo_Unit[i]->SetPicture(ElementPicture("Unit" + std::to_string(i + 1) + "-Icon").Get());
+  // Under each face its spy's rank.
+  for (std::size_t i = 0; i < 4; ++i) L_Text[i]->SetCaption(GetTextFromFile("[Form_Spy].Rank" + std::to_string(i + 1)));
   for (std::size_t i = 4; i < L_Text.size(); ++i)
     L_Text[i]->SetCaption(GetTextFromFile("[Form_Spy].Text" + std::to_string(i - 3)));
   BTN_Send->SetCaption(GetTextFromFile("[Buttons].BTN_Send.Text"));

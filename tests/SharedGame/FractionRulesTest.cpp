@@ -283,6 +283,7 @@ TEST_F(FractionRulesTest, DescriptionsListTheNonZeroBonusesInTheirOrder) {
   AddText("[Common_Strings].RuleEnclave4", "attacks");
   AddText("[Rules.Rule-1].Name", "Order first");
   AddText("[Buildings.workshop].Desc", "Tools");
+  AddText("[Common_Strings].StatsHintWorkShop", "workshop");
   Sample.SetKey(":active:\\Groups\\wardens.ini", ":Main", "RulesBranchWithDisabledAutoSearchForMainEnclave", "1");
   Sample.SetKey(":active:\\Groups\\wardens.ini", ":Main", "RulesBranchWithDisabledAttackingFromForMainEnclave", "1");
   for (const char* key :
@@ -314,7 +315,7 @@ TEST_F(FractionRulesTest, DescriptionsListTheNonZeroBonusesInTheirOrder) {
   const TBuildInfo& workshop = *Scenario->GetBuildByName("workshop");
   ASSERT_EQ(workshop.BuildBonus(), TBuildBonus::bbWorkShop);
   EXPECT_EQ(Wardens().GenerateDescription(workshop, "|"),
-            "Tools\r" + Wardens().GenerateDescription(workshop.FullBonuses(), "|") + "|Мастерская");
+            "Tools\r" + Wardens().GenerateDescription(workshop.FullBonuses(), "|") + "|workshop");
 }
 
 }  // namespace

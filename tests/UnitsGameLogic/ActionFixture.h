@@ -28,6 +28,7 @@ inline const std::string kNoRecruits = "Not enough recruits.";
 inline const std::string kNoRegulars = "Not enough regulars.";
 inline const std::string kNoVeterans = "Not enough veterans.";
 inline const std::string kNoElites = "Not enough elites.";
+inline const std::string kTooBigSum = "The sum is too large.";
 
 class ActionFixture : public LobbyFixture {
 protected:

@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                        send->SetMoney(2147483647);
                        return send;
                      },
-                     kNoMoney + "\rСлишком большая сумма!", false},
+                     kNoMoney + "\r" + kTooBigSum, false},
         THostileCase{"NegativeRequest", nullptr,
                      [](RequestTest& T) -> std::unique_ptr<TBaseEvent> { return T.Ask(0, 1, -5); }, kNoAmount, false},
         THostileCase{"NegativeGrant", [](RequestTest& T) { T.Apply(T.Ask(1, 0, 50)); },

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TMoneyCase{"Nothing", 0, 0, 0, "Choose an amount above zero."},
                     TMoneyCase{"TakingFromTheReceiver", -500, 1, 5000, "Choose an amount above zero."},
                     TMoneyCase{"MoneyAndCommandsShort", 1001, 0, 0, kNoMoney + "\r" + kNoCommands},
-                    TMoneyCase{"TheReceiversSumOverflows", 1000, 1, 2147483000, "Слишком большая сумма!"}),
+                    TMoneyCase{"TheReceiversSumOverflows", 1000, 1, 2147483000, kTooBigSum}),
     [](const testing::TestParamInfo<TMoneyCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(DiplomacyTest, SentMoneyMovesFromTheSenderToTheReceiver) {

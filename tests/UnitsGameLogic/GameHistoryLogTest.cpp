@@ -310,7 +310,7 @@ TEST_F(GameHistoryLogTest, ASecondAutoplayRequestIsRefusedWhileOneRuns) {
     History().UpdateGameLog(true, false);
     ADD_FAILURE() << "accepted";
   } catch (const Exception& e) {
-    EXPECT_TRUE(e.Message().starts_with("Уже идёт показ сообщений.\r ")) << e.Message();
+    EXPECT_TRUE(e.Message().starts_with("The reports are already being shown.\r ")) << e.Message();
     EXPECT_NE(e.Message().find("Locked by:"), std::string::npos) << "with where the running one was asked for";
   }
   EXPECT_EQ(History().State(), TSyncThreadState::stsResetWithAutoPlay) << "the running request stays";

@@ -195,7 +195,7 @@ TEST_F(LocalGameTest, ASavedHotSeatGameLoadsAgainAsItWas) {
   EXPECT_TRUE(loaded.IsHotseat());
   EXPECT_FALSE(loaded.IsNewGame());
   EXPECT_EQ(loaded.PlayerName(3), "Player 4");
-  EXPECT_EQ(Messages, std::vector<std::string>{"Игра загружена!"});
+  EXPECT_EQ(Messages, std::vector<std::string>{"The game is loaded."});
   EXPECT_EQ(loaded.ActivePlayerIndex(), 2);
   EXPECT_EQ(Game().CurrentFraction(), 2);
   EXPECT_EQ(Game().CurrentStep(), 3);

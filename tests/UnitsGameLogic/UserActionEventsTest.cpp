@@ -666,8 +666,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TTradeRefusalCase{"FewerThanNothing", "food", -2, false, 0, kChooseCount},
                     TTradeRefusalCase{"MoneyShort", "food", 4, true, 47, kNoMoney},
                     TTradeRefusalCase{"StockShort", "food", 21, false, 0, "Not enough: Food."},
-                    TTradeRefusalCase{"ASaleOverflowingTheMoney", "food", 20, false, 2147483610, "Слишком большая сумма!"},
-                    TTradeRefusalCase{"APriceOverflowing32Bits", "food", 2000000000, true, 1000, "Слишком большая сумма!"},
+                    TTradeRefusalCase{"ASaleOverflowingTheMoney", "food", 20, false, 2147483610, kTooBigSum},
+                    TTradeRefusalCase{"APriceOverflowing32Bits", "food", 2000000000, true, 1000, kTooBigSum},
                     TTradeRefusalCase{"ACategoryTheTraderRefuses", "money", 5, true, 1000, kChooseCount},
                     TTradeRefusalCase{"AnUnknownGood", "nothing", 5, true, 1000, kChooseCount}),
     [](const testing::TestParamInfo<TTradeRefusalCase>& AInfo) { return std::string(AInfo.param.Name); });

@@ -28,6 +28,7 @@
 #include "services/Global.h"
 #include "tests/support/screens/MenuFixture.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
+#include "tests/UnitsWindow/World/WorldFixture.h"
 
 namespace {
 
@@ -88,6 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TNoOpenGLCase{"BothTextureExtensions", {TExtensions::extGL_ARB_texture_non_power_of_two}, "Mesa", false},
                     TNoOpenGLCase{"TheSystemsSoftwareRenderer", {TExtensions::extGL_VERSION_2_1}, "Microsoft Corporation", true}),
     [](const testing::TestParamInfo<TNoOpenGLCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+class EnglishNoOpenGLTest : private TEnglishCommandLine, public TScreensTest {};
+
+TEST_F(EnglishNoOpenGLTest, TheRefusalIsInThePlayersLanguage) {
+  Extensions[TExtensions::extGL_VERSION_2_1] = {};
+  FGL.Vendor = "Microsoft Corporation";
+  EXPECT_RAISES_MSG(CreateScreens(), Exception,
+                    "The game needs a graphics card with OpenGL 2.1 and its drivers installed.\r"
+                    "The graphics card's drivers are missing. Install them so that the game can start.");
+}
 
 TEST_F(MainWindowTest, WithRectangleTexturesAloneTheWindowStarts) {
   Extensions[TExtensions::extGL_ARB_texture_non_power_of_two] = {};

@@ -929,3 +929,35 @@ for _key, _args in (
     ('[Window_Trading].Text4', None),
 ):
     ENGINE_TEXTS[_key] = _args
+
+# Texts the English locale used to show in Russian: designed captions and the messages of a
+# load, a lost connection, a replay already running, a sum or game too large, a workshop, links
+# and the graphics check.
+for _key, _args in (
+    ('[Form_Options].TitleText', None),
+    ('[Form_Spy].Rank1', None),
+    ('[Form_Spy].Rank2', None),
+    ('[Form_Spy].Rank3', None),
+    ('[Form_Spy].Rank4', None),
+    ('[Form_SearchArts].TitleText', None),
+    ('[Window_ServerInfo].TitleText', None),
+    ('[Window_Password].BTN_Cancel.Text', None),
+    ('[Form_OptionsSound].StatusOn', None),
+    ('[Form_OptionsSound].StatusOff', None),
+    ('[Window_ErrorMsg].BTN_Next.Text', None),
+    ('[Window_ErrorMsg].Multiplayer_ServerUnavailable', None),
+    ('[Window_ErrorMsg].Multiplayer_ConnectionError', 'd'),
+    ('[Window_ErrorMsg].Multiplayer_PlayerDisconnected', 'ss'),
+    ('[Window_ErrorMsg].Multiplayer_SendFailed', 'sd'),
+    ('[Window_ErrorMsg].Multiplayer_SaveTooLarge', None),
+    ('[Window_SaveList].GameLoaded', None),
+    ('[GameLog].AutoPlayRunning', None),
+    ('[Actions].TooBigSum', None),
+    ('[Common_Strings].StatsHintWorkShop', None),
+    ('[fMain].BadConnectAddress', None),
+    ('[fMain].ConnectToNewServer', None),
+    ('[fMain].ConnectToNewServer.Confirm', None),
+    ('[fMain].NoOpenGL', None),
+    ('[fMain].NoOpenGLDriver', None),
+):
+    ENGINE_TEXTS[_key] = _args

@@ -256,7 +256,8 @@ TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak)
     return !errors.empty();
   })) << "the host player is told";
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].starts_with("Игрок Peer 2 (")) << errors[0];
+  EXPECT_EQ(errors[0], "Peer 2 (" + UnderReadLock([this] { return Game().GetFractionData(kAshen)->Info().Name(); }) +
+                           ") has lost the connection to the game.");
   // The game waits: an action of the player on turn is held back.
   Peer(1).Send(LOBBY_GameEvent, EventPayload<TTestAction>(kWardens, Host().RandomSeed(), Host().EventIdGenerator() + 1,
                                                           UnderReadLock([this] { return Game().CurrentStep(); })));

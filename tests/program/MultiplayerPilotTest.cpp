@@ -33,6 +33,7 @@
 #include "UnitsForm/Game/StartStep.h"
 #include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
+#include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
@@ -220,6 +221,8 @@ std::string SaveAndDigest() {
 
 TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsToTheTypeScreen) {
   const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+  const std::string shot = TV_BUILD_DIR "/lost-host.png";
+  fs::remove(shot);
   std::string error;
   bool lobbyLeft = true;
   TPilot pilot;
@@ -229,6 +232,7 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
       .Type("Form_MultiPlayerType.eHostAddress", address)
       .Click("Form_MultiPlayerType.BTN_LocalClient")
       .WaitFor("the error box shows", [] { return fMain->ErrorVisible() && !TGameEngine::Lobby(); })
+      .Screenshot(shot)
       .Do("read the box", [&] {
         error = fErrorMsg->L_Text->Caption();
         lobbyLeft = TGameEngine::Lobby() != nullptr;
@@ -238,8 +242,9 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_NE(error.find("Сервер не доступен"), std::string::npos) << error;
+  EXPECT_NE(error.find("The host cannot be reached."), std::string::npos) << error;
   EXPECT_FALSE(lobbyLeft);
+  EXPECT_EQ(Shot(shot).Width(), 1280);
 }
 
 TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {
@@ -303,7 +308,10 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   const std::string clientLobby = TV_BUILD_DIR "/client-lobby.png";
   const std::string status = TV_BUILD_DIR "/players-status.png";
   const std::string chat = TV_BUILD_DIR "/chat.png";
-  for (const std::string& file : {hostLobby, clientLobby, status, chat}) fs::remove(file);
+  const std::string serverInfo = TV_BUILD_DIR "/server-info.png";
+  const std::string lost = TV_BUILD_DIR "/player-lost.png";
+  for (const std::string& file : {hostLobby, clientLobby, status, chat, serverInfo, lost}) fs::remove(file);
+  std::string serverTitle, lostSays;
   const std::uint16_t port = FreeLoopbackPort();
 
   // The joining program: this test program again, on a home of its own.
@@ -344,6 +352,12 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Click("Form_MultiplayerSettings.RBTN_MT_0");
   ToScenarioSettings(pilot);
   pilot.Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
+      .Click("Form_Scenario_Settings.BTN_ServerInfo")
+      .WaitFor("the server information is current", TPilot::DialogIsCurrent("Window_ServerInfo"))
+      .Screenshot(serverInfo)
+      .Do("read its title", [&] { serverTitle = Window_ServerInfo->L_Form->Caption(); })
+      .Click("Window_ServerInfo.BTN_Back")
+      .WaitFor("the settings are current again", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
       .Do("the joining program starts", [&] {
         ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
       })
@@ -389,6 +403,8 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       })
       .WaitFor("the other player reconnects", [] { return Network()->GetClientState(1) == TClientState::psReconecting; })
       .WaitFor("the loss is told", [] { return fMain->ErrorVisible(); })
+      .Screenshot(lost)
+      .Do("read the loss", [&] { lostSays = fErrorMsg->L_Text->Caption(); })
       .WaitFor("the box is closed", NoErrorBox())
       // The players' status opens by itself over the world screen.
       .WaitFor("the status counts the seconds", [] {
@@ -437,7 +453,9 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   ASSERT_EQ(seen.Players().size(), 2u);
   EXPECT_EQ(seen.Players()[1], seen.Players()[0]);
   EXPECT_NE(seen.Players()[0], "Joiner") << "the host's own player";
-  for (const std::string& file : {hostLobby, status, chat}) EXPECT_TRUE(fs::exists(file)) << file;
+  for (const std::string& file : {hostLobby, status, chat, serverInfo, lost}) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(serverTitle, "Server information");
+  EXPECT_NE(lostSays.find(" has lost the connection to the game."), std::string::npos) << lostSays;
 }
 
 // The lobby's clock of the host below: its windows and votes pass as the test moves it, while

@@ -327,11 +327,13 @@ TPilot::TCondition PlayersTurnOfDay(std::int32_t ADay) {
 // for the main menu, loaded again from the campaigns: the same game on the same day.
 TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   const std::string shot = TV_BUILD_DIR "/saves-list.png";
+  const std::string loadedShot = TV_BUILD_DIR "/game-loaded.png";
   fs::remove(shot);
+  fs::remove(loadedShot);
   Folders.WriteFile(Folders.UserFolder() / "settings.ini",
                     "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
   std::int32_t loadedDay = 0;
-  std::string scenario;
+  std::string scenario, loadedSays;
   bool loadShown = false, saveShown = false;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
@@ -376,6 +378,8 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
       .Screenshot(shot)
       .Do("load it", [] { Window_SavesList->List_SavesDblClick(nullptr); })
       .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
+      .Screenshot(loadedShot)
+      .Do("read what it says", [&loadedSays] { loadedSays = Window_Msg->L_Text->Caption(); })
       .Click("Window_Msg.BTN_Next")
       .WaitFor("the game is back on the world screen", WorldShown())
       .WaitFor("the player's turn of day 2 again", PlayersTurnOfDay(2))
@@ -393,6 +397,8 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   EXPECT_TRUE(loadShown);
   EXPECT_TRUE(saveShown);
   EXPECT_EQ(loadedDay, 2);
+  EXPECT_EQ(loadedSays, "The game is loaded.");
+  EXPECT_EQ(Shot(loadedShot).Width(), 1280);
   const std::string saved = SavedGame(Folders.UserFolder() / "saves" / "t1.qors");
   EXPECT_NE(saved.find("Step=2\r\n"), std::string::npos);
   EXPECT_EQ(SavedGame(Folders.UserFolder() / "saves" / "t2.qors"), saved) << "the same game";

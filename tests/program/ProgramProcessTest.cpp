@@ -308,6 +308,8 @@ TEST(ProgramProcess, NormalStartMakesTheUserFolderAndLogAndShutsDownInOrder) {
 TEST(ProgramProcess, ALinkGivenToASecondStartGoesToTheProgramThatRunsAndTheSecondEnds) {
   TProgramFolders folders;
   folders.AddInterface();
+  folders.WriteFile(folders.Work() / "data" / "locale" / "ruru" / "messages.csv",
+                    "\xEF\xBB\xBF[Window_ErrorMsg].Multiplayer_ServerUnavailable;Сервер не доступен\r\n");
   // The link names a host nobody answers for: the program that takes it says so.
   TConnectionList host;
   TAddressInfo entry;

@@ -378,9 +378,10 @@ std::unique_ptr<TConnectionList> SimJoinAddresses(const std::string& AText) {
 
 bool IsNetworkNotice(const std::string& AText) {
   static const std::vector<std::string> templates = [] {
-    std::vector<std::string> texts = {"Игрок %s (%s) отключился от игры"};
-    for (const char* key : {"[Window_ErrorMsg].Multiplayer_ServerLeave", "[Window_ErrorMsg].Multiplayer_PlayerLeave",
-                            "[Window_ErrorMsg].Multiplayer_PlayerKick", "[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge"})
+    std::vector<std::string> texts;
+    for (const char* key : {"[Window_ErrorMsg].Multiplayer_PlayerDisconnected", "[Window_ErrorMsg].Multiplayer_ServerLeave",
+                            "[Window_ErrorMsg].Multiplayer_PlayerLeave", "[Window_ErrorMsg].Multiplayer_PlayerKick",
+                            "[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge"})
       texts.push_back(GameText(key));
     return texts;
   }();

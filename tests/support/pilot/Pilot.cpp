@@ -135,10 +135,14 @@ TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
 }
 
 TPilot& TPilot::Hover(const std::string& APath) {
-  Add("hover " + APath, [APath] {
+  return Hover("hover " + APath, [APath] { return APath; });
+}
+
+TPilot& TPilot::Hover(std::string AName, std::function<std::string()> APath) {
+  Add(std::move(AName), [APath = std::move(APath)] {
     std::uint32_t window = 0;
     TPoint at;
-    if (!Locate(APath, window, at)) return false;
+    if (!Locate(APath(), window, at)) return false;
     PushMove(window, at);
     return true;
   });

@@ -38,6 +38,8 @@ public:
   TPilot& Click(std::string AName, std::function<std::string()> APath);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
+  // The same for a control whose path is known only once the step runs, as the step AName.
+  TPilot& Hover(std::string AName, std::function<std::string()> APath);
   // Ctrl held down, for Key (SDL's KMOD_CTRL).
   static constexpr std::uint16_t kHeldCtrl = 0x00C0;
   // A key pressed and released; ATyped is the text the key types, if any; AHeld the modifier

@@ -1,0 +1,22 @@
+#pragma once
+// What a player is shown, read on the fake platform: the texts one frame of the main window's
+// scene draws (the recording context logs each text object it draws) and the hints of the
+// controls that show; and which of those are not in the English locale's language: a Cyrillic
+// letter, or a language key the files lack ("<[Section].Name>").
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TControl;
+
+// The texts a frame of the scene drew, in drawing order.
+std::vector<std::string> DrawFrame();
+// The hints of AControl and of every visible control inside it; empty ones left out.
+std::vector<std::string> ShownHints(const TControl& AControl);
+// Whether AText holds a letter of the Cyrillic blocks (U+0400 to U+052F).
+bool HasCyrillic(std::string_view AText);
+// Whether AText shows a language key in place of its text.
+bool HasMissingKey(std::string_view AText);
+// The texts of ATexts that fail the English locale: Russian letters or a missing key.
+std::vector<std::string> NotEnglish(const std::vector<std::string>& ATexts);

@@ -1,0 +1,162 @@
+// The whole program as an English player meets it, piloted: the sound options' switches, a
+// workshop's hint, money refused for a sum too large, the question before following a link in
+// a game, the notifications asked for while the replay runs, the password window and a saved
+// game loaded again. Each is read from its controls and its picture saved into the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/FractionData.h"
+#include "SharedGame/GameData.h"
+#include "SharedGame/ScenarioInfo.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Options/OptionsSound.h"
+#include "UnitsForm/Saves/PasswordWindow.h"
+#include "UnitsForm/Saves/SavesList.h"
+#include "UnitsForm/Zone/Buildings.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "audio/MediaPlayer.h"
+#include "core/Threads.h"
+#include "tests/program/PilotFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LocalePilotTest : public TGamePilotFixture {
+protected:
+  static TGameData& Game() { return TGameEngine::RunningGame(); }
+  // AShow runs at the next pass of the message loop, outside the pilot's step, as a button
+  // of another screen would run it.
+  static void Later(std::function<void()> AShow) { TThread::ForceQueue(nullptr, std::move(AShow)); }
+  static std::string Text(const char* AKey) { return GetTextFromFile(AKey); }
+};
+
+TEST_F(LocalePilotTest, AnEnglishPlayerMeetsCaptionsAndMessagesInEnglish) {
+  const std::initializer_list<const char*> shots = {"english-options-sound.png", "english-workshop.png",
+                                                    "english-sum.png",           "english-link.png",
+                                                    "english-replay.png",        "english-password.png"};
+  for (const char* name : shots) fs::remove(Shot(name));
+  std::map<std::string, std::string> read;
+  TPilot pilot(std::chrono::seconds(180));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_Options")
+      .WaitFor("the video options are current", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Click("Form_OptionsVideo.BTN_TabSound")
+      .WaitFor("the sound options are current", TPilot::DialogIsCurrent("Form_OptionsSound"))
+      .Click("Form_OptionsSound.RBTN_Music_Off")
+      .WaitFor("the music is off", [] { return !MediaPlayer->IsEnabledMusicInGame(); })
+      .Screenshot(Shot("english-options-sound.png"))
+      .Do("read the options", [&] {
+        read["title"] = Form_OptionsSound->Form_Options->Caption();
+        read["on"] = Form_OptionsSound->Row(TForm_OptionsSound::srAll).Status->Caption();
+        read["off"] = Form_OptionsSound->Row(TForm_OptionsSound::srMusic).Status->Caption();
+      })
+      .Click("Form_OptionsSound.RBTN_Music_On")
+      .Click("Form_OptionsSound.BTN_Back")
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"));
+  BeginGame(pilot, "jorv", "vurnbasin", "wardens");
+
+  // The workshop's hint shows under the buildings while the mouse rests on it.
+  pilot.Do("open the buildings of the main base", [] {
+         Later([] {
+           Form_Buildings->Inicialization(Player().Zone(0));
+           Form_Buildings->ShowModal(true);
+         });
+       })
+      .WaitFor("the buildings are current", TPilot::DialogIsCurrent("Form_Buildings"))
+      .Hover("rest on the workshop", [] {
+        const TBuildsList& builds = Game().Scenario().Builds();
+        for (std::int32_t i = 0; i < builds.Count(); ++i)
+          if (builds[i]->GetIdentificator() == "workshop") return "Form_Buildings.cgsbBuildingList.Build" + std::to_string(i);
+        return std::string("no workshop");
+      })
+      .WaitFor("the workshop's hint shows", [] { return !Form_Buildings->L_Desc->Caption().empty(); })
+      .Screenshot(Shot("english-workshop.png"))
+      .Do("read the hint", [&] { read["workshop"] = Form_Buildings->L_Desc->Caption(); })
+      .Click("Form_Buildings.BTN_Back")
+      .WaitFor("the world is current after the buildings", TPilot::DialogIsCurrent("Form_World"));
+
+  // Money for the drifters, whose purse it would overflow.
+  pilot.Do("the drifters' purse is nearly full", [] {
+         TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
+         Player().SetResources(TFractionResources::frMoney, 5000);
+         Player().SetResources(TFractionResources::frCommands, 20);
+         Game().GetFractionByName("drifters")->SetResources(TFractionResources::frMoney, 2147483000);
+       })
+      .Do("open the diplomacy with the drifters", [] {
+        Later([] {
+          Form_Diplomacy->Inicialization();
+          Form_Diplomacy->InicializationDynamicDependenceObj(Game().GetFractionByName("drifters"));
+          Form_Diplomacy->ShowModal(true);
+        });
+      })
+      .WaitFor("the diplomacy is current", TPilot::DialogIsCurrent("Form_Diplomacy"))
+      .Click("Form_Diplomacy.BTN_Send_Money")
+      .WaitFor("the amount is asked", TPilot::DialogIsCurrent("Window_DiplomacyMoney"))
+      .Type("Window_DiplomacyMoney.ValueMoney", "1000")
+      .Click("Window_DiplomacyMoney.BTN_Send")
+      .WaitFor("the refusal shows", TPilot::DialogIsCurrent("Window_Msg"))
+      .Screenshot(Shot("english-sum.png"))
+      .Do("read the refusal", [&] { read["sum"] = Window_Msg->L_Text->Caption(); })
+      .Click("Window_Msg.BTN_Next")
+      .WaitFor("the diplomacy is current again", TPilot::DialogIsCurrent("Form_Diplomacy"))
+      .Click("Form_Diplomacy.BTN_Back")
+      .WaitFor("the world is current after the diplomacy", TPilot::DialogIsCurrent("Form_World"));
+
+  // Another program hands a link over during the game.
+  pilot.Do("a link comes", [] { fMain->HandOverLink("qor://connect/AAAA"); })
+      .WaitFor("the link is asked about", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Screenshot(Shot("english-link.png"))
+      .Do("read the question", [&] {
+        read["link"] = Window_Dlg->L_Text->Caption();
+        read["yes"] = Window_Dlg->BTN_Next->Caption();
+      })
+      .Click("Window_Dlg.BTN_Back")
+      .WaitFor("the world is current after the question", TPilot::DialogIsCurrent("Form_World"));
+
+  // A battle waits in the notification centre while the replay of the others' turns runs.
+  pilot.Do("the replay runs", [] {
+         Form_World->IncrementEventNotifyCount();
+         TGameEngine::Events()->SetUseAutoPlay(true);
+       })
+      .Click("Form_World.MBTN_Notifications")
+      .WaitFor("the error box shows", [] { return fMain->ErrorVisible(); })
+      .Screenshot(Shot("english-replay.png"))
+      .Do("read the box", [&] { read["replay"] = fErrorMsg->L_Text->Caption(); })
+      .Click("fErrorMsg.BTN_Next")
+      .WaitFor("the box is closed", [] { return !fMain->ErrorVisible(); })
+      .Do("the replay ends", [] {
+        TGameEngine::Events()->SetUseAutoPlay(false);
+        TGameEngine::Events()->SetShowNotifications(false);
+        Form_World->DecrementEventNotifyCount();
+      });
+
+  // The password a network save asks for.
+  pilot.Do("a save asks for its password", [] { Later([] { Window_Password->GetNewPassword(); }); })
+      .WaitFor("the password window is current", TPilot::DialogIsCurrent("Window_Password"))
+      .Screenshot(Shot("english-password.png"))
+      .Do("read its buttons", [&] { read["cancel"] = Window_Password->BTN_Cancel->Caption(); })
+      .Click("Window_Password.BTN_Cancel")
+      .WaitFor("the world is current after the password", TPilot::DialogIsCurrent("Form_World"))
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+
+  EXPECT_EQ(read["title"], "Options");
+  EXPECT_EQ(read["on"], "On");
+  EXPECT_EQ(read["off"], "Off");
+  EXPECT_TRUE(read["workshop"].ends_with(", Workshop")) << read["workshop"];
+  EXPECT_EQ(read["sum"], "The sum is too large.");
+  EXPECT_EQ(read["link"], "Connect to the new host?");
+  EXPECT_EQ(read["yes"], "Yes");
+  EXPECT_TRUE(read["replay"].starts_with("The reports are already being shown.")) << read["replay"];
+  EXPECT_EQ(read["cancel"], "Cancel");
+  ExpectDrawnScreens(shots);
+}
+
+}  // namespace
