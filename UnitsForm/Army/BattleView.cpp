@@ -200,7 +200,7 @@ void TMutantsInZone::AutoPlay() {
 
 void TMutantsInZone::TryShow() {
   battleview::MoveCameraOnRequest(FZone);
-  if (!FZone || !FFractionOwner || !FMutantsIsAttack) return;
+  if (!FZone || !FFractionOwner) return;
   if (IsActivePlayer(FFractionOwner) || GetDebugStatus()) InternalShow();
 }
 

@@ -225,6 +225,24 @@ TEST_F(BattleViewTest, AnotherFractionsBattleShowsNothingToThePlayer) {
   EXPECT_FALSE(*shown);
 }
 
+TEST_F(BattleViewTest, TheMutantsEventOfAZoneShowsItsBattleToTheZonesOwnerWhenPicked) {
+  struct TCase {
+    std::int32_t Zone;
+    bool Shown;
+  };
+  // The wardens' zone 2, then the salt brothers' zone 5; the mutants stayed quiet in both.
+  for (const TCase& c : {TCase{2, true}, TCase{5, false}}) {
+    std::unique_ptr<TMutantsInZoneBase> event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
+    event->SetZone(&Zone(c.Zone));
+    event->PostProcess();
+    ASSERT_FALSE(event->MutantsIsAttack());
+    const std::shared_ptr<bool> shown = CloseBattleScreens();
+    event->TryShow();
+    Pump(3);
+    EXPECT_EQ(*shown, c.Shown) << "zone " << c.Zone;
+  }
+}
+
 TEST_F(BattleViewTest, TheFactoryHandsOutTheDisplayClassesAndStreamsKeepTheLogicsNames) {
   struct TCase {
     const TEventClass* Base;
