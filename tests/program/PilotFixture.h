@@ -72,18 +72,21 @@ protected:
   }
 
   // The steps from the campaigns being current to a single-player game begun as a player begins
-  // one: the first campaign's first scenario, its first fraction, Next.
-  static TPilot& ChooseTheFirstGame(TPilot& APilot) {
-    return APilot.Click("Form_Campanings.Camp_1")
+  // one: the campaign's button ACampaign ("Camp_1"), its first scenario, the entry AEntry of the
+  // fraction grid ("Logo_Group0", its first fraction), Next.
+  static TPilot& ChooseGame(TPilot& APilot, const std::string& ACampaign, const std::string& AEntry) {
+    return APilot.Click("Form_Campanings." + ACampaign)
         .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
         .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
         .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
         .Click("Form_Scenarios.BTN_Next")
         .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
-        .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
-        .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+        .Click("Form_Scenario_Settings.cgsbGroups." + AEntry)
+        .WaitFor("the entry is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
         .Click("Form_Scenario_Settings.BTN_Next");
   }
+  // The first campaign's first scenario with its first fraction.
+  static TPilot& ChooseTheFirstGame(TPilot& APilot) { return ChooseGame(APilot, "Camp_1", "Logo_Group0"); }
 
   // Runs the program on the bundled data, piloted; its exit code.
   int Run(TPilot& APilot) {
