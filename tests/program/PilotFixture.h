@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/CommandLine.h"
@@ -60,6 +63,61 @@ inline bool DismissNews() {
 inline TPilot::TCondition PlayersTurnPastTheNews() {
   return [] { return !DismissNews() && PlayersTurn(); };
 }
+
+// One pass of a player who ends turns: answers what asks, refuses what the computers offer,
+// dismisses what shows, ends the turn. Acts at most once every few passes, so the last click
+// has been taken first.
+class TTurnPlayer {
+public:
+  // AOnWindow hears the name of each window the player closes, while it still shows.
+  explicit TTurnPlayer(std::function<void(const std::string& AWindow)> AOnWindow = {})
+      : FOnWindow(std::move(AOnWindow)) {}
+
+  void Pass() {
+    if (FQuiet > 0) {
+      --FQuiet;
+      return;
+    }
+    // Nothing here plays on after the end: the wait fails now rather than at its time limit.
+    if (TPilot::DialogIsCurrent("Window_End")())
+      throw std::runtime_error("the game ended after " + std::to_string(Turns) + " turns");
+    bool acted = false;
+    if (fMain->ErrorVisible()) {
+      Errors.push_back(fErrorMsg->L_Text->Caption());
+      acted = TPilot::PushClick("fErrorMsg.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
+      // A computer's offer or request: refused; a reply only shown: left.
+      acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
+    } else if (const char* window = Shown()) {
+      // A question is answered yes; a computer's attack on the player's zone warns first, then
+      // shows the battle's screens.
+      EventWindows += std::string_view(window) == "Window_Event";
+      Questions += std::string_view(window) == "Window_Dlg";
+      if (FOnWindow) FOnWindow(window);
+      acted = TPilot::PushClick(std::string(window) + ".BTN_Next");
+    } else if (PlayersTurn()) {
+      ++Turns;
+      acted = TPilot::PushClick("Form_World.MBTN_Step");
+    }
+    if (acted) FQuiet = 5;
+  }
+
+  int EventWindows = 0;
+  int Questions = 0;
+  std::vector<std::string> Errors;
+  int Turns = 0;
+
+private:
+  // The current window that its button Next closes, if any.
+  static const char* Shown() {
+    for (const char* window : {"Window_Event", "Window_Dlg", "Window_Msg", "Window_Dialog", "Form_AtackResult",
+                               "Form_AtackEnd"})
+      if (TPilot::DialogIsCurrent(window)()) return window;
+    return nullptr;
+  }
+  std::function<void(const std::string& AWindow)> FOnWindow;
+  int FQuiet = 0;
+};
 
 class TPilotFixture : public testing::Test {
 protected:
