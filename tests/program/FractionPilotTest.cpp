@@ -116,10 +116,7 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
 TEST_F(FractionPilotTest, TheTutorialScenarioOpensItsTutorialAtTheFirstTurnAndItPagesToItsEnd) {
   fs::remove(Shot("tutorial-first-turn.png"));
   TPilot pilot;
-  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Click("Form_MainMenu.BTN_SinglePlay")
-      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"));
-  ChooseGame(pilot, "Camp_5", "Logo_Group0")
+  ChooseGameFromTheMenu(pilot, "Camp_5", "Logo_Group0")
       .WaitFor("the tutorial opens by itself at the first turn", TPilot::DialogIsCurrent("Form_Tutorial"))
       .WaitFor("on page 1 of 5", [] {
         return Form_Tutorial->L_Page_Now->Caption() == "1" && Form_Tutorial->L_Page_All->Caption() == "5";

@@ -145,6 +145,13 @@ protected:
   }
   // The first campaign's first scenario with its first fraction.
   static TPilot& ChooseTheFirstGame(TPilot& APilot) { return ChooseGame(APilot, "Camp_1", "Logo_Group0"); }
+  // ChooseGame from the start of the program: single play in the main menu first.
+  static TPilot& ChooseGameFromTheMenu(TPilot& APilot, const std::string& ACampaign, const std::string& AEntry) {
+    APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Click("Form_MainMenu.BTN_SinglePlay")
+        .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"));
+    return ChooseGame(APilot, ACampaign, AEntry);
+  }
 
   // Runs the program on the bundled data, piloted; its exit code.
   int Run(TPilot& APilot) {

@@ -129,44 +129,39 @@ TEST_F(WiringPilotTest, EveryHookOpenerAndCallbackTheScreensDeclareIsInstalled) 
 }
 
 TEST_F(WiringPilotTest, ASpectatorSwitchesToTheExtendedViewAndSeesZoneDetailsAndOtherStocks) {
-  for (const char* name : {"spectator-zone.png", "spectator-zone-extended.png", "spectator-rating.png"})
+  for (const char* name : {"spectator-zone-plain.png", "spectator-zone-extended.png", "spectator-rating.png"})
     fs::remove(Shot(name));
-  std::string plainMutants, extendedMutants;
-  bool plainBuildings = true, extendedBuildings = false;
+  // What the zone menu of the zone in the middle of the map shows: its mutants' activity and
+  // whether it offers the buildings.
+  struct TZoneView {
+    std::string Mutants;
+    bool Buildings = false;
+  };
+  TZoneView plain, extended;
   TPilot pilot;
-  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Click("Form_MainMenu.BTN_SinglePlay")
-      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"));
+  const auto look = [&pilot](const std::string& AView, TZoneView& AShown) {
+    pilot.Click("Form_World.oglWorldMap")
+        .WaitFor("the zone menu of the " + AView + " view", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+        .Do("read the " + AView + " view", [&AShown] {
+          AShown = {Form_ZonaMenu->L_Active_Mutants_Count->Caption(), Form_ZonaMenu->BTN_Buildings->Showing()};
+        })
+        .Screenshot(Shot(("spectator-zone-" + AView + ".png").c_str()))
+        .Click("Form_ZonaMenu.BTN_Back")
+        .WaitFor("back on the map from the " + AView + " view", TPilot::DialogIsCurrent("Form_World"));
+  };
   // The tutorial's scenario has two fractions: the entries after them are the random one and
   // the spectator.
-  ChooseGame(pilot, "Camp_5", "Logo_Group3")
+  ChooseGameFromTheMenu(pilot, "Camp_5", "Logo_Group3")
       .WaitFor("the tutorial opens at the first turn", TPilot::DialogIsCurrent("Form_Tutorial"))
       .Click("Form_Tutorial.BTN_Back")
       .WaitFor("the spectator's map", [] {
         return TPilot::DialogIsCurrent("Form_World")() && WorldShown()() && Form_World->MBTN_Judge->Showing();
-      })
-      .Click("Form_World.oglWorldMap")
-      .WaitFor("the plain view's zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
-      .Do("read the plain view", [&] {
-        plainMutants = Form_ZonaMenu->L_Active_Mutants_Count->Caption();
-        plainBuildings = Form_ZonaMenu->BTN_Buildings->Showing();
-      })
-      .Screenshot(Shot("spectator-zone.png"))
-      .Click("Form_ZonaMenu.BTN_Back")
-      .WaitFor("back on the map", TPilot::DialogIsCurrent("Form_World"))
-      .Click("Form_World.MBTN_Judge")
-      .Click("Form_World.oglWorldMap")
-      .WaitFor("the extended view's zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
-      .Do("read the extended view", [&] {
-        extendedMutants = Form_ZonaMenu->L_Active_Mutants_Count->Caption();
-        extendedBuildings = Form_ZonaMenu->BTN_Buildings->Showing();
-      })
-      .Screenshot(Shot("spectator-zone-extended.png"))
-      .Click("Form_ZonaMenu.BTN_Back")
-      .WaitFor("back on the map again", TPilot::DialogIsCurrent("Form_World"))
-      .Click("Form_World.MBTN_Ratings")
-      .WaitFor("the rating offers each fraction's stock",
-               TPilot::ControlVisible("Form_Rating.cgcbRatingList.BTN_Show0"))
+      });
+  look("plain", plain);
+  pilot.Click("Form_World.MBTN_Judge");
+  look("extended", extended);
+  pilot.Click("Form_World.MBTN_Ratings")
+      .WaitFor("the rating offers each fraction's stock", TPilot::ControlVisible("Form_Rating.cgcbRatingList.BTN_Show0"))
       .Screenshot(Shot("spectator-rating.png"))
       .Click("Form_Rating.cgcbRatingList.BTN_Show0")
       .WaitFor("a fraction's stock", TPilot::DialogIsCurrent("Form_Sklad"))
@@ -178,12 +173,12 @@ TEST_F(WiringPilotTest, ASpectatorSwitchesToTheExtendedViewAndSeesZoneDetailsAnd
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
-  EXPECT_EQ(plainMutants, "?");
-  EXPECT_FALSE(plainBuildings);
-  EXPECT_NE(extendedMutants, "?");
-  EXPECT_FALSE(extendedMutants.empty());
-  EXPECT_TRUE(extendedBuildings);
-  ExpectDrawnScreens({"spectator-zone.png", "spectator-zone-extended.png", "spectator-rating.png"});
+  EXPECT_EQ(plain.Mutants, "?");
+  EXPECT_FALSE(plain.Buildings);
+  EXPECT_NE(extended.Mutants, "?");
+  EXPECT_FALSE(extended.Mutants.empty());
+  EXPECT_TRUE(extended.Buildings);
+  ExpectDrawnScreens({"spectator-zone-plain.png", "spectator-zone-extended.png", "spectator-rating.png"});
 }
 
 // vurnbasin's swarm comes on the eighth day to zone 10, which the mutants hold at the start: the
