@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -209,7 +210,8 @@ TEST_F(InvasionPilotTest, AnInvasionOfTheStoryShowsItsBattleAfterItsWindow) {
       ended = TPilot::SaveScreenshot(Shot("invasion-end.png"));
     }
   });
-  TPilot pilot(std::chrono::seconds(300));
+  // A bound against a hang: under the sanitizers on two cores the eight days take minutes.
+  TPilot pilot(std::chrono::seconds(900));
   BeginGame(pilot, "jorv", "vurnbasin", "wardens");
   pilot.Do("the wardens hold zone 10", [&] {
          TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
