@@ -11,12 +11,15 @@
 #include "UnitsForm/Army/AtackEnd.h"
 #include "UnitsForm/Army/BattleView.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "platform/Input.h"
 
 TForm_AtackResult* Form_AtackResult = nullptr;
 
 TForm_AtackResult::~TForm_AtackResult() {
-  if (Form_AtackResult == this) Form_AtackResult = nullptr;
+  if (Form_AtackResult != this) return;
+  Form_AtackResult = nullptr;
+  TWindow_Event::OnShowInvasion = nullptr;
 }
 
 void TForm_AtackResult::DesignLayout() {
@@ -93,7 +96,10 @@ void TForm_AtackResult::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) 
 }
 
 TForm_AtackResult* CreateAtackResult(TComponent* AOwner) {
-  return CreateScreen(AOwner, Form_AtackResult, "Form_AtackResult");
+  CreateScreen(AOwner, Form_AtackResult, "Form_AtackResult");
+  // A story event's invasion shows its battle here once its window is closed.
+  TWindow_Event::OnShowInvasion = ShowInvasion;
+  return Form_AtackResult;
 }
 
 void AtackResultInitialize() {

@@ -10,6 +10,7 @@
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "FileManagerUtils/EngineSettings.h"
+#include "SharedGame/EventInfo.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/FractionInfo.h"
 #include "SharedGame/GameData.h"
@@ -23,6 +24,7 @@
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsGameLogic/WorldEvents.h"
 #include "core/StrUtils.h"
 #include "services/Global.h"
 
@@ -135,6 +137,24 @@ void GetDataForAtackEndForm(const TBattleResult& AResult, bool IsAttack,
   }
 }
 
+// ---- an invasion of the story ---------------------------------------------------------------
+
+void ShowInvasion(const TStoryEventBase& AEvent, bool AAttackerView) {
+  const TStoryEventInfo* info = AEvent.EventInfo();
+  TZoneData* zone = AEvent.Zone();
+  TFractionData* defender = AEvent.Fraction();
+  const TGameData* game = TGameEngine::Game();
+  if (!info || !info->Owner() || !zone || !defender || !game || !Form_AtackResult || !Form_AtackEnd) return;
+  const std::int32_t invader = info->Owner()->ID();
+  if (invader < 0 || invader >= game->GetFractionsCount()) return;
+  Form_AtackResult->Inicialization(zone->ZoneIndex());
+  Form_AtackResult->InitCounts(info->Troupes(), AEvent.Units());
+  Form_AtackEnd->L_TypeAtack->SetCaption(GetTextFromFile("[Form_AtackEnd].FT_23"));
+  GetDataForAtackEndForm(AEvent.BattleResult(), AAttackerView, AEvent.CustomResources(),
+                         *game->GetFractionData(invader), *defender);
+  Form_AtackResult->ShowModal(true);
+}
+
 // ---- the attack ----------------------------------------------------------------------------
 
 void TAtackZone::AutoPlay() {
@@ -200,7 +220,7 @@ void TMutantsInZone::AutoPlay() {
 
 void TMutantsInZone::TryShow() {
   battleview::MoveCameraOnRequest(FZone);
-  if (!FZone || !FFractionOwner || !FMutantsIsAttack) return;
+  if (!FZone || !FFractionOwner) return;
   if (IsActivePlayer(FFractionOwner) || GetDebugStatus()) InternalShow();
 }
 

@@ -12,6 +12,7 @@
 #include "UnitsGameLogic/ZoneActionEvents.h"
 
 class TFractionData;
+class TStoryEventBase;
 struct TBattleResult;
 
 // What the replay of a battle against the player does.
@@ -35,6 +36,11 @@ TFractionData* MutantsFraction();
 void GetDataForAtackEndForm(const TBattleResult& AResult, bool IsAttack,
                             const TOrderedTextDictionary<std::int32_t>* AResources, const TFractionData& Attack,
                             const TFractionData& Defend);
+
+// The battle of an invasion, shown after its story event's window: the invaders the event's
+// description names against the zone's defenders before it, seen by the invading side when
+// AAttackerView.
+void ShowInvasion(const TStoryEventBase& AEvent, bool AAttackerView);
 
 class TAtackZone : public TAtackZoneBase {
   TV_EVENT_CLASS(TAtackZone, TAtackZoneBase)

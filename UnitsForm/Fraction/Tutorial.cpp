@@ -15,7 +15,9 @@
 TForm_Tutorial* Form_Tutorial = nullptr;
 
 TForm_Tutorial::~TForm_Tutorial() {
-  if (Form_Tutorial == this) Form_Tutorial = nullptr;
+  if (Form_Tutorial != this) return;
+  Form_Tutorial = nullptr;
+  if (Form_World) Form_World->Hooks().ShowTutorial = nullptr;
 }
 
 void TForm_Tutorial::DesignLayout() {
@@ -102,9 +104,12 @@ void TForm_Tutorial::PageKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
 TForm_Tutorial* CreateTutorial(TComponent* AOwner) {
   CreateScreen(AOwner, Form_Tutorial, "Form_Tutorial");
   OpenFromWorld(TWorldOpener::woTutorial, Form_Tutorial);
-  // Every game starts its tutorial at the first page.
-  if (Form_World) Form_World->AddBeginGameHook([] {
-      if (Form_Tutorial) Form_Tutorial->Reset();
-    });
+  if (!Form_World) return Form_Tutorial;
+  // Every game starts its tutorial at the first page; a tutorial scenario opens it at its first
+  // turn, as the toolbar's button does.
+  Form_World->AddBeginGameHook([] {
+    if (Form_Tutorial) Form_Tutorial->Reset();
+  });
+  Form_World->Hooks().ShowTutorial = [] { ShowOverWorld(Form_Tutorial); };
   return Form_Tutorial;
 }

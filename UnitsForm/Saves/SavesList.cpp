@@ -26,6 +26,7 @@
 #include "UnitsForm/Saves/PasswordWindow.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EndWindow.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Format.h"
 #include "core/StrUtils.h"
@@ -137,7 +138,9 @@ std::string SaveName(const std::string& APath) {
 
 TWindow_SavesList::~TWindow_SavesList() {
   TThread::RemoveQueuedEvents(this);
-  if (Window_SavesList == this) Window_SavesList = nullptr;
+  if (Window_SavesList != this) return;
+  Window_SavesList = nullptr;
+  TWindow_End::OnLoadSave = nullptr;
 }
 
 void TWindow_SavesList::DesignLayout() {
@@ -428,4 +431,13 @@ void TWindow_SavesList::CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShift
     BTN_DeleteClick(this);
 }
 
-TWindow_SavesList* CreateSavesList(TComponent* AOwner) { return CreateScreen(AOwner, Window_SavesList, "Window_SavesList"); }
+TWindow_SavesList* CreateSavesList(TComponent* AOwner) {
+  CreateScreen(AOwner, Window_SavesList, "Window_SavesList");
+  // The end window's load: the saves in load mode over it.
+  TWindow_End::OnLoadSave = [] {
+    if (!Window_SavesList) return;
+    Window_SavesList->Inicialization(false);
+    Window_SavesList->ShowModal(true);
+  };
+  return Window_SavesList;
+}

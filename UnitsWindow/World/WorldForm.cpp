@@ -228,6 +228,13 @@ void TForm_World::MBTN_ChatClick() {
   open();
 }
 
+void TForm_World::MBTN_JudgeClick() {
+  TLobbyBase* lobby = WorldForm::CurrentLobby();
+  if (!lobby) return;
+  lobby->SetIsExtendedJudge(!lobby->IsExtendedJudge());
+  RefreshJudgeButton();
+}
+
 void TForm_World::KeyUp(std::uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   if (Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN) {

@@ -387,6 +387,8 @@ class TForm_World : public TCGFrame {
   void ToolbarClick(TObject* Sender);
   void MBTN_RatingsClick();
   void MBTN_ChatClick();
+  // The judge's plain or extended view (zone details, the rating's stock buttons).
+  void MBTN_JudgeClick();
   void UpdateOpenerButton(TWorldOpener AWhich);
   void RefreshJudgeButton();
   // The pictures of the nine filter buttons for the filter in force.

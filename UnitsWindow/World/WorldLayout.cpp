@@ -105,9 +105,10 @@ void TForm_World::DesignLayout() {
   DesignHints();
   DesignTimers();
   LayoutFrame();
-  // The log and the notifications are the frame's own.
+  // The log, the notifications and the judge's view are the frame's own.
   SetOpener(TWorldOpener::woLog, [this] { GameLog(!clGameLog->Visible()); });
   SetOpener(TWorldOpener::woNotifications, [this] { MBTN_NotificationsClick(); });
+  SetOpener(TWorldOpener::woJudge, [this] { MBTN_JudgeClick(); });
 }
 
 void TForm_World::LayoutFrame() {

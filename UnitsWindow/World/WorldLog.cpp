@@ -109,7 +109,9 @@ void TForm_World::MBTN_NotificationsClick() {
   if (FHiddenNotifications <= 0) return;
   TGameHistoryLog* history = TGameEngine::Events();
   if (!history) return;
-  if (FInReplay) return;
+  // An automatic replay still under way is not asked for again (the history refuses that); the
+  // button works once it has ended.
+  if (FInReplay || history->UseAutoPlay()) return;
   history->SetShowNotifications(true);
   history->UpdateGameLog(true, false);
   RunReplayStep();

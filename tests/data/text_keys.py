@@ -658,6 +658,7 @@ for _key, _args in (
     ('[Form_AtackEnd].FT_19', None),
     ('[Form_AtackEnd].FT_20', None),
     ('[Form_AtackEnd].FT_21', 'ssd'),
+    ('[Form_AtackEnd].FT_23', None),
     ('[Form_AtackEnd].UnknownGood', 's'),
     ('[Form_AtackEnd].ExtraBooty', None),
     ('[Form_ArmyMove].TitleText', None),

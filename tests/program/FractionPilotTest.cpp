@@ -1,7 +1,8 @@
 // The fraction's screens in the whole program, piloted over a single-player game begun
 // headless and opened from the world screen's toolbar: an upgrade bought, an advisor appointed, the
 // ideology changed, a doctrine adopted, the scenario and the statistics read, the rating
-// opened and the report sorted by two columns; and the tutorial of "jtu" paged through.
+// opened and the report sorted by two columns; and the tutorial of "jtu", chosen from the menus,
+// which opens by itself at its first turn, paged through.
 // Each screen's picture is saved into the build folder.
 #include <gtest/gtest.h>
 
@@ -112,26 +113,33 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   ExpectDrawnScreens({"upgrades.png", "rules.png", "rating.png", "report.png"});
 }
 
-TEST_F(FractionPilotTest, TheTutorialOfTheFirstScenarioPagesToItsEnd) {
+TEST_F(FractionPilotTest, TheTutorialScenarioOpensItsTutorialAtTheFirstTurnAndItPagesToItsEnd) {
+  fs::remove(Shot("tutorial-first-turn.png"));
   TPilot pilot;
-  BeginGame(pilot, "jtu", "firststeps", "wardens");
-  Open(pilot, "MBTN_Tutorial", "Form_Tutorial");
-  pilot.WaitFor("a game begins on page 1", [] { return Form_Tutorial->CurrentPage == 1; });
-  pilot.Click("Form_Tutorial.BTN_Right_Page")
-      .WaitFor("page 2", [] { return Form_Tutorial->CurrentPage == 2; });
+  ChooseGameFromTheMenu(pilot, "Camp_5", "Logo_Group0")
+      .WaitFor("the tutorial opens by itself at the first turn", TPilot::DialogIsCurrent("Form_Tutorial"))
+      .WaitFor("on page 1 of 5", [] {
+        return Form_Tutorial->L_Page_Now->Caption() == "1" && Form_Tutorial->L_Page_All->Caption() == "5";
+      })
+      .Screenshot(Shot("tutorial-first-turn.png"))
+      .Click("Form_Tutorial.BTN_Right_Page")
+      .WaitFor("page 2", [] { return Form_Tutorial->L_Page_Now->Caption() == "2"; });
   // The arrow keys page on; a fast second click would be a double click.
   for (int page = 3; page <= 5; ++page)
-    pilot.Key(VK_RIGHT).WaitFor("page " + std::to_string(page), [page] { return Form_Tutorial->CurrentPage == page; });
+    pilot.Key(VK_RIGHT).WaitFor("page " + std::to_string(page),
+                                [page] { return Form_Tutorial->L_Page_Now->Caption() == std::to_string(page); });
   pilot.Key(VK_RIGHT)
       .Screenshot(Shot("tutorial-last.png"))
-      .WaitFor("still the last page", [] { return Form_Tutorial->CurrentPage == 5; })
+      .WaitFor("still the last page", [] { return Form_Tutorial->L_Page_Now->Caption() == "5"; })
       .Key(VK_LEFT)
-      .WaitFor("one page back by the key", [] { return Form_Tutorial->CurrentPage == 4; })
+      .WaitFor("one page back by the key", [] { return Form_Tutorial->L_Page_Now->Caption() == "4"; })
       .Screenshot(Shot("tutorial.png"))
       .Click("Form_Tutorial.BTN_Back")
+      .WaitFor("the player's turn on the map", PlayersTurn)
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  ExpectDrawnScreens({"tutorial-first-turn.png"});
 }
 
 }  // namespace

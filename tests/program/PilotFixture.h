@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/CommandLine.h"
@@ -61,6 +64,61 @@ inline TPilot::TCondition PlayersTurnPastTheNews() {
   return [] { return !DismissNews() && PlayersTurn(); };
 }
 
+// One pass of a player who ends turns: answers what asks, refuses what the computers offer,
+// dismisses what shows, ends the turn. Acts at most once every few passes, so the last click
+// has been taken first.
+class TTurnPlayer {
+public:
+  // AOnWindow hears the name of each window the player closes, while it still shows.
+  explicit TTurnPlayer(std::function<void(const std::string& AWindow)> AOnWindow = {})
+      : FOnWindow(std::move(AOnWindow)) {}
+
+  void Pass() {
+    if (FQuiet > 0) {
+      --FQuiet;
+      return;
+    }
+    // Nothing here plays on after the end: the wait fails now rather than at its time limit.
+    if (TPilot::DialogIsCurrent("Window_End")())
+      throw std::runtime_error("the game ended after " + std::to_string(Turns) + " turns");
+    bool acted = false;
+    if (fMain->ErrorVisible()) {
+      Errors.push_back(fErrorMsg->L_Text->Caption());
+      acted = TPilot::PushClick("fErrorMsg.BTN_Next");
+    } else if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
+      // A computer's offer or request: refused; a reply only shown: left.
+      acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
+    } else if (const char* window = Shown()) {
+      // A question is answered yes; a computer's attack on the player's zone warns first, then
+      // shows the battle's screens.
+      EventWindows += std::string_view(window) == "Window_Event";
+      Questions += std::string_view(window) == "Window_Dlg";
+      if (FOnWindow) FOnWindow(window);
+      acted = TPilot::PushClick(std::string(window) + ".BTN_Next");
+    } else if (PlayersTurn()) {
+      ++Turns;
+      acted = TPilot::PushClick("Form_World.MBTN_Step");
+    }
+    if (acted) FQuiet = 5;
+  }
+
+  int EventWindows = 0;
+  int Questions = 0;
+  std::vector<std::string> Errors;
+  int Turns = 0;
+
+private:
+  // The current window that its button Next closes, if any.
+  static const char* Shown() {
+    for (const char* window : {"Window_Event", "Window_Dlg", "Window_Msg", "Window_Dialog", "Form_AtackResult",
+                               "Form_AtackEnd"})
+      if (TPilot::DialogIsCurrent(window)()) return window;
+    return nullptr;
+  }
+  std::function<void(const std::string& AWindow)> FOnWindow;
+  int FQuiet = 0;
+};
+
 class TPilotFixture : public testing::Test {
 protected:
   // The display of the offscreen driver is narrower than the layout: shown at full size unless
@@ -72,17 +130,27 @@ protected:
   }
 
   // The steps from the campaigns being current to a single-player game begun as a player begins
-  // one: the first campaign's first scenario, its first fraction, Next.
-  static TPilot& ChooseTheFirstGame(TPilot& APilot) {
-    return APilot.Click("Form_Campanings.Camp_1")
+  // one: the campaign's button ACampaign ("Camp_1"), its first scenario, the entry AEntry of the
+  // fraction grid ("Logo_Group0", its first fraction), Next.
+  static TPilot& ChooseGame(TPilot& APilot, const std::string& ACampaign, const std::string& AEntry) {
+    return APilot.Click("Form_Campanings." + ACampaign)
         .WaitFor("the campaign's scenarios show", TPilot::ControlVisible("Form_Scenarios.cgsbScenarios.Scenario_0"))
         .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
         .WaitFor("the scenario is chosen", TPilot::ControlVisible("Form_Scenarios.BTN_Next"))
         .Click("Form_Scenarios.BTN_Next")
         .WaitFor("the settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
-        .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group0")
-        .WaitFor("the fraction is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
+        .Click("Form_Scenario_Settings.cgsbGroups." + AEntry)
+        .WaitFor("the entry is taken", TPilot::ControlVisible("Form_Scenario_Settings.BTN_Next"))
         .Click("Form_Scenario_Settings.BTN_Next");
+  }
+  // The first campaign's first scenario with its first fraction.
+  static TPilot& ChooseTheFirstGame(TPilot& APilot) { return ChooseGame(APilot, "Camp_1", "Logo_Group0"); }
+  // ChooseGame from the start of the program: single play in the main menu first.
+  static TPilot& ChooseGameFromTheMenu(TPilot& APilot, const std::string& ACampaign, const std::string& AEntry) {
+    APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Click("Form_MainMenu.BTN_SinglePlay")
+        .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"));
+    return ChooseGame(APilot, ACampaign, AEntry);
   }
 
   // Runs the program on the bundled data, piloted; its exit code.

@@ -1,6 +1,6 @@
 // Turns played through the whole program as a person plays them: a single-player game from the
-// main menu to its end window and back, the time from the end of a turn to the next one, and
-// the window closed while a computer plays.
+// main menu to its end window, the saves listed from there and back to the menu; the time from
+// the end of a turn to the next one, and the window closed while a computer plays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +12,10 @@
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsForm/Saves/SavesList.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -39,72 +41,16 @@ protected:
   }
 };
 
-// One pass of a player who ends turns: answers what asks, refuses what the computers offer,
-// dismisses what shows, ends the turn.
-// Acts at most once every few passes, so the last click has been taken first.
-class TTurnPlayer {
-public:
-  // AOnEvent runs when an event window shows, before it is dismissed.
-  explicit TTurnPlayer(std::function<void()> AOnEvent = {}) : FOnEvent(std::move(AOnEvent)) {}
-
-  void Pass() {
-    if (FQuiet > 0) {
-      --FQuiet;
-      return;
-    }
-    // Nothing here plays on after the end: the wait fails now rather than at its time limit.
-    if (TPilot::DialogIsCurrent("Window_End")())
-      throw std::runtime_error("the game ended after " + std::to_string(Turns) + " turns");
-    bool acted = false;
-    if (fMain->ErrorVisible()) {
-      Errors.push_back(fErrorMsg->L_Text->Caption());
-      acted = TPilot::PushClick("fErrorMsg.BTN_Next");
-    } else if (fMain->CurrentDialogIs(Window_Event_Frame())) {
-      ++EventWindows;
-      if (FOnEvent) FOnEvent();
-      acted = TPilot::PushClick("Window_Event.BTN_Next");
-    } else if (TPilot::DialogIsCurrent("Window_Dlg")()) {
-      ++Questions;
-      acted = TPilot::PushClick("Window_Dlg.BTN_Next");
-    } else if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
-      // A computer's offer or request: refused; a reply only shown: left.
-      acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
-    } else if (TPilot::DialogIsCurrent("Window_Msg")()) {
-      acted = TPilot::PushClick("Window_Msg.BTN_Next");
-    } else if (TPilot::DialogIsCurrent("Window_Dialog")()) {
-      // A computer attacks one of the player's zones: the warning, then the battle's screens.
-      acted = TPilot::PushClick("Window_Dialog.BTN_Next");
-    } else if (TPilot::DialogIsCurrent("Form_AtackResult")()) {
-      acted = TPilot::PushClick("Form_AtackResult.BTN_Next");
-    } else if (TPilot::DialogIsCurrent("Form_AtackEnd")()) {
-      acted = TPilot::PushClick("Form_AtackEnd.BTN_Next");
-    } else if (PlayersTurn()) {
-      ++Turns;
-      acted = TPilot::PushClick("Form_World.MBTN_Step");
-    }
-    if (acted) FQuiet = 5;
-  }
-
-  int EventWindows = 0;
-  int Questions = 0;
-  std::vector<std::string> Errors;
-  int Turns = 0;
-
-private:
-  static const TControl* Window_Event_Frame() { return TPilot::FindControl("Window_Event"); }
-  std::function<void()> FOnEvent;
-  int FQuiet = 0;
-};
-
 TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroughTheEndWindow) {
   const std::string filter = TV_BUILD_DIR "/world-filter.png";
   const std::string event = TV_BUILD_DIR "/event-window.png";
   const std::string end = TV_BUILD_DIR "/game-end.png";
-  for (const std::string& shot : {filter, event, end}) fs::remove(shot);
+  const std::string load = TV_BUILD_DIR "/game-end-load.png";
+  for (const std::string& shot : {filter, event, end, load}) fs::remove(shot);
   std::string scenario;
   bool eventShot = false;
-  TTurnPlayer player([&] {
-    if (!eventShot) eventShot = TPilot::SaveScreenshot(event);
+  TTurnPlayer player([&](const std::string& AWindow) {
+    if (AWindow == "Window_Event" && !eventShot) eventShot = TPilot::SaveScreenshot(event);
   });
   TMapHelper shownFilter = TMapHelper::mhNone;
   std::int32_t scale = -1;
@@ -140,6 +86,20 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
         return false;
       })
       .Screenshot(end)
+      // Load game lists the local saves over the end window; Back returns to it.
+      .Click("Window_End.BTN_LoadSave")
+      .WaitFor("the saves list is current to load", [] {
+        return TPilot::DialogIsCurrent("Window_SavesList")() && !Window_SavesList->BTN_Save->Visible();
+      })
+      .WaitFor("the autosave is listed", [] {
+        const TCGListBoxStrings& saves = Window_SavesList->List_Saves->Items();
+        for (std::int32_t i = 0; i < saves.Count(); ++i)
+          if (saves.Get(i) == "autosave") return true;
+        return false;
+      })
+      .Screenshot(load)
+      .Click("Window_SavesList.BTN_Back")
+      .WaitFor("the end window is current again", TPilot::DialogIsCurrent("Window_End"))
       .Click("Window_End.BTN_MainMenu")
       .WaitFor("the main menu is back", TPilot::DialogIsCurrent("Form_MainMenu"))
       .Click("Form_MainMenu.BTN_Exit");
@@ -152,7 +112,7 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
   EXPECT_GT(player.Turns, 1);
   EXPECT_GT(player.EventWindows, 0);
   EXPECT_TRUE(player.Errors.empty()) << player.Errors.front();
-  for (const std::string& shot : {filter, event, end}) EXPECT_TRUE(fs::exists(shot)) << shot;
+  for (const std::string& shot : {filter, event, end, load}) EXPECT_TRUE(fs::exists(shot)) << shot;
   std::printf("ferrocove: %d turns, %d event windows, %d questions answered\n", player.Turns, player.EventWindows,
               player.Questions);
 }

@@ -10,6 +10,7 @@
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/BattleCalculator.h"
+#include "SharedGame/EventInfo.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "UnitsForm/Army/ArmyMove.h"
@@ -21,6 +22,8 @@
 #include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EventDisplays.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/wMain.h"
 #include "core/GameStream.h"
 #include "core/MemoryResource.h"
@@ -223,6 +226,74 @@ TEST_F(BattleViewTest, AnotherFractionsBattleShowsNothingToThePlayer) {
   attack->AutoPlay();
   Pump(3);
   EXPECT_FALSE(*shown);
+}
+
+TEST_F(BattleViewTest, TheMutantsEventOfAZoneShowsItsBattleToTheZonesOwnerWhenPicked) {
+  struct TCase {
+    std::int32_t Zone;
+    bool Shown;
+  };
+  // The wardens' zone 2, then the salt brothers' zone 5; the mutants stayed quiet in both.
+  for (const TCase& c : {TCase{2, true}, TCase{5, false}}) {
+    std::unique_ptr<TMutantsInZoneBase> event = GetEventFactory().CreateEvent<TMutantsInZoneBase>();
+    event->SetZone(&Zone(c.Zone));
+    event->PostProcess();
+    ASSERT_FALSE(event->MutantsIsAttack());
+    const std::shared_ptr<bool> shown = CloseBattleScreens();
+    event->TryShow();
+    Pump(3);
+    EXPECT_EQ(*shown, c.Shown) << "zone " << c.Zone;
+  }
+}
+
+// vurnbasin's invasion of the mutants, as the history keeps it once its battle was fought: the
+// player's zone held against it.
+struct TInvasionProbe : TStoryEvent {
+  TInvasionProbe(const TStoryEventInfo& AInfo, TFractionData& ADefender, TZoneData& AZone) {
+    SetEventInfo(&AInfo);
+    FFraction = &ADefender;
+    FZone = &AZone;
+    FUnits = {3, 1, 0, 0};
+    FBattle.BattleResult = TBattleFinal::brDefeat;
+    FBattle.UnitsCount[false] = {2, 1, 0, 0};
+  }
+};
+
+TEST_F(BattleViewTest, AStoryInvasionShowsItsBattleToTheInvadedPlayerAfterItsWindow) {
+  const TStoryEventInfo* swarm = nullptr;
+  for (const auto& info : TGameEngine::Scenario()->StoryEvents())
+    if (info->Name() == "brood_swarm") swarm = info.get();
+  ASSERT_NE(swarm, nullptr);
+  ASSERT_EQ(swarm->EventType(), TStoryEventType::setInvasion);
+  TInvasionProbe invasion(*swarm, Player(), Zone(2));
+  bool window = false;
+  WhenShown(Window_Event, [&] {
+    window = true;
+    Window_Event->BTN_NextClick(nullptr);
+  });
+  std::vector<std::string> attackers, defenders;
+  std::string type, outcome, invaders;
+  WhenShown(Form_AtackEnd, [&] {
+    type = Form_AtackEnd->L_TypeAtack->Caption();
+    outcome = Form_AtackEnd->L_Status->Caption();
+    Form_AtackEnd->BTN_NextClick(nullptr);
+  });
+  WhenShown(Form_AtackResult, [&] {
+    invaders = Form_AtackResult->Sides[0].L_Fraction->Caption();
+    for (std::size_t r = 0; r < 4; ++r) {
+      attackers.push_back(Form_AtackResult->Sides[0].L_Was_Count[r]->Caption());
+      defenders.push_back(Form_AtackResult->Sides[1].L_Was_Count[r]->Caption());
+    }
+    Form_AtackResult->BTN_NextClick(nullptr);
+  });
+  invasion.TryShow();
+  EXPECT_TRUE(window);
+  EXPECT_EQ(invaders, FractionName(MutantsFraction()));
+  EXPECT_EQ(attackers, (std::vector<std::string>{"12", "6", "2", "0"})) << "the description's invaders";
+  EXPECT_EQ(defenders, (std::vector<std::string>{"3", "1", "0", "0"})) << "the zone's troops before it";
+  EXPECT_EQ(type, Text("[Form_AtackEnd].FT_23"));
+  EXPECT_EQ(outcome, Text("[Form_AtackEnd].FT_4"));
+  EXPECT_FALSE(Form_AtackEnd->L_Supplies->Visible()) << "the invaded side spent nothing to attack";
 }
 
 TEST_F(BattleViewTest, TheFactoryHandsOutTheDisplayClassesAndStreamsKeepTheLogicsNames) {

@@ -14,6 +14,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsForm/Saves/SavesList.h"
 #include "UnitsForm/WindowDialog.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
@@ -211,14 +212,16 @@ TEST_F(WorldEventsTest, TheEndWindowOffersALoadOnlyInALocalGameAndShowsTheFracti
   TFractionData* active = Active();
   Window_End->Inicialization();
   EXPECT_TRUE(Window_End->BTN_LoadSave->Visible());
-  EXPECT_FALSE(Window_End->BTN_LoadSave->Enabled()) << "no saves screen installed";
-  bool loaded = false;
-  TWindow_End::OnLoadSave = [&] { loaded = true; };
-  Window_End->Inicialization();
+  // The program's saves screen takes the load: its list in load mode, over the end window.
   EXPECT_TRUE(Window_End->BTN_LoadSave->Enabled());
+  bool listed = false;
+  AtNextPass([&] {
+    listed = fMain->CurrentDialogIs(Window_SavesList) && !Window_SavesList->IsSaveAction &&
+             !Window_SavesList->BTN_Save->Visible();
+    if (fMain->CurrentDialogIs(Window_SavesList)) Window_SavesList->Close();
+  });
   Window_End->BTN_LoadSaveClick(nullptr);
-  EXPECT_TRUE(loaded);
-  TWindow_End::OnLoadSave = nullptr;
+  EXPECT_TRUE(listed);
   // A defeat by the day limit shows the fraction's text for it.
   Window_End->InicializationDynamicDepedenceObj(TGameEndReason::gerStep, TGameEndStatus::gesLose,
                                                 active->FractionIndex());

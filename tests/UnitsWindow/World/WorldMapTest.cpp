@@ -15,6 +15,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/MovePaths.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -240,6 +241,8 @@ TEST_F(WorldMapTest, TheLogTrimsOnlyRowsBeforeTheIndexAndRowsWithoutEventDoNothi
 
 TEST_F(WorldMapTest, TheNotificationButtonFollowsItsCounterAndARightClickEmptiesIt) {
   BeginGame("ferrocove", {0});
+  // The start of the turn empties the counter.
+  ASSERT_TRUE(WaitForPlayersTurn());
   TCGButton& button = *Form_World->MBTN_Notifications;
   EXPECT_EQ(Form_World->HiddenNotifications(), 0);
   EXPECT_FALSE(button.Enabled());
@@ -251,6 +254,15 @@ TEST_F(WorldMapTest, TheNotificationButtonFollowsItsCounterAndARightClickEmpties
   Form_World->DecrementEventNotifyCount();
   EXPECT_EQ(Form_World->HiddenNotifications(), 1);
   EXPECT_TRUE(button.Enabled());
+  // Pressed while an automatic replay is still under way, it asks for no second one.
+  TGameHistoryLog& history = *TGameEngine::Events();
+  history.SetUseAutoPlay(true);
+  PostClick(button);
+  Pump(2);
+  EXPECT_FALSE(fMain->ErrorVisible()) << fErrorMsg->L_Text->Caption();
+  EXPECT_FALSE(history.ShowNotifications());
+  EXPECT_EQ(Form_World->HiddenNotifications(), 1);
+  history.SetUseAutoPlay(false);
   button.OnMouseUp(&button, mbRight, {}, 0, 0);
   EXPECT_EQ(Form_World->HiddenNotifications(), 0);
   EXPECT_FALSE(button.Enabled());

@@ -13,6 +13,7 @@
 #include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/Drawables.h"
+#include "OpenGLTools/TextureCache.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -160,6 +161,24 @@ TEST_F(WorldSetupTest, TheJudgeSeesNoBarAndThePlayerModeBringsTheFiltersBackInTh
   EXPECT_FALSE(Form_World->MBTN_Filter[4]->Visible());
   EXPECT_TRUE(Form_World->MBTN_Ratings->Visible());
   EXPECT_TRUE(Form_World->MBTN_Judge->Visible());
+  // The judge's button switches the extended view on and off, and shows which is on.
+  const auto shows = [](const TCGButton& AButton) {
+    const auto* picture = dynamic_cast<const TBilboardObject*>(AButton.DefaultPicture());
+    return picture ? picture->Texture() : nullptr;
+  };
+  const auto fileOf = [](const char* AName) {
+    return dynamic_cast<const TBilboardObject*>(GetImgForBTNEngine(false, AName).Get())->Texture();
+  };
+  TLobbyBase& lobby = *TGameEngine::Lobby();
+  ASSERT_FALSE(lobby.IsExtendedJudge());
+  EXPECT_EQ(shows(*Form_World->MBTN_Judge), fileOf("SpectratorEnabled"));
+  for (const bool extended : {true, false}) {
+    Advance(1000);  // two clicks, not a double click
+    PostClick(*Form_World->MBTN_Judge);
+    Pump();
+    EXPECT_EQ(lobby.IsExtendedJudge(), extended);
+    EXPECT_EQ(shows(*Form_World->MBTN_Judge), fileOf(extended ? "JudgeEnabled" : "SpectratorEnabled"));
+  }
   // A lone judge ends the turns himself.
   EXPECT_TRUE(Form_World->MBTN_Step->Visible());
   EXPECT_TRUE(Form_World->MBTN_Step->Enabled());
