@@ -234,7 +234,7 @@ TEST_F(EditTest, TheSelectionAndCaretAreDrawnByFocusAndHideSelection) {
   };
   const std::vector<TCase> cases = {
       {"focused selection", true, true, 1, 3, {"brush 00FFFF 18,12 16x16"}},
-      {"focused caret", true, true, 2, 2, {"brush 000000 26,12 2x16"}},
+      {"focused caret", true, true, 2, 2, {"brush FFFFFF 26,12 2x16"}},
       {"unfocused, hidden selection", false, true, 1, 3, {}},
       {"unfocused, shown selection", false, false, 1, 3, {"brush 00FFFF 18,12 16x16"}},
       {"unfocused caret", false, false, 2, 2, {}},

@@ -1,12 +1,15 @@
-// The texts a frame draws as the draw hook hears them: where each lies, which control draws it,
-// its clip.
+// The texts a frame draws as the draw hook hears them (where each lies, which control draws it,
+// its clip), and the colour the text controls start with.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 
 namespace {
@@ -41,6 +44,28 @@ protected:
     return label;
   }
 };
+
+TEST_F(TextDrawTest, EveryTextControlThatADesignGivesNoColourDrawsItsTextWhite) {
+  Add<TCGLabel>(FScene, Bounds(0, 0, 100, 20))->SetCaption("label");
+  Add<TCGButton>(FScene, Bounds(0, 30, 100, 20))->SetCaption("button");
+  Add<TCGEdit>(FScene, Bounds(0, 60, 100, 20))->SetText("edit");
+  auto* spin = Add<TCGSpinEdit>(FScene, Bounds(0, 90, 100, 20));
+  spin->SetMaxValue(99);
+  spin->SetValue(42);
+  Add<TCGListBox>(FScene, Bounds(0, 120, 100, 40))->Items().Add("line");
+  auto* grid = Add<TCGStringGrid>(FScene, Bounds(200, 0, 200, 100));
+  grid->SetDefaultColWidth(100);
+  grid->SetHeaderHeight(20);
+  grid->SetHeaderTitle(0, "title");
+  grid->SetCells(0, 0, "cell");
+  std::map<std::string, TColor> drawn;
+  for (const TDrawnText& text : Heard()) drawn[text.Text->Text()] = ColorToRGB(text.Text->Color());
+  for (const char* text : {"label", "button", "edit", "42", "line", "title", "cell"}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(drawn.contains(text));
+    EXPECT_EQ(drawn[text], clWhite);
+  }
+}
 
 TEST_F(TextDrawTest, TheHookHearsWhereATextLiesByItsAlignmentAndLayoutAndWhoDrawsIt) {
   struct TCase {
