@@ -85,9 +85,9 @@ protected:
         .Click("Form_Scenario_Settings.BTN_Next");
   }
 
-  // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
+  // Runs the program on the bundled data in the locale ALocale, piloted; its exit code.
+  int Run(TPilot& APilot, const std::string& ALocale = "enUS") {
+    SetCommandLineParams({"/local", ALocale});
     SetScreenRandomSeed(20251214);
     SetProgramPilot(&APilot);
     const int code = RunProgram(ProgramModules(), SourceDir().string());

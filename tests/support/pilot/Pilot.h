@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Picture.h"
 #include "program/ProgramPilot.h"
 
 class TControl;
@@ -38,6 +39,8 @@ public:
   TPilot& Click(std::string AName, std::function<std::string()> APath);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
+  // The same for a control whose path is known only once the step runs, as the step AName.
+  TPilot& Hover(std::string AName, std::function<std::string()> APath);
   // A key pressed and released; ATyped is the text the key types, if any.
   TPilot& Key(std::uint16_t AVirtualKey, const std::string& ATyped = {});
   // Clicks the field at APath, selects what it holds (a double click) and types AText over it,
@@ -62,6 +65,9 @@ public:
   // at once, false without a drawing context.
   static bool PushClick(const std::string& APath);
   static bool SaveScreenshot(const std::string& AFile);
+  // The next frame, drawn and read back before its swap; an empty picture without a drawing
+  // context.
+  static TPicture CaptureFrame();
 
   // The control at APath: the first name a child of the scene, each further one a component
   // of the one before; null when there is none.
