@@ -509,13 +509,15 @@ void TForm_ZonaMenu::LayoutActions() {
   for (TCGButton* button : ActionButtons())
     if (zonamenu::Visible(button)) shown.push_back(button);
   const auto count = static_cast<std::int32_t>(shown.size());
+  // The designed places, at the frame's scale (the interface may run at 80 %).
+  const auto scaled = [this](std::int32_t AValue) { return MulDiv(AValue, Width(), kWidth); };
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t rowStart = i / zonamenu::kActionsPerRow * zonamenu::kActionsPerRow;
     const std::int32_t inRow = std::min(zonamenu::kActionsPerRow, count - rowStart);
     const std::int32_t width = inRow * zonamenu::kActionWidth + (inRow - 1) * zonamenu::kActionGap;
     TCGButton& button = *shown[static_cast<std::size_t>(i)];
-    button.SetLeft((kWidth - width) / 2 + (i - rowStart) * (zonamenu::kActionWidth + zonamenu::kActionGap));
-    button.SetTop(zonamenu::kActionTop + i / zonamenu::kActionsPerRow * 58);
+    button.SetLeft(scaled((kWidth - width) / 2 + (i - rowStart) * (zonamenu::kActionWidth + zonamenu::kActionGap)));
+    button.SetTop(scaled(zonamenu::kActionTop + i / zonamenu::kActionsPerRow * 58));
     TZoneMenuOpener which{};
     const bool served = !zonamenu::NeedsOpener(*this, &button, which) || ZoneMenuOpener(which);
     const bool targets = (&button != BTN_War && &button != BTN_ArmyMove) || ZoneWorldHooks().SetGBModeView;
