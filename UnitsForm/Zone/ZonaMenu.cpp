@@ -225,7 +225,7 @@ void TForm_ZonaMenu::DesignLayout() {
   Img_Logo_Group = DesignImage("Img_Logo_Group", Bounds(380, 70, 100, 100));
   Img_Face_Leader = DesignImage("Img_Face_Leader", Bounds(490, 70, 100, 100));
   Img_Logo_Ideology = DesignImage("Img_Logo_Ideology", Bounds(600, 70, 100, 100));
-  L_Fraction_GameName = label("L_Fraction_GameName", Bounds(380, 172, 440, 42), "fMain.fgCGBoldBig");
+  L_Fraction_GameName = label("L_Fraction_GameName", Bounds(380, 172, 440, 44), "fMain.fgCGBoldBig");
   Img_Recruits = DesignImage("Img_Recruits", Bounds(380, 268, 40, 40));
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i + 1);

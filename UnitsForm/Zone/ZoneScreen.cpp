@@ -40,7 +40,7 @@ void TZoneCostScreen::DesignLayout() {
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(140, 150, 1000, 120), taCenter, clWhite, true);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(140, 290, 1000, 60), taCenter, clSilver, true);
   Resources_Comands = DesignImage("Resources_Comands", Bounds(560, 380, 40, 40));
-  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(606, 383, 120, 34), taLeftJustify, clWhite, false);
+  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(606, 383, 120, 44), taLeftJustify, clWhite, false);
   FAction = DesignHintedButton(ActionButtonName(), Bounds(430, kHeight - 62, 200, 50));
   FAction->OnClick = Handler(&TZoneCostScreen::ActionClick);
   BTN_Back->SetLeft(650);
