@@ -69,7 +69,8 @@ void TForm_MultiPlayerType::DesignLayout() {
   L_Hotseat->SetCaption("Игра на одном компьютере");
   L_Text1 = TypeLabel(Design<TCGLabel>("L_Text1", this), text, Bounds(kLeft, 140, kLeftWidth, 120), true);
   BTN_HotSeat = Design<TCGButton>("BTN_HotSeat", this);
-  BTN_HotSeat->SetBounds(kLeft, 270, 200, 50);
+  // Wide enough for "One computer" in every bundled language on one line.
+  BTN_HotSeat->SetBounds(kLeft, 270, 240, 50);
   StyleButton(*BTN_HotSeat, buttons);
   BTN_HotSeat->OnClick = Handler(&TForm_MultiPlayerType::BTN_HotSeatClick);
 

@@ -81,9 +81,10 @@ void TForm_BuyUnits::DesignLayout() {
              L_Money_Unit[r], L_Recruits[r], L_Sklad_Armor_Unit[r], L_Sklad_Weapon_Unit[r], L_Count_Unit[r],
              MBTN_Disband_Unit[r]})
       control->SetAutoHint(L_Hint);
-  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 200, 50));
+  // Wide enough for "Rearm" in every bundled language on one line.
+  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 240, 50));
   BTN_Rearm->OnClick = Handler(&TForm_BuyUnits::BTN_RearmClick);
-  BTN_Back->SetLeft(kWidth / 2 - 210);
+  BTN_Back->SetBounds(kWidth / 2 - 250, kHeight - 62, 240, 50);
 }
 
 void TForm_BuyUnits::Show(std::int32_t AZona, bool AHideParent) {

@@ -120,9 +120,10 @@ void TForm_Rearm::DesignLayout() {
   L_Text[8]->SetWordWrap(true);
   L_Text[8]->SetAlignment(taCenter);
   L_Text[2]->SetBounds(0, 0, 0, 0);
-  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 200, 50));
+  // Wide enough for "Rearm" in every bundled language on one line.
+  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 240, 50));
   BTN_Rearm->OnClick = Handler(&TForm_Rearm::BTN_RearmClick);
-  BTN_Back->SetLeft(kWidth / 2 - 210);
+  BTN_Back->SetBounds(kWidth / 2 - 250, kHeight - 62, 240, 50);
 }
 
 void TForm_Rearm::Inicialization() {

@@ -39,9 +39,10 @@ TForm_ZonaMenu* Form_ZonaMenu = nullptr;
 
 namespace zonamenu {
 
-constexpr std::int32_t kActionWidth = 200;
+// Five to a row, wide enough for the longest caption of the bundled languages on one line.
+constexpr std::int32_t kActionWidth = 240;
 constexpr std::int32_t kActionGap = 8;
-constexpr std::int32_t kActionsPerRow = 6;
+constexpr std::int32_t kActionsPerRow = 5;
 constexpr std::int32_t kActionTop = 420;
 
 // The buttons of the Part's table: name, caption and hint keys.

@@ -130,7 +130,7 @@ TEST_F(ZonaMenuTest, TheOwnMainBaseOffersNoLeavingNorRebaseAndSaysItIsTheBase) {
   });
 }
 
-// The main base's seven actions: six in a row and one below, each row in the middle of the
+// The main base's seven actions: five in a row and two below, each row in the middle of the
 // menu, at full size and scaled to 80 %.
 TEST_F(ZonaMenuTest, TheActionsArePackedInTheMiddleOfTheMenuAtEveryScale) {
   for (const bool scaled : {false, true}) {
@@ -147,10 +147,11 @@ TEST_F(ZonaMenuTest, TheActionsArePackedInTheMiddleOfTheMenuAtEveryScale) {
       const std::int32_t width = Form_ZonaMenu->Width();
       for (std::size_t i = 0; i + 1 < shown.size(); ++i)
         if (shown[i].Top == shown[i + 1].Top) EXPECT_LT(shown[i].Right, shown[i + 1].Left) << i;
-      EXPECT_LT(shown[5].Bottom, shown[6].Top) << "the seventh below";
+      EXPECT_LT(shown[4].Bottom, shown[5].Top) << "the sixth below";
+      EXPECT_EQ(shown[5].Top, shown[6].Top) << "the seventh beside it";
       // Each row as far from the left edge as from the right.
-      EXPECT_NEAR(shown[0].Left, width - shown[5].Right, 1);
-      EXPECT_NEAR(shown[6].Left, width - shown[6].Right, 1);
+      EXPECT_NEAR(shown[0].Left, width - shown[4].Right, 1);
+      EXPECT_NEAR(shown[5].Left, width - shown[6].Right, 1);
       EXPECT_LT(shown[6].Bottom, Form_ZonaMenu->BTN_Back->Top()) << "above Back";
       Back();
     });
