@@ -30,8 +30,9 @@ constexpr std::int32_t kLeft = 60;
 constexpr std::int32_t kLeftWidth = 520;
 constexpr std::int32_t kRight = 660;
 constexpr std::int32_t kRightWidth = 560;
-constexpr std::int32_t kFieldLeft = 150;
-constexpr std::int32_t kFieldWidth = 200;
+// The fields hold an address and port of IPv4 on one line (up to "255.255.255.255:65535").
+constexpr std::int32_t kFieldLeft = 120;
+constexpr std::int32_t kFieldWidth = 230;
 constexpr std::int32_t kFieldHeight = 34;
 constexpr TColor kSelection = 0x808080;
 

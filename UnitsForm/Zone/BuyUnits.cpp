@@ -61,7 +61,8 @@ void TForm_BuyUnits::DesignLayout() {
     Icon_Weapon_Unit[r] = DesignImage(Numbered("Icon_Weapon_Unit", r), Bounds(x + 160, 302, 50, 50));
     L_Sklad_Weapon_Unit[r] = DesignLabel(Numbered("L_Sklad_Weapon_Unit", r), "fMain.fg14",
                                          Bounds(x + 214, 316, 60, 26), taLeftJustify, clWhite, false);
-    L_Stats_Unit[r] = DesignLabel(Numbered("L_Stats_Unit", r), "fMain.fg14", Bounds(x, 358, 300, 110), taCenter,
+    // The smaller font keeps every line of a rank's statistics in the room above its cost.
+    L_Stats_Unit[r] = DesignLabel(Numbered("L_Stats_Unit", r), "fMain.fgMin", Bounds(x, 358, 300, 110), taCenter,
                                   clSilver, true);
     Resource_Money[r] = DesignImage(Numbered("Resource_Money", r), Bounds(x + 30, 474, 30, 30));
     L_Money_Unit[r] = DesignLabel(Numbered("L_Money_Unit", r), "fMain.fg14", Bounds(x + 66, 476, 80, 26),

@@ -251,7 +251,10 @@ void TForm_ZonaMenu::DesignLayout() {
   top = row(Img_Garrison, "Img_Garrison", 3);
   L_Garrison = label("L_Garrison", Bounds(908, top, 150, 26));
   L_Garrison->SetColor(clSilver);
-  L_Garrison_Status = label("L_Garrison_Status", Bounds(1060, top, 200, 26));
+  // A status too long for one line wraps onto a second, the row's height centred on its icon.
+  L_Garrison_Status =
+      label("L_Garrison_Status", Bounds(1060, top - 12, 200, 48), "fMain.fg14", taLeftJustify, true);
+  L_Garrison_Status->SetLayout(tlCenter);
   top = row(Img_PlacesForBuilds, "Img_PlacesForBuilds", 4);
   L_PlacesForBuilds_Status = label("L_PlacesForBuilds_Status", Bounds(908, top, 330, 26));
   top = row(Img_Enclaves, "Img_Enclaves", 5);
