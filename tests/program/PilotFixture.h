@@ -12,8 +12,11 @@
 
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/CommandLine.h"
+#include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GoodsInfo.h"
+#include "SharedGame/ScenarioInfo.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -59,6 +62,17 @@ inline bool DismissNews() {
 // The player may end the turn, once the news on the way is closed.
 inline TPilot::TCondition PlayersTurnPastTheNews() {
   return [] { return !DismissNews() && PlayersTurn(); };
+}
+
+// What the economy's screens trade, rearm with and make: 20 of each level-1 armour and weapon,
+// scrap, parts and food. Under the lobby's write lock.
+inline void StockUpForTrade(TFractionData& AFraction) {
+  for (const TGoodsInfo* good : AFraction.Game().Scenario().Goods())
+    if (good->Level() == 1 && (good->Category() == "Armor" || good->Category() == "Weapon"))
+      AFraction.AddStock(good->Identificator(), 20);
+  AFraction.AddStock("scrap", 8);
+  AFraction.AddStock("lowparts", 5);
+  AFraction.AddStock("food", 40);
 }
 
 class TPilotFixture : public testing::Test {
