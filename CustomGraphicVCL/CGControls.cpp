@@ -96,7 +96,21 @@ TRect TCGControl::GetClientRectWithOffset() const {
   return {offset + TPoint(Left(), Top()), Width(), Height()};
 }
 
+namespace {
+
+// Main thread only, like every drawing.
+const TCGControl* gDrawingControl = nullptr;
+
+}  // namespace
+
+const TCGControl* TCGControl::Drawing() { return gDrawingControl; }
+
 void TCGControl::Render(TCGContextBase* Context) {
+  struct TDrawingScope {
+    const TCGControl* Outer = gDrawingControl;
+    ~TDrawingScope() { gDrawingControl = Outer; }
+  } scope;
+  gDrawingControl = this;
   TRect r = GetClientRectWithOffset();
   if (FBackground.Value()) {
     FBackground.InitializeContext();

@@ -66,6 +66,9 @@ public:
   virtual TRect GetClientRectWithOffset() const;
   // Background, content (DoRender), border.
   void Render(TCGContextBase* Context);
+  // The leaf control whose Render runs on the main thread, null between them: what hears the
+  // texts being drawn (TTextDrawHook) learns whose they are.
+  static const TCGControl* Drawing();
   // Releases the control's drawables from the context.
   virtual void FreeContext(TCGContextBase* Context);
 

@@ -305,7 +305,8 @@ void TCGEdit::DoRender(TCGContextBase* Context, const TRect& R) {
         FillRect(FCursorBrush, Color(), {R.Left + FSelEnd.X - FTextOffset, top}, {2, lineHeight});
       }
       FText->InitContext();
-      FText->Render(R.Left - FTextOffset, R.Top);
+      // In line with the caret and the selection, inside the padding.
+      FText->RenderAs(R.Left - FTextOffset, top, tlTop);
     }
   } catch (...) {
     Context->PopScissor();

@@ -7,7 +7,12 @@ namespace {
 
 const TChangedFlags kAllChanges{cfAlignment, cfLayout, cfText, cfWordWrap, cfColor, cfMaxHeight, cfMaxWidth};
 
+// Main thread only, like every drawing.
+TTextDrawHook gTextDrawHook;
+
 }  // namespace
+
+void SetTextDrawHook(TTextDrawHook AHook) { gTextDrawHook = std::move(AHook); }
 
 TTextObjectBase::TTextObjectBase(TCGFontGenerator* AFontGenerator) : FFontGenerator(AFontGenerator) {}
 
@@ -113,16 +118,41 @@ std::int32_t TTextObjectBase::LayoutShift(TTextLayout ALayout) {
   }
 }
 
+bool TTextObjectBase::DrawHeard(std::int32_t X, std::int32_t Y) {
+  if (!gTextDrawHook) return true;
+  TDrawnText drawn;
+  drawn.Text = this;
+  drawn.Control = TCGControl::Drawing();
+  drawn.Ready = FPreparedObject->Ready();
+  const std::int32_t width = FPreparedObject->GetWidth();
+  std::int32_t left = X;
+  if (FTextData.Alignment == taRightJustify) left += FTextData.MaxWidth - width;
+  else if (FTextData.Alignment == taCenter) left += (FTextData.MaxWidth - width) / 2;
+  drawn.Area = Bounds(left, Y, width, FPreparedObject->GetHeight());
+  const TCGScene* scene = FontGenerator() ? FontGenerator()->Scene() : nullptr;
+  if (scene) {
+    drawn.Clip = Bounds(0, 0, scene->Width(), scene->Height());
+    const TCGContextBase* context = scene->GraphicContext();
+    if (context && !context->ScissorList().empty()) {
+      const TScissorRect& box = context->ScissorList().back();
+      drawn.Clip = Bounds(box.Left, scene->Height() - box.Bottom - box.Height, box.Width, box.Height);
+    }
+  }
+  return gTextDrawHook(drawn);
+}
+
 void TTextObjectBase::Render(std::int32_t X, std::int32_t Y) { RenderAs(X, Y, FTextData.Layout); }
 
 void TTextObjectBase::RenderAs(std::int32_t X, std::int32_t Y, TTextLayout ALayout) {
   if (!FPreparedObject) return;
-  FPreparedObject->Draw(X, Y + LayoutShift(ALayout));
+  const std::int32_t y = Y + LayoutShift(ALayout);
+  if (DrawHeard(X, y)) FPreparedObject->Draw(X, y);
 }
 
 void TTextObjectBase::RenderFrame(std::int32_t X, std::int32_t Y, const TRect& ABound) {
   if (!FPreparedObject) return;
-  FPreparedObject->DrawFrame(X, Y + LayoutShift(FTextData.Layout), ABound);
+  const std::int32_t y = Y + LayoutShift(FTextData.Layout);
+  if (DrawHeard(X, y)) FPreparedObject->DrawFrame(X, y, ABound);
 }
 
 void TTextObjectBase::DoInvalid() {

@@ -7,12 +7,14 @@
 // Text positions (TTextPosition.SymbolPosition, InLinePosition) count UTF-16 units of the text.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "CustomGraphicVCL/GraphicContext.h"
 #include "CustomGraphicVCL/SceneComponents.h"
 
+class TCGControl;
 class TCGFontGenerator;
 class TCGScene;
 
@@ -87,6 +89,8 @@ private:
   void Change(TChangedFlag AFlag, bool ASizeChanges);
   void InitPrepared();
   std::int32_t LayoutShift(TTextLayout ALayout);
+  // Whether the text drawn at (X, Y) is drawn: the draw hook's answer, true without one.
+  bool DrawHeard(std::int32_t X, std::int32_t Y);
 
   TComponentRef<TCGFontGenerator> FFontGenerator;
   TTextData FTextData;
@@ -96,6 +100,25 @@ private:
   bool FSizeIsReady = false;
   TPoint FSize;
 };
+
+// A text about to be drawn, as the draw hook hears it.
+struct TDrawnText {
+  TTextObjectBase* Text = nullptr;
+  const TCGControl* Control = nullptr;  // the leaf control drawing it; null outside one
+  // Where its laid-out lines lie in scene coordinates: the backend text's width and height (the
+  // line height times the lines), placed by the alignment within MaxWidth and by the layout
+  // within MaxHeight.
+  TRect Area;
+  // The part of the scene drawing may reach: the clip box in force, or the whole scene.
+  TRect Clip;
+  // The backend has laid the text out; until then it draws nothing.
+  bool Ready = false;
+};
+
+// Tests only (the program never sets one): hears every text about to be drawn, on the main
+// thread, and answers whether to draw it. An empty hook removes it.
+using TTextDrawHook = std::function<bool(const TDrawnText&)>;
+void SetTextDrawHook(TTextDrawHook AHook);
 
 // Queues the disposal of AText on AScene's deferred-free list (its backend text goes inside
 // the next frame), or destroys it at once without a scene; AText is empty afterwards.

@@ -2,7 +2,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 
-TControlWithFont::TControlWithFont(TComponent* AOwner) : TCGControl(AOwner) { SetColor(clWindowText); }
+TControlWithFont::TControlWithFont(TComponent* AOwner) : TCGControl(AOwner) { SetColor(kDefaultTextColor); }
 
 TControlWithFont::~TControlWithFont() {
   Destroying();

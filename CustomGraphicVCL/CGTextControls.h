@@ -7,12 +7,18 @@
 #include <string>
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "CustomGraphicVCL/Graphics.h"
 
 class TCGFontGenerator;
 class TTextObjectBase;
 
 // The state of a pressable area: normal, (unused), pressed, hover.
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+
+// The text colour a control starts with. Every screen of the game is dark, so a text a design
+// gives no colour of its own is white; the class library's window-text colour (black) left the
+// edits, spin edits and lists of such designs unreadable.
+constexpr TColor kDefaultTextColor = clWhite;
 
 // A leaf control with a font component; subscribed to it while it holds it.
 class TControlWithFont : public TCGControl {

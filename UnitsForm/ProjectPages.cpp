@@ -150,8 +150,9 @@ void TForm_HelpProject::DesignLayout() {
     Img_Videos[i]->SetCursor(crHandPoint);
     Img_Videos[i]->SetTag(static_cast<std::intptr_t>(i));
     Img_Videos[i]->OnClick = Handler(&TForm_HelpProject::Img_VideoClick);
+    // A caption wider than its picture's column takes a second line.
     L_Videos[i] = TextLabel(Design<TCGLabel>("L_Video" + std::to_string(i + 1), this), captions,
-                            Bounds(left, 488, pitch, 22), taCenter, kRoleColour, false);
+                            Bounds(left, 488, pitch, 40), taCenter, kRoleColour, true);
   }
 }
 

@@ -60,7 +60,7 @@ void TForm_ArmyMove::DesignLayout() {
     const std::string n = std::to_string(r + 1);
     const std::int32_t y = 150 + static_cast<std::int32_t>(r) * 90;
     const auto count = [&](const std::string& AName, std::int32_t ALeft, TColor AColour) {
-      return DesignLabel(AName + n, "fMain.fgCGBoldBig", Bounds(ALeft, y + 22, 80, 34), taCenter, AColour, false);
+      return DesignLabel(AName + n, "fMain.fgCGBoldBig", Bounds(ALeft, y + 22, 80, 44), taCenter, AColour, false);
     };
     Img_MiniLogo_Info_Unit[r] = DesignImage("Img_MiniLogo_Info_Unit" + n, Bounds(30, y + 20, 40, 40));
     Img_Face_Unit[r] = DesignImage("Img_Face_Unit" + n, Bounds(80, y, 80, 80));
@@ -80,7 +80,7 @@ void TForm_ArmyMove::DesignLayout() {
     L_To_Count_Unit[r] = count("L_To_Count_Unit", 894, clWhite);
   }
   Resources_Comands = DesignImage("Resources_Comands", Bounds(1060, 196, 40, 40));
-  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(1106, 200, 120, 34), taLeftJustify, clWhite, false);
+  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(1106, 200, 120, 44), taLeftJustify, clWhite, false);
   BTN_Move = DesignHintedButton("BTN_Move", Bounds(430, kHeight - 62, 200, 50));
   BTN_Move->OnClick = Handler(&TForm_ArmyMove::BTN_MoveClick);
   BTN_Back->SetLeft(650);

@@ -60,13 +60,13 @@ void TForm_AtackPlan::DesignLayout() {
     Img_Face_Unit[r] = DesignImage("Img_Face_Unit" + n, Bounds(110, y, 80, 80));
     L_Name_Unit[r] = DesignLabel("L_Name_Unit" + n, "fMain.fg14", Bounds(200, y + 26, 230, 26), taLeftJustify,
                                  clWhite, false);
-    L_From_Count_Unit[r] = DesignLabel("L_From_Count_Unit" + n, "fMain.fgCGBoldBig", Bounds(450, y + 22, 90, 34),
+    L_From_Count_Unit[r] = DesignLabel("L_From_Count_Unit" + n, "fMain.fgCGBoldBig", Bounds(450, y + 22, 90, 44),
                                        taCenter, clWhite, false);
     BTN_Move_Down_Unit[r] = DesignHintedButton("BTN_Move_Down_Unit" + n, Bounds(560, y + 15, 50, 50));
     BTN_Move_Down_Unit[r]->OnMouseDown = Handler(&TForm_AtackPlan::BTN_Move_DownMouseDown);
     BTN_Move_Up_Unit[r] = DesignHintedButton("BTN_Move_Up_Unit" + n, Bounds(620, y + 15, 50, 50));
     BTN_Move_Up_Unit[r]->OnMouseDown = Handler(&TForm_AtackPlan::BTN_Move_UpMouseDown);
-    L_To_Count_Unit[r] = DesignLabel("L_To_Count_Unit" + n, "fMain.fgCGBoldBig", Bounds(700, y + 22, 90, 34),
+    L_To_Count_Unit[r] = DesignLabel("L_To_Count_Unit" + n, "fMain.fgCGBoldBig", Bounds(700, y + 22, 90, 44),
                                      taCenter, 0x70C4EC, false);
   }
   Logo_Attack = DesignImage("Logo_Attack", Bounds(840, 100, 80, 80));
@@ -81,11 +81,11 @@ void TForm_AtackPlan::DesignLayout() {
   BTN_Shelling = DesignHintedButton("BTN_Shelling", Bounds(840, 350, 200, 50));
   BTN_Shelling->OnClick = Handler(&TForm_AtackPlan::BTN_ShellingClick);
   Resources_Comands1 = DesignImage("Resources_Comands1", Bounds(1052, 355, 40, 40));
-  L_Cost1 = DesignLabel("L_Cost1", "fMain.fgCGBoldBig", Bounds(1098, 358, 120, 34), taLeftJustify, clWhite, false);
+  L_Cost1 = DesignLabel("L_Cost1", "fMain.fgCGBoldBig", Bounds(1098, 358, 120, 44), taLeftJustify, clWhite, false);
   BTN_Conquest = DesignHintedButton("BTN_Conquest", Bounds(840, 410, 200, 50));
   BTN_Conquest->OnClick = Handler(&TForm_AtackPlan::BTN_ConquestClick);
   Resources_Comands2 = DesignImage("Resources_Comands2", Bounds(1052, 415, 40, 40));
-  L_Cost2 = DesignLabel("L_Cost2", "fMain.fgCGBoldBig", Bounds(1098, 418, 120, 34), taLeftJustify, clWhite, false);
+  L_Cost2 = DesignLabel("L_Cost2", "fMain.fgCGBoldBig", Bounds(1098, 418, 120, 44), taLeftJustify, clWhite, false);
   for (std::size_t i = 6; i < 9; ++i) L_Text[i]->SetBounds(60, 490 + static_cast<std::int32_t>(i - 6) * 26, 1160, 24);
   BTN_Back->SetAutoHint(L_Hint);
 }

@@ -32,9 +32,9 @@ void TForm_AtackResult::DesignLayout() {
       const std::size_t at = s * 8 + AIndex;
       L_Text[at] = DesignLabel("L_Text" + std::to_string(at + 1), "fMain.fgMin", ABounds, AAlignment, clSilver, false);
     };
-    side.L_Fraction = DesignLabel("L_" + fraction, "fMain.fgCGBoldBig", Bounds(x, 56, 580, 42), taLeftJustify, clWhite,
+    side.L_Fraction = DesignLabel("L_" + fraction, "fMain.fgCGBoldBig", Bounds(x, 56, 580, 44), taLeftJustify, clWhite,
                                   false);
-    text(0, Bounds(x, 98, 580, 24), taLeftJustify);
+    text(0, Bounds(x, 100, 580, 24), taLeftJustify);
     text(1, Bounds(x + 50, 128, 300, 22), taLeftJustify);
     text(2, Bounds(x + 380, 128, 90, 22), taCenter);
     text(3, Bounds(x + 480, 128, 90, 22), taCenter);
@@ -47,9 +47,9 @@ void TForm_AtackResult::DesignLayout() {
       side.L_Name[r] = DesignLabel("L_" + fraction + "_Name" + unit, "fMain.fg14", Bounds(x + 150, y + 40, 220, 26),
                                    taLeftJustify, clWhite, false);
       side.L_Was_Count[r] = DesignLabel("L_" + fraction + "_Was_Count" + unit, "fMain.fgCGBoldBig",
-                                        Bounds(x + 380, y + 28, 90, 34), taCenter, clWhite, false);
+                                        Bounds(x + 380, y + 28, 90, 44), taCenter, clWhite, false);
       side.L_Now_Count[r] = DesignLabel("L_" + fraction + "_Now_Count" + unit, "fMain.fgCGBoldBig",
-                                        Bounds(x + 480, y + 28, 90, 34), taCenter, 0x70C4EC, false);
+                                        Bounds(x + 480, y + 28, 90, 44), taCenter, 0x70C4EC, false);
     }
   }
   BTN_Next = DesignButton("BTN_Next", Bounds((kWidth - 200) / 2, kHeight - 62, 200, 50));

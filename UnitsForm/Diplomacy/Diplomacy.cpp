@@ -167,8 +167,10 @@ void TForm_Diplomacy::DesignLayout() {
       {&BTN_Send_War, "BTN_Send_War"},         {&BTN_Send_Neutral, "BTN_Send_Neutral"},
       {&BTN_Send_Alliance, "BTN_Send_Alliance"}, {&BTN_Break_Alliace, "BTN_Break_Alliace"},
       {&BTN_Send_Money, "BTN_Send_Money"},     {&BTN_Request_Money, "BTN_Request_Money"}};
+  // Six offers to a row: the text font keeps each caption on one line in every bundled language.
   for (std::int32_t i = 0; i < 6; ++i) {
     *buttons[i].first = DesignButton(buttons[i].second, Bounds(i * 205, 62, 195, 50), cgpOffer);
+    (*buttons[i].first)->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
     (*buttons[i].first)->SetAutoHint(L_Hint);
   }
   BTN_Send_War->OnClick = Handler(&TForm_Diplomacy::BTN_Send_WarClick);

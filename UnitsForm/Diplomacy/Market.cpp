@@ -45,15 +45,16 @@ TForm_Market::~TForm_Market() {
 void TForm_Market::DesignLayout() {
   Img_Trader = DesignImage("Img_Trader", Bounds(20, 62, 150, 150));
   spTraderList = Design<TCGStackPanel>("spTraderList", this);
-  spTraderList->SetBounds(180, 62, 440, 480);
+  spTraderList->SetBounds(180, 62, 440, 408);
   spTraderList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_Desc_Trader = DesignLabel("L_Desc_Trader", "fMain.fg14", Bounds(20, 548, 600, 80), taCenter, clWhite, true);
+  // A good's description (title, text, stats and price) takes up to six lines under its list.
+  L_Desc_Trader = DesignLabel("L_Desc_Trader", "fMain.fg14", Bounds(20, 476, 600, 152), taCenter, clWhite, true);
   Img_Group_Leader = DesignImage("Img_Group_Leader", Bounds(1110, 62, 150, 150));
   sbPlayerList = Design<TCGScrollBox>("sbPlayerList", this);
-  sbPlayerList->SetBounds(660, 62, 440, 480);
+  sbPlayerList->SetBounds(660, 62, 440, 408);
   sbPlayerList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
   L_Desc_YourGroup =
-      DesignLabel("L_Desc_YourGroup", "fMain.fg14", Bounds(660, 548, 600, 80), taCenter, clWhite, true);
+      DesignLabel("L_Desc_YourGroup", "fMain.fg14", Bounds(660, 476, 600, 152), taCenter, clWhite, true);
 }
 
 void TForm_Market::Inicialization() {

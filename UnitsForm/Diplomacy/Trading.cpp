@@ -48,7 +48,7 @@ TWindow_Trading::~TWindow_Trading() {
 
 void TWindow_Trading::DesignLayout() {
   SetBounds(0, 0, kSide, kSide);
-  L_Form->SetBounds(20, 16, kSide - 40, 36);
+  L_Form->SetBounds(20, 16, kSide - 40, 44);
   Img_Goods = DesignImage("Img_Goods", Bounds(20, 64, 100, 100));
   L_Goods_Name = DesignLabel("L_Goods_Name", "fMain.fgMain", Bounds(130, 64, 350, 30), taLeftJustify, clWhite, false);
   L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(130, 98, 350, 110), taLeftJustify, clSilver, true);

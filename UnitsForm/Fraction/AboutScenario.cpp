@@ -56,7 +56,8 @@ void TForm_AboutScenario::DesignLayout() {
     const std::int32_t top = 320 + static_cast<std::int32_t>(i) * 30;
     *captions[i].first =
         DesignLabel(captions[i].second, "fMain.fg14", Bounds(40, top, 380, 26), taLeftJustify, clSilver, false);
-    *values[i].first = DesignLabel(values[i].second, "fMain.fg14", Bounds(430, top, 210, 26), taLeftJustify, clWhite,
+    // Up to the description, for the longest value ("move only" in Russian).
+    *values[i].first = DesignLabel(values[i].second, "fMain.fg14", Bounds(430, top, 240, 26), taLeftJustify, clWhite,
                                    false);
   }
   L_Desc_Title = DesignLabel("L_Desc_Title", "fMain.fg14", Bounds(680, 100, 560, 26), taLeftJustify, clSilver, false);

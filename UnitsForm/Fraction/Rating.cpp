@@ -82,8 +82,11 @@ TForm_Rating::~TForm_Rating() {
 
 void TForm_Rating::DesignLayout() {
   constexpr std::int32_t left = (kWidth - rating::kListWidth) / 2;
-  L_PT = DesignLabel("L_PT", "fMain.fg14", Bounds(left, 78, 472, 26), taCenter, clSilver, false);
-  L_PA = DesignLabel("L_PA", "fMain.fg14", Bounds(left + 494, 78, 468, 26), taCenter, clSilver, false);
+  // Each heading over the middle of its column's bars.
+  L_PT = DesignLabel("L_PT", "fMain.fg14", Bounds(left + ControlOffsets[0], 78, ControlSizes[0], 26), taCenter, clSilver,
+                     false);
+  L_PA = DesignLabel("L_PA", "fMain.fg14", Bounds(left + ControlOffsets[1], 78, ControlSizes[1], 26), taCenter, clSilver,
+                     false);
   cgcbRatingList = Design<TCGScrollBox>("cgcbRatingList", this);
   cgcbRatingList->SetBounds(left, 112, rating::kListWidth, 500);
   cgcbRatingList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));

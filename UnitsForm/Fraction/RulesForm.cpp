@@ -22,7 +22,8 @@ TForm_FractionRules* Form_FractionRules = nullptr;
 namespace rulesform {
 
 constexpr std::int32_t kBranchLefts[TRulesTable::kBranches] = {166, 378, 590, 802, 1014};
-constexpr std::int32_t kLevelTops[TRulesTable::kLevels] = {41, 147, 253, 359};
+// Below the title's whole line (descenders included).
+constexpr std::int32_t kLevelTops[TRulesTable::kLevels] = {49, 155, 261, 367};
 
 }  // namespace rulesform
 
@@ -41,8 +42,8 @@ TForm_FractionRules::~TForm_FractionRules() {
 }
 
 void TForm_FractionRules::DesignLayout() {
-  L_Form->SetBounds(0, 2, kWidth, 36);
-  L_Hint2 = DesignLabel("L_Hint2", "fMain.fgMin", Bounds(60, 466, kWidth - 120, 108), taCenter, clWhite, true);
+  L_Form->SetBounds(0, 2, kWidth, 44);
+  L_Hint2 = DesignLabel("L_Hint2", "fMain.fgMin", Bounds(60, 470, kWidth - 120, 104), taCenter, clWhite, true);
   L_Hint = DesignLabel("L_Hint", "fMain.fgMin", Bounds(60, 578, kWidth - 120, 26), taCenter, clSilver, false);
   for (std::int32_t n = 1; n <= 20; ++n) {
     auto* button = Design<TCGButton>("Logo_Rule" + std::to_string(n), this);

@@ -32,8 +32,9 @@ constexpr std::int32_t kLeft = 60;
 constexpr std::int32_t kLeftWidth = 520;
 constexpr std::int32_t kRight = 660;
 constexpr std::int32_t kRightWidth = 560;
-constexpr std::int32_t kFieldLeft = 150;
-constexpr std::int32_t kFieldWidth = 200;
+// The fields hold an address and port of IPv4 on one line (up to "255.255.255.255:65535").
+constexpr std::int32_t kFieldLeft = 120;
+constexpr std::int32_t kFieldWidth = 230;
 constexpr std::int32_t kFieldHeight = 34;
 constexpr TColor kSelection = 0x808080;
 
@@ -71,7 +72,8 @@ void TForm_MultiPlayerType::DesignLayout() {
   L_Hotseat->SetCaption("Игра на одном компьютере");
   L_Text1 = TypeLabel(Design<TCGLabel>("L_Text1", this), text, Bounds(kLeft, 140, kLeftWidth, 120), true);
   BTN_HotSeat = Design<TCGButton>("BTN_HotSeat", this);
-  BTN_HotSeat->SetBounds(kLeft, 270, 200, 50);
+  // Wide enough for "One computer" in every bundled language on one line.
+  BTN_HotSeat->SetBounds(kLeft, 270, 240, 50);
   StyleButton(*BTN_HotSeat, buttons);
   BTN_HotSeat->OnClick = Handler(&TForm_MultiPlayerType::BTN_HotSeatClick);
 

@@ -24,10 +24,12 @@ namespace multiplayersettings {
 
 constexpr std::int32_t kLeft = 90;
 constexpr std::int32_t kRight = 700;
-constexpr std::int32_t kGroupWidth = 560;
+constexpr std::int32_t kGroupWidth = 580;
 constexpr std::int32_t kGroupHeight = 80;
 constexpr std::int32_t kRadio = 26;
 constexpr std::int32_t kRadioPitch = 68;
+// A timer's first button is "off", a word rather than a number: its column is this much wider.
+constexpr std::int32_t kOffExtra = 24;
 constexpr std::int32_t kCaptionHeight = 32;
 constexpr std::int32_t kEditWidth = 230;
 constexpr std::int32_t kEditHeight = 30;
@@ -71,14 +73,17 @@ void TForm_MultiplayerSettings::DesignLayout() {
     top += kGroupHeight + 14;
   };
   const auto radio = [&](TCGPanel* APanel, const std::string& AName, std::int32_t AColumn, std::intptr_t ATag,
-                         void (TForm_MultiplayerSettings::*AClick)(TObject*), const std::string& AValueName) {
+                         void (TForm_MultiplayerSettings::*AClick)(TObject*), const std::string& AValueName,
+                         bool AOffFirst) {
+    const std::int32_t left = AColumn * kRadioPitch + (AOffFirst && AColumn > 0 ? kOffExtra : 0);
+    const std::int32_t valueWidth = kRadioPitch - kRadio - 6 + (AOffFirst && AColumn == 0 ? kOffExtra : 0);
     TCGButton* button = Design<TCGButton>(AName, APanel);
-    button->SetBounds(AColumn * kRadioPitch, kCaptionHeight + 10, kRadio, kRadio);
+    button->SetBounds(left, kCaptionHeight + 10, kRadio, kRadio);
     button->SetTag(ATag);
     button->SetCursor(crHandPoint);
     button->OnClick = Handler(AClick);
-    TCGLabel* value = PlaceLabel(Design<TCGLabel>(AValueName, APanel), text, AColumn * kRadioPitch + kRadio + 4,
-                              kCaptionHeight + 10, kRadioPitch - kRadio - 6, kRadio, kValueColour);
+    TCGLabel* value = PlaceLabel(Design<TCGLabel>(AValueName, APanel), text, left + kRadio + 4, kCaptionHeight + 10,
+                                 valueWidth, kRadio, kValueColour);
     return std::pair{button, value};
   };
 
@@ -87,7 +92,8 @@ void TForm_MultiplayerSettings::DesignLayout() {
     const auto slots = static_cast<std::int32_t>(i) + 2;
     TCGLabel* value = nullptr;
     std::tie(RBTN_PC[i], value) = radio(P_PlayersCount, "RBTN_PC_" + std::to_string(slots), static_cast<std::int32_t>(i),
-                                        slots, &TForm_MultiplayerSettings::RBTN_PCClick, "L_PC_" + std::to_string(slots));
+                                        slots, &TForm_MultiplayerSettings::RBTN_PCClick, "L_PC_" + std::to_string(slots),
+                                        false);
     value->SetCaption(ValueText(slots));
   }
   group("P_StepTimer", "L_Text3", P_StepTimer, L_Text3);
@@ -95,7 +101,8 @@ void TForm_MultiplayerSettings::DesignLayout() {
     const auto index = static_cast<std::int32_t>(i);
     TCGLabel* value = nullptr;
     std::tie(RBTN_PT[i], value) = radio(P_StepTimer, "RBTN_PT_" + std::to_string(i), index, index,
-                                        &TForm_MultiplayerSettings::RBTN_PTClick, i == 0 ? "L_Off1" : "L_PT_" + std::to_string(i));
+                                        &TForm_MultiplayerSettings::RBTN_PTClick, i == 0 ? "L_Off1" : "L_PT_" + std::to_string(i),
+                                        true);
     if (i == 0) L_Off1 = value; else value->SetCaption(ValueText(kTimerMinutes[i]));
   }
   group("P_StartStepTimer", "L_Text4", P_StartStepTimer, L_Text4);
@@ -103,7 +110,8 @@ void TForm_MultiplayerSettings::DesignLayout() {
     const auto index = static_cast<std::int32_t>(i);
     TCGLabel* value = nullptr;
     std::tie(RBTN_ST[i], value) = radio(P_StartStepTimer, "RBTN_ST_" + std::to_string(i), index, index,
-                                        &TForm_MultiplayerSettings::RBTN_STClick, i == 0 ? "L_Off2" : "L_ST_" + std::to_string(i));
+                                        &TForm_MultiplayerSettings::RBTN_STClick, i == 0 ? "L_Off2" : "L_ST_" + std::to_string(i),
+                                        true);
     if (i == 0) L_Off2 = value; else value->SetCaption(ValueText(kTimerMinutes[i]));
   }
   group("cgpMessageTimer", "L_Text6", cgpMessageTimer, L_Text6);
@@ -111,7 +119,7 @@ void TForm_MultiplayerSettings::DesignLayout() {
     TCGLabel* value = nullptr;
     std::tie(RBTN_MT[i], value) = radio(cgpMessageTimer, "RBTN_MT_" + std::to_string(i), static_cast<std::int32_t>(i),
                                         kMessageTimers[i], &TForm_MultiplayerSettings::RBTN_MTClick,
-                                        i == 0 ? "L_Off3" : "L_MT_" + std::to_string(i));
+                                        i == 0 ? "L_Off3" : "L_MT_" + std::to_string(i), true);
     if (i == 0) L_Off3 = value; else value->SetCaption(ValueText(kMessageTimers[i] / 1000));
   }
 

@@ -183,6 +183,9 @@ void TForm_Scenario_Settings::DesignLayout() {
   BTN_Radio_Burst_Off = radio("BTN_Radio_Burst_Off", first + 32, top, 0, &TForm_Scenario_Settings::BTN_BurstClick);
   top += 36;
   std::tie(L_RA, L_RA_Status) = option("L_RA", "L_RA_Status", top);
+  // Its values ("move only", "move and attack") may take two lines, centred on the row.
+  L_RA_Status->SetBounds(scenariosettings::kRight + 235, top - 10, 165, scenariosettings::kRadio + 20);
+  L_RA_Status->SetWordWrap(true);
   BTN_Radio_RA_Off = radio("BTN_Radio_RA_Off", first, top, 0, &TForm_Scenario_Settings::BTN_ThroughAlliesClick);
   BTN_Radio_RA_Relocation =
       radio("BTN_Radio_RA_Relocation", first + 32, top, 1, &TForm_Scenario_Settings::BTN_ThroughAlliesClick);
@@ -192,9 +195,9 @@ void TForm_Scenario_Settings::DesignLayout() {
   cgpHotseat = Design<TCGPanel>("cgpHotseat", this);
   cgpHotseat->SetBounds(scenariosettings::kRight, scenariosettings::kPlayersTop, scenariosettings::kRadio + 4, 8 * scenariosettings::kSlotPitch);
   cgpPlayersInfo = Design<TCGPanel>("cgpPlayersInfo", this);
-  cgpPlayersInfo->SetBounds(scenariosettings::kRight + 34, scenariosettings::kPlayersTop, 330, 8 * scenariosettings::kSlotPitch);
+  cgpPlayersInfo->SetBounds(scenariosettings::kRight + 34, scenariosettings::kPlayersTop, 345, 8 * scenariosettings::kSlotPitch);
   cgpServerButtons = Design<TCGPanel>("cgpServerButtons", this);
-  cgpServerButtons->SetBounds(scenariosettings::kRight + 370, scenariosettings::kPlayersTop, 4 * 30, 8 * scenariosettings::kSlotPitch);
+  cgpServerButtons->SetBounds(scenariosettings::kRight + 380, scenariosettings::kPlayersTop, 4 * 30, 8 * scenariosettings::kSlotPitch);
   for (std::size_t i = 0; i < 8; ++i) {
     const auto slot = static_cast<std::int32_t>(i);
     const std::string number = std::to_string(i + 1);
@@ -205,9 +208,10 @@ void TForm_Scenario_Settings::DesignLayout() {
     choose->SetCursor(crHandPoint);
     choose->OnClick = Handler(&TForm_Scenario_Settings::RBTN_Select);
     RBTN_CP[i] = choose;
-    L_Player_Nick[i] = PlaceLabel(Design<TCGLabel>("L_Player_Nick_" + number, cgpPlayersInfo), text, 0, y, 170, scenariosettings::kRadio, clWhite);
+    // A nickname has at most 11 characters; the fraction's name takes the rest of the row.
+    L_Player_Nick[i] = PlaceLabel(Design<TCGLabel>("L_Player_Nick_" + number, cgpPlayersInfo), text, 0, y, 125, scenariosettings::kRadio, clWhite);
     L_Player_Fraction[i] =
-        PlaceLabel(Design<TCGLabel>("L_Player_Fraction_" + number, cgpPlayersInfo), text, 175, y, 155, scenariosettings::kRadio, scenariosettings::kStatusColour);
+        PlaceLabel(Design<TCGLabel>("L_Player_Fraction_" + number, cgpPlayersInfo), text, 130, y, 215, scenariosettings::kRadio, scenariosettings::kStatusColour);
     for (TCGLabel* label : {L_Player_Nick[i], L_Player_Fraction[i]}) {
       label->SetTag(slot + 1);
       label->OnClick = Handler(&TForm_Scenario_Settings::RBTN_Select);

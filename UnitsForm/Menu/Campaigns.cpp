@@ -53,11 +53,12 @@ void TForm_Campanings::DesignLayout() {
   }
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
   BTN_Back = Design<TCGButton>("BTN_Back", this);
-  BTN_Back->SetBounds(left, campaigns::kBottomTop, 200, 50);
+  // Wide enough for "Load game" in every bundled language on one line.
+  BTN_Back->SetBounds(left, campaigns::kBottomTop, 240, 50);
   StyleButton(*BTN_Back, buttons);
   BTN_Back->OnClick = Handler(&TForm_Campanings::BTN_BackClick);
   BTN_LoadSave = Design<TCGButton>("BTN_LoadSave", this);
-  BTN_LoadSave->SetBounds(kWidth - left - 200, campaigns::kBottomTop, 200, 50);
+  BTN_LoadSave->SetBounds(kWidth - left - 240, campaigns::kBottomTop, 240, 50);
   StyleButton(*BTN_LoadSave, buttons);
   BTN_LoadSave->OnClick = Handler(&TForm_Campanings::BTN_LoadSaveClick);
   OnKeyUp = Handler(&TForm_Campanings::CGFrameKeyUp);

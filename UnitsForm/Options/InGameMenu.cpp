@@ -17,7 +17,8 @@ TWindow_Options* Window_Options = nullptr;
 
 namespace ingamemenu {
 
-constexpr std::int32_t kButtonWidth = 200;
+// Wide enough for the longest caption of the bundled languages on one line.
+constexpr std::int32_t kButtonWidth = 240;
 constexpr std::int32_t kButtonHeight = 50;
 constexpr std::int32_t kFirstButtonTop = 100;
 constexpr std::int32_t kButtonPitch = 60;

@@ -54,7 +54,12 @@ void TForm_OptionsInterface::DesignLayout() {
     L_Text[static_cast<std::size_t>(row)] = RowLabel("L_Text" + number, row, kCaptionLeft, kCaptionWidth);
     L_Current[static_cast<std::size_t>(row)] = RowLabel("L_Current_" + number, row, kCurrentLeft, kCurrentWidth);
   }
-  const auto status = [&](const char* AName, std::int32_t ARow) { return RowLabel(AName, ARow, kStatusLeft, kStatusWidth); };
+  // A value too long for the column (the notifications' "attacks by fractions only") takes two lines of the row.
+  const auto status = [&](const char* AName, std::int32_t ARow) {
+    TCGLabel* label = RowLabel(AName, ARow, kStatusLeft, kStatusWidth);
+    label->SetWordWrap(true);
+    return label;
+  };
   const auto hint = [&](const char* AName, std::int32_t ARow) {
     return RowLabel(AName, ARow, optionsinterface::kHintLeft, optionsinterface::kHintWidth, optionsinterface::kHintColour);
   };

@@ -58,12 +58,12 @@ void TForm_AmmoUp::DesignLayout() {
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(20, 270, 260, 120), taCenter, clSilver, true);
   L_Text5 = DesignLabel("L_Text5", "fMain.fg14", Bounds(1000, 270, 260, 120), taCenter, clSilver, true);
   Img_Logo_Goods = DesignImage("Img_Logo_Goods", Bounds(340, 262, 100, 100));
-  cglRes1Count = DesignLabel("cglRes1Count", "fMain.fg14", Bounds(340, 262, 100, 22), taRightJustify, clWhite, false);
+  cglRes1Count = DesignLabel("cglRes1Count", "fMain.fg14", Bounds(340, 262, 100, 24), taRightJustify, clWhite, false);
   L_Plus = DesignLabel("L_Plus", "fMain.fgCGBoldBig", Bounds(450, 290, 60, 44), taCenter, clWhite, false);
   L_Plus->SetCaption("+");
   Img_Logo_NeedUpgrade = DesignImage("Img_Logo_NeedUpgrade", Bounds(520, 262, 100, 100));
   cglRes2Count =
-      DesignLabel("cglRes2Count", "fMain.fg14", Bounds(520, 262, 100, 22), taRightJustify, clWhite, false);
+      DesignLabel("cglRes2Count", "fMain.fg14", Bounds(520, 262, 100, 24), taRightJustify, clWhite, false);
   L_Equals = DesignLabel("L_Equals", "fMain.fgCGBoldBig", Bounds(630, 290, 60, 44), taCenter, clWhite, false);
   L_Equals->SetCaption("=");
   Img_Logo_UpgradeVersion = DesignImage("Img_Logo_UpgradeVersion", Bounds(700, 262, 100, 100));

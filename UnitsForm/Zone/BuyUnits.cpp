@@ -61,7 +61,8 @@ void TForm_BuyUnits::DesignLayout() {
     Icon_Weapon_Unit[r] = DesignImage(Numbered("Icon_Weapon_Unit", r), Bounds(x + 160, 302, 50, 50));
     L_Sklad_Weapon_Unit[r] = DesignLabel(Numbered("L_Sklad_Weapon_Unit", r), "fMain.fg14",
                                          Bounds(x + 214, 316, 60, 26), taLeftJustify, clWhite, false);
-    L_Stats_Unit[r] = DesignLabel(Numbered("L_Stats_Unit", r), "fMain.fg14", Bounds(x, 358, 300, 110), taCenter,
+    // The smaller font keeps every line of a rank's statistics in the room above its cost.
+    L_Stats_Unit[r] = DesignLabel(Numbered("L_Stats_Unit", r), "fMain.fgMin", Bounds(x, 358, 300, 110), taCenter,
                                   clSilver, true);
     Resource_Money[r] = DesignImage(Numbered("Resource_Money", r), Bounds(x + 30, 474, 30, 30));
     L_Money_Unit[r] = DesignLabel(Numbered("L_Money_Unit", r), "fMain.fg14", Bounds(x + 66, 476, 80, 26),
@@ -81,9 +82,10 @@ void TForm_BuyUnits::DesignLayout() {
              L_Money_Unit[r], L_Recruits[r], L_Sklad_Armor_Unit[r], L_Sklad_Weapon_Unit[r], L_Count_Unit[r],
              MBTN_Disband_Unit[r]})
       control->SetAutoHint(L_Hint);
-  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 200, 50));
+  // Wide enough for "Rearm" in every bundled language on one line.
+  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 240, 50));
   BTN_Rearm->OnClick = Handler(&TForm_BuyUnits::BTN_RearmClick);
-  BTN_Back->SetLeft(kWidth / 2 - 210);
+  BTN_Back->SetBounds(kWidth / 2 - 250, kHeight - 62, 240, 50);
 }
 
 void TForm_BuyUnits::Show(std::int32_t AZona, bool AHideParent) {

@@ -44,7 +44,7 @@ void TForm_KillMutants::DesignLayout() {
     const std::string n = std::to_string(r + 1);
     const std::int32_t y = 110 + static_cast<std::int32_t>(r) * 100;
     const auto count = [&](const std::string& AName, std::int32_t ALeft, TColor AColour) {
-      return DesignLabel(AName + n, "fMain.fgCGBoldBig", Bounds(ALeft, y + 22, 80, 34), taCenter, AColour, false);
+      return DesignLabel(AName + n, "fMain.fgCGBoldBig", Bounds(ALeft, y + 22, 80, 44), taCenter, AColour, false);
     };
     Img_Face_Unit[r] = DesignImage("Img_Face_Unit" + n, Bounds(60, y, 80, 80));
     L_Count_From_Unit[r] = count("L_Count_From_Unit", 150, clWhite);
@@ -59,7 +59,7 @@ void TForm_KillMutants::DesignLayout() {
   }
   L_Text[9]->SetBounds(1000, 110, 240, 24);
   Resources_Comands = DesignImage("Resources_Comands", Bounds(1000, 140, 40, 40));
-  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(1046, 144, 120, 34), taLeftJustify, clWhite, false);
+  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(1046, 144, 120, 44), taLeftJustify, clWhite, false);
   L_Text[10]->SetBounds(60, 520, 1160, 24);
   L_Text[11]->SetBounds(60, 546, 1160, 24);
   BTN_Next = DesignHintedButton("BTN_Next", Bounds(430, kHeight - 62, 200, 50));

@@ -27,7 +27,7 @@ void TForm_PsyControl::DesignLayout() {
   L_Status = DesignLabel("L_Status", "fMain.fg14", Bounds(380, 140, 840, 30), taLeftJustify, 0x70C4EC, false);
   L_Text = DesignLabel("L_Text", "fMain.fg14", Bounds(380, 186, 840, 80), taLeftJustify, clWhite, true);
   Resource_Commands = DesignImage("Resource_Commands", Bounds(380, 280, 40, 40));
-  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(426, 283, 120, 34), taLeftJustify, clWhite, false);
+  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(426, 283, 120, 44), taLeftJustify, clWhite, false);
   BTN_Action = DesignHintedButton("BTN_Action", Bounds(430, kHeight - 62, 200, 50));
   BTN_Action->OnClick = Handler(&TForm_PsyControl::BTN_ActionClick);
   BTN_Back->SetLeft(650);

@@ -92,19 +92,25 @@ void TForm_Rearm::DesignLayout() {
   BTN_Right_Weapon = arrow("BTN_Right_Weapon", 796, 250, &TForm_Rearm::BTN_Right_WeaponClick);
   L_Stats_Unit = DesignLabel("L_Stats_Unit", "fMain.fg14", Bounds(280, 330, 640, 80), taCenter, clWhite, true);
   Img_Armor = DesignImage("Img_Armor", Bounds(880, 120, 60, 60));
-  L_Text[4]->SetBounds(950, 120, 200, 26);
-  L_Count_Armor_Stock = DesignLabel("L_Count_Armor_Stock", "fMain.fg14", Bounds(1160, 120, 100, 26), taLeftJustify,
+  L_Text[4]->SetBounds(950, 120, 240, 26);
+  L_Count_Armor_Stock = DesignLabel("L_Count_Armor_Stock", "fMain.fg14", Bounds(1195, 120, 65, 26), taLeftJustify,
                                     clWhite, false);
-  L_Text[5]->SetBounds(950, 150, 200, 26);
-  L_Count_Armor_Need = DesignLabel("L_Count_Armor_Need", "fMain.fg14", Bounds(1160, 150, 100, 26), taLeftJustify,
+  L_Text[5]->SetBounds(950, 150, 240, 26);
+  L_Count_Armor_Need = DesignLabel("L_Count_Armor_Need", "fMain.fg14", Bounds(1195, 150, 65, 26), taLeftJustify,
                                    clWhite, false);
   Img_Weapon = DesignImage("Img_Weapon", Bounds(880, 230, 60, 60));
-  L_Text[6]->SetBounds(950, 230, 200, 26);
-  L_Count_Weapon_Stock = DesignLabel("L_Count_Weapon_Stock", "fMain.fg14", Bounds(1160, 230, 100, 26), taLeftJustify,
+  L_Text[6]->SetBounds(950, 230, 240, 26);
+  L_Count_Weapon_Stock = DesignLabel("L_Count_Weapon_Stock", "fMain.fg14", Bounds(1195, 230, 65, 26), taLeftJustify,
                                      clWhite, false);
-  L_Text[7]->SetBounds(950, 260, 200, 26);
-  L_Count_Weapon_Need = DesignLabel("L_Count_Weapon_Need", "fMain.fg14", Bounds(1160, 260, 100, 26), taLeftJustify,
+  L_Text[7]->SetBounds(950, 260, 240, 26);
+  L_Count_Weapon_Need = DesignLabel("L_Count_Weapon_Need", "fMain.fg14", Bounds(1195, 260, 65, 26), taLeftJustify,
                                     clWhite, false);
+  // The stock's captions in the smaller font, so the longest ("new weapons in the stock") keeps one
+  // line beside its count.
+  for (const std::size_t n : {4u, 5u, 6u, 7u}) {
+    L_Text[n]->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fgMin"));
+    L_Text[n]->SetLayout(tlCenter);
+  }
   L_Text[9]->SetBounds(280, 420, 300, 26);
   Resource_Money = DesignImage("Resource_Money", Bounds(590, 418, 30, 30));
   L_NowCost = DesignLabel("L_NowCost", "fMain.fg14", Bounds(626, 420, 100, 26), taLeftJustify, clWhite, false);
@@ -120,9 +126,10 @@ void TForm_Rearm::DesignLayout() {
   L_Text[8]->SetWordWrap(true);
   L_Text[8]->SetAlignment(taCenter);
   L_Text[2]->SetBounds(0, 0, 0, 0);
-  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 200, 50));
+  // Wide enough for "Rearm" in every bundled language on one line.
+  BTN_Rearm = DesignButton("BTN_Rearm", Bounds(kWidth / 2 + 10, kHeight - 62, 240, 50));
   BTN_Rearm->OnClick = Handler(&TForm_Rearm::BTN_RearmClick);
-  BTN_Back->SetLeft(kWidth / 2 - 210);
+  BTN_Back->SetBounds(kWidth / 2 - 250, kHeight - 62, 240, 50);
 }
 
 void TForm_Rearm::Inicialization() {

@@ -39,9 +39,10 @@ TForm_ZonaMenu* Form_ZonaMenu = nullptr;
 
 namespace zonamenu {
 
-constexpr std::int32_t kActionWidth = 200;
+// Five to a row, wide enough for the longest caption of the bundled languages on one line.
+constexpr std::int32_t kActionWidth = 240;
 constexpr std::int32_t kActionGap = 8;
-constexpr std::int32_t kActionsPerRow = 6;
+constexpr std::int32_t kActionsPerRow = 5;
 constexpr std::int32_t kActionTop = 420;
 
 // The buttons of the Part's table: name, caption and hint keys.
@@ -225,7 +226,7 @@ void TForm_ZonaMenu::DesignLayout() {
   Img_Logo_Group = DesignImage("Img_Logo_Group", Bounds(380, 70, 100, 100));
   Img_Face_Leader = DesignImage("Img_Face_Leader", Bounds(490, 70, 100, 100));
   Img_Logo_Ideology = DesignImage("Img_Logo_Ideology", Bounds(600, 70, 100, 100));
-  L_Fraction_GameName = label("L_Fraction_GameName", Bounds(380, 172, 440, 42), "fMain.fgCGBoldBig");
+  L_Fraction_GameName = label("L_Fraction_GameName", Bounds(380, 172, 440, 44), "fMain.fgCGBoldBig");
   Img_Recruits = DesignImage("Img_Recruits", Bounds(380, 268, 40, 40));
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string n = std::to_string(i + 1);
@@ -250,7 +251,10 @@ void TForm_ZonaMenu::DesignLayout() {
   top = row(Img_Garrison, "Img_Garrison", 3);
   L_Garrison = label("L_Garrison", Bounds(908, top, 150, 26));
   L_Garrison->SetColor(clSilver);
-  L_Garrison_Status = label("L_Garrison_Status", Bounds(1060, top, 200, 26));
+  // A status too long for one line wraps onto a second, the row's height centred on its icon.
+  L_Garrison_Status =
+      label("L_Garrison_Status", Bounds(1060, top - 12, 200, 48), "fMain.fg14", taLeftJustify, true);
+  L_Garrison_Status->SetLayout(tlCenter);
   top = row(Img_PlacesForBuilds, "Img_PlacesForBuilds", 4);
   L_PlacesForBuilds_Status = label("L_PlacesForBuilds_Status", Bounds(908, top, 330, 26));
   top = row(Img_Enclaves, "Img_Enclaves", 5);
@@ -509,13 +513,15 @@ void TForm_ZonaMenu::LayoutActions() {
   for (TCGButton* button : ActionButtons())
     if (zonamenu::Visible(button)) shown.push_back(button);
   const auto count = static_cast<std::int32_t>(shown.size());
+  // The designed places, at the frame's scale (the interface may run at 80 %).
+  const auto scaled = [this](std::int32_t AValue) { return MulDiv(AValue, Width(), kWidth); };
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t rowStart = i / zonamenu::kActionsPerRow * zonamenu::kActionsPerRow;
     const std::int32_t inRow = std::min(zonamenu::kActionsPerRow, count - rowStart);
     const std::int32_t width = inRow * zonamenu::kActionWidth + (inRow - 1) * zonamenu::kActionGap;
     TCGButton& button = *shown[static_cast<std::size_t>(i)];
-    button.SetLeft((kWidth - width) / 2 + (i - rowStart) * (zonamenu::kActionWidth + zonamenu::kActionGap));
-    button.SetTop(zonamenu::kActionTop + i / zonamenu::kActionsPerRow * 58);
+    button.SetLeft(scaled((kWidth - width) / 2 + (i - rowStart) * (zonamenu::kActionWidth + zonamenu::kActionGap)));
+    button.SetTop(scaled(zonamenu::kActionTop + i / zonamenu::kActionsPerRow * 58));
     TZoneMenuOpener which{};
     const bool served = !zonamenu::NeedsOpener(*this, &button, which) || ZoneMenuOpener(which);
     const bool targets = (&button != BTN_War && &button != BTN_ArmyMove) || ZoneWorldHooks().SetGBModeView;

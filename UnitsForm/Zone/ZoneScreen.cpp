@@ -40,10 +40,11 @@ void TZoneCostScreen::DesignLayout() {
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(140, 150, 1000, 120), taCenter, clWhite, true);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(140, 290, 1000, 60), taCenter, clSilver, true);
   Resources_Comands = DesignImage("Resources_Comands", Bounds(560, 380, 40, 40));
-  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(606, 383, 120, 34), taLeftJustify, clWhite, false);
-  FAction = DesignHintedButton(ActionButtonName(), Bounds(430, kHeight - 62, 200, 50));
+  L_Cost = DesignLabel("L_Cost", "fMain.fgCGBoldBig", Bounds(606, 383, 120, 44), taLeftJustify, clWhite, false);
+  // Wide enough for the actions' captions in every bundled language on one line.
+  FAction = DesignHintedButton(ActionButtonName(), Bounds(390, kHeight - 62, 240, 50));
   FAction->OnClick = Handler(&TZoneCostScreen::ActionClick);
-  BTN_Back->SetLeft(650);
+  BTN_Back->SetBounds(650, kHeight - 62, 240, 50);
 }
 
 void TZoneCostScreen::InicializationCostScreen(std::string_view ABackground, const std::string& ATitleKey,

@@ -46,11 +46,12 @@ void TWindow_End::DesignLayout() {
   L_Text->SetColor(clWhite);
   TCGFontGenerator* buttons = DesignReference<TCGFontGenerator>("fMain.fgBtns");
   BTN_LoadSave = Design<TCGButton>("BTN_LoadSave", this);
-  BTN_LoadSave->SetBounds(40, E::kHeight - 80, 200, 50);
+  // Wide enough for "Load game" in every bundled language on one line.
+  BTN_LoadSave->SetBounds(40, E::kHeight - 80, 240, 50);
   StyleButton(*BTN_LoadSave, buttons);
   BTN_LoadSave->OnClick = Handler(&TWindow_End::BTN_LoadSaveClick);
   BTN_MainMenu = Design<TCGButton>("BTN_MainMenu", this);
-  BTN_MainMenu->SetBounds(E::kWidth - 240, E::kHeight - 80, 200, 50);
+  BTN_MainMenu->SetBounds(E::kWidth - 280, E::kHeight - 80, 240, 50);
   StyleButton(*BTN_MainMenu, buttons);
   BTN_MainMenu->OnClick = Handler(&TWindow_End::BTN_MainMenuClick);
 }

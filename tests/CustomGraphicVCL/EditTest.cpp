@@ -249,7 +249,7 @@ TEST_F(EditTest, TheSelectionAndCaretAreDrawnByFocusAndHideSelection) {
   };
   const std::vector<TCase> cases = {
       {"focused selection", true, true, 1, 3, {"brush 00FFFF 18,12 16x16"}},
-      {"focused caret", true, true, 2, 2, {"brush 000000 26,12 2x16"}},
+      {"focused caret", true, true, 2, 2, {"brush FFFFFF 26,12 2x16"}},
       {"unfocused, hidden selection", false, true, 1, 3, {}},
       {"unfocused, shown selection", false, false, 1, 3, {"brush 00FFFF 18,12 16x16"}},
       {"unfocused caret", false, false, 2, 2, {}},
@@ -268,6 +268,29 @@ TEST_F(EditTest, TheSelectionAndCaretAreDrawnByFocusAndHideSelection) {
   FEdit->SetSelectionColor(clRed);  // a new brush of the new colour
   Frame();
   EXPECT_EQ(TestLog().Starting("brush"), TLines{"brush 0000FF 18,12 16x16"});
+}
+
+// The text lies where the caret and the selection do, in the middle of the padded area, so the
+// padding never cuts its descenders off.
+TEST_F(EditTest, APaddedEditDrawsItsTextInLineWithTheCaretInsideThePadding) {
+  struct TCase {
+    std::int32_t Top, Bottom;
+    std::string Text, Caret;
+  };
+  const std::vector<TCase> cases = {
+      {0, 0, "text 'ab' 10,22", "brush FFFFFF 26,22 2x16"},   // 40 high: (40 - 16) div 2
+      {4, 4, "text 'ab' 10,22", "brush FFFFFF 26,22 2x16"},   // the padding on both sides keeps the middle
+      {10, 2, "text 'ab' 10,26", "brush FFFFFF 26,26 2x16"},  // the middle of the 28 pixels left
+  };
+  FEdit->SetHeight(40);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text + " with padding " + std::to_string(c.Top) + "/" + std::to_string(c.Bottom));
+    FEdit->Padding().SetBounds(0, c.Top, 0, c.Bottom);
+    Given("ab", 2, 2);
+    const TLines frame = Frame();
+    EXPECT_NE(std::find(frame.begin(), frame.end(), c.Text), frame.end());
+    EXPECT_EQ(TestLog().Starting("brush"), TLines{c.Caret});
+  }
 }
 
 TEST_F(EditTest, TheMousePlacesTheCaretDragsASelectionAndDoubleClickSelectsAll) {

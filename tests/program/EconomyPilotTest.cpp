@@ -110,12 +110,7 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     TZoneData& zone = Zone();
     while (zone.BuildsCount() > 0) zone.DestroyBuild(zone.Build(0));
     zone.MakeBuild(Game().Scenario().Builds().Find("workshop"));
-    for (const TGoodsInfo* good : Game().Scenario().Goods())
-      if (good->Level() == 1 && (good->Category() == "Armor" || good->Category() == "Weapon"))
-        player.AddStock(good->Identificator(), 20);
-    player.AddStock("scrap", 8);
-    player.AddStock("lowparts", 5);
-    player.AddStock("food", 40);
+    StockUpForTrade(player);
   });
 
   // The world's tooltip and zone hint go when a screen opens over them, and do not come back.

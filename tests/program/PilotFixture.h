@@ -15,8 +15,11 @@
 
 #include "CustomGraphicVCL/CGLabels.h"
 #include "FileManagerUtils/CommandLine.h"
+#include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GoodsInfo.h"
+#include "SharedGame/ScenarioInfo.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -119,6 +122,17 @@ private:
   int FQuiet = 0;
 };
 
+// What the economy's screens trade, rearm with and make: 20 of each level-1 armour and weapon,
+// scrap, parts and food. Under the lobby's write lock.
+inline void StockUpForTrade(TFractionData& AFraction) {
+  for (const TGoodsInfo* good : AFraction.Game().Scenario().Goods())
+    if (good->Level() == 1 && (good->Category() == "Armor" || good->Category() == "Weapon"))
+      AFraction.AddStock(good->Identificator(), 20);
+  AFraction.AddStock("scrap", 8);
+  AFraction.AddStock("lowparts", 5);
+  AFraction.AddStock("food", 40);
+}
+
 class TPilotFixture : public testing::Test {
 protected:
   // The display of the offscreen driver is narrower than the layout: shown at full size unless
@@ -153,9 +167,9 @@ protected:
     return ChooseGame(APilot, ACampaign, AEntry);
   }
 
-  // Runs the program on the bundled data, piloted; its exit code.
-  int Run(TPilot& APilot) {
-    SetCommandLineParams({"/local", "enUS"});
+  // Runs the program on the bundled data in the locale ALocale, piloted; its exit code.
+  int Run(TPilot& APilot, const std::string& ALocale = "enUS") {
+    SetCommandLineParams({"/local", ALocale});
     SetScreenRandomSeed(20251214);
     SetProgramPilot(&APilot);
     const int code = RunProgram(ProgramModules(), SourceDir().string());

@@ -128,6 +128,24 @@ TEST_F(RatingTest, TheScreenReusesItsRowsAndHidesThoseNoLongerFilled) {
   EXPECT_FALSE(fMain->ErrorVisible()) << "both bar pictures exist";
 }
 
+// Each heading stands over its column of bars, in the middle of them, at full size and scaled.
+TEST_F(RatingTest, EachHeadingStandsCentredOverItsBars) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "full size");
+    if (scaled) fMain->ScaleScene(8, 10);
+    Form_Rating->Inicialization();
+    const std::pair<TCGLabel*, TCGImage*> columns[] = {{Form_Rating->L_PT, Form_Rating->FImg_T_Group[0]},
+                                                        {Form_Rating->L_PA, Form_Rating->FImg_A_Group[0]}};
+    for (const auto& [heading, bar] : columns) {
+      SCOPED_TRACE(heading->Name());
+      const TRect above = heading->GetClientRectWithOffset();
+      const TRect below = bar->GetClientRectWithOffset();
+      EXPECT_NEAR(above.Left + above.Width() / 2, below.Left + below.Width() / 2, 1);
+      EXPECT_LT(above.Bottom, below.Top);
+    }
+  }
+}
+
 TEST_F(RatingTest, TheExtendedJudgeGetsAStockButtonPerRowTaggedWithTheFraction) {
   const std::int32_t own = Player().FractionIndex();
   Lobby().SetPlayerFraction(0, -2);

@@ -2,6 +2,7 @@
 // follows the game while open, and how it hands over to the screens around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,34 @@ TEST_F(ZonaMenuTest, TheOwnMainBaseOffersNoLeavingNorRebaseAndSaysItIsTheBase) {
     EXPECT_EQ(Form_ZonaMenu->L_MainBase->Caption(), "");
     Back();
   });
+}
+
+// The main base's seven actions: five in a row and two below, each row in the middle of the
+// menu, at full size and scaled to 80 %.
+TEST_F(ZonaMenuTest, TheActionsArePackedInTheMiddleOfTheMenuAtEveryScale) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "full size");
+    if (scaled) fMain->ScaleScene(8, 10);
+    Open(1, [] {
+      std::vector<TRect> shown;
+      for (TCGButton* button : Form_ZonaMenu->ActionButtons())
+        if (button->Visible()) shown.push_back(button->BoundsRect());
+      ASSERT_EQ(shown.size(), 7u);
+      std::sort(shown.begin(), shown.end(), [](const TRect& A, const TRect& B) {
+        return std::pair(A.Top, A.Left) < std::pair(B.Top, B.Left);
+      });
+      const std::int32_t width = Form_ZonaMenu->Width();
+      for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+        if (shown[i].Top == shown[i + 1].Top) EXPECT_LT(shown[i].Right, shown[i + 1].Left) << i;
+      EXPECT_LT(shown[4].Bottom, shown[5].Top) << "the sixth below";
+      EXPECT_EQ(shown[5].Top, shown[6].Top) << "the seventh beside it";
+      // Each row as far from the left edge as from the right.
+      EXPECT_NEAR(shown[0].Left, width - shown[4].Right, 1);
+      EXPECT_NEAR(shown[5].Left, width - shown[6].Right, 1);
+      EXPECT_LT(shown[6].Bottom, Form_ZonaMenu->BTN_Back->Top()) << "above Back";
+      Back();
+    });
+  }
 }
 
 TEST_F(ZonaMenuTest, AnotherFractionsZoneInTheFogShowsOnlyTheSpyAndQuestionMarks) {

@@ -252,8 +252,18 @@ TPilot& TPilot::Screenshot(const std::string& AFile) {
 }
 
 bool TPilot::SaveScreenshot(const std::string& AFile) {
+  const TPicture picture = CaptureFrame();
+  if (picture.Width() == 0) return false;
+  std::ofstream file(AFile, std::ios::binary | std::ios::trunc);
+  const std::string png = EncodePng(picture);
+  file.write(png.data(), static_cast<std::streamsize>(png.size()));
+  if (!file.good()) throw std::runtime_error("cannot write " + AFile);
+  return true;
+}
+
+TPicture TPilot::CaptureFrame() {
   TCGScene* scene = Scene();
-  if (!scene || !scene->IsRenderingContextAvailable()) return false;
+  if (!scene || !scene->IsRenderingContextAvailable()) return TPicture();
   // Drawn without the swap, so the back buffer still holds the frame when it is read.
   scene->SetDoubleBuffered(false);
   scene->Paint();
@@ -269,12 +279,8 @@ bool TPilot::SaveScreenshot(const std::string& AFile) {
   TPicture picture(width, height, TPixelForm::pfRGB);
   for (int y = 0; y < height; ++y)
     std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width * 3, width * 3, picture.Row(y));
-  std::ofstream file(AFile, std::ios::binary | std::ios::trunc);
-  const std::string png = EncodePng(picture);
-  file.write(png.data(), static_cast<std::streamsize>(png.size()));
-  if (!file.good()) throw std::runtime_error("cannot write " + AFile);
   scene->Invalidate();
-  return true;
+  return picture;
 }
 
 TPilot::TCondition TPilot::DialogIsCurrent(const std::string& AFrame) {
@@ -315,6 +321,8 @@ TControl* TPilot::FindControl(const std::string& APath) {
 void TPilot::Fail(const std::string& AWhy) {
   std::string done;
   for (const std::string& step : FDone) done += "\n  done: " + step;
+  if (const TControl* current = fMain ? fMain->LastDialog() : nullptr) done += "\n  current dialog: " + current->Name();
+  if (fMain && fMain->ErrorVisible()) done += "\n  the error box shows";
   FFailures.push_back(AWhy);
   ADD_FAILURE() << "pilot: " << AWhy << done;
   // The program ends, so the test does too.

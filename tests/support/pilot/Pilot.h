@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Picture.h"
 #include "program/ProgramPilot.h"
 
 class TControl;
@@ -67,6 +68,9 @@ public:
   // at once, false without a drawing context.
   static bool PushClick(const std::string& APath);
   static bool SaveScreenshot(const std::string& AFile);
+  // The next frame, drawn and read back before its swap; an empty picture without a drawing
+  // context.
+  static TPicture CaptureFrame();
 
   // The control at APath: the first name a child of the scene, each further one a component
   // of the one before; null when there is none.

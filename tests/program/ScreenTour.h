@@ -1,0 +1,86 @@
+#pragma once
+// The tour of every screen: the whole program on the bundled data, piloted through the menus,
+// a hosted network lobby and a single-player game, stops at each of the program's screens with
+// its texts filled, draws a frame of it twice (with its texts and without them) and hands each
+// stop to the checks of a test. What the toolkit drew is heard where text objects are drawn
+// (SetTextDrawHook), so a check reads the texts of a frame as the player sees them.
+//
+// The stops are a table (TourStops) that must name every screen of the program's screens list:
+// a screen added without its stop fails the tour. A stop is reached by a player's clicks where
+// that is cheap, or through the program's own opener of the screen in a step of the test where
+// clicks would need a long game (the table says which); the checks look at what is drawn, not
+// at the way there.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CustomGraphicVCL/Graphics.h"
+#include "core/Types.h"
+#include "platform/Picture.h"
+#include "tests/program/PilotFixture.h"
+
+class TCGControl;
+class TControl;
+
+// One text a frame drew.
+struct TTourText {
+  std::string Text;
+  TColor Colour = clBlack;              // an RGB value
+  TRect Area;                           // its laid-out lines (TDrawnText::Area)
+  TRect Clip;                           // where drawing could reach
+  const TCGControl* Control = nullptr;  // valid while the checks run
+};
+
+// One screen shown with its texts filled.
+struct TTourStop {
+  std::string Screen;   // the frame's name in the program's screens list
+  std::string Variant;  // what tells two stops of one screen apart; may be empty
+  const TControl* Frame = nullptr;
+  TPicture Shot;                  // the frame as drawn
+  TPicture Bare;                  // the same frame drawn without any text
+  std::vector<TTourText> Texts;   // the texts of the screen's own controls, in drawing order
+  std::vector<TTourText> Others;  // what other frames drew around it (the screens below)
+
+  // "Screen" or "Screen (variant)".
+  std::string Name() const { return Variant.empty() ? Screen : Screen + " (" + Variant + ")"; }
+};
+
+// A check of one stop; it runs inside the program, so a control of a text may be asked.
+using TTourCheck = std::function<void(const TTourStop&)>;
+
+// How a stop is reached.
+enum class TTourWay { twClicks, twOpener };
+
+struct TTourEntry {
+  std::string Screen;
+  std::string Variant;
+  TTourWay Way = TTourWay::twClicks;
+  // Steps from where the stop before left the program to this screen shown and filled.
+  std::function<void(TPilot&)> Open;
+  // Steps that leave it, to where the next stop begins.
+  std::function<void(TPilot&)> Leave;
+};
+
+// The stops in their order.
+const std::vector<TTourEntry>& TourStops();
+
+// The screens of the program's screens list (made at start-up) that no stop of TourStops
+// names; read while the program runs.
+std::vector<std::string> ScreensWithoutStop();
+
+// Runs the program on the bundled data under the pilot, in the locale ALocale ("enUS",
+// "ruRU"), full size or scaled to 80 %, and hands every stop to each of AChecks. A frame of
+// each stop is written as AShots/<screen>.png. Fails the test (through the pilot) when a stop
+// cannot be reached.
+class TScreenTourFixture : public TPilotFixture {
+protected:
+  explicit TScreenTourFixture(bool AScaled) : TPilotFixture(AScaled ? 1 : 2), FScaled(AScaled) {}
+
+  // The program's exit code; APilot holds the failures of the tour itself.
+  int Tour(TPilot& APilot, const std::string& ALocale, const std::string& AShots,
+           const std::vector<TTourCheck>& AChecks);
+
+private:
+  bool FScaled;
+};

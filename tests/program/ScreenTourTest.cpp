@@ -1,0 +1,238 @@
+// What a player reads on every screen, checked on the tour of the whole program (ScreenTour.h)
+// in both bundled locales, at the layout's size and scaled to 80 %:
+// - every text stands out from what lies behind it: the contrast of its colour against the
+//   median of the pixels under it in the frame drawn without texts is at least 3:1 (the WCAG
+//   ratio for large text and for the parts of an interface); the captions of disabled controls
+//   are left out, as that ratio leaves out inactive parts;
+// - every text fits its box: its laid-out lines (with the fonts' full line height, descenders
+//   included, and wrapped where its control wraps) lie inside the part of its control it is
+//   drawn in, cut by the clip of its control and by its screen (less the pixel the backend adds
+//   to a text's measure each way); an axis along which the control
+//   scrolls (a label with scroll bars or automatic scrolling, the width of an edit, a list or
+//   grid with a scroll bar) and a control partly scrolled out of a scroll box are left out.
+// A frame of each stop is written into the build folder, under tour/<locale>-<size>/.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
+#include "core/StrUtils.h"
+#include "tests/program/ScreenTour.h"
+
+namespace screentourtest {
+
+// The layout and the colours are checked in the release build; under AddressSanitizer one
+// configuration runs (what opening every screen does to memory); under ThreadSanitizer none (the
+// other pilot tests run the program's threads there).
+#if defined(__has_feature)
+#define TV_TOUR_SANITIZED_BY(AKind) __has_feature(AKind)
+#else
+#define TV_TOUR_SANITIZED_BY(AKind) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || TV_TOUR_SANITIZED_BY(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#if defined(__SANITIZE_THREAD__) || TV_TOUR_SANITIZED_BY(thread_sanitizer)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+#undef TV_TOUR_SANITIZED_BY
+
+constexpr double kLeastContrast = 3.0;
+
+// The relative luminance of an sRGB colour (WCAG 2).
+double Luminance(std::array<std::uint8_t, 3> ARGB) {
+  double result = 0;
+  const double weights[] = {0.2126, 0.7152, 0.0722};
+  for (int c = 0; c < 3; ++c) {
+    const double v = ARGB[c] / 255.0;
+    result += weights[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  return result;
+}
+
+double Contrast(std::array<std::uint8_t, 3> A, std::array<std::uint8_t, 3> B) {
+  const double a = Luminance(A), b = Luminance(B);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+std::array<std::uint8_t, 3> RGBOf(TColor AColour) {
+  return {static_cast<std::uint8_t>(AColour & 0xFF), static_cast<std::uint8_t>((AColour >> 8) & 0xFF),
+          static_cast<std::uint8_t>((AColour >> 16) & 0xFF)};
+}
+
+// The median of each channel of APicture inside ARect.
+std::array<std::uint8_t, 3> Median(const TPicture& APicture, const TRect& ARect) {
+  std::array<std::vector<std::uint8_t>, 3> channels;
+  for (int y = ARect.Top; y < ARect.Bottom; ++y)
+    for (int x = ARect.Left; x < ARect.Right; ++x)
+      for (int c = 0; c < 3; ++c) channels[c].push_back(APicture.Row(y)[3 * x + c]);
+  std::array<std::uint8_t, 3> median{};
+  for (int c = 0; c < 3; ++c) {
+    auto middle = channels[c].begin() + static_cast<std::ptrdiff_t>(channels[c].size() / 2);
+    std::nth_element(channels[c].begin(), middle, channels[c].end());
+    median[c] = *middle;
+  }
+  return median;
+}
+
+TRect Intersection(const TRect& A, const TRect& B) {
+  TRect r(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom));
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+std::string Hex(std::array<std::uint8_t, 3> ARGB) {
+  char text[8];
+  std::snprintf(text, sizeof(text), "#%02X%02X%02X", ARGB[0], ARGB[1], ARGB[2]);
+  return text;
+}
+
+std::string Describe(const TRect& R) {
+  std::ostringstream out;
+  out << "(" << R.Left << "," << R.Top << ")-(" << R.Right << "," << R.Bottom << ")";
+  return out.str();
+}
+
+// "Parent.Control" up to the screen's frame.
+std::string PathOf(const TControl* AControl, const TControl* AFrame) {
+  std::string path;
+  for (const TControl* c = AControl; c && c != AFrame; c = c->Parent())
+    path = c->Name().empty() ? (path.empty() ? "?" : "?." + path) : (path.empty() ? c->Name() : c->Name() + "." + path);
+  return path;
+}
+
+bool Blank(const std::string& AText) { return Trim(AText).empty(); }
+
+std::string Quoted(const std::string& AText) {
+  std::string text = AText.size() > 60 ? AText.substr(0, 60) + "..." : AText;
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  std::replace(text.begin(), text.end(), '\r', ' ');
+  return "\"" + text + "\"";
+}
+
+// The legibility check: one finding per control, its first text that does not stand out.
+void CheckLegible(const TTourStop& AStop, std::vector<std::string>& AFindings) {
+  std::set<const TCGControl*> found;
+  const TRect picture(0, 0, AStop.Bare.Width(), AStop.Bare.Height());
+  for (const TTourText& text : AStop.Texts) {
+    if (Blank(text.Text) || found.contains(text.Control) || !text.Control->Enabled()) continue;
+    const TRect shown = Intersection(Intersection(text.Area, text.Clip), picture);
+    if (shown.Width() <= 0 || shown.Height() <= 0) continue;
+    const auto behind = Median(AStop.Bare, shown);
+    const double contrast = Contrast(RGBOf(text.Colour), behind);
+    if (contrast >= kLeastContrast) continue;
+    found.insert(text.Control);
+    std::ostringstream out;
+    out.precision(2);
+    out << AStop.Name() << ": " << PathOf(text.Control, AStop.Frame) << " " << Quoted(text.Text) << " in "
+        << Hex(RGBOf(text.Colour)) << " over " << Hex(behind) << ", contrast " << std::fixed << contrast;
+    AFindings.push_back(out.str());
+  }
+}
+
+// Along which axes AControl shows more than its box by scrolling.
+struct TScrolling {
+  bool Horizontal = false;
+  bool Vertical = false;
+};
+
+TScrolling ScrollingOf(const TCGControl& AControl) {
+  if (const auto* label = dynamic_cast<const TCGLabel*>(&AControl)) {
+    if (label->AutoScroll()) return {true, true};
+    return {label->HorizontalScrollBar() != nullptr, label->VerticalScrollBar() != nullptr};
+  }
+  if (dynamic_cast<const TCGEdit*>(&AControl)) return {true, false};
+  if (const auto* scrolled = dynamic_cast<const TScrolledWithFont*>(&AControl))
+    return {scrolled->HorizontalScrollBar() != nullptr, scrolled->VerticalScrollBar() != nullptr};
+  return {};
+}
+
+// AControl lies partly outside the view of a scroll box above it: the player scrolls to it.
+bool PartlyScrolledAway(const TCGControl& AControl, const TControl* AFrame) {
+  const TRect bounds = AControl.GetClientRectWithOffset();
+  for (const TControl* c = AControl.Parent(); c && c != AFrame; c = c->Parent())
+    if (const auto* box = dynamic_cast<const TCGScrollBox*>(c)) {
+      const TRect view = box->GetClientRectWithOffset();
+      if (Intersection(bounds, view) != bounds) return true;
+    }
+  return false;
+}
+
+// The fit check: one finding per control, its first text that leaves its box.
+void CheckFits(const TTourStop& AStop, std::vector<std::string>& AFindings) {
+  std::set<const TCGControl*> found;
+  const auto* frame = dynamic_cast<const TCGWinControl*>(AStop.Frame);
+  const TRect screen = frame ? frame->GetClientRectWithOffset() : TRect(0, 0, AStop.Shot.Width(), AStop.Shot.Height());
+  for (const TTourText& text : AStop.Texts) {
+    if (Blank(text.Text) || found.contains(text.Control)) continue;
+    const TCGControl& control = *text.Control;
+    if (PartlyScrolledAway(control, AStop.Frame)) continue;
+    TRect box = control.GetClientRectWithOffset();
+    control.AdjustClientRect(box);
+    box = Intersection(Intersection(box, text.Clip), screen);
+    const TScrolling scrolling = ScrollingOf(control);
+    // The OpenGL backend measures a text one pixel wider and taller than its advances and lines.
+    const TRect area(text.Area.Left, text.Area.Top, text.Area.Right - 1, text.Area.Bottom - 1);
+    const bool wide = !scrolling.Horizontal && (area.Left < box.Left || area.Right > box.Right);
+    const bool tall = !scrolling.Vertical && (area.Top < box.Top || area.Bottom > box.Bottom);
+    if (!wide && !tall) continue;
+    found.insert(text.Control);
+    AFindings.push_back(AStop.Name() + ": " + PathOf(text.Control, AStop.Frame) + " " + Quoted(text.Text) +
+                        " lies at " + Describe(area) + ", its box " + Describe(box) + (wide ? " (too wide)" : "") +
+                        (tall ? " (too tall)" : ""));
+  }
+}
+
+struct TTourConfig {
+  const char* Locale;
+  bool Scaled;
+};
+
+// How the configuration reads in the test's listing.
+void PrintTo(const TTourConfig& AConfig, std::ostream* AOut) {
+  *AOut << AConfig.Locale << (AConfig.Scaled ? ", scaled" : ", full size");
+}
+
+class ScreenTourTest : public TScreenTourFixture, public testing::WithParamInterface<TTourConfig> {
+protected:
+  ScreenTourTest() : TScreenTourFixture(GetParam().Scaled) {}
+};
+
+TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
+  const TTourConfig config = GetParam();
+  if (kThreadSanitized) GTEST_SKIP() << "the tour's pixels are not checked under ThreadSanitizer";
+  if (kAddressSanitized && (std::string(config.Locale) != "enUS" || config.Scaled))
+    GTEST_SKIP() << "one configuration of the tour runs under AddressSanitizer";
+  std::vector<std::string> illegible, cut, visited;
+  const std::string shots = std::string(TV_BUILD_DIR "/tour/") + config.Locale + (config.Scaled ? "-scaled" : "-full");
+  TPilot pilot(std::chrono::seconds(120));
+  const int code = Tour(pilot, config.Locale, shots,
+                        {[&](const TTourStop& AStop) { visited.push_back(AStop.Name()); },
+                         [&](const TTourStop& AStop) { CheckLegible(AStop, illegible); },
+                         [&](const TTourStop& AStop) { CheckFits(AStop, cut); }});
+  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_EQ(visited.size(), TourStops().size());
+  for (const std::string& finding : illegible) ADD_FAILURE() << "does not stand out: " << finding;
+  for (const std::string& finding : cut) ADD_FAILURE() << "does not fit: " << finding;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ScreenTourTest,
+                         testing::Values(TTourConfig{"enUS", false}, TTourConfig{"enUS", true},
+                                         TTourConfig{"ruRU", false}, TTourConfig{"ruRU", true}),
+                         [](const testing::TestParamInfo<TTourConfig>& AInfo) {
+                           return std::string(AInfo.param.Locale) + (AInfo.param.Scaled ? "_scaled" : "_full");
+                         });
+
+}  // namespace screentourtest
