@@ -1,10 +1,9 @@
 #include "tests/UnitsForm/ShownTexts.h"
 
-#include <regex>
-
 #include "CustomGraphicVCL/CGControls.h"
 #include "UnitsWindow/wMain.h"
 #include "core/StrUtils.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 
 std::vector<std::string> DrawFrame() {
@@ -29,17 +28,6 @@ std::vector<std::string> ShownHints(const TControl& AControl) {
     for (int i = 0; i < container->ControlCount(); ++i)
       for (std::string& hint : ShownHints(*container->Controls(i))) hints.push_back(std::move(hint));
   return hints;
-}
-
-bool HasCyrillic(std::string_view AText) {
-  for (const char16_t unit : UTF8ToUTF16(AText))
-    if (unit >= 0x0400 && unit <= 0x052F) return true;
-  return false;
-}
-
-bool HasMissingKey(std::string_view AText) {
-  static const std::regex key(R"(<\[[^\]<>]+\]\.[^<>]+>)");
-  return std::regex_search(AText.begin(), AText.end(), key);
 }
 
 std::vector<std::string> NotEnglish(const std::vector<std::string>& ATexts) {

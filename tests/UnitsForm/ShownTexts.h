@@ -14,9 +14,5 @@ class TControl;
 std::vector<std::string> DrawFrame();
 // The hints of AControl and of every visible control inside it; empty ones left out.
 std::vector<std::string> ShownHints(const TControl& AControl);
-// Whether AText holds a letter of the Cyrillic blocks (U+0400 to U+052F).
-bool HasCyrillic(std::string_view AText);
-// Whether AText shows a language key in place of its text.
-bool HasMissingKey(std::string_view AText);
 // The texts of ATexts that fail the English locale: Russian letters or a missing key.
 std::vector<std::string> NotEnglish(const std::vector<std::string>& ATexts);

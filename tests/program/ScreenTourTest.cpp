@@ -10,6 +10,7 @@
 //   to a text's measure each way); an axis along which the control
 //   scrolls (a label with scroll bars or automatic scrolling, the width of an edit, a list or
 //   grid with a scroll bar) and a control partly scrolled out of a scroll box are left out.
+// - in English, no text drawn holds a Russian letter or a language key the files lack.
 // A frame of each stop is written into the build folder, under tour/<locale>-<size>/.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "core/StrUtils.h"
 #include "tests/program/ScreenTour.h"
+#include "tests/support/TestSupport.h"
 
 namespace screentourtest {
 
@@ -194,6 +196,13 @@ void CheckFits(const TTourStop& AStop, std::vector<std::string>& AFindings) {
   }
 }
 
+// The language check of the English locale: one finding per text not in English.
+void CheckEnglish(const TTourStop& AStop, std::vector<std::string>& AFindings) {
+  for (const TTourText& text : AStop.Texts)
+    if (HasCyrillic(text.Text) || HasMissingKey(text.Text))
+      AFindings.push_back(AStop.Name() + ": " + PathOf(text.Control, AStop.Frame) + " " + Quoted(text.Text));
+}
+
 struct TTourConfig {
   const char* Locale;
   bool Scaled;
@@ -214,18 +223,23 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
   if (kThreadSanitized) GTEST_SKIP() << "the tour's pixels are not checked under ThreadSanitizer";
   if (kAddressSanitized && (std::string(config.Locale) != "enUS" || config.Scaled))
     GTEST_SKIP() << "one configuration of the tour runs under AddressSanitizer";
-  std::vector<std::string> illegible, cut, visited;
+  const bool english = std::string(config.Locale) == "enUS";
+  std::vector<std::string> illegible, cut, foreign, visited;
   const std::string shots = std::string(TV_BUILD_DIR "/tour/") + config.Locale + (config.Scaled ? "-scaled" : "-full");
   TPilot pilot(std::chrono::seconds(120));
   const int code = Tour(pilot, config.Locale, shots,
                         {[&](const TTourStop& AStop) { visited.push_back(AStop.Name()); },
                          [&](const TTourStop& AStop) { CheckLegible(AStop, illegible); },
-                         [&](const TTourStop& AStop) { CheckFits(AStop, cut); }});
+                         [&](const TTourStop& AStop) { CheckFits(AStop, cut); },
+                         [&](const TTourStop& AStop) {
+                           if (english) CheckEnglish(AStop, foreign);
+                         }});
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
   EXPECT_EQ(visited.size(), TourStops().size());
   for (const std::string& finding : illegible) ADD_FAILURE() << "does not stand out: " << finding;
   for (const std::string& finding : cut) ADD_FAILURE() << "does not fit: " << finding;
+  for (const std::string& finding : foreign) ADD_FAILURE() << "not in English: " << finding;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ScreenTourTest,

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "core/Streams.h"
+#include "core/StrUtils.h"
 
 std::filesystem::path SourceDir() {
   const char* dir = std::getenv("TV_SOURCE_DIR");
@@ -64,4 +66,15 @@ TFreezeWatchdog::~TFreezeWatchdog() {
   }
   FEnded.notify_all();
   FThread.join();
+}
+
+bool HasCyrillic(std::string_view AText) {
+  for (const char16_t unit : UTF8ToUTF16(AText))
+    if (unit >= 0x0400 && unit <= 0x052F) return true;
+  return false;
+}
+
+bool HasMissingKey(std::string_view AText) {
+  static const std::regex key(R"(<\[[^\]<>]+\]\.[^<>]+>)");
+  return std::regex_search(AText.begin(), AText.end(), key);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // The source tree (the test main sets TV_SOURCE_DIR), for tests that read the bundled data.
@@ -43,6 +44,12 @@ private:
   bool FDone = false;
   std::thread FThread;
 };
+
+// Whether AText holds a letter of the Cyrillic blocks (U+0400 to U+052F): Russian shown in
+// the English locale.
+bool HasCyrillic(std::string_view AText);
+// Whether AText shows a language key in place of its text ("<[Section].Name>").
+bool HasMissingKey(std::string_view AText);
 
 // AData compressed as one zlib stream at level 9.
 std::string Deflate(const std::string& AData);
