@@ -56,8 +56,6 @@ bool IsLateRoundEvent(const TGameEvent& AEvent) {
 
 }  // namespace LobbyIPClientCpp
 
-using namespace LobbyIPClientCpp;
-
 // Hands the host's frames to the lobby; unknown messages are logged and dropped.
 class TLobbyIPClient::TDispatcher : public TMessageDispatcher {
 public:
@@ -394,8 +392,8 @@ void TLobbyIPClient::LobbyInfo(const TFrame& AFrame) {
 
 void TLobbyIPClient::LobbySettings(const TFrame& AFrame) {
   const TLobbySettings settings = TChunkMessage<TLobbySettings>(AFrame).Value;
-  if (settings.PlayerTimer < 0 || settings.PlayerTimer > MaxTimerMinutes || settings.StartTimer < 0 ||
-      settings.StartTimer > MaxTimerMinutes || settings.MessageTimer > MaxMessageTimerMs)
+  if (settings.PlayerTimer < 0 || settings.PlayerTimer > LobbyIPClientCpp::MaxTimerMinutes || settings.StartTimer < 0 ||
+      settings.StartTimer > LobbyIPClientCpp::MaxTimerMinutes || settings.MessageTimer > LobbyIPClientCpp::MaxMessageTimerMs)
     throw EBrokenMessage();
   TLobbyWriteLock lock(*this, "LobbySettings");
   SetEnableStoryEvents(settings.EnableStoryEvents);
@@ -594,7 +592,7 @@ void TLobbyIPClient::LobbySaveData(const TFrame& AFrame) {
     LogWithStack(this, "LobbySaveData", "A game state nobody waits for dropped");
     return;
   }
-  if (save.State.empty() || UnpackedSize(save.State, MaxUnpackedSaveSize) > MaxUnpackedSaveSize) throw EBrokenMessage();
+  if (save.State.empty() || LobbyIPClientCpp::UnpackedSize(save.State, MaxUnpackedSaveSize) > MaxUnpackedSaveSize) throw EBrokenMessage();
   auto memory = std::make_unique<TMemoryStream>(std::string_view(reinterpret_cast<const char*>(save.State.data()), save.State.size()));
   if (rejoin) {
     auto reader = std::make_unique<TMemoryResourceReader>(std::move(memory));

@@ -52,8 +52,6 @@ bool TakeChangeTurn(std::atomic<std::int64_t>& ALast, std::int64_t ANow, std::in
 
 }  // namespace LobbyIPHostCpp
 
-using namespace LobbyIPHostCpp;
-
 namespace LobbyIPHostCpp {
 
 std::atomic<std::size_t> gSaveDataLimit{MaxSaveDataSize};
@@ -264,7 +262,7 @@ void TLobbyIPHost::TClientData::LobbyPlayerChangeName(const TFrame& AFrame) {
   const char* refusal = nullptr;
   if (FOwner.IsGameStarted())
     refusal = "the game runs";
-  else if (!TakeChangeTurn(FLastRename, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()))
+  else if (!LobbyIPHostCpp::TakeChangeTurn(FLastRename, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()))
     refusal = "too soon after the last one";
   if (refusal) {
     LogWithStack(&FOwner, "LobbyPlayerChangeName", Format("Rename of slot %d dropped: %s", PlayerIndex(), refusal));
@@ -289,7 +287,7 @@ void TLobbyIPHost::TClientData::LobbyPlayerChangeFraction(const TFrame& AFrame) 
   }
   // A fraction taken is announced to everyone by the fraction broadcast; one client gets one
   // change at a time, and one too soon is answered like a refused one.
-  if (valid && FOwner.IsNewGame() && TakeChangeTurn(FLastFractionChange, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()) &&
+  if (valid && FOwner.IsNewGame() && LobbyIPHostCpp::TakeChangeTurn(FLastFractionChange, FOwner.Clock().NowMs(), MinPeerChangeInterval.count()) &&
       FOwner.TrySetPlayerFraction(index, message.SelectedFraction))
     return;
   LogWithStack(&FOwner, "LobbyPlayerChangeFraction", Format("Fraction %d refused to slot %d", message.SelectedFraction, index));
@@ -618,7 +616,7 @@ std::shared_ptr<TMessageDispatcher> TLobbyIPHost::CreateConnectionDispatcher(con
 bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID) {
   TV_ASSERT(IsWriteLockedByCurrentThread(), "Admission holds the lobby's write lock");
   const std::string peer = PeerIdentity(AData.Identificator());
-  if (GetBannedList().Contains(peer)) throw ERefusal("Вас забанил сервер.");
+  if (GetBannedList().Contains(peer)) throw LobbyIPHostCpp::ERefusal("Вас забанил сервер.");
   std::int32_t index = -1;
   std::int64_t id = AUserID;
   bool rejoin = false;
@@ -626,11 +624,11 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
     const auto found = FPlayerIndexes.find(AUserID);
     // A rejoin counts only from the peer that had the slot.
     if (AUserID == 0 || found == FPlayerIndexes.end() || GetConnectionInfo(found->second).Peer() != peer)
-      throw ERefusal("Игра уже запущена, присоединение невозможно!");
+      throw LobbyIPHostCpp::ERefusal("Игра уже запущена, присоединение невозможно!");
     index = found->second;
     switch (GetClientState(index)) {
-      case TClientState::psOffline: throw ERefusal("Вас исключили из игры.");
-      case TClientState::psOnline: throw ERefusal("Что-то пошло не так, попробуйте ещё раз.");
+      case TClientState::psOffline: throw LobbyIPHostCpp::ERefusal("Вас исключили из игры.");
+      case TClientState::psOnline: throw LobbyIPHostCpp::ERefusal("Что-то пошло не так, попробуйте ещё раз.");
       case TClientState::psReconecting: break;
     }
     rejoin = true;
@@ -650,7 +648,7 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
       throw;
     }
     FUpdatePlayers = false;
-    if (index < 0) throw ERefusal("Кол-во игроков превышено!");
+    if (index < 0) throw LobbyIPHostCpp::ERefusal("Кол-во игроков превышено!");
   }
   TServerClientStateInfo& info = GetConnectionInfo(index);
   const TClientState previous = info.FClientState.load();
@@ -1334,7 +1332,7 @@ bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
     hasTurn = ActionHasTheTurn(*AEvent);
     if (!hasTurn) {
       const auto* action = dynamic_cast<const TOnePlayerEvent*>(AEvent.get());
-      slot = action && action->EventCreator() ? SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;
+      slot = action && action->EventCreator() ? LobbyIPHostCpp::SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;
     }
   }
   if (!hasTurn) {

@@ -29,19 +29,17 @@ void ActivateOwnTurn(const TFractionData* AFraction) {
 
 }  // namespace NetworkEventsCpp
 
-using namespace NetworkEventsCpp;
-
 void TFractionStartDayIPHost::DoProcess() {
-  MarkComputerPlayed(FFraction);
+  NetworkEventsCpp::MarkComputerPlayed(FFraction);
   TFractionStartDayHost::DoProcess();
-  ActivateOwnTurn(FFraction);
+  NetworkEventsCpp::ActivateOwnTurn(FFraction);
 }
 
 void TFractionStartDayClient::DoProcess() {
-  MarkComputerPlayed(FFraction);
+  NetworkEventsCpp::MarkComputerPlayed(FFraction);
   TFractionStartDayBase::DoProcess();
   if (FFraction && !FFraction->KnownData()) FFraction->SetKnownData(std::make_unique<TFractionKnownData>(FFraction));
-  ActivateOwnTurn(FFraction);
+  NetworkEventsCpp::ActivateOwnTurn(FFraction);
 }
 
 void TEndRoundEventClient::DoProcess() {
