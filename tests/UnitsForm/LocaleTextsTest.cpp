@@ -84,8 +84,6 @@ TEST_F(EnglishTourTest, InASinglePlayersGameNothingShownIsRussian) {
   Go(tpGame, &TScreenTour::LinkDuringAGame);
   ExpectShown("Window_Dlg", GetTextFromFile("[fMain].ConnectToNewServer"));
   ExpectShown("Window_Dlg", GetTextFromFile("[fMain].ConnectToNewServer.Confirm"));
-  Go(tpGame, &TScreenTour::ReplayAlreadyRunning);
-  ExpectShown("fErrorMsg", GetTextFromFile("[GameLog].AutoPlayRunning"));
   Go(tpGame, &TScreenTour::TooLargeSum);
   ExpectShown("Window_Msg", GetTextFromFile("[Actions].TooBigSum"));
   Go(tpGame, &TScreenTour::LoadTheSave);

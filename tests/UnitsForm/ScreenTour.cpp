@@ -5,7 +5,6 @@
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/CommandLine.h"
-#include "UnitsGameLogic/GameHistoryLog.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -514,21 +513,6 @@ void TScreenTour::LinkDuringAGame() {
   WhenRead(Window_Dlg, [] { Window_Dlg->BTN_BackClick(nullptr); });
   fMain->HandOverLink("qor://connect/AAAA");
   ASSERT_TRUE(PumpUntil([this] { return FShown.count("Window_Dlg") > 0 && fMain->CurrentDialogIs(Form_World); }));
-}
-
-void TScreenTour::ReplayAlreadyRunning() {
-  // A battle waits in the notification centre while the replay of the others' turns runs.
-  Form_World->IncrementEventNotifyCount();
-  TGameEngine::Events()->SetUseAutoPlay(true);
-  FShown.erase("fErrorMsg");
-  WhenRead(fErrorMsg, [] { fMain->ErrorClose(); });
-  ASSERT_TRUE(Form_World->MBTN_Notifications->Visible() && Form_World->MBTN_Notifications->Enabled());
-  Press(*Form_World->MBTN_Notifications);
-  const bool shown = PumpUntil([this] { return FShown.count("fErrorMsg") > 0 && !fMain->ErrorVisible(); });
-  TGameEngine::Events()->SetUseAutoPlay(false);
-  TGameEngine::Events()->SetShowNotifications(false);
-  Form_World->DecrementEventNotifyCount();
-  ASSERT_TRUE(shown) << "the error box never showed";
 }
 
 void TScreenTour::TooLargeSum() {

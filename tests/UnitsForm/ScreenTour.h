@@ -32,13 +32,13 @@ public:
   };
   static const std::vector<TStop>& Stops();
 
-  // The messages a player meets, each where he meets it (ways for Go).
+  // The messages a player meets, each where he meets it (ways for Go). The history's refusal of
+  // a second replay ("[GameLog].AutoPlayRunning") is none of them: the notifications button is
+  // quiet while a replay runs, and every other request for one checks first.
   // Before a game: a link to a Steam address that cannot be read.
   void BadSteamAddress();
   // In the single player's game: a link handed over asks whether to leave for it (no).
   void LinkDuringAGame();
-  // The notifications button while a replay runs.
-  void ReplayAlreadyRunning();
   // Money sent to the drifters, whose purse it would overflow.
   void TooLargeSum();
   // The in-game menu loads the save "tour" (saved on the way to the saves list).

@@ -85,9 +85,8 @@ public:
     } else if (DismissNews()) {
       acted = true;
     } else {
-      // A question answered yes, a battle's screens, the tutorial.
-      for (const char* button : {"Window_Dlg.BTN_Next", "Form_AtackResult.BTN_Next", "Form_AtackEnd.BTN_Next",
-                                 "Form_Tutorial.BTN_Back"}) {
+      // A question answered yes, a battle's screens.
+      for (const char* button : {"Window_Dlg.BTN_Next", "Form_AtackResult.BTN_Next", "Form_AtackEnd.BTN_Next"}) {
         const std::string path = button;
         if (!acted && TPilot::DialogIsCurrent(path.substr(0, path.find('.')))()) acted = TPilot::PushClick(path);
       }
@@ -121,6 +120,9 @@ TEST_F(DiplomacyPilotTest, TheComputersOffersAreAnswerableOnThePlayersTurnAndClo
   TOfferAwaiter awaiter;
   TPilot pilot(std::chrono::seconds(300));
   BeginGame(pilot, "jtu", "firststeps", "wardens");
+  pilot.WaitFor("the tutorial opens at the first turn", TPilot::DialogIsCurrent("Form_Tutorial"))
+      .Click("Form_Tutorial.BTN_Back")
+      .WaitFor("the world screen again", TPilot::DialogIsCurrent("Form_World"));
   pilot.Do("the main thread is busy while the computers play", [] {
     const auto click = Form_World->MBTN_Step->OnClick;
     Form_World->MBTN_Step->OnClick = [click](TObject* ASender) {

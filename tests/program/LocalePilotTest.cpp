@@ -1,7 +1,8 @@
 // The whole program as an English player meets it, piloted: the sound options' switches, a
 // workshop's hint, money refused for a sum too large, the question before following a link in
-// a game, the notifications asked for while the replay runs, the password window and a saved
-// game loaded again. Each is read from its controls and its picture saved into the build folder.
+// a game, the password window and a saved game loaded again. Each is read from its controls and
+// its picture saved into the build folder. The history's refusal of a second replay is no
+// player's message: the notifications button is quiet while a replay runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,6 @@
 #include "UnitsForm/Saves/PasswordWindow.h"
 #include "UnitsForm/Saves/SavesList.h"
 #include "UnitsForm/Zone/Buildings.h"
-#include "UnitsGameLogic/GameHistoryLog.h"
 #include "audio/MediaPlayer.h"
 #include "core/Threads.h"
 #include "tests/program/PilotFixture.h"
@@ -38,8 +38,7 @@ protected:
 
 TEST_F(LocalePilotTest, AnEnglishPlayerMeetsCaptionsAndMessagesInEnglish) {
   const std::initializer_list<const char*> shots = {"english-options-sound.png", "english-workshop.png",
-                                                    "english-sum.png",           "english-link.png",
-                                                    "english-replay.png",        "english-password.png"};
+                                                    "english-sum.png", "english-link.png", "english-password.png"};
   for (const char* name : shots) fs::remove(Shot(name));
   std::map<std::string, std::string> read;
   TPilot pilot(std::chrono::seconds(180));
@@ -119,23 +118,6 @@ TEST_F(LocalePilotTest, AnEnglishPlayerMeetsCaptionsAndMessagesInEnglish) {
       .Click("Window_Dlg.BTN_Back")
       .WaitFor("the world is current after the question", TPilot::DialogIsCurrent("Form_World"));
 
-  // A battle waits in the notification centre while the replay of the others' turns runs.
-  pilot.Do("the replay runs", [] {
-         Form_World->IncrementEventNotifyCount();
-         TGameEngine::Events()->SetUseAutoPlay(true);
-       })
-      .Click("Form_World.MBTN_Notifications")
-      .WaitFor("the error box shows", [] { return fMain->ErrorVisible(); })
-      .Screenshot(Shot("english-replay.png"))
-      .Do("read the box", [&] { read["replay"] = fErrorMsg->L_Text->Caption(); })
-      .Click("fErrorMsg.BTN_Next")
-      .WaitFor("the box is closed", [] { return !fMain->ErrorVisible(); })
-      .Do("the replay ends", [] {
-        TGameEngine::Events()->SetUseAutoPlay(false);
-        TGameEngine::Events()->SetShowNotifications(false);
-        Form_World->DecrementEventNotifyCount();
-      });
-
   // The password a network save asks for.
   pilot.Do("a save asks for its password", [] { Later([] { Window_Password->GetNewPassword(); }); })
       .WaitFor("the password window is current", TPilot::DialogIsCurrent("Window_Password"))
@@ -154,7 +136,6 @@ TEST_F(LocalePilotTest, AnEnglishPlayerMeetsCaptionsAndMessagesInEnglish) {
   EXPECT_EQ(read["sum"], "The sum is too large.");
   EXPECT_EQ(read["link"], "Connect to the new host?");
   EXPECT_EQ(read["yes"], "Yes");
-  EXPECT_TRUE(read["replay"].starts_with("The reports are already being shown.")) << read["replay"];
   EXPECT_EQ(read["cancel"], "Cancel");
   ExpectDrawnScreens(shots);
 }

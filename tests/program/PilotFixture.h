@@ -199,8 +199,10 @@ protected:
           TGameEngine::Lobby()->UnlockPlayer();
           if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
         })
+        // A tutorial scenario opens its tutorial over the world at the first turn.
         .WaitFor("the world screen is the game's", [] {
-          return fMain->GameFrame() == Form_World && Form_World->Visible() && fMain->IsGameNotLocked();
+          return fMain->GameFrame() == Form_World &&
+                 ((Form_World->Visible() && fMain->IsGameNotLocked()) || TPilot::DialogIsCurrent("Form_Tutorial")());
         });
   }
   // The steps that open the screen AName with the world toolbar's button AButton.

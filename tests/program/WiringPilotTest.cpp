@@ -60,6 +60,7 @@ std::vector<THook> DeclaredHooks() {
       {"OpenZoneMenu", world(&TWorldHooks::OpenZoneMenu)},
       {"OpenArmyMove", world(&TWorldHooks::OpenArmyMove)},
       {"OpenAttackPlan", world(&TWorldHooks::OpenAttackPlan)},
+      {"ReconnectionTimer", world(&TWorldHooks::ReconnectionTimer)},
       {"SetGBModeView", zone(&TZoneWorldHooks::SetGBModeView)},
       {"IncrementEventNotifyCount", zone(&TZoneWorldHooks::IncrementEventNotifyCount)},
       {"DecrementEventNotifyCount", zone(&TZoneWorldHooks::DecrementEventNotifyCount)},
