@@ -321,6 +321,8 @@ TEST_F(DiplomacyReplayTest, AComputersOfferAfterATurnEndedAtOnceReachesThePlayer
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(offer->Reply() && !offer->Reply()->IsApply()) << "closed unanswered, it is refused";
     StopGame();
+    // No lobby puts its own back; the later tests of this program get the plain day again.
+    GetEventFactory().OverrideEvent<TNewDayStarted, TNewDayStarted>();
   }
 }
 
