@@ -194,11 +194,14 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
 }
 
 void TGameHistoryLog::UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog) {
+  // Read before the history lock: the lobby's lock comes first.
+  const std::int32_t day = AUseAutoPlay ? GameCurrentDay() : 0;
   std::string refused;
   {
     TLock lock(*this);
     if (AUpdateLog && AUseAutoPlay) {
       FState = TSyncThreadState::stsResetWithAutoPlay;
+      FRequestDay = day;
       FLastAutoPlay.InitOnCurrentStack("");
     } else if (AUpdateLog) {
       FState = TSyncThreadState::stsReset;
@@ -207,9 +210,18 @@ void TGameHistoryLog::UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog) {
     } else {
       FLastAutoPlay.InitOnCurrentStack("");
       FState = TSyncThreadState::stsAutoPlay;
+      FRequestDay = day;
     }
   }
   if (!refused.empty()) throw Exception(refused);
+}
+
+bool TGameHistoryLog::ContinueAutoPlay() {
+  const std::int32_t day = GameCurrentDay();
+  TLock lock(*this);
+  if (!FUseAutoPlay) return false;
+  FAutoPlayDay = day;
+  return true;
 }
 
 bool TGameHistoryLog::UseAutoPlay() {
@@ -256,7 +268,10 @@ void TGameHistoryLog::ProcessEvent() {
       FUseAutoPlay = taken != TSyncThreadState::stsReset;
       FLastLogIndex = taken == TSyncThreadState::stsAutoPlay ? FCurrentLogIndex : -1;
       FCurrentLogIndex = previousDay;
-      if (taken != TSyncThreadState::stsReset) FSkipMessage = day != 1;
+      if (taken != TSyncThreadState::stsReset) {
+        FSkipMessage = day != 1;
+        FAutoPlayDay = FRequestDay;
+      }
     }
     FPlayerFractionIndex = lobby->GetActivePlayerFraction();
   }
@@ -310,8 +325,10 @@ void TGameHistoryLog::UIProcessEvent() {
   if (const auto* made = dynamic_cast<const TOnePlayerEvent*>(FEvent);
       made && made->EventCreator() && FractionIndexOf(made->EventCreator()) == FPlayerFractionIndex)
     return;
-  // The viewer's own turn today is not auto-played.
-  const bool lastOne = isCurrentPlayerDayBegin && FEvent->EventStep() == GameCurrentDay();
+  // The viewer's own turn is not auto-played. The turn is the one the replay was asked for: a
+  // step that comes only once the day has moved on (the turn ended before the step) would
+  // otherwise pop up the computers' turns while nobody may answer them.
+  const bool lastOne = isCurrentPlayerDayBegin && FEvent->EventStep() == FAutoPlayDay;
   DoAutoPlay(FEvent);
   if (lastOne) SetUseAutoPlay(false);
 }

@@ -75,8 +75,12 @@ public:
   void LoadEvents(TGameStream& AStream);
 
   // Records a replay request: a rebuild (AUpdateLog), with autoplay (both), or an autoplay
-  // alone, refused with "[GameLog].AutoPlayRunning" while autoplay runs.
+  // alone, refused with "[GameLog].AutoPlayRunning" while autoplay runs. An autoplay ends at
+  // the viewer's start of the day it was asked on.
   void UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog);
+  // Main thread, at the start of the viewer's turn: an autoplay still running from an earlier
+  // turn goes on up to this turn's start. False when none runs.
+  bool ContinueAutoPlay();
   // Main thread: one replay pass (the world screen's event timer).
   void ProcessEvent();
 
@@ -121,6 +125,8 @@ private:
   bool FSkipMessage = false;
   std::int32_t FLastLogIndex = -1;
   std::int32_t FPlayerFractionIndex = -1;
+  std::int32_t FRequestDay = 0;   // the day the pending autoplay was asked on
+  std::int32_t FAutoPlayDay = 0;  // the day of the viewer's start at which the running one ends
   std::vector<T2PFloatEvent*> FFloatingEvents;  // held-back offers, kept in FEvents
   std::vector<std::int32_t> FFloatingIndexses;
   TBaseEvent* FEvent = nullptr;

@@ -105,8 +105,9 @@ void TForm_World::NewPlayerRound() {
   if (TGameHistoryLog* history = TGameEngine::Events()) {
     // A turn ended before the last replay reached the player's start of day (the start reaches
     // this thread before the history keeps it) leaves that replay running: it goes on from
-    // where it stood, through the night's events, instead of being asked for again.
-    if (lobby->IsHotseat() || !history->UseAutoPlay()) history->UpdateGameLog(true, lobby->IsHotseat());
+    // where it stood, through the night's events up to this turn's start, instead of being
+    // asked for again.
+    if (lobby->IsHotseat() || !history->ContinueAutoPlay()) history->UpdateGameLog(true, lobby->IsHotseat());
     RunReplayStep();
   }
 }

@@ -1,8 +1,10 @@
 // Diplomacy between two players at one machine: an offer and a money request made on one
 // player's turn are shown by the world screen's replay to the other player when their turn
-// begins, answerable, and never to the player who made them.
+// begins, answerable, and never to the player who made them. A computer's offer made after a
+// turn the player ended at once reaches the player on the next turn all the same.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "CustomGraphicVCL/CGLabels.h"
@@ -11,14 +13,129 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/Lobby.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Threads.h"
+#include "platform/Timers.h"
+#include "services/Global.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
 
 namespace DiplomacyReplayTest {
+
+// Holds the event thread for the event of one day between the lobby's lock let go and the
+// history keeping the event: the interface may hear of the change before the history has it.
+class THistoryGate {
+public:
+  void Arm(std::int32_t ADay) {
+    FReached.ResetEvent();
+    FRelease.ResetEvent();
+    FDay = ADay;
+  }
+  // Event thread, no lock held.
+  void Pass(std::int32_t ADay) {
+    std::int32_t armed = ADay;
+    if (!FDay.compare_exchange_strong(armed, -1)) return;
+    FReached.SetEvent();
+    FRelease.WaitFor(60000);
+  }
+  bool Reached() const { return FReached.IsSet(); }
+  // Also disarms it.
+  void Release() {
+    FDay = -1;
+    FRelease.SetEvent();
+  }
+
+private:
+  std::atomic<std::int32_t> FDay{-1};
+  TEvent FReached, FRelease;
+};
+
+// What the computers of the scripted game do: each ends its turn on the lobby's task thread, as
+// the computer plays; OfferFrom offers the player a truce or an alliance on day OfferDay. It
+// outlives every game, whose threads may still read it while a failed test stops the game.
+struct TScript {
+  std::atomic<std::int32_t> OfferFrom{-1};
+  std::atomic<std::int32_t> OfferDay{-1};
+  std::atomic<std::int32_t> OffersMade{0};
+  THistoryGate PlayersStart;
+  THistoryGate NewDay;
+
+  // Nothing scripted, nothing held.
+  void Reset() {
+    OfferFrom = -1;
+    OfferDay = -1;
+    OffersMade = 0;
+    PlayersStart.Release();
+    NewDay.Release();
+  }
+};
+TScript& Script() {
+  static TScript script;
+  return script;
+}
+
+// The lobby's own way to run a step once the writer has let go, as its events use it.
+struct TAfterUnlock : TLobbyBase {
+  static void Run(TLobbyBase& ALobby, TThreadMethod AProc) {
+    const auto after = &TAfterUnlock::AfterUnlockWrite;
+    (ALobby.*after)(std::move(AProc));
+  }
+};
+
+void ComputersTurn(TLobbyBase& ALobby, TFractionData& AFraction, std::int32_t ADay) {
+  TGameData& game = TGameEngine::RunningGame();
+  if (AFraction.FractionIndex() == Script().OfferFrom && ADay == Script().OfferDay) {
+    TFractionData& player = *game.GetFractionData(ALobby.GetActivePlayerFraction());
+    auto offer = GetEventFactory().CreateEvent<TDiplomacyOfferBase>();
+    {
+      TLobbyWriteLock lock(ALobby, "test");
+      AFraction.SetResources(TFractionResources::frCommands, 10);
+      offer->SetTypeDiplomacyOffer(AFraction.GetDiplomaticStatus(player) == TDiplomacyStatus::dsWar
+                                       ? TDiplomacyStatus::dsNeutral
+                                       : TDiplomacyStatus::dsAlly);
+    }
+    offer->SetEventCreator(&AFraction);
+    offer->SetOtherFraction(&player);
+    if (ALobby.AddAndProcessEvent(std::move(offer), true)) ++Script().OffersMade;
+  }
+  auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+  end->SetEventCreator(&AFraction);
+  ALobby.AddAndProcessEvent(std::move(end), true);
+}
+
+class TScriptedStartOfDay : public TFractionStartDayBase {
+  TV_EVENT_CLASS(TScriptedStartOfDay, TFractionStartDayBase)
+
+public:
+  void DoProcess() override {
+    TFractionStartDayBase::DoProcess();
+    TLobbyBase& lobby = RunningLobby();
+    TFractionData* fraction = FFraction;
+    const std::int32_t day = FEventStep;
+    if (!fraction) return;
+    if (lobby.IsActivePlayerFraction(fraction->FractionIndex()))
+      TAfterUnlock::Run(lobby, [day] { Script().PlayersStart.Pass(day); });
+    else
+      lobby.QueueTask([&lobby, fraction, day] { ComputersTurn(lobby, *fraction, day); });
+  }
+};
+
+class THeldNewDay : public TNewDayStarted {
+  TV_EVENT_CLASS(THeldNewDay, TNewDayStarted)
+
+public:
+  void DoProcess() override {
+    TNewDayStarted::DoProcess();
+    const std::int32_t day = FEventStep;
+    TAfterUnlock::Run(RunningLobby(), [day] { Script().NewDay.Pass(day); });
+  }
+};
 
 class DiplomacyReplayTest : public TWorldTest {
 protected:
@@ -114,6 +231,99 @@ TEST_F(DiplomacyReplayTest, AGameStoppedWhileTheOfferIsShownEndsWithoutAnswering
   Form_World->MBTN_StepClick();
   ASSERT_TRUE(PumpUntil([&] { return shown && !TGameEngine::Lobby() && !TGameEngine::GameClosing(); }));
   EXPECT_FALSE(fMain->CurrentDialogIs(Form_Diplomacy));
+}
+
+// The player's start reaches the interface before the history keeps it, so the replay of that
+// turn's start is still under way when the player ends the turn at once. The computers play and
+// one offers a truce; the replay's next step comes while they play, once the next day has begun,
+// or only on the player's next turn. Either way the offer shows on that turn, answerable, and
+// nothing shows before.
+TEST_F(DiplomacyReplayTest, AComputersOfferAfterATurnEndedAtOnceReachesThePlayerOnTheNextTurn) {
+  DismissWindows();
+  std::int32_t activations = 0;
+  TGlobal::SetPlayerActivation([&] {
+    ++activations;
+    Form_World->PlayerActivation();
+  });
+  // Whose turn it was when the diplomacy screen came up; closed without an answer.
+  struct TShown {
+    std::int32_t Active, Current;
+    bool Answerable;
+  };
+  std::vector<TShown> shown;
+  EveryPass([&] {
+    if (!fMain || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+    shown.push_back({TGameEngine::Lobby()->GetActivePlayerFraction(), TGameEngine::Game()->CurrentFraction(),
+                     Form_Diplomacy->BTN_Accept->Visible() && Form_Diplomacy->BTN_Reject->Visible()});
+    Form_Diplomacy->BTN_BackClick(nullptr);
+    return true;
+  });
+  struct TCase {
+    const char* Name;
+    bool StepWhileTheComputersPlay;
+  };
+  for (const TCase& c : {TCase{"a replay step while the computers play", true},
+                         TCase{"no replay step before the next turn", false}}) {
+    SCOPED_TRACE(c.Name);
+    TScript& script = Script();
+    script.Reset();
+    struct TResetScript {
+      ~TResetScript() { Script().Reset(); }
+    } resetScript;
+    TLocalGameLobby& lobby = BeginGame("vurnbasin", {0});
+    ASSERT_TRUE(WaitForPlayersTurn());
+    GetEventFactory().OverrideEvent<TFractionStartDayBase, TScriptedStartOfDay>();
+    GetEventFactory().OverrideEvent<TNewDayStarted, THeldNewDay>();
+    // The test takes the replay's steps where the 200 ms timer would.
+    Form_World->tEventUpdateTimer->SetEnabled(false);
+    const auto replayStep = [] {
+      Form_World->tEventUpdateTimerTimer();
+      Form_World->tEventUpdateTimer->SetEnabled(false);
+    };
+    activations = 0;
+    shown.clear();
+    TGameHistoryLog& history = *TGameEngine::Events();
+
+    // Day 2: the replay of the player's start runs before the history holds the start.
+    script.PlayersStart.Arm(2);
+    Form_World->MBTN_StepClick();
+    ASSERT_TRUE(PumpUntil([&] { return script.PlayersStart.Reached() && activations == 1; }));
+    ASSERT_TRUE(history.UseAutoPlay()) << "the replay of the turn's start stops short of it";
+    script.PlayersStart.Release();
+
+    // Ended at once; the wardens' neighbours offer during their turn, and day 3 begins.
+    script.OfferFrom = 1;
+    script.OfferDay = 2;
+    script.NewDay.Arm(3);
+    Form_World->MBTN_StepClick();
+    ASSERT_TRUE(PumpUntil([&] { return script.NewDay.Reached(); }));
+    ASSERT_EQ(script.OffersMade, 1);
+    if (c.StepWhileTheComputersPlay) replayStep();
+    EXPECT_TRUE(shown.empty()) << "nothing shows while the computers play";
+    script.NewDay.Release();
+
+    // The player's turn of day 3 and its replay.
+    ASSERT_TRUE(PumpUntil([&] { return activations == 2; }));
+    ASSERT_TRUE(PumpUntil([&] {
+      if (history.UseAutoPlay() || history.State() != TSyncThreadState::stsDefault) replayStep();
+      return !history.UseAutoPlay() && history.State() == TSyncThreadState::stsDefault;
+    }));
+    EXPECT_EQ(lobby.GetActivePlayerFraction(), 0);
+    EXPECT_EQ(shown.size(), 1u) << "the offer is shown once";
+    for (const TShown& s : shown) {
+      EXPECT_EQ(s.Active, 0);
+      EXPECT_EQ(s.Current, 0) << "on the player's turn";
+      EXPECT_TRUE(s.Answerable);
+    }
+    const TDiplomacyOffer* offer = nullptr;
+    for (std::int32_t i = 0; i < history.GetCount(); ++i)
+      if (const auto* found = dynamic_cast<const TDiplomacyOffer*>(history.GetEvent(i))) offer = found;
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->Reply() && !offer->Reply()->IsApply()) << "closed unanswered, it is refused";
+    StopGame();
+    // No lobby puts its own back; the later tests of this program get the plain day again.
+    GetEventFactory().OverrideEvent<TNewDayStarted, TNewDayStarted>();
+  }
 }
 
 }  // namespace DiplomacyReplayTest
