@@ -102,8 +102,16 @@ void TWindow_Trading::Inicialization(const TGoodsInfo& AGoods, bool AIsBuy) {
   const TTradeLimits limits = TradeWindowLimits(AIsBuy, FPrice, money, stock);
   FMaximum = limits.Maximum;
   ValueGoods->SetMaxValue(FMaximum);
+  // The count comes selected, so the first digit typed replaces it; before the window was ever
+  // drawn the field has no text to select in.
+  ValueGoods->EnsureTextReady();
   ValueGoods->SetValue(limits.Count);
   L_Summa->SetCaption(std::to_string(limits.Summa));
+}
+
+void TWindow_Trading::OnOpening() {
+  inherited::OnOpening();
+  // Only a shown window's field can take the keyboard, and the dialog stack clears it before.
   ValueGoods->SetFocus();
 }
 
