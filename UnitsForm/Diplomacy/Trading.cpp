@@ -63,6 +63,7 @@ void TWindow_Trading::DesignLayout() {
   ValueGoods->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
   ValueGoods->SetUpDown(DesignReference<TUpDownTemplate>("fMain.udtBig"));
   ValueGoods->SetMinValue(0);
+  ValueGoods->SetColor(clWhite);  // on its black field
   ValueGoods->OnChange = Handler(&TWindow_Trading::ValueGoodsChange);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(20, 334, 220, 26), taRightJustify, clSilver, false);
   Img_Money2 = DesignImage("Img_Money2", Bounds(250, 332, 28, 28));
