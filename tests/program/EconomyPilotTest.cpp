@@ -437,8 +437,9 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     const auto& [name, place] = control;
     EXPECT_EQ(Changed(overFirst, overSecond, place), 0) << name;
     // The frame's own buttons, such as Back, stand on both screens alike.
-    if (std::find(rearm.begin(), rearm.end(), control) == rearm.end())
+    if (std::find(rearm.begin(), rearm.end(), control) == rearm.end()) {
       EXPECT_GT(Changed(underFirst, overFirst, place), 0) << name;
+    }
   }
   EXPECT_EQ(Changed(overFirst, overSecond, Bounds(0, 0, 1280, 700)), 0);
   // The picture arrow shows another face of the fraction's, which the novices then wear.
