@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -148,6 +149,15 @@ inline TPilot::TLocator ZoneOnMap(std::int32_t AZone) {
         best = TPoint{x + AMap.Left() + Form_World->Left(), y + AMap.Top() + Form_World->Top()};
       }
     return best;
+  };
+}
+
+// The line of the saves list that names the save AName.
+inline TPilot::TListLine SaveNamed(const std::string& AName) {
+  return [AName](const TCGListBox& AList) {
+    for (std::int32_t i = 0; i < AList.Count(); ++i)
+      if (AList.Items().Get(i) == AName) return i;
+    return -1;
   };
 }
 

@@ -315,15 +315,6 @@ std::string SavedGame(const fs::path& APath) {
   return {};
 }
 
-// The line of the saves list that names the save AName.
-TPilot::TListLine SaveNamed(const std::string& AName) {
-  return [AName](const TCGListBox& AList) {
-    for (std::int32_t i = 0; i < AList.Count(); ++i)
-      if (AList.Items().Get(i) == AName) return i;
-    return -1;
-  };
-}
-
 // The player's turn of day ADay in the running game.
 TPilot::TCondition PlayersTurnOfDay(std::int32_t ADay) {
   return [ADay] {
