@@ -82,14 +82,6 @@ protected:
   static constexpr std::int32_t kFirstZone = 1;
   static constexpr std::int32_t kSecondZone = 2;
   static constexpr std::int32_t kDriftersZone = 3;
-  // The steps of a click on zone AZone of the map: its zone menu.
-  static void OpenZoneMenu(TPilot& APilot, std::int32_t AZone) {
-    ClickZone(APilot, AZone);
-    APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
-      return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() &&
-             Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
-    });
-  }
   // The steps that end the player's turn with the step button (answering its question, if any)
   // and wait for the turn of day ADay with the news on the way closed.
   static void EndTurn(TPilot& APilot, std::int32_t ADay) {

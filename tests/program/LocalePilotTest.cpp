@@ -44,9 +44,8 @@ protected:
   }
   // The steps from the world to the zone menu of AZone, then to its screen behind AButton.
   static void OpenFromZoneMenu(TPilot& APilot, std::int32_t AZone, const std::string& AButton, const std::string& AScreen) {
-    ClickZone(APilot, AZone);
-    APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), TPilot::DialogIsCurrent("Form_ZonaMenu"))
-        .Click("Form_ZonaMenu." + AButton)
+    OpenZoneMenu(APilot, AZone);
+    APilot.Click("Form_ZonaMenu." + AButton)
         .WaitFor(AScreen + " is current", TPilot::DialogIsCurrent(AScreen));
   }
 };

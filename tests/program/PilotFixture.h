@@ -19,8 +19,10 @@
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
@@ -165,6 +167,14 @@ inline TPilot::TListLine SaveNamed(const std::string& AName) {
 inline void ClickZone(TPilot& APilot, std::int32_t AZone) {
   APilot.WaitFor("the map takes clicks", [] { return TPilot::DialogIsCurrent("Form_World")() && Form_World->MapReady(); })
       .ClickAt("Form_World.oglWorldMap", "click zone " + std::to_string(AZone) + " on the map", ZoneOnMap(AZone));
+}
+
+// The steps of a click on zone AZone of the world's map, up to its zone menu.
+inline void OpenZoneMenu(TPilot& APilot, std::int32_t AZone) {
+  ClickZone(APilot, AZone);
+  APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
+    return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() && Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
+  });
 }
 
 class TPilotFixture : public testing::Test {
