@@ -5,6 +5,7 @@
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/SceneComponents.h"
+#include "platform/Input.h"
 #include "platform/Timers.h"
 #include "platform/Window.h"
 #include "core/SysUtils.h"
@@ -793,7 +794,16 @@ void TCGScene::ReleaseRecordsOf(TControl* AControl, bool ARemoved) {
   }
 }
 
+namespace {
+
+// The keys a window acts on (confirm, back); no input control uses them for itself.
+bool IsWindowKey(std::uint16_t AKey) { return AKey == VK_RETURN || AKey == VK_ESCAPE; }
+
+}  // namespace
+
 void TCGScene::KeyDown(std::uint16_t& Key, TShiftState Shift) {
+  const std::uint16_t pressed = Key;
+  std::erase(FTakenKeys, pressed);
   TCGControl* key = FKeyControl.Get();
   if (!key) {
     TCGWinControl::KeyDown(Key, Shift);
@@ -802,6 +812,15 @@ void TCGScene::KeyDown(std::uint16_t& Key, TShiftState Shift) {
   const TComponentRef<TCGScene> self(this);
   key->KeyDown(Key, Shift);
   if (!self) return;
+  if (IsWindowKey(pressed)) {
+    // Enter and Esc go on to the windows unless the control's own handler took them (the key
+    // set to 0); then their release is the control's too.
+    if (Key == pressed)
+      TCGWinControl::KeyDown(Key, Shift);
+    else
+      FTakenKeys.push_back(pressed);
+    return;
+  }
   if (Shift == TShiftState{ssCtrl}) {
     if (Key == 'C' || Key == VK_INSERT) Perform(WM_COPY, 0, 0);
     else if (Key == 'V') Perform(WM_PASTE, 0, 0);
@@ -813,13 +832,30 @@ void TCGScene::KeyDown(std::uint16_t& Key, TShiftState Shift) {
 }
 
 void TCGScene::KeyUp(std::uint16_t& Key, TShiftState Shift) {
-  if (TCGControl* key = FKeyControl.Get()) key->KeyUp(Key, Shift);
-  else TCGWinControl::KeyUp(Key, Shift);
+  const std::uint16_t released = Key;
+  const bool taken = std::erase(FTakenKeys, released) > 0;
+  TCGControl* key = FKeyControl.Get();
+  if (!key) {
+    if (!taken) TCGWinControl::KeyUp(Key, Shift);
+    return;
+  }
+  const TComponentRef<TCGScene> self(this);
+  key->KeyUp(Key, Shift);
+  if (self && !taken && IsWindowKey(released) && Key == released) TCGWinControl::KeyUp(Key, Shift);
 }
 
 void TCGScene::KeyPress(char16_t& Key) {
-  if (TCGControl* key = FKeyControl.Get()) key->KeyPress(Key);
-  else TCGWinControl::KeyPress(Key);
+  const char16_t typed = Key;
+  const bool taken = std::find(FTakenKeys.begin(), FTakenKeys.end(), typed) != FTakenKeys.end();
+  TCGControl* key = FKeyControl.Get();
+  if (!key) {
+    if (!taken) TCGWinControl::KeyPress(Key);
+    return;
+  }
+  const TComponentRef<TCGScene> self(this);
+  key->KeyPress(Key);
+  // Enter and Esc type their control characters, which follow their keys.
+  if (self && !taken && IsWindowKey(typed) && Key == typed) TCGWinControl::KeyPress(Key);
 }
 
 void TCGScene::Dispatch(TMessage& AMessage) {

@@ -7,7 +7,8 @@
 // control holds the capture, the messages go straight to the container that holds it (or to
 // the control's parent), in scene coordinates, and that container corrects them
 // (CorrectMouseEvent). The scene synthesises double clicks. Keys go to the key control, or,
-// without one, to every visible enabled container.
+// without one, to every visible enabled container; Enter and Esc go on to the containers after
+// the key control unless its handler took the press (set the key to 0).
 
 #include <cstdint>
 #include <memory>
@@ -277,6 +278,8 @@ private:
   std::vector<TFreeContextEvent> FToFreeContextList;
   std::vector<std::pair<const void*, TCustomContextEvent>> FContextEventList;
   TComponentRef<TCGControl> FKeyControl;
+  // Enter and Esc whose press the key control took: their release stays away from the windows.
+  std::vector<std::uint16_t> FTakenKeys;
   std::unique_ptr<TTimer> FTimer;
   bool FIsContextInitialized = false;
   std::uint32_t FLastMouseClickMessage = 0;

@@ -61,6 +61,10 @@ public:
 
   static constexpr std::int32_t kSide = 500;
 
+protected:
+  // The count takes the keyboard, so the player may type it at once.
+  void OnOpening() override;
+
 private:
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 

@@ -79,6 +79,9 @@ void TWindow_Password::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
     BTN_CancelClick(this);
   else if (Key == VK_RETURN)
     BTN_NextClick(this);
+  else
+    return;
+  Key = 0;  // heard from the edit: the window must not act on it a second time
 }
 
 TWindow_Password* CreatePasswordWindow(TComponent* AOwner) { return CreateScreen(AOwner, Window_Password, "Window_Password"); }

@@ -429,6 +429,9 @@ void TWindow_SavesList::CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShift
     BTN_BackClick(this);
   else if (Key == VK_DELETE && Sender != E_SaveName)  // in the name it deletes a character
     BTN_DeleteClick(this);
+  else
+    return;
+  Key = 0;  // heard from the list or the name: the window below must not hear it too
 }
 
 TWindow_SavesList* CreateSavesList(TComponent* AOwner) {

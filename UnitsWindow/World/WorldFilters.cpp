@@ -242,7 +242,7 @@ void TForm_World::SetMapHelper(TMapHelper AValue) {
 void TForm_World::MBTN_FilterClick(TObject* Sender) {
   const auto* button = dynamic_cast<const TCGButton*>(Sender);
   if (!button) return;
-  PlayClickSound();
+  // The filters change the map without a sound.
   SetMapHelper(static_cast<TMapHelper>(button->Tag()));
 }
 

@@ -236,6 +236,8 @@ class TForm_World : public TCGFrame {
   void RemoveOldGameHistoryLog(std::int32_t AFirstIndex);
   // Shows or hides the log.
   void GameLog(bool AShow);
+  // Any button pressed on the log's button plays the click; the left one shows or hides it.
+  void MBTN_LogMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   // One replay step of the history (the 200 ms timer).
   void tEventUpdateTimerTimer();
   void clGameLogCellClick(std::int32_t ARow, TMouseButton AButton);
@@ -376,6 +378,8 @@ class TForm_World : public TCGFrame {
   void DesignTimers();
   // Places what stands along the right and bottom edges for the frame's size.
   void LayoutFrame();
+  // The log's one column as wide as the grid allows.
+  void FitGameLogColumn();
   // Packs the visible buttons of the left column from the bottom, and the filter column from
   // the top in its designed order.
   void LayoutLeftButtons();

@@ -136,6 +136,7 @@ void TForm_World::LayoutFrame() {
   LayoutLeftButtons();
   const std::int32_t logLeft = strip + margin + button + gap;
   clGameLog->SetBounds(logLeft, height - strip - clGameLog->Height(), width - 2 * logLeft, clGameLog->Height());
+  FitGameLogColumn();
   cglLastMessage->SetBounds(logLeft, clGameLog->Top() - cglLastMessage->Height(), clGameLog->Width(),
                             cglLastMessage->Height());
   HintActionPanel->SetLeft((width - HintActionPanel->Width()) / 2);
@@ -220,6 +221,9 @@ void TForm_World::DesignColumns() {
     *field = stacked(pSpecialBTNs, name);
     (*field)->OnClick = Handler(&TForm_World::ToolbarClick);
   }
+  // The log opens as the button goes down, not at its release.
+  MBTN_Log->OnClick = nullptr;
+  MBTN_Log->OnMouseDown = Handler(&TForm_World::MBTN_LogMouseDown);
 
   pMapFilters = column("pMapFilters");
   pMapFilters->SetBounds(L::kWidth - L::kBorder - L::kColumnMargin - L::kButton,

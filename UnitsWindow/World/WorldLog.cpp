@@ -5,6 +5,7 @@
 
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/SceneComponents.h"
 #include "OpenGLTools/TextureCache.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -29,6 +30,19 @@ void TForm_World::RemoveOldGameHistoryLog(std::int32_t AFirstIndex) {
   if (old == 0) return;
   for (std::int32_t i = 0; i + old < count; ++i) clGameLog->Exchange(i, i + old);
   clGameLog->SetRowCount(count - old);
+}
+
+void TForm_World::FitGameLogColumn() {
+  // The one column fills the grid inside its margins and beside its scroll bar: a column of no
+  // width shows no row and takes no click.
+  const TCGScrollBarTemplate* bar = clGameLog->VerticalScrollBar();
+  const std::int32_t width = clGameLog->Width() - 2 * clGameLog->Padding().Left() - (bar ? bar->ButtonSize() : 0);
+  clGameLog->SetColWidths(0, std::max(width, 0));
+}
+
+void TForm_World::MBTN_LogMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
+  PlayClickSound();
+  if (Button == mbLeft) GameLog(!clGameLog->Visible());
 }
 
 void TForm_World::GameLog(bool AShow) {

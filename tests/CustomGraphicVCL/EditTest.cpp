@@ -315,6 +315,53 @@ TEST_F(EditTest, TheMousePlacesTheCaretDragsASelectionAndDoubleClickSelectsAll) 
   EXPECT_EQ(FEdit->SelText(), "abcdefgh");
 }
 
+
+// A focused edit keeps the keys it edits with; Enter and Esc, which it leaves, reach the window
+// it stands in (down, character and up), unless the edit's own handler took the press.
+TEST_F(EditTest, EnterAndEscTheEditLeavesReachItsWindow) {
+  auto* window = Add<TCGPanel>(FScene, Bounds(0, 100, 300, 100));
+  auto* edit = Add<TCGEdit>(window, Bounds(10, 10, 100, 20));
+  window->OnKeyDown = [](TObject*, std::uint16_t& AKey, TShiftState) { TestLog().Add("window down " + std::to_string(AKey)); };
+  window->OnKeyPress = [](TObject*, char16_t& AKey) { TestLog().Add("window char " + std::to_string(AKey)); };
+  window->OnKeyUp = [](TObject*, std::uint16_t& AKey, TShiftState) { TestLog().Add("window up " + std::to_string(AKey)); };
+  bool takeDown = false, takeUp = false;
+  edit->OnKeyDown = [&](TObject*, std::uint16_t& AKey, TShiftState) {
+    if (takeDown) AKey = 0;
+  };
+  edit->OnKeyUp = [&](TObject*, std::uint16_t& AKey, TShiftState) {
+    if (takeUp) AKey = 0;
+  };
+  edit->SetFocus();
+  struct TCase {
+    std::uint16_t Key;
+    const char* Typed;
+    bool TakeDown, TakeUp;
+    TLines Window;
+    const char* Text;  // the edit's text afterwards
+  } cases[] = {
+      {'A', "a", false, false, {}, "a"},
+      {VK_RETURN, "\r", false, false, {"window down 13", "window char 13", "window up 13"}, "a"},
+      {VK_ESCAPE, "\x1b", false, false, {"window down 27", "window char 27", "window up 27"}, "a"},
+      {VK_BACK, "\b", false, false, {}, ""},
+      // The edit's handler acted on the press (a chat line sent): its release is the edit's too.
+      {VK_RETURN, "\r", true, false, {}, ""},
+      {VK_RETURN, "\r", false, false, {"window down 13", "window char 13", "window up 13"}, ""},
+      {VK_ESCAPE, "\x1b", false, true, {"window down 27", "window char 27"}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    takeDown = c.TakeDown;
+    takeUp = c.TakeUp;
+    TestLog().Clear();
+    FPlatform.KeyDown(Window(), c.Key);
+    FPlatform.Type(Window(), c.Typed);
+    FPlatform.KeyUp(Window(), c.Key);
+    Pump();
+    EXPECT_EQ(TestLog().Starting("window"), c.Window);
+    EXPECT_EQ(edit->Text(), c.Text);
+  }
+  EXPECT_EQ(FScene->KeyControl(), edit);
+}
 class SpinTest : public EditTest {
 protected:
   SpinTest() {

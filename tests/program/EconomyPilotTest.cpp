@@ -1,14 +1,16 @@
 // The economy's screens in the whole program, piloted over a single-player game of "vurnbasin"
-// as the wardens: a building built and demolished, a unit hired and disbanded, a rank rearmed,
-// the stock under each filter, a trader's market with a purchase and a sale, an ammunition
-// upgrade, money sent and an alliance offered to a computer fraction whose answer is then
-// shown. The zone screens are opened as the zone menu will open them, on the player's first
-// zone. Each screen's picture is saved into the build folder; nothing of the screen below shows
-// through one.
+// as the wardens: the world's tooltip and zone hint, a building built and demolished, a unit hired
+// and disbanded, a rank rearmed with another face, a trader's market with a purchase and a sale
+// (the count typed, Enter and Esc), the stock under each filter, an ammunition upgrade, money sent
+// and an alliance offered to a computer fraction whose answer is then shown from the game log, and
+// the main base lost to the mutants on day 3, whose raid the log shows on day 4. The zone screens
+// are opened from the zone menu of a click on the map. Each screen's picture is saved into the
+// build folder; nothing of the screen below shows through one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/BuildInfo.h"
 #include "SharedGame/FractionData.h"
@@ -33,10 +36,11 @@
 #include "UnitsForm/Zone/BuyUnits.h"
 #include "UnitsForm/Zone/Rearm.h"
 #include "UnitsForm/Zone/Sklad.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
-#include "UnitsGameLogic/EndTurn.h"
+#include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
-#include "core/Threads.h"
 #include "platform/Picture.h"
 #include "platform/Timers.h"
 #include "tests/program/PilotFixture.h"
@@ -63,9 +67,6 @@ protected:
   static std::string Good(const char* AName) {
     return "Goods_" + std::to_string(Game().Scenario().GetGoodsByName(AName)->Index());
   }
-  // AShow runs at the next pass of the message loop, outside the pilot's step, as a button of
-  // the zone menu would run it.
-  static void Later(std::function<void()> AShow) { TThread::ForceQueue(nullptr, std::move(AShow)); }
   // The pixels of AControl's place on the scene that differ between two screenshots.
   static int Changed(const TPicture& ABefore, const TPicture& AAfter, const TRect& APlace) {
     int count = 0;
@@ -76,6 +77,51 @@ protected:
   }
   static TRect Place(TControl* AControl) {
     return dynamic_cast<TCGControl&>(*AControl).GetClientRectWithOffset();
+  }
+  // The wardens' main base, their second zone, and a zone of the drifters.
+  static constexpr std::int32_t kFirstZone = 1;
+  static constexpr std::int32_t kSecondZone = 2;
+  static constexpr std::int32_t kDriftersZone = 3;
+  // The steps that end the player's turn with the step button (answering its question, if any)
+  // and wait for the turn of day ADay with the news on the way closed.
+  static void EndTurn(TPilot& APilot, std::int32_t ADay) {
+    APilot.Click("Form_World.MBTN_Step").WaitFor("the player's turn of day " + std::to_string(ADay), [ADay] {
+      if (TPilot::DialogIsCurrent("Window_Dlg")()) {
+        TPilot::PushClick("Window_Dlg.BTN_Next");
+        return false;
+      }
+      if (!PlayersTurnPastTheNews()()) return false;
+      TLobbyReadLock lock(*TGameEngine::Lobby());
+      return Game().CurrentStep() == ADay;
+    });
+  }
+  // The steps that open the game log with its button, unless it shows already.
+  static void OpenLog(TPilot& APilot) {
+    APilot.WaitFor("the game log shows", [] {
+      if (Form_World->clGameLog->Visible()) return true;
+      TPilot::PushClick("Form_World.MBTN_Log");
+      return false;
+    });
+  }
+  // The log's row of the history's event that AIs picks; -1 while there is none.
+  static std::int32_t LogRowOf(const TCGStringGrid& ALog, const std::function<bool(const TBaseEvent&)>& AIs) {
+    TGameHistoryLog* history = TGameEngine::Events();
+    for (std::int32_t row = ALog.RowCount() - 1; history && row >= 0; --row) {
+      const std::int32_t index = ALog.GetRowData(row);
+      if (index >= 0 && index < history->GetCount() && AIs(*history->GetEvent(index))) return row;
+    }
+    return -1;
+  }
+  // The row of the drifters' answer to the alliance offered.
+  static std::int32_t ReplyRow(const TCGStringGrid& ALog) {
+    return LogRowOf(ALog, [](const TBaseEvent& AEvent) { return dynamic_cast<const TDiplomacyReplyBase*>(&AEvent) != nullptr; });
+  }
+  // The row of the mutants' raid on the main base.
+  static std::int32_t RaidRow(const TCGStringGrid& ALog) {
+    return LogRowOf(ALog, [](const TBaseEvent& AEvent) {
+      const auto* raid = dynamic_cast<const TMutantsInZoneBase*>(&AEvent);
+      return raid && raid->MutantsIsAttack() && raid->Zone() && raid->Zone()->ZoneIndex() == kFirstZone;
+    });
   }
   static std::int32_t Stock(const char* AGood) {
     std::int32_t stock = 0;
@@ -89,9 +135,10 @@ protected:
 
 constexpr const char* kEconomyShots[] = {
     "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png",
-    "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png",
-    "rearm-over-world.png", "stock.png", "traders.png", "trading.png", "market.png", "workshop-one-ingredient.png",
-    "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png"};
+    "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png", "recruiting-second-zone.png",
+    "rearm-over-second-recruiting.png", "traders.png", "trading.png", "market.png", "stock.png",
+    "workshop-one-ingredient.png", "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png", "game-log.png",
+    "raid.png"};
 
 TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScreens) {
   for (const char* name : kEconomyShots) fs::remove(Shot(name));
@@ -100,10 +147,11 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
   std::int32_t troops = 0, supplies = 0, food = 0, money = 0;
   std::string weapon, face;
   TRect portrait;
-  std::vector<std::pair<std::string, TRect>> recruiting;  // the recruiting's controls that show
+  std::vector<std::pair<std::string, TRect>> recruiting, rearm;  // the controls of each that show
   pilot.Do("a purse, goods and a zone with room to build", [] {
     TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
     TFractionData& player = Player();
+    ASSERT_EQ(Zone().ZoneIndex(), kFirstZone);
     player.SetResources(TFractionResources::frMoney, 20000);
     player.SetResources(TFractionResources::frCommands, 200);
     player.SetResources(TFractionResources::frNovice, 5);
@@ -131,16 +179,11 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the world again", [] { return fMain->CurrentDialogIs(Form_World); })
       .Do("no hint came back", [] { EXPECT_FALSE(Form_World->HintPanel->Visible()); });
 
-  // Buildings: a watchtower built and demolished again.
-  pilot.Do("open the buildings of the first zone", [] {
-         Later([] {
-           Form_Buildings->Inicialization(&Zone());
-           Form_Buildings->ShowModal(true);
-         });
-       })
+  // Buildings, from the first zone's menu: a watchtower built and demolished again.
+  OpenZoneMenu(pilot, kFirstZone);
+  pilot.Click("Form_ZonaMenu.BTN_Buildings")
       .WaitFor("the buildings are current", TPilot::DialogIsCurrent("Form_Buildings"))
-      .Do("point at the watchtower",
-          [] { Form_Buildings->Logo_BuildingMouseEnter(TPilot::FindControl("Form_Buildings.cgsbBuildingList." + Building("watchtower"))); })
+      .Hover("point at the watchtower", [] { return "Form_Buildings.cgsbBuildingList." + Building("watchtower"); })
       .Screenshot(Shot("buildings.png"))
       .Click("click the watchtower", [] { return "Form_Buildings.cgsbBuildingList." + Building("watchtower"); })
       .WaitFor("the watchtower stands", [] {
@@ -154,13 +197,17 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the watchtower is gone", [] {
         return PlayerHas([](auto&) { return !Zone().HasBuilding(Game().Scenario().Builds().Find("watchtower")); });
       })
-      .Click("Form_Buildings.BTN_Back");
+      .Click("Form_Buildings.BTN_Back")
+      .WaitFor("the zone menu again", TPilot::DialogIsCurrent("Form_ZonaMenu"));
 
   // Units: a novice hired and disbanded, then the novices rearmed from the same screen.
-  pilot.Do("open the recruiting of the first zone", [&] {
-         troops = Zone().Troops()[TTypeRecruit::trNovice];
-         Later([] { Form_BuyUnits->Show(Zone().ZoneIndex(), true); });
+  pilot.Do("note the novices", [&] {
+         PlayerHas([&](auto&) {
+           troops = Zone().Troops()[TTypeRecruit::trNovice];
+           return true;
+         });
        })
+      .Click("Form_ZonaMenu.BTN_BuyUnits")
       .WaitFor("the recruiting is current", TPilot::DialogIsCurrent("Form_BuyUnits"))
       .Screenshot(Shot("recruiting.png"))
       .Click("Form_BuyUnits.Face_Unit1")
@@ -175,6 +222,9 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
         for (int i = 0; i < Form_BuyUnits->ComponentCount(); ++i)
           if (auto* control = dynamic_cast<TCGControl*>(Form_BuyUnits->Components(i)); control && control->Visible())
             recruiting.emplace_back(control->Name(), control->GetClientRectWithOffset());
+        for (int i = 0; i < Form_Rearm->ComponentCount(); ++i)
+          if (auto* control = dynamic_cast<TCGControl*>(Form_Rearm->Components(i)); control && control->Visible())
+            rearm.emplace_back(control->Name(), control->GetClientRectWithOffset());
       })
       .Screenshot(Shot("rearm-over-recruiting.png"))
       .Click("Form_Rearm.Img_MiniLogo_Unit1")
@@ -194,20 +244,57 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
           return F.UnitTemplates(TTypeRecruit::trNovice).Weapon == weapon && F.UnitTemplates(TTypeRecruit::trNovice).Image == face;
         });
       })
-      .WaitFor("both screens closed", [] {
-        return !fMain->CurrentDialogIs(Form_Rearm) && !fMain->CurrentDialogIs(Form_BuyUnits);
-      })
-      // The same screen over the world: what lies under it makes no difference.
-      .Do("open the rearming over the world", [] {
-        Later([] {
-          Form_Rearm->Inicialization();
-          Form_Rearm->ShowModal(false);
-        });
-      })
-      .WaitFor("the rearming is current over the world", TPilot::DialogIsCurrent("Form_Rearm"))
-      .Screenshot(Shot("rearm-over-world.png"))
+      .WaitFor("the zone menu once more", TPilot::DialogIsCurrent("Form_ZonaMenu"));
+
+  // A trader, from the same menu: supplies bought, a sale given up, food sold.
+  pilot.Do("note the supplies", [&] { supplies = Stock("supplies"); })
+      .Click("Form_ZonaMenu.BTN_Market")
+      .WaitFor("the traders are current", TPilot::DialogIsCurrent("Form_SelectTrader"))
+      .Screenshot(Shot("traders.png"))
+      .Click("Form_SelectTrader.cgsbBottom.Face_0")
+      .WaitFor("the market is open", TPilot::DialogIsCurrent("Form_Market"))
+      .Click("buy supplies", [] { return "Form_Market.spTraderList." + Good("supplies"); })
+      .WaitFor("the purchase is asked", TPilot::DialogIsCurrent("Window_Trading"))
+      // The count has the keyboard as the window opens: the digit typed replaces it, Enter trades.
+      .Key('2', "2")
+      .WaitFor("the count shows 2", TPilot::FrameShowsText("Window_Trading.ValueGoods", "2"))
+      .Screenshot(Shot("trading.png"))
+      .Key(VK_RETURN)
+      .WaitFor("two supplies bought", [&] { return Stock("supplies") == supplies + 2; })
+      .WaitFor("the market again", TPilot::DialogIsCurrent("Form_Market"))
+      .Do("note the food", [&] { food = Stock("food"); })
+      .Click("sell food", [] { return "Form_Market.sbPlayerList." + Good("food"); })
+      .WaitFor("the sale is asked", TPilot::DialogIsCurrent("Window_Trading"))
+      .Type("Window_Trading.ValueGoods", "5")
+      .WaitFor("the count shows 5", TPilot::FrameShowsText("Window_Trading.ValueGoods", "5"))
+      .Key(VK_ESCAPE)
+      .WaitFor("the market, nothing sold", [&] { return TPilot::DialogIsCurrent("Form_Market")() && Stock("food") == food; })
+      .Click("sell food again", [] { return "Form_Market.sbPlayerList." + Good("food"); })
+      .WaitFor("the sale is asked again", TPilot::DialogIsCurrent("Window_Trading"))
+      .Type("Window_Trading.ValueGoods", "10")
+      .WaitFor("the count shows 10", TPilot::FrameShowsText("Window_Trading.ValueGoods", "10"))
+      .Click("Window_Trading.BTN_Trading")
+      .WaitFor("ten food sold", [&] { return Stock("food") == food - 10; })
+      .WaitFor("the market once more", TPilot::DialogIsCurrent("Form_Market"))
+      .Screenshot(Shot("market.png"))
+      .Click("Form_Market.BTN_Back")
+      .WaitFor("the traders again", TPilot::DialogIsCurrent("Form_SelectTrader"))
+      .Click("Form_SelectTrader.BTN_Back")
+      .WaitFor("the zone menu at last", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+
+  // The rearm screen opens only over the recruiting; over the recruiting of the second zone, whose
+  // troops and figures differ, it must be drawn as over the first.
+  OpenZoneMenu(pilot, kSecondZone);
+  pilot.Click("Form_ZonaMenu.BTN_BuyUnits")
+      .WaitFor("the second zone's recruiting is current", TPilot::DialogIsCurrent("Form_BuyUnits"))
+      .Screenshot(Shot("recruiting-second-zone.png"))
+      .Click("Form_BuyUnits.BTN_Rearm")
+      .WaitFor("the rearming is current over it", TPilot::DialogIsCurrent("Form_Rearm"))
+      .Screenshot(Shot("rearm-over-second-recruiting.png"))
       .Click("Form_Rearm.BTN_Back")
-      .WaitFor("the world again", [] { return fMain->CurrentDialogIs(Form_World); });
+      .WaitFor("the second zone's menu again", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
 
   // The stock under each filter the world screen offers.
   Open(pilot, "MBTN_Stock", "Form_Sklad");
@@ -218,48 +305,20 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .Screenshot(Shot("stock.png"))
       .Click("Form_Sklad.BTN_Back");
 
-  // A trader: supplies bought, food sold.
-  pilot.Do("open the traders", [&] {
-         supplies = Stock("supplies");
-         Later([] { Form_SelectTrader->Show(Zone().ZoneIndex()); });
-       })
-      .WaitFor("the traders are current", TPilot::DialogIsCurrent("Form_SelectTrader"))
-      .Screenshot(Shot("traders.png"))
-      .Click("Form_SelectTrader.cgsbBottom.Face_0")
-      .WaitFor("the market is open", TPilot::DialogIsCurrent("Form_Market"))
-      .Click("buy supplies", [] { return "Form_Market.spTraderList." + Good("supplies"); })
-      .WaitFor("the purchase is asked", TPilot::DialogIsCurrent("Window_Trading"))
-      .Do("two pieces", [] { Window_Trading->ValueGoods->SetValue(2); })
-      .Screenshot(Shot("trading.png"))
-      .Click("Window_Trading.BTN_Trading")
-      .WaitFor("two supplies bought", [&] { return Stock("supplies") == supplies + 2; })
-      .WaitFor("the market again", TPilot::DialogIsCurrent("Form_Market"))
-      .Do("note the food", [&] { food = Stock("food"); })
-      .Click("sell food", [] { return "Form_Market.sbPlayerList." + Good("food"); })
-      .WaitFor("the sale is asked", TPilot::DialogIsCurrent("Window_Trading"))
-      .Do("ten pieces", [] { Window_Trading->ValueGoods->SetValue(10); })
-      .Click("Window_Trading.BTN_Trading")
-      .WaitFor("ten food sold", [&] { return Stock("food") == food - 10; })
-      .WaitFor("the market once more", TPilot::DialogIsCurrent("Form_Market"))
-      .Screenshot(Shot("market.png"))
-      .Click("Form_Market.BTN_Back")
-      .WaitFor("the traders again", TPilot::DialogIsCurrent("Form_SelectTrader"))
-      .Click("Form_SelectTrader.BTN_Back");
-
   // The workshop: supplies made from scrap and mutant parts.
   Open(pilot, "MBTN_AmmoUp", "Form_AmmoUp");
-  pilot.Do("note the supplies", [&] { supplies = Stock("supplies"); })
-      .Do("choose the supplies", [] {
+  pilot.Do("note the supplies made", [&] { supplies = Stock("supplies"); })
+      .Click("choose the supplies", [] {
         const auto& pairs = Game().Scenario().Receipts().ReceiptsByResult();
         for (std::size_t j = 0; j < pairs.size(); ++j)
-          if (pairs[j].first->Identificator() == "supplies")
-            Form_AmmoUp->ImgGoodsForUp_OnClick(TPilot::FindControl("Form_AmmoUp.ScrollBox1.Img_Player_Goods_" + std::to_string(j)));
+          if (pairs[j].first->Identificator() == "supplies") return "Form_AmmoUp.ScrollBox1.Img_Player_Goods_" + std::to_string(j);
+        return std::string("no receipt makes supplies");
       })
+      .WaitFor("the supplies' receipts show", TPilot::ControlVisible("Form_AmmoUp.cgbNext"))
       .Click("Form_AmmoUp.cgbNext")
       .WaitFor("the second receipt, of food alone", [] { return Form_AmmoUp->FReceiptOffset == 1; })
       .Screenshot(Shot("workshop-one-ingredient.png"))
-      // A second click at once would be a double click.
-      .Do("the third receipt", [] { Form_AmmoUp->cgbNextClick(nullptr); })
+      .Click("Form_AmmoUp.cgbNext")
       .WaitFor("the receipt from scrap and parts", [] {
         const TReceipt* receipt = Form_AmmoUp->ShownReceipt();
         const TGoodsInfo* second = receipt ? receipt->UpgradeResources()[1].Resource() : nullptr;
@@ -269,23 +328,31 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("supplies are made", [&] { return Stock("supplies") == supplies + 8; })
       .Click("Form_AmmoUp.BTN_Back");
 
-  // Diplomacy: money sent to the drifters and an alliance offered; their answer comes in their
-  // turn and is shown as the game log shows it.
-  pilot.Do("open the diplomacy with the drifters", [&] {
-         money = Fraction("drifters").GetResources(TFractionResources::frMoney);
-         Later([] {
-           Form_Diplomacy->Inicialization();
-           Form_Diplomacy->InicializationDynamicDependenceObj(&Fraction("drifters"));
-           Form_Diplomacy->ShowModal(true);
+  // Diplomacy, from a zone of the drifters: money given up once and sent, an alliance offered.
+  OpenZoneMenu(pilot, kDriftersZone);
+  pilot.Do("note the drifters' money", [&] {
+         PlayerHas([&](auto&) {
+           money = Fraction("drifters").GetResources(TFractionResources::frMoney);
+           return true;
          });
        })
+      .Click("Form_ZonaMenu.BTN_Diplomacy")
       .WaitFor("the diplomacy is current", TPilot::DialogIsCurrent("Form_Diplomacy"))
       .Screenshot(Shot("diplomacy.png"))
       .Click("Form_Diplomacy.BTN_Send_Money")
       .WaitFor("the amount is asked", TPilot::DialogIsCurrent("Window_DiplomacyMoney"))
-      .Do("a hundred", [] { Window_DiplomacyMoney->ValueMoney->SetValue(100); })
+      .Type("Window_DiplomacyMoney.ValueMoney", "50")
+      .Key(VK_ESCAPE)
+      .WaitFor("the diplomacy, nothing sent", [&] {
+        return TPilot::DialogIsCurrent("Form_Diplomacy")() &&
+               PlayerHas([&](auto&) { return Fraction("drifters").GetResources(TFractionResources::frMoney) == money; });
+      })
+      .Click("Form_Diplomacy.BTN_Send_Money")
+      .WaitFor("the amount is asked again", TPilot::DialogIsCurrent("Window_DiplomacyMoney"))
+      .Type("Window_DiplomacyMoney.ValueMoney", "100")
+      .WaitFor("the amount shows 100", TPilot::FrameShowsText("Window_DiplomacyMoney.ValueMoney", "100"))
       .Screenshot(Shot("diplomacy-money.png"))
-      .Click("Window_DiplomacyMoney.BTN_Send")
+      .Key(VK_RETURN)
       .WaitFor("the drifters have it", [&] {
         return PlayerHas([&](auto&) { return Fraction("drifters").GetResources(TFractionResources::frMoney) == money + 100; });
       })
@@ -295,30 +362,45 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
         return Form_Diplomacy->L_Message->Caption() == GetTextFromFile("[Form_Diplomacy].FT_0");
       })
       .Click("Form_Diplomacy.BTN_Back")
-      .Do("end the turn", [] {
-        TLobbyBase* lobby = TGameEngine::Lobby();
-        lobby->QueueTask([lobby] { EndTurn(*lobby); });
-      })
-      .WaitFor("the drifters answered", [] {
-        TGameHistoryLog& history = *TGameEngine::Events();
-        for (std::int32_t i = history.GetCount() - 1; i >= 0; --i)
-          if (dynamic_cast<const TDiplomacyReplyBase*>(history.GetEvent(i))) return true;
-        return false;
-      })
-      .Do("show the answer", [] {
-        TGameHistoryLog& history = *TGameEngine::Events();
-        for (std::int32_t i = history.GetCount() - 1; i >= 0; --i)
-          if (auto* reply = dynamic_cast<TDiplomacyReplyBase*>(history.GetEvent(i))) {
-            // The replay may have shown it meanwhile, on the player's turn.
-            Later([reply] {
-              if (!fMain->DialogOpened(Form_Diplomacy)) reply->TryShow();
-            });
-            return;
-          }
-      })
+      .WaitFor("the zone menu of the drifters' zone", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+
+  // The drifters answer in their turn; in the next one the answer's row in the game log shows it
+  // again.
+  EndTurn(pilot, 2);
+  pilot.WaitFor("the drifters answered", [] { return ReplyRow(*Form_World->clGameLog) >= 0; });
+  OpenLog(pilot);
+  pilot.WaitFor("the answer's row is drawn", TPilot::FrameShowsGridRow("Form_World.clGameLog", ReplyRow))
+      .ClickAt("Form_World.clGameLog", "click the answer's row", TPilot::GridCell(0, ReplyRow))
       .WaitFor("the answer is shown", TPilot::DialogIsCurrent("Form_Diplomacy"))
       .Screenshot(Shot("diplomacy-answer.png"))
-      .Click("Form_Diplomacy.BTN_Back")
+      .Click("Form_Diplomacy.BTN_Back");
+
+  // The main base left to the mutants on day 3 falls in their raid; on day 4 the log has the
+  // raid's row, drawn, and a click on it shows the battle.
+  EndTurn(pilot, 3);
+  pilot.Do("the main base is left to the mutants", [] {
+    TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
+    TZoneData& base = *Game().GetZoneData(kFirstZone);
+    ASSERT_EQ(Player().MainZone(), &base);
+    base.SetTroops({0, 0, 0, 0});
+    base.SetMutants({8, 4, 0, 0});
+    base.SetActiveMutantsPercent(100);
+  });
+  EndTurn(pilot, 4);
+  pilot.WaitFor("the main base is the mutants'", [] {
+    return PlayerHas([](auto&) { return Game().GetZoneData(kFirstZone)->Owner()->Identificator() == "Mutants"; });
+  });
+  OpenLog(pilot);
+  pilot.WaitFor("the raid's row is drawn", TPilot::FrameShowsGridRow("Form_World.clGameLog", RaidRow))
+      .Screenshot(Shot("game-log.png"))
+      .ClickAt("Form_World.clGameLog", "click the raid's row", TPilot::GridCell(0, RaidRow))
+      .WaitFor("the raid is shown", TPilot::DialogIsCurrent("Form_AtackResult"))
+      .Screenshot(Shot("raid.png"))
+      .Click("Form_AtackResult.BTN_Next")
+      .WaitFor("the battle's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      .Click("Form_AtackEnd.BTN_Next")
+      .WaitFor("back on the map", TPilot::DialogIsCurrent("Form_World"))
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
@@ -330,13 +412,23 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     EXPECT_EQ(shot.Width(), 1280);
     EXPECT_EQ(shot.Height(), 700);
   }
-  // Over the recruiting or over the map, the rearm screen is drawn alike: none of the recruiting's
-  // titles, portraits or figures shows through it.
-  const TPicture overRecruiting = TPilotFixture::Shot(Shot("rearm-over-recruiting.png"));
-  const TPicture overWorld = TPilotFixture::Shot(Shot("rearm-over-world.png"));
+  // Over the recruiting of either zone, the rearm screen is drawn alike: none of the recruiting's
+  // figures shows through it; and none of its titles or portraits is left as it was drawn.
+  const TPicture underFirst = TPilotFixture::Shot(Shot("recruiting.png"));
+  const TPicture underSecond = TPilotFixture::Shot(Shot("recruiting-second-zone.png"));
+  const TPicture overFirst = TPilotFixture::Shot(Shot("rearm-over-recruiting.png"));
+  const TPicture overSecond = TPilotFixture::Shot(Shot("rearm-over-second-recruiting.png"));
   EXPECT_GT(recruiting.size(), 40u);
-  for (const auto& [name, place] : recruiting) EXPECT_EQ(Changed(overRecruiting, overWorld, place), 0) << name;
-  EXPECT_EQ(Changed(overRecruiting, overWorld, Bounds(0, 0, 1280, 700)), 0);
+  EXPECT_GT(Changed(underFirst, underSecond, Bounds(0, 0, 1280, 700)), 0) << "the two recruitings look alike";
+  for (const auto& control : recruiting) {
+    const auto& [name, place] = control;
+    EXPECT_EQ(Changed(overFirst, overSecond, place), 0) << name;
+    // The frame's own buttons, such as Back, stand on both screens alike.
+    if (std::find(rearm.begin(), rearm.end(), control) == rearm.end()) {
+      EXPECT_GT(Changed(underFirst, overFirst, place), 0) << name;
+    }
+  }
+  EXPECT_EQ(Changed(overFirst, overSecond, Bounds(0, 0, 1280, 700)), 0);
   // The picture arrow shows another face of the fraction's, which the novices then wear.
   EXPECT_GT(Changed(TPilotFixture::Shot(Shot("rearm-face-own.png")), TPilotFixture::Shot(Shot("rearm-face-next.png")), portrait),
             2000);

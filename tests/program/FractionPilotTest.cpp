@@ -49,9 +49,7 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   });
   // Upgrades: the second of the list, "signalnet2", bought.
   Open(pilot, "MBTN_Upgrades", "Form_Tech");
-  pilot.Do("point at the second upgrade", [] {
-         Form_Tech->Img_TechMouseEnter(Form_Tech->cgsbList->FindComponent("Tech1"));
-       })
+  pilot.Hover("Form_Tech.cgsbList.Tech1")
       .Screenshot(Shot("upgrades.png"))
       .Click("Form_Tech.cgsbList.Tech1")
       .WaitFor("the purchase is asked", TPilot::DialogIsCurrent("Window_Dlg"))
@@ -99,8 +97,10 @@ TEST_F(FractionPilotTest, ThePlayerGovernsTheFractionThroughItsScreens) {
   Open(pilot, "MBTN_Ratings", "Form_Rating");
   pilot.Screenshot(Shot("rating.png")).Click("Form_Rating.BTN_Back");
   Open(pilot, "MBTN_Report", "Form_Report");
-  pilot.Do("sort by the zone", [] { Form_Report->ReportHeaderClick(nullptr, mbLeft, 1); })
-      .Do("sort by the troops", [] { Form_Report->ReportHeaderClick(nullptr, mbLeft, 10); })
+  pilot.ClickAt("Form_Report.Report", "sort by the zone", TPilot::GridTitle(1))
+      .WaitFor("sorted by the zone", [] { return Form_Report->ColSort == 1; })
+      .ClickAt("Form_Report.Report", "sort by the troops", TPilot::GridTitle(10))
+      .WaitFor("sorted by the troops", [] { return Form_Report->ColSort == 10; })
       .Do("note the first row", [&] { firstZoneBySecondColumn = Form_Report->Report->GetCells(10, 0); })
       .Screenshot(Shot("report.png"))
       .Key(VK_ESCAPE)

@@ -201,12 +201,13 @@ TPilot::TCondition SettledAtTheEnd() {
   };
 }
 
-// Closes the error box when it shows (a player lost, a player back): it would stand over the
-// buttons the pilot clicks.
+// No error box stands over the buttons the pilot clicks: one that shows (a player lost, a player
+// back) is closed with its button.
 TPilot::TCondition NoErrorBox() {
   return [] {
-    if (fMain->ErrorVisible()) fMain->ErrorClose();
-    return true;
+    if (!fMain->ErrorVisible()) return true;
+    TPilot::PushClick("fErrorMsg.BTN_Next");
+    return false;
   };
 }
 
@@ -239,6 +240,10 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
       })
       .Click("fErrorMsg.BTN_Next")
       .WaitFor("the type screen is current again", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+      // Esc leaves the screen also while the address has the keyboard.
+      .Type("Form_MultiPlayerType.eHostAddress", "127.0.0.1")
+      .Key(VK_ESCAPE)
+      .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
@@ -259,8 +264,15 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
       .Click("Form_MultiPlayerType.BTN_HotSeat")
       .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
-      .Click("Form_MultiplayerSettings.RBTN_PC_3")
+      // Esc goes back while a name has the keyboard; the name typed is kept for the next visit.
       .Type("Form_MultiplayerSettings.E_Player1", "Ann")
+      .Key(VK_ESCAPE)
+      .WaitFor("back on the type screen", [] { return TPilot::DialogIsCurrent("Form_MultiPlayerType")() && !TGameEngine::Lobby(); })
+      .Click("Form_MultiPlayerType.BTN_HotSeat")
+      .WaitFor("the settings again with the name", [] {
+        return TPilot::DialogIsCurrent("Form_MultiplayerSettings")() && Form_MultiplayerSettings->E_Player[0]->Text() == "Ann";
+      })
+      .Click("Form_MultiplayerSettings.RBTN_PC_3")
       .Type("Form_MultiplayerSettings.E_Player2", "Bob")
       .Type("Form_MultiplayerSettings.E_Player3", "Cid")
       .Click("Form_MultiplayerSettings.RBTN_ST_1");
@@ -386,13 +398,16 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
           if (Form_Chat->clChat->GetCells(1, i) == "my first day is over") return true;
         return false;
       })
+      // Enter sends the line typed; Esc closes the chat, the message field keeping the keyboard.
       .Type("Form_Chat.E_Message", "and mine too")
-      .Click("Form_Chat.BTN_Send")
+      .Key(VK_RETURN)
+      .WaitFor("the line is sent", [] { return Form_Chat->E_Message->Text().empty(); })
       .Screenshot(chat)
       .Do("read the chat", [&] {
         for (std::int32_t i = 0; i < Form_Chat->clChat->RowCount(); ++i) hostChat.push_back(Form_Chat->clChat->GetCells(1, i));
       })
-      .Click("Form_Chat.BTN_Back")
+      .Key(VK_ESCAPE)
+      .WaitFor("the chat is closed", [] { return !fMain->DialogOpened(Form_Chat); })
       // On the second day the link to the other program is cut while the host's player plays.
       .WaitFor("the second day is the host's turn", [] {
         const auto now = DayAndFraction();

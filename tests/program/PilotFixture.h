@@ -8,20 +8,25 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/CommandLine.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsForm/MainMenu.h"
+#include "UnitsForm/Zone/ZonaMenu.h"
+#include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenRandom.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -121,6 +126,59 @@ private:
   std::function<void(const std::string& AWindow)> FOnWindow;
   int FQuiet = 0;
 };
+// Where a player clicks zone AZone on the world's map: a point of the zone as the map shows it,
+// with no button or panel over it, the one with the most of the zone around it among those found
+// every 6 pixels; nothing while no part of the zone shows.
+inline TPilot::TLocator ZoneOnMap(std::int32_t AZone) {
+  return [AZone](const TControl& AMap) -> std::optional<TPoint> {
+    if (!Form_World->MapReady()) return std::nullopt;
+    const TGlobalMapOpenGL& map = Form_World->GlobalMap();
+    const auto in = [&](std::int32_t X, std::int32_t Y) {
+      const TPoint out{X + AMap.Left() - map.OffsetX(), Y + AMap.Top() - map.OffsetY()};
+      if (X < 0 || Y < 0 || X >= AMap.Width() || Y >= AMap.Height()) return false;
+      if (out.X < 0 || out.Y < 0 || out.X >= map.OutWidth() || out.Y >= map.OutHeight()) return false;
+      if (map.GetAreaAt(Form_World->GetGMCoords(out.X, out.Y)) != AZone) return false;
+      return Form_World->ControlAtPos({X + AMap.Left(), Y + AMap.Top()}, false, true) == &AMap;
+    };
+    std::optional<TPoint> best;
+    int bestAround = -1;
+    constexpr std::int32_t kStep = 6;
+    for (std::int32_t y = 0; y < AMap.Height(); y += kStep)
+      for (std::int32_t x = 0; x < AMap.Width(); x += kStep) {
+        if (!in(x, y)) continue;
+        int around = 0;
+        for (std::int32_t d = kStep; d <= 4 * kStep; d += kStep)
+          around += in(x - d, y) + in(x + d, y) + in(x, y - d) + in(x, y + d);
+        if (around <= bestAround) continue;
+        bestAround = around;
+        best = TPoint{x + AMap.Left() + Form_World->Left(), y + AMap.Top() + Form_World->Top()};
+      }
+    return best;
+  };
+}
+
+// The line of the saves list that names the save AName.
+inline TPilot::TListLine SaveNamed(const std::string& AName) {
+  return [AName](const TCGListBox& AList) {
+    for (std::int32_t i = 0; i < AList.Count(); ++i)
+      if (AList.Items().Get(i) == AName) return i;
+    return -1;
+  };
+}
+
+// The steps of a click on zone AZone of the world's map, once the map takes clicks.
+inline void ClickZone(TPilot& APilot, std::int32_t AZone) {
+  APilot.WaitFor("the map takes clicks", [] { return TPilot::DialogIsCurrent("Form_World")() && Form_World->MapReady(); })
+      .ClickAt("Form_World.oglWorldMap", "click zone " + std::to_string(AZone) + " on the map", ZoneOnMap(AZone));
+}
+
+// The steps of a click on zone AZone of the world's map, up to its zone menu.
+inline void OpenZoneMenu(TPilot& APilot, std::int32_t AZone) {
+  ClickZone(APilot, AZone);
+  APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
+    return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() && Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
+  });
+}
 
 // What the economy's screens trade, rearm with and make: 20 of each level-1 armour and weapon,
 // scrap, parts and food. Under the lobby's write lock.

@@ -127,14 +127,18 @@ TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
 TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheMenu) {
   const std::string shot = TV_BUILD_DIR "/world-vurnbasin-setup.png";
   fs::remove(shot);
-  bool stopped = false;
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
       .WaitFor("the world screen shows", WorldShown())
       .Screenshot(shot)
-      .Do("the game is left", [&] { TGameEngine::StopGame([&] { stopped = true; }); })
-      .WaitFor("the main menu is back", [&] { return stopped && TPilot::DialogIsCurrent("Form_MainMenu")(); })
+      // Esc opens the in-game menu, which leaves the game once asked.
+      .Key(VK_ESCAPE)
+      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_LeaveSession")
+      .WaitFor("leaving asks", TPilot::DialogIsCurrent("Window_Dlg"))
+      .Click("Window_Dlg.BTN_Next")
+      .WaitFor("the main menu is back", [] { return TPilot::DialogIsCurrent("Form_MainMenu")() && !TGameEngine::Lobby(); })
       .Click("Form_MainMenu.BTN_Exit");
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
@@ -370,13 +374,10 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
       .WaitFor("the campaigns are current after the game", TPilot::DialogIsCurrent("Form_Campanings"))
       .Click("Form_Campanings.BTN_LoadSave")
       .WaitFor("the saves list is current to load", TPilot::DialogIsCurrent("Window_SavesList"))
-      .Do("select t1", [] {
-        for (std::int32_t i = 0; i < Window_SavesList->List_Saves->Count(); ++i)
-          if (Window_SavesList->List_Saves->Items().Get(i) == "t1") Window_SavesList->List_Saves->SetItemIndex(i);
-      })
+      .ClickAt("Window_SavesList.List_Saves", "select t1", TPilot::ListLine(SaveNamed("t1")))
       .WaitFor("its preview shows", [] { return !Window_SavesList->L_Desc->Caption().empty(); })
       .Screenshot(shot)
-      .Do("load it", [] { Window_SavesList->List_SavesDblClick(nullptr); })
+      .ClickAt("Window_SavesList.List_Saves", "load it with a double click", TPilot::ListLine(SaveNamed("t1")), 2)
       .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
       .Screenshot(loadedShot)
       .Do("read what it says", [&loadedSays] { loadedSays = Window_Msg->L_Text->Caption(); })
@@ -460,9 +461,9 @@ TEST_F(PilotTest, TheCampaignsLoadASimulatorsSaveFromTheSavesList) {
       .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
       .Click("Form_Campanings.BTN_LoadSave")
       .WaitFor("the saves list is current", TPilot::DialogIsCurrent("Window_SavesList"))
-      .Do("select the save", [] { Window_SavesList->List_Saves->SetItemIndex(0); })
+      .ClickAt("Window_SavesList.List_Saves", "select the save", TPilot::ListLine(SaveNamed("ferrocove-day2")))
       .WaitFor("its preview shows", [] { return !Window_SavesList->L_Desc->Caption().empty(); })
-      .Do("load it", [] { Window_SavesList->List_SavesDblClick(nullptr); })
+      .ClickAt("Window_SavesList.List_Saves", "load it with a double click", TPilot::ListLine(SaveNamed("ferrocove-day2")), 2)
       .WaitFor("the loaded game says so", TPilot::DialogIsCurrent("Window_Msg"))
       .Click("Window_Msg.BTN_Next")
       .WaitFor("the game has begun", [] {
@@ -479,8 +480,8 @@ TEST_F(PilotTest, TheCampaignsLoadASimulatorsSaveFromTheSavesList) {
   EXPECT_EQ(day, 2);
 }
 
-// The options from the main menu: the window mode, a volume and the notification level chosen,
-// kept through a restart, and put back by Reset with the player's [Stats] kept.
+// The options from the main menu: the window mode, a volume, the notification level and the
+// nickname chosen, kept through a restart, and put back by Reset with the player's [Stats] kept.
 TEST_F(PilotTest, OptionsChosenAreKeptThroughARestartAndResetKeepsTheStats) {
   const std::string shot = TV_BUILD_DIR "/options-video.png";
   fs::remove(shot);
@@ -503,7 +504,11 @@ TEST_F(PilotTest, OptionsChosenAreKeptThroughARestartAndResetKeepsTheStats) {
       .Screenshot(shot)
       .Click("Form_OptionsVideo.RBTN_WindowModeWithoutTitle")
       .WaitFor("the window has no frame", [] { return GetVideoSettingsInt() == 1; })
-      .Click("Form_OptionsVideo.BTN_Back")
+      // A new nickname, and Esc closes the tab while the name has the keyboard.
+      .Click("Form_OptionsVideo.BTN_TabOther")
+      .WaitFor("the other tab is current", TPilot::DialogIsCurrent("Form_OptionsOther"))
+      .Type("Form_OptionsOther.E_NamePlayer", "Ace")
+      .Key(VK_ESCAPE)
       .WaitFor("the main menu is current", TPilot::DialogIsCurrent("Form_MainMenu"))
       .Click("Form_MainMenu.BTN_Exit");
   EXPECT_EQ(Run(choose), kExitSuccess);
@@ -537,7 +542,7 @@ TEST_F(PilotTest, OptionsChosenAreKeptThroughARestartAndResetKeepsTheStats) {
   const std::string reset = Folders.ReadFile(Folders.UserFolder() / "settings.ini");
   for (const char* gone : {"Video=1", "MusicVolume=", "NotificationCenterLevel="})
     EXPECT_EQ(reset.find(gone), std::string::npos) << gone << " in " << reset;
-  EXPECT_NE(reset.find("Nickname-Player-1=Pilot"), std::string::npos) << reset;
+  EXPECT_NE(reset.find("Nickname-Player-1=Ace"), std::string::npos) << reset;
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 // sent, an artefact search, the mutants of a zone cleared and a zone left. Each screen's picture
 // is saved into the build folder.
 //
-// The map's clicks go through the world screen's own handler, at the middle of the zone, which
-// the camera is moved to first.
+// The map is clicked where a zone shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +27,6 @@
 #include "UnitsForm/Zone/ZonaMenu.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsGameLogic/Lobby.h"
-#include "core/Threads.h"
 #include "platform/Picture.h"
 #include "tests/program/PilotFixture.h"
 
@@ -44,28 +42,13 @@ protected:
     TLobbyReadLock lock(*TGameEngine::Lobby());
     return APredicate();
   }
-  // A left click on the middle of zone AZone of the map, looked at first, at the next pass of
-  // the message loop (the screen it opens runs its own loop).
-  static void ClickZone(TPilot& APilot, std::int32_t AZone) {
-    APilot.Do("click zone " + std::to_string(AZone) + " on the map", [AZone] {
-      TThread::ForceQueue(nullptr, [AZone] {
-        TGlobalMapOpenGL& map = Form_World->GlobalMap();
-        const TPoint centre = map.GetAreaCenter(AZone);
-        const TPoint camera = Form_World->GetCameraPosition();
-        Form_World->DragCamera({centre.X - camera.X, centre.Y - camera.Y});
-        ASSERT_EQ(map.GetAreaAt(centre), AZone) << "the middle of zone " << AZone << " lies in another zone";
-        Form_World->WorldMapMouseUp(nullptr, mbLeft, {}, centre.X - map.CurrX() + map.OffsetX() - Form_World->oglWorldMap->Left(),
-                                    centre.Y - map.CurrY() + map.OffsetY() - Form_World->oglWorldMap->Top());
-      });
-    });
-  }
   // The steps of a click on zone AZone of the map: its zone menu.
   static void OpenZoneMenu(TPilot& APilot, std::int32_t AZone) {
     APilot.WaitFor("the map takes clicks", [] {
       return TPilot::DialogIsCurrent("Form_World")() && Form_World->MapReady() &&
              Form_World->GBModeView() == TGlobalMapViewMode::vmDefault;
     });
-    ClickZone(APilot, AZone);
+    APilot.ClickAt("Form_World.oglWorldMap", "click zone " + std::to_string(AZone) + " on the map", ZoneOnMap(AZone));
     APilot.WaitFor("the zone menu of zone " + std::to_string(AZone), [AZone] {
       return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone() &&
              Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
@@ -76,7 +59,7 @@ protected:
     const TGlobalMapViewMode mode = AAttack ? TGlobalMapViewMode::vmAttackSelect : TGlobalMapViewMode::vmMoveSelect;
     APilot.WaitFor("the map selects a target",
                    [mode] { return TPilot::DialogIsCurrent("Form_World")() && Form_World->GBModeView() == mode; });
-    ClickZone(APilot, ATo);
+    APilot.ClickAt("Form_World.oglWorldMap", "click zone " + std::to_string(ATo) + " on the map", ZoneOnMap(ATo));
   }
 };
 
@@ -98,11 +81,11 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   // The main base's menu from its line of the report, then the next zone of the wardens.
   pilot.Click("Form_World.MBTN_Report")
       .WaitFor("the report is current", TPilot::DialogIsCurrent("Form_Report"))
-      .Do("click the main base's name in the report", [] {
-        for (std::int32_t row = 0; row < Form_Report->Report->RowCount(); ++row)
-          if (Form_Report->Report->GetRowData(row) == 1)
-            TThread::ForceQueue(nullptr, [row] { Form_Report->ReportCellClick(nullptr, mbLeft, 1, row); });
-      })
+      .ClickAt("Form_Report.Report", "click the main base's name in the report", TPilot::GridCell(1, [](const TCGStringGrid& AGrid) {
+                 for (std::int32_t row = 0; row < AGrid.RowCount(); ++row)
+                   if (AGrid.GetRowData(row) == 1) return row;
+                 return -1;
+               }))
       .WaitFor("the zone menu of the main base", [] {
         return TPilot::DialogIsCurrent("Form_ZonaMenu")() && Form_ZonaMenu->Zone()->ZoneIndex() == 1;
       })

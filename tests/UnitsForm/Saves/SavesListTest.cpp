@@ -219,6 +219,26 @@ TEST_F(SavesListTest, TheCampaignsOpenTheListToLoadOverThemselves) {
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_Campanings));
 }
 
+// The list and the name hear Esc themselves; the window under the list must not hear it too.
+TEST_F(SavesListTest, EscInTheListOrTheNameClosesTheSavesListAlone) {
+  OpenCampaigns();
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "the name" : "the list");
+    OpenSavesList(save);
+    Pump();
+    if (save)
+      PostClick(*Window_SavesList->E_SaveName);
+    else
+      PostClick(*Window_SavesList->List_Saves);
+    Pump();
+    ASSERT_NE(fMain->cgsMainScene->KeyControl(), nullptr);
+    PostKey(VK_ESCAPE);
+    Pump();
+    EXPECT_FALSE(fMain->DialogOpened(Window_SavesList));
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_Campanings));
+  }
+}
+
 TEST_F(SavesListTest, ThePreviewNamesTheScenarioAndDescribesTheSave) {
   OpenCampaigns();
   OpenSavesList(false);
@@ -511,6 +531,25 @@ TEST_F(NetworkSavesTest, CancellingThePasswordReturnsToTheListWithoutAWord) {
   EXPECT_TRUE(fMain->CurrentDialogIs(Window_SavesList));
   EXPECT_EQ(TGameEngine::Lobby(), &lobby);
   EXPECT_FALSE(FM->FileExists(":active:\\main.ini")) << "no save was made current";
+}
+
+// The edit hears Esc itself; the list under the window must not hear it too.
+TEST_F(NetworkSavesTest, EscInThePasswordCancelsItAndTheListStaysOpen) {
+  HostLobby("stale");
+  OpenSavesList(false);
+  Select("coded");
+  bool pressed = false;
+  WhileRunning(
+      [&] {
+        if (pressed || !fMain->CurrentDialogIs(Window_Password)) return;
+        pressed = true;
+        PostClick(*Window_Password->E_Password);
+        PostKey(VK_ESCAPE);
+      },
+      [] { Window_SavesList->List_SavesDblClick(nullptr); });
+  EXPECT_TRUE(pressed);
+  EXPECT_FALSE(fMain->DialogOpened(Window_Password));
+  EXPECT_TRUE(fMain->CurrentDialogIs(Window_SavesList));
 }
 
 TEST_F(NetworkSavesTest, TheLobbysPasswordOpensItsSaveAndADamagedSaveIsNoWrongPassword) {

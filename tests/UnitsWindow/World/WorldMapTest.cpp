@@ -4,6 +4,9 @@
 // notification counter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,10 +26,12 @@
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/World/WorldInput.h"
 #include "UnitsWindow/wMain.h"
+#include "audio/MediaPlayer.h"
 #include "core/SysUtils.h"
 #include "platform/Input.h"
 #include "platform/Timers.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
+#include "tests/support/toolkit/ToolkitTestSupport.h"
 
 namespace WorldMapTest {
 
@@ -237,6 +242,57 @@ TEST_F(WorldMapTest, TheLogTrimsOnlyRowsBeforeTheIndexAndRowsWithoutEventDoNothi
   Form_World->AddToGameHistoryLog("a note", -1);
   Form_World->clGameLogCellClick(2, mbLeft);
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_World));
+}
+
+// The log's button acts as it goes down: any button plays the click, the left one shows the
+// log; the filters change the map without a sound. The log's rows are as wide as the grid, so
+// the pointer finds them.
+TEST_F(WorldMapTest, TheLogOpensOnThePressFillsItsWidthAndTheFiltersPlayNoSound) {
+  BeginGame("ferrocove", {0});
+  // The newest use of any sound.
+  const auto lastSound = [] {
+    TMediaClock::time_point last{};
+    for (const auto& [name, file] : MediaPlayer->UsedSounds()) last = std::max(last, file->LastUse());
+    return last;
+  };
+  const TRect button = Form_World->MBTN_Log->GetClientRectWithOffset();
+  const TPoint at{button.Left + button.Width() / 2, button.Top + button.Height() / 2};
+  TCGStringGrid& log = *Form_World->clGameLog;
+
+  TMediaClock::time_point before = lastSound();
+  PostClick(*Form_World->MBTN_Filter[1]);
+  Pump();
+  EXPECT_EQ(Form_World->MapHelper(), TMapHelper::mhArtifacts);
+  EXPECT_EQ(lastSound(), before) << "a filter plays nothing";
+
+  FPlatform.MouseMove(Window(), at);
+  FPlatform.MouseDown(Window(), at, mbRight);
+  Pump();
+  EXPECT_GT(lastSound(), before) << "the right button clicks too";
+  EXPECT_FALSE(log.Visible());
+  FPlatform.MouseUp(Window(), at, mbRight);
+  FPlatform.MouseDown(Window(), at);
+  Pump();
+  EXPECT_TRUE(log.Visible()) << "shown on the press";
+  FPlatform.MouseUp(Window(), at);
+  Pump();
+  EXPECT_TRUE(log.Visible()) << "the release does not hide it again";
+
+  // The row's text is drawn inside its cell's clip: as wide as the text at least.
+  const std::string row = "the first day begins";
+  Form_World->AddToGameHistoryLog(row, -1);
+  TestLog().Clear();
+  fMain->cgsMainScene->Invalidate();
+  Pump();
+  const std::vector<std::string> drawn = TestLog().Entries();
+  const auto text = std::find_if(drawn.begin(), drawn.end(), [&](const std::string& A) { return A.starts_with("text '" + row); });
+  ASSERT_NE(text, drawn.end());
+  const auto clip = std::find_if(std::make_reverse_iterator(text), drawn.rend(), [](const std::string& A) {
+    return A.starts_with("scissor ") && A != "scissor on" && A != "scissor off";
+  });
+  ASSERT_NE(clip, drawn.rend());
+  const std::string size = clip->substr(clip->rfind(' ') + 1);
+  EXPECT_GE(std::stoi(size.substr(0, size.find('x'))), static_cast<int>(8 * row.size())) << *clip;
 }
 
 TEST_F(WorldMapTest, TheNotificationButtonFollowsItsCounterAndARightClickEmptiesIt) {

@@ -3,17 +3,25 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 #include "CustomGraphicVCL/CGControls.h"
+#include "CustomGraphicVCL/CGEdits.h"
+#include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGFrame.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/SceneComponents.h"
 #include "OpenGLTools/GLFunctions.h"
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/wMain.h"
 #include "core/StrUtils.h"
 #include "platform/MessageLoop.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -56,6 +64,31 @@ bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
   AAt = Middle(*control);
   return true;
 }
+
+// The control the pilot clicked last (only compared, never used) and the tick by which the
+// click had been handled: the start of the pass after the one that pushed it.
+struct TLastClick {
+  const TControl* Control = nullptr;
+  std::uint32_t Tick = 0;
+  bool Pending = false;
+};
+TLastClick LastClick;
+
+// A second click on the same control within the double-click time would be a double click; a
+// player who means a new click lets that time pass first.
+bool TooSoonAfterTheLastClick(const TControl* AControl) {
+  if (AControl != LastClick.Control) return false;
+  if (LastClick.Pending) return true;
+  return TicksSince(LastClick.Tick, GetTickCount()) <= Platform().DoubleClickTime();
+}
+
+void NoteClick(const TControl* AControl) {
+  LastClick.Control = AControl;
+  LastClick.Pending = true;
+}
+
+// What a failed wait saw last, told with its time-out.
+std::string LastNote;
 
 void PushMove(std::uint32_t AWindow, TPoint AAt) {
   SDL_Event move{};
@@ -134,6 +167,21 @@ TPilot& TPilot::Click(std::string AName, std::function<std::string()> APath) {
   return *this;
 }
 
+TPilot& TPilot::ClickAt(const std::string& APath, std::string AName, TLocator ALocate, std::uint8_t AClicks) {
+  Add(std::move(AName), [APath, ALocate = std::move(ALocate), AClicks] {
+    const TControl* control = FindControl(APath);
+    const std::uint32_t window = SceneWindowId();
+    if (!Usable(control) || window == 0 || TooSoonAfterTheLastClick(control)) return false;
+    const std::optional<TPoint> at = ALocate(*control);
+    if (!at) return false;
+    PushMove(window, *at);
+    for (std::uint8_t click = 1; click <= AClicks; ++click) ::PushClick(window, *at, click);
+    NoteClick(control);
+    return true;
+  });
+  return *this;
+}
+
 TPilot& TPilot::Hover(const std::string& APath) {
   return Hover("hover " + APath, [APath] { return APath; });
 }
@@ -153,8 +201,11 @@ bool TPilot::PushClick(const std::string& APath) {
   std::uint32_t window = 0;
   TPoint at;
   if (!Locate(APath, window, at)) return false;
+  const TControl* control = FindControl(APath);
+  if (TooSoonAfterTheLastClick(control)) return false;
   PushMove(window, at);
   ::PushClick(window, at, 1);
+  NoteClick(control);
   return true;
 }
 
@@ -191,7 +242,10 @@ TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
     std::uint32_t window = 0;
     TPoint at;
     if (!Locate(APath, window, at)) return false;
+    const TControl* field = FindControl(APath);
+    if (TooSoonAfterTheLastClick(field)) return false;
     for (const std::uint8_t clicks : {1, 2}) ::PushClick(window, at, clicks);
+    NoteClick(field);
     // Whole characters, a few bytes of them to an event.
     for (std::size_t pos = 0; pos < AText.size();) {
       std::size_t end = pos;
@@ -264,17 +318,28 @@ bool TPilot::SaveScreenshot(const std::string& AFile) {
 TPicture TPilot::CaptureFrame() {
   TCGScene* scene = Scene();
   if (!scene || !scene->IsRenderingContextAvailable()) return TPicture();
+  return ReadFrame(Bounds(0, 0, scene->ClientWidth(), scene->ClientHeight()));
+}
+
+TPicture TPilot::ReadFrame(const TRect& ARect) {
+  TCGScene* scene = Scene();
+  if (!scene || !scene->IsRenderingContextAvailable()) return TPicture();
+  const int sceneHeight = scene->ClientHeight();
+  const TRect r{std::max(ARect.Left, 0), std::max(ARect.Top, 0), std::min(ARect.Right, scene->ClientWidth()),
+                std::min(ARect.Bottom, sceneHeight)};
+  if (r.Width() <= 0 || r.Height() <= 0) return TPicture();
   // Drawn without the swap, so the back buffer still holds the frame when it is read.
   scene->SetDoubleBuffered(false);
   scene->Paint();
   scene->SetDoubleBuffered(true);
-  const int width = scene->ClientWidth();
-  const int height = scene->ClientHeight();
+  const int width = r.Width();
+  const int height = r.Height();
   scene->GraphicContext()->Activate();
   GL.glFinish();
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 3);
   GL.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  GL.glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+  // The buffer's rows count from the bottom.
+  GL.glReadPixels(r.Left, sceneHeight - r.Bottom, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
   scene->GraphicContext()->Deactivate();
   TPicture picture(width, height, TPixelForm::pfRGB);
   for (int y = 0; y < height; ++y)
@@ -304,6 +369,154 @@ TPilot::TCondition TPilot::ControlVisible(const std::string& APath) {
   };
 }
 
+namespace {
+
+// What stands out from a picture's background (its commonest colour) by more than 60 in a
+// channel: how many pixels, and the box around them.
+struct TInk {
+  int Count = 0;
+  TRect Box;
+};
+
+TInk InkOf(const TPicture& APicture) {
+  std::map<std::uint32_t, int> colours;
+  const auto colour = [&](int AX, int AY) {
+    const std::uint8_t* pixel = APicture.Row(AY) + 3 * AX;
+    return std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[2];
+  };
+  for (int y = 0; y < APicture.Height(); ++y)
+    for (int x = 0; x < APicture.Width(); ++x) ++colours[colour(x, y)];
+  TInk ink;
+  if (colours.empty()) return ink;
+  const std::uint32_t background =
+      std::max_element(colours.begin(), colours.end(), [](const auto& A, const auto& B) { return A.second < B.second; })->first;
+  for (int y = 0; y < APicture.Height(); ++y)
+    for (int x = 0; x < APicture.Width(); ++x) {
+      const std::uint32_t c = colour(x, y);
+      bool stands = false;
+      for (int shift : {16, 8, 0}) stands = stands || std::abs(int(c >> shift & 0xFF) - int(background >> shift & 0xFF)) > 60;
+      if (!stands) continue;
+      ink.Box = ink.Count == 0 ? Bounds(x, y, 1, 1)
+                               : TRect{std::min(ink.Box.Left, x), std::min(ink.Box.Top, y), std::max(ink.Box.Right, x + 1),
+                                       std::max(ink.Box.Bottom, y + 1)};
+      ++ink.Count;
+    }
+  return ink;
+}
+
+// The part of a grid's cell (column ACol, row ARow) that shows, in the grid's own coordinates:
+// where the grid itself finds that column, then that row in the column's middle.
+std::optional<TRect> CellArea(const TCGStringGrid& AGrid, std::int32_t ACol, std::int32_t ARow) {
+  std::int32_t left = -1, right = -1;
+  for (std::int32_t x = 0; x < AGrid.Width(); ++x)
+    if (AGrid.GetColumn(x, 0) == ACol) {
+      if (left < 0) left = x;
+      right = x + 1;
+    }
+  if (left < 0) return std::nullopt;
+  std::int32_t top = -1, bottom = -1;
+  for (std::int32_t y = 0; y < AGrid.Height(); ++y)
+    if (AGrid.GetLine((left + right) / 2, y) == ARow) {
+      if (top < 0) top = y;
+      bottom = y + 1;
+    }
+  if (top < 0) return std::nullopt;
+  return TRect{left, top, right, bottom};
+}
+
+TPoint MiddleOf(const TRect& ARect, const TControl& AControl) {
+  const TRect on = dynamic_cast<const TCGControl&>(AControl).GetClientRectWithOffset();
+  return {on.Left + ARect.Left + ARect.Width() / 2, on.Top + ARect.Top + ARect.Height() / 2};
+}
+
+}  // namespace
+
+TPilot::TCondition TPilot::FrameShowsText(const std::string& APath, const std::string& AText) {
+  return [APath, AText] {
+    auto* edit = dynamic_cast<TCGEdit*>(FindControl(APath));
+    if (!edit || !edit->Showing()) return false;
+    if (edit->Text() != AText || !edit->EnsureTextReady()) {
+      LastNote = APath + " holds \"" + edit->Text() + "\"";
+      return false;
+    }
+    TRect area = edit->GetClientRectWithOffset();
+    edit->AdjustClientRect(area);
+    if (const auto* spin = dynamic_cast<const TCGSpinEdit*>(edit); spin && spin->UpDown())
+      area.Right -= spin->UpDown()->ButtonWidth();
+    const TInk ink = InkOf(ReadFrame(area));
+    const std::int32_t width = edit->TextObject()->CalculateSize().X;
+    LastNote = APath + " holds \"" + AText + "\" " + std::to_string(width) + " pixels wide; the frame shows " +
+               std::to_string(ink.Count) + " pixels of text from x " + std::to_string(ink.Box.Left) + ", " +
+               std::to_string(ink.Box.Width()) + " wide";
+    // From the text's start (the caret after it adds a few pixels) across about its width.
+    const std::int32_t start = ink.Box.Left + edit->TextOffset();
+    return ink.Count > 0 && start <= 4 && ink.Box.Width() >= width * 3 / 4 && ink.Box.Width() <= width + 8;
+  };
+}
+
+TPilot::TCondition TPilot::FrameShowsGridRow(const std::string& APath, TGridRow ARow) {
+  return [APath, ARow = std::move(ARow)] {
+    auto* grid = dynamic_cast<TCGStringGrid*>(FindControl(APath));
+    if (!grid || !grid->Showing()) return false;
+    const std::int32_t row = ARow(*grid);
+    TTextObjectBase* text = row >= 0 ? grid->CellObject(0, row) : nullptr;
+    const std::optional<TRect> area = text ? CellArea(*grid, 0, row) : std::nullopt;
+    if (!area) {
+      LastNote = APath + ": no row, or row " + std::to_string(row) + " takes no place on the screen";
+      return false;
+    }
+    const TRect on = grid->GetClientRectWithOffset();
+    const TInk ink = InkOf(ReadFrame(Bounds(on.Left + area->Left, on.Top + area->Top, area->Width(), area->Height())));
+    const std::int32_t width = text->CalculateSize().X;
+    LastNote = APath + " row " + std::to_string(row) + " \"" + grid->GetCells(0, row) + "\" " + std::to_string(width) +
+               " pixels wide; the frame shows " + std::to_string(ink.Count) + " pixels of text, " +
+               std::to_string(ink.Box.Width()) + " wide";
+    return width > 0 && ink.Count > 0 && ink.Box.Width() >= width / 2;
+  };
+}
+
+TPilot::TLocator TPilot::GridCell(std::int32_t ACol, TGridRow ARow) {
+  return [ACol, ARow = std::move(ARow)](const TControl& AControl) -> std::optional<TPoint> {
+    const auto* grid = dynamic_cast<const TCGStringGrid*>(&AControl);
+    const std::int32_t row = grid ? ARow(*grid) : -1;
+    if (row < 0) return std::nullopt;
+    const std::optional<TRect> area = CellArea(*grid, ACol, row);
+    if (!area) return std::nullopt;
+    return MiddleOf(*area, AControl);
+  };
+}
+
+TPilot::TLocator TPilot::GridTitle(std::int32_t ACol) {
+  return [ACol](const TControl& AControl) -> std::optional<TPoint> {
+    const auto* grid = dynamic_cast<const TCGStringGrid*>(&AControl);
+    if (!grid) return std::nullopt;
+    const std::int32_t y = grid->HeaderHeight() / 2;
+    std::optional<TRect> area;
+    for (std::int32_t x = 0; x < grid->Width(); ++x) {
+      if (grid->GetHeaderCell(x, y) != ACol) continue;
+      area = area ? TRect{area->Left, y, x + 1, y + 1} : Bounds(x, y, 1, 1);
+    }
+    if (!area) return std::nullopt;
+    return MiddleOf(*area, AControl);
+  };
+}
+
+TPilot::TLocator TPilot::ListLine(TListLine ALine) {
+  return [ALine = std::move(ALine)](const TControl& AControl) -> std::optional<TPoint> {
+    const auto* list = dynamic_cast<const TCGListBox*>(&AControl);
+    const std::int32_t line = list ? ALine(*list) : -1;
+    if (line < 0 || line >= list->Count()) return std::nullopt;
+    const std::int32_t x = list->Width() / 4;
+    std::optional<TRect> area;
+    for (std::int32_t y = 0; y < list->Height(); ++y) {
+      if (list->GetItemIndexAt(x, y) != line) continue;
+      area = area ? TRect{x, area->Top, x + 1, y + 1} : Bounds(x, y, 1, 1);
+    }
+    if (!area) return std::nullopt;
+    return MiddleOf(*area, AControl);
+  };
+}
+
 TCGScene* TPilot::Scene() { return fMain ? fMain->cgsMainScene : nullptr; }
 
 TControl* TPilot::FindControl(const std::string& APath) {
@@ -330,6 +543,11 @@ void TPilot::Fail(const std::string& AWhy) {
 }
 
 void TPilot::Pass() {
+  // A click pushed in an earlier pass has been handled by now.
+  if (LastClick.Pending) {
+    LastClick.Pending = false;
+    LastClick.Tick = GetTickCount();
+  }
   if (FInPass || FSteps.empty() || !FFailures.empty()) return;
   FInPass = true;
   struct TLeave {
@@ -353,7 +571,8 @@ void TPilot::Pass() {
     FDone.push_back(step.Name);
     FSteps.pop_front();
     FStepStarting = true;
+    LastNote.clear();
     return;
   }
-  if (now - FStepStarted > FLimit) Fail("timed out: " + step.Name);
+  if (now - FStepStarted > FLimit) Fail("timed out: " + step.Name + (LastNote.empty() ? "" : " (" + LastNote + ")"));
 }

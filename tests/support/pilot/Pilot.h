@@ -12,18 +12,28 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Types.h"
 #include "platform/Picture.h"
 #include "program/ProgramPilot.h"
 
 class TControl;
+class TCGListBox;
 class TCGScene;
+class TCGStringGrid;
 
 class TPilot : public IProgramPilot {
 public:
   using TCondition = std::function<bool()>;
+  // Where in a control a player clicks, in scene coordinates; nothing while that place is not
+  // on the screen.
+  using TLocator = std::function<std::optional<TPoint>(const TControl& AControl)>;
+  // A row or line of a grid or list, picked when the step runs; -1 while there is none.
+  using TGridRow = std::function<std::int32_t(const TCGStringGrid& AGrid)>;
+  using TListLine = std::function<std::int32_t(const TCGListBox& AList)>;
 
   // ALimit bounds each wait; it guards against a hang and is never a pause.
   explicit TPilot(std::chrono::seconds ALimit = std::chrono::seconds(60));
@@ -37,6 +47,9 @@ public:
   // The same for a control whose path is known only once the step runs (a grid's entry of the
   // running game), as the step AName.
   TPilot& Click(std::string AName, std::function<std::string()> APath);
+  // Clicks AClicks times at once (2: a double click) where ALocate points in the control at
+  // APath, as the step AName, once the control shows, is enabled and the place is on the screen.
+  TPilot& ClickAt(const std::string& APath, std::string AName, TLocator ALocate, std::uint8_t AClicks = 1);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
   // The same for a control whose path is known only once the step runs, as the step AName.
@@ -63,6 +76,22 @@ public:
   // The control at APath ("Frame.Control") shows on the scene.
   static TCondition ControlVisible(const std::string& APath);
 
+  // --- what the drawn frame shows: a frame is drawn and the place read back ---
+  // The edit at APath holds AText, and the frame shows it there: pixels that stand out from the
+  // field's background start at the text's place and span about the width the field's font
+  // gives AText. Text of any colour counts; text in the background's own colour shows nothing.
+  static TCondition FrameShowsText(const std::string& APath, const std::string& AText);
+  // The frame shows the text of the grid's row ARow in column 0: pixels standing out from the
+  // row's background across at least half the width its text takes.
+  static TCondition FrameShowsGridRow(const std::string& APath, TGridRow ARow);
+
+  // --- places to click ---
+  // The middle of the cell in column ACol of the grid's row ARow, of a column's title, of a
+  // list's line.
+  static TLocator GridCell(std::int32_t ACol, TGridRow ARow);
+  static TLocator GridTitle(std::int32_t ACol);
+  static TLocator ListLine(TListLine ALine);
+
   // For steps that decide as they go (a whole game): the left click of Click pushed at once,
   // false while the control is missing, hidden or disabled; the screenshot of Screenshot taken
   // at once, false without a drawing context.
@@ -71,6 +100,9 @@ public:
   // The next frame, drawn and read back before its swap; an empty picture without a drawing
   // context.
   static TPicture CaptureFrame();
+  // A frame drawn now (without the swap) and ARect of it, in scene coordinates, read back; an
+  // empty picture without a drawing context.
+  static TPicture ReadFrame(const TRect& ARect);
 
   // The control at APath: the first name a child of the scene, each further one a component
   // of the one before; null when there is none.
