@@ -35,7 +35,6 @@ void TWindow_DiplomacyMoney::DesignLayout() {
   ValueMoney->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
   ValueMoney->SetUpDown(DesignReference<TUpDownTemplate>("fMain.udtBig"));
   ValueMoney->SetMinValue(0);
-  ValueMoney->SetColor(clWhite);  // on its black field
   BTN_Send = DesignButton("BTN_Send", Bounds(kSide / 2 + 10, kSide - 80, 180, 50));
   BTN_Send->OnClick = Handler(&TWindow_DiplomacyMoney::BTN_SendClick);
   BTN_Back->SetBounds(kSide / 2 - 190, kSide - 80, 180, 50);

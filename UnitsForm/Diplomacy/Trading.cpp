@@ -48,7 +48,7 @@ TWindow_Trading::~TWindow_Trading() {
 
 void TWindow_Trading::DesignLayout() {
   SetBounds(0, 0, kSide, kSide);
-  L_Form->SetBounds(20, 16, kSide - 40, 36);
+  L_Form->SetBounds(20, 16, kSide - 40, 44);
   Img_Goods = DesignImage("Img_Goods", Bounds(20, 64, 100, 100));
   L_Goods_Name = DesignLabel("L_Goods_Name", "fMain.fgMain", Bounds(130, 64, 350, 30), taLeftJustify, clWhite, false);
   L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(130, 98, 350, 110), taLeftJustify, clSilver, true);
@@ -63,7 +63,6 @@ void TWindow_Trading::DesignLayout() {
   ValueGoods->SetFontGenerator(DesignReference<TCGFontGenerator>("fMain.fg14"));
   ValueGoods->SetUpDown(DesignReference<TUpDownTemplate>("fMain.udtBig"));
   ValueGoods->SetMinValue(0);
-  ValueGoods->SetColor(clWhite);  // on its black field
   ValueGoods->OnChange = Handler(&TWindow_Trading::ValueGoodsChange);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(20, 334, 220, 26), taRightJustify, clSilver, false);
   Img_Money2 = DesignImage("Img_Money2", Bounds(250, 332, 28, 28));
