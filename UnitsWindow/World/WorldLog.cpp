@@ -2,6 +2,7 @@
 // colours and clicks, the replay's 200 ms pacing, the end of the game (which starts no turn to
 // ask for the replay) and the notification counter.
 #include <algorithm>
+#include <cmath>
 
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
@@ -14,6 +15,35 @@
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "platform/Timers.h"
+
+namespace worldlog {
+
+// The relative luminance of a colour 0x00BBGGRR (sRGB).
+double Luminance(TColor AColour) {
+  const auto channel = [AColour](int AShift) {
+    const double v = ((AColour >> AShift) & 0xFF) / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
+}
+
+// An event's colour as the log's black field shows it: one too dark to read there (the pure blue
+// of a new day and of a turn's end) is mixed with white until it stands out 3:1 from black, the
+// least every text of the screens keeps.
+TColor ReadableOnBlack(TColor AColour) {
+  TColor colour = ColorToRGB(AColour) & 0xFFFFFF;
+  for (int step = 0; step < 16 && (Luminance(colour) + 0.05) / 0.05 < 3.0; ++step) {
+    TColor lighter = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int v = (colour >> shift) & 0xFF;
+      lighter |= (v + (255 - v + 7) / 8) << shift;
+    }
+    colour = lighter;
+  }
+  return colour;
+}
+
+}  // namespace worldlog
 
 void TForm_World::AddToGameHistoryLog(const std::string& AText, std::int32_t AIndex) {
   const std::int32_t row = clGameLog->RowCount();
@@ -57,7 +87,7 @@ void TForm_World::clGameLogDrawCell(std::int32_t ARow, TColor& AColour) {
   const std::int32_t index = clGameLog->GetRowData(ARow);
   TGameHistoryLog* history = TGameEngine::Events();
   if (index < 0 || !history || index >= history->GetCount()) return;
-  AColour = history->GetEvent(index)->GetColor();
+  AColour = worldlog::ReadableOnBlack(history->GetEvent(index)->GetColor());
 }
 
 void TForm_World::clGameLogCellClick(std::int32_t ARow, TMouseButton AButton) {

@@ -282,6 +282,16 @@ std::vector<TTourEntry> MakeStops() {
         APilot.Do("a purse, goods, mutants and defenders", GameFilled);
       });
   add("Form_World", "", W::twClicks, BackOnTheWorld, none);
+  // The game log's rows, in the colours of their events, over the map.
+  add("Form_World", "the game log", W::twClicks,
+      [](TPilot& APilot) {
+        APilot.Click("Form_World.MBTN_Log").WaitFor("the log shows its rows", [] {
+          return Form_World->clGameLog->Visible() && Form_World->clGameLog->RowCount() > 1;
+        });
+      },
+      [](TPilot& APilot) {
+        APilot.Click("Form_World.MBTN_Log").WaitFor("the log is closed", [] { return !Form_World->clGameLog->Visible(); });
+      });
   add("Window_StartStep", "", W::twOpener,
       [](TPilot& APilot) {
         OpenWith(
