@@ -381,9 +381,11 @@ std::string TFractionData::GenerateDescription(const TIdeologyInfo& AIdeology, s
 }
 
 std::string TFractionData::GenerateDescription(const TBuildInfo& ABuild, std::string_view ADelimeter) const {
-  std::string result = ABuild.Description() + '\r' + GenerateDescription(ABuild.FullBonuses(), ADelimeter);
-  if (ABuild.BuildBonus() == TBuildBonus::bbWorkShop) result = AddMessage(result, GameText("[Common_Strings].StatsHintWorkShop"), ADelimeter);
-  return result;
+  std::string bonuses = GenerateDescription(ABuild.FullBonuses(), ADelimeter);
+  // A workshop without bonuses names itself alone on the bonuses' line, with no separator first.
+  if (ABuild.BuildBonus() == TBuildBonus::bbWorkShop)
+    bonuses = AddMessage(bonuses, GameText("[Common_Strings].StatsHintWorkShop"), ADelimeter);
+  return ABuild.Description() + '\r' + bonuses;
 }
 
 std::string TFractionData::GenerateDescription(const TRuleInfo& ARule, std::string_view ADelimeter) const {

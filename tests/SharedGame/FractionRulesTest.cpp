@@ -314,8 +314,9 @@ TEST_F(FractionRulesTest, DescriptionsListTheNonZeroBonusesInTheirOrder) {
 
   const TBuildInfo& workshop = *Scenario->GetBuildByName("workshop");
   ASSERT_EQ(workshop.BuildBonus(), TBuildBonus::bbWorkShop);
-  EXPECT_EQ(Wardens().GenerateDescription(workshop, "|"),
-            "Tools\r" + Wardens().GenerateDescription(workshop.FullBonuses(), "|") + "|workshop");
+  // The sample's workshop has no bonuses: its line names it alone.
+  ASSERT_EQ(Wardens().GenerateDescription(workshop.FullBonuses(), "|"), "");
+  EXPECT_EQ(Wardens().GenerateDescription(workshop, "|"), "Tools\rworkshop");
 }
 
 }  // namespace

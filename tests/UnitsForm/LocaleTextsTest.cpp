@@ -79,7 +79,7 @@ TEST_F(EnglishTourTest, InASinglePlayersGameNothingShownIsRussian) {
     ExpectShown("Form_Spy", GetTextFromFile(key));
   ExpectShown("Form_SearchArts", GetTextFromFile("[Form_SearchArts].TitleText"));
   // The workshop's button tells in its hint that it is one.
-  ExpectShown("Form_Buildings", ", " + GetTextFromFile("[Common_Strings].StatsHintWorkShop"));
+  ExpectShown("Form_Buildings", GetTextFromFile("[Common_Strings].StatsHintWorkShop"));
 
   Go(tpGame, &TScreenTour::LinkDuringAGame);
   ExpectShown("Window_Dlg", GetTextFromFile("[fMain].ConnectToNewServer"));
@@ -129,7 +129,7 @@ TEST_F(RussianTourTest, TheTextsThatBecameLanguageKeysReadAsBefore) {
   for (const char* screen : {"Form_Spy", "Form_SearchArts", "Form_Buildings", "Window_SavesList"}) Visit(screen);
   for (const char* rank : {"Новичок", "Опытный", "Ветеран", "Мастер"}) ExpectShown("Form_Spy", rank);
   ExpectShown("Form_SearchArts", "Поиск артефактов");
-  ExpectShown("Form_Buildings", ", Мастерская");
+  ExpectShown("Form_Buildings", "\rМастерская");
   Go(tpGame, &TScreenTour::TooLargeSum);
   ExpectShown("Window_Msg", "Слишком большая сумма!");
   Go(tpGame, &TScreenTour::LoadTheSave);
