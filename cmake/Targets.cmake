@@ -55,6 +55,9 @@ function(tv_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tv_testmain GTest::gtest GTest::gmock)
   tv_unity(${name})
+  # The tests check the optimised libraries they link; their own code (assertion macros, tables
+  # of cases) compiles at -O1 in an optimised build, a quarter cheaper than at -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300
                LABELS "${ARG_LABELS}")
