@@ -2,7 +2,14 @@
 # TV_UNITY_BATCH (in name order), one translation unit per batch. A developer's build batches as
 # CI does, so a clash shows at once. The rules that keep files batchable and the opt-outs are in
 # docs/ARCHITECTURE.md ("Builds and CI time").
-set(TV_UNITY_BATCH 8 CACHE STRING "Source files per unity batch (0: one batch per target)")
+# Trees configured when the default was 8 move to 16 like a new tree, so that they batch as CI
+# does; a value chosen by hand since is kept.
+if(EXISTS ${CMAKE_BINARY_DIR}/CMakeCache.txt AND NOT DEFINED CACHE{TV_UNITY_BATCH_DEFAULT}
+   AND "${TV_UNITY_BATCH}" STREQUAL "8")
+  set(TV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: one batch per target)" FORCE)
+endif()
+set(TV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: one batch per target)")
+set(TV_UNITY_BATCH_DEFAULT 16 CACHE INTERNAL "The default TV_UNITY_BATCH the tree was configured with")
 function(tv_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TV_UNITY_BATCH})
   # In a batch each .cpp file is an included one, so GCC would warn, as for a header, of its
@@ -48,6 +55,9 @@ function(tv_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tv_testmain GTest::gtest GTest::gmock)
   tv_unity(${name})
+  # The tests check the optimised libraries they link; their own code (assertion macros, tables
+  # of cases) compiles at -O1 in an optimised build, a quarter cheaper than at -O2.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300
                LABELS "${ARG_LABELS}")
