@@ -558,6 +558,8 @@ void TLobbyBase::QueueTask(std::int32_t AValue, std::function<void(std::int32_t)
 }
 
 void TLobbyBase::ClearTasks(bool AWait) {
+  // The workers stopped already (a lobby closed a second time).
+  if (!FTasks) return;
   if (FTasks->Paused()) FTasks->SetPaused(false);
   FTasks->Clear(AWait);
 }

@@ -284,7 +284,7 @@ void TLobbyIPClient::UIReconnect() {
 
 void TLobbyIPClient::Reconnect() {
   DropClientThread();
-  if (Destroing() || !FAutoConnector) return;
+  if (Destroing() || FConnectorGoing.load() || !FAutoConnector) return;
   LogWithStack(this, "Reconnect", "Reconnect");
   std::unique_ptr<TConnectionList> list = FConnectList ? FConnectList->Clone() : std::make_unique<TConnectionList>();
   FAutoConnector->DoClientConnection(std::move(list), [this](TClientThread*, TConnectionData*) { OnDisconnected(); }, *this);
@@ -977,9 +977,13 @@ void TLobbyIPClient::ProcessClose() {
   if (!FKicked && FLobbyInitialized && SendToHost(LOBBY_Leave))
     // The farewell goes out before the connection does.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The lobby's task thread may be reconnecting through the connector: the reconnection
+  // running ends, and none queued touches it, before the connector goes.
+  FConnectorGoing = true;
+  WakeLoader();
+  ClearTasks(true);
   FAutoConnector.reset();
   DropClientThread();
-  WakeLoader();
   const std::int32_t mine = FindIndex(ID());
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
     if (i != mine) SetClientState(i, TClientState::psOffline);

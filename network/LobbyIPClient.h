@@ -198,4 +198,6 @@ private:
   std::string FAddress;
   std::unique_ptr<TConnectionList> FConnectList;
   std::unique_ptr<TAutoClientConnector> FAutoConnector;
+  // Set once closing frees the connector: a reconnection queued meanwhile leaves it alone.
+  std::atomic<bool> FConnectorGoing{false};
 };
