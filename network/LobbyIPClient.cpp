@@ -216,6 +216,11 @@ void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData& AConnectio
 
 void TLobbyIPClient::ClientError(TClientThread*, TConnectionData*, std::int32_t AError) {
   LogWithStack(this, "OnError", Format("Error %d", AError));
+  // A host that said it leaves may reset its end as it goes: that is its leaving, told already.
+  if (FServerLeave) {
+    WakeLoader();
+    return;
+  }
   const TFormatArg args[] = {TFormatArg(AError)};
   TGlobal::ShowErrorMessageAsync(AError == -1 ? GameText("[Window_ErrorMsg].Multiplayer_ServerUnavailable")
                                               : KeyText("[Window_ErrorMsg].Multiplayer_ConnectionError", args),

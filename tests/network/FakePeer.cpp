@@ -1,6 +1,7 @@
 #include "tests/network/FakePeer.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <chrono>
 
@@ -54,6 +55,13 @@ void TFakePeer::Close() {
   if (FSocket == INVALID_SOCKET_HANDLE) return;
   SocketClose(FSocket);
   FSocket = INVALID_SOCKET_HANDLE;
+}
+
+void TFakePeer::Reset() {
+  if (FSocket == INVALID_SOCKET_HANDLE) return;
+  const linger now{1, 0};
+  ::setsockopt(FSocket, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+  Close();
 }
 
 void TFakePeer::Send(std::uint16_t AType, const std::vector<std::uint8_t>& APayload, std::optional<std::uint16_t> ASize) {

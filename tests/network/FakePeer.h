@@ -25,6 +25,8 @@ public:
   std::uint16_t ListenPort() const { return FListenPort; }
   bool Accept();
   void Close();
+  // Closes with a reset, as a peer's end does when it leaves unread data behind.
+  void Reset();
 
   // One frame with the payload as given; ASize overrides the length field.
   void Send(std::uint16_t AType, const std::vector<std::uint8_t>& APayload = {}, std::optional<std::uint16_t> ASize = {});

@@ -375,4 +375,16 @@ TEST_F(ClientHostLeavesTest, TheHostsLastEventsApplyWithThePlayersAsTheHostHadTh
   EXPECT_FALSE(Client().ClientStateInfo(0).FAIIsPlayed.load());
 }
 
+TEST_F(ClientHostLeavesTest, AHostThatResetsItsEndAfterLeavingIsNoConnectionError) {
+  LoadGame();
+  FHost->Send(LOBBY_Leave);
+  Sync();
+  FHost->Reset();
+  ASSERT_TRUE(NetPumpUntil([this] { return FNoting->HostLost.load(); }));
+  NetSettle();
+  PumpAll();
+  // The host said it leaves: its end is news once, not a failed connection too.
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{GameText("[Window_ErrorMsg].Multiplayer_ServerLeave")});
+}
+
 }  // namespace
