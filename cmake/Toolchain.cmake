@@ -46,6 +46,14 @@ foreach(lang C CXX)
   set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
 endforeach()
 
+# lld links a test program in a third of ld's time (the ASan `test_unitsform` 4.3 -> 1.3 s);
+# a machine without it links with ld.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TV_HAVE_LLD)
+if(TV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(TV_SANITIZE STREQUAL "address")
   # Without UBSan's null and alignment checks: at -O0 they instrument every member access, and
   # cost half the objects' size and a quarter of their compile time. A null dereference still

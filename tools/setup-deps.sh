@@ -6,7 +6,7 @@ pkgs=(g++ cmake ninja-build ccache pkg-config python3
   xvfb xauth x11-apps imagemagick libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev libzip-dev zipcmp zipmerge ziptool
   libcurl4-openssl-dev libssl-dev libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang-19 libclang-rt-19-dev sox unzip zip openssl)
+  clang-19 libclang-rt-19-dev lld sox unzip zip openssl)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

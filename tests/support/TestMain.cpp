@@ -7,15 +7,12 @@
 #include <cstdlib>
 
 #include "core/Threads.h"
-#include "platform/LeakSuppressions.h"
+#include "platform/SanitizerDefaults.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// The display stack (SDL, the GL dispatch library and Mesa's driver under it) keeps caches for
-// the life of the process. The driver is unloaded when the window layer shuts down, so its
-// blocks would show as leaks of an unknown module: keeping it mapped lets these names match.
-// fontconfig loses a few bytes of its own while it parses its configuration.
-extern "C" const char* __lsan_default_suppressions() { return kDisplayStackLeakSuppressions; }
-
+// The display stack's driver is unloaded when the window layer shuts down, so the blocks it
+// keeps would show as leaks of an unknown module: keeping it mapped lets the suppressions'
+// names match.
 static void KeepGLDriverMapped() {
   for (const char* name : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "libglapi.so.0", "libgbm.so.1",
                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",

@@ -7,6 +7,7 @@
 
 #include "FileManagerUtils/CommandLine.h"
 #include "platform/RealFiles.h"
+#include "platform/SanitizerDefaults.h"
 #include "services/DebugUtils.h"
 #include "core/Threads.h"
 #include "program/Program.h"

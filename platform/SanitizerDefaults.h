@@ -1,0 +1,21 @@
+#pragma once
+// What an executable of a sanitizer build hands its sanitizer. Included once per executable,
+// by the file that holds main(): it defines the sanitizers' hooks.
+
+#if defined(__SANITIZE_ADDRESS__)
+// What the display stack keeps for the life of the process (SDL, the GL dispatch library and
+// Mesa's driver under it, fontconfig's parsed configuration).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2-2.0.so\nleak:libGLdispatch.so\nleak:swrast_dri.so\nleak:kms_swrast_dri.so\n"
+         "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n"
+         "leak:libfontconfig.so\n";
+}
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer clears the shadow of a block from 64 KiB up by mapping it anew, and each new
+// mapping flushes the address translations of every thread. The software renderer allocates
+// such blocks for each frame it draws: on a display test that was half the time, most of it in
+// the kernel. Blocks below 16 MiB have their shadow cleared in place.
+extern "C" const char* __tsan_default_options() { return "clear_shadow_mmap_threshold=16777216"; }
+#endif
