@@ -16,6 +16,7 @@ extern "C" const char* __lsan_default_suppressions() {
 // ThreadSanitizer clears the shadow of a block from 64 KiB up by mapping it anew, and each new
 // mapping flushes the address translations of every thread. The software renderer allocates
 // such blocks for each frame it draws: on a display test that was half the time, most of it in
-// the kernel. Blocks below 16 MiB have their shadow cleared in place.
-extern "C" const char* __tsan_default_options() { return "clear_shadow_mmap_threshold=16777216"; }
+// the kernel. Blocks below 1 MiB have their shadow cleared in place; larger ones, often left
+// mostly untouched (the game logic's), are still cheaper to map anew.
+extern "C" const char* __tsan_default_options() { return "clear_shadow_mmap_threshold=1048576"; }
 #endif
