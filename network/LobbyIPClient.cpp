@@ -159,7 +159,8 @@ TLobbyIPClient::~TLobbyIPClient() {
 // --- the connection --------------------------------------------------------------------------
 
 void TLobbyIPClient::BeginLobbyInit(const TGameSaveData* AGameSave) {
-  TV_ASSERT(!ClientThread(), "TLobbyIPClient нельзя использовать дважды!");
+  // Opened once: a close frees the connector (the screens free a closed client lobby).
+  TV_ASSERT(!ClientThread() && FAutoConnector, "TLobbyIPClient нельзя использовать дважды!");
   {
     TLobbyWriteLock lock(*this, "BeginLobbyInit");
     FPlayerIndexes.clear();

@@ -506,6 +506,18 @@ void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, c
 
 void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
   TV_ASSERT(FListeners.empty() && !FListenerSteam, "TLobbyIPHost нельзя использовать дважды!");
+  // The lobby screen's Back closes the lobby and leaves it installed; the scenario's Next opens
+  // it again. What the last opening left goes: its close refused every connection, and its
+  // players' chat times would hold back the new players in their slots.
+  FClosing = false;
+  {
+    std::lock_guard lock(FChatTimesLock);
+    FChatTimes.fill(std::nullopt);
+  }
+  {
+    std::lock_guard lock(FPendingLock);
+    FPending.clear();
+  }
   TNetworkLobby::BeginLobbyInit(AGameSave);
   const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
   TV_ASSERT(constants, "No scenario is chosen");

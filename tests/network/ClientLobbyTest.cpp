@@ -48,6 +48,12 @@ TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
   }
 }
 
+TEST_F(ClientLobbyTest, AClosedClientLobbyRefusesToOpenAgain) {
+  TLobbyIPClient& client = MakeClient();
+  client.Close();
+  EXPECT_THROW(client.BeginLobbyInit(nullptr), EAssertionFailed) << "its connector is gone with the close";
+}
+
 TEST_F(ClientLobbyTest, InfoIsTakenOnceAndPlayerListsAreCheckedBeforeUse) {
   MakeClient();
   Introduce();

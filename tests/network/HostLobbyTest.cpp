@@ -183,6 +183,37 @@ TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
   EXPECT_EQ(Players(), 2);
 }
 
+TEST_F(HostLobbyTest, ALobbyClosedAndOpenedAgainAdmitsAndHearsNewPlayers) {
+  // The lobby screen's Back closes the lobby, which stays installed; the scenario's Next opens
+  // the same lobby again.
+  const auto heard = [this](const std::string& AText) {
+    for (const TPlayerMessage& line : Host().GetMessageLogFor(ChatAllPlayers))
+      if (line.Text == AText) return true;
+    return false;
+  };
+  MakeHost();
+  TFakePeer first;
+  const auto firstInfo = Join(first, "First");
+  ASSERT_TRUE(firstInfo);
+  first.SendRecord(LOBBY_ChatMessage, TLobbyChatMessage{firstInfo->YourId, ChatAllPlayers, "before"});
+  ASSERT_TRUE(NetPumpUntil([&] { return heard("before"); }));
+  Host().Close();
+  EXPECT_TRUE(first.WaitFor(LOBBY_Leave));
+  EXPECT_TRUE(first.WaitClosed());
+
+  Host().BeginLobbyInit(nullptr);
+  EXPECT_EQ(Players(), 1);
+  TFakePeer second;
+  const auto info = Join(second, "Second");
+  ASSERT_TRUE(info) << "a newcomer is admitted once the lobby is open again";
+  EXPECT_TRUE(WaitPlayers(second, 2));
+  EXPECT_EQ(NameOf(1), "Second");
+  // Its first line is taken at once, as the first line of slot 1 is in a lobby never closed.
+  second.SendRecord(LOBBY_ChatMessage, TLobbyChatMessage{info->YourId, ChatAllPlayers, "after"});
+  EXPECT_TRUE(NetPumpUntil([&] { return heard("after"); }));
+  EXPECT_FALSE(heard("before")) << "the chat starts empty";
+}
+
 TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheOwn) {
   MakeHost();
   TFakePeer first;
