@@ -21,6 +21,7 @@
 #include "core/Format.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkEvents.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
@@ -541,7 +542,8 @@ void TLobbyIPClient::ClientOnPlayerFractionChanged(TScenarioSettings*) {
 }
 
 void TLobbyIPClient::LobbyError(const TFrame& AFrame) {
-  const std::string text = TChunkMessage<TLobbyRawData>(AFrame).Value.Text;
+  // The host refuses in fixed texts; the player reads a known one in his language.
+  const std::string text = RefusalText(TChunkMessage<TLobbyRawData>(AFrame).Value.Text);
   TThread::Queue(this, [this, text] {
     TGlobal::ShowErrorMessage(text);
     Close();

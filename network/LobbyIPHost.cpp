@@ -21,6 +21,7 @@
 #include "core/MemoryResource.h"
 #include "core/StrUtils.h"
 #include "core/Streams.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkEvents.h"
 #include "network/SteamTransport.h"
 #include "network/TcpTransport.h"
@@ -628,7 +629,7 @@ std::shared_ptr<TMessageDispatcher> TLobbyIPHost::CreateConnectionDispatcher(con
 bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID) {
   TV_ASSERT(IsWriteLockedByCurrentThread(), "Admission holds the lobby's write lock");
   const std::string peer = PeerIdentity(AData.Identificator());
-  if (GetBannedList().Contains(peer)) throw LobbyIPHostCpp::ERefusal("Вас забанил сервер.");
+  if (GetBannedList().Contains(peer)) throw LobbyIPHostCpp::ERefusal(RefusalBanned.Wire);
   std::int32_t index = -1;
   std::int64_t id = AUserID;
   bool rejoin = false;
@@ -636,11 +637,11 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
     const auto found = FPlayerIndexes.find(AUserID);
     // A rejoin counts only from the peer that had the slot.
     if (AUserID == 0 || found == FPlayerIndexes.end() || GetConnectionInfo(found->second).Peer() != peer)
-      throw LobbyIPHostCpp::ERefusal("Игра уже запущена, присоединение невозможно!");
+      throw LobbyIPHostCpp::ERefusal(RefusalStarted.Wire);
     index = found->second;
     switch (GetClientState(index)) {
-      case TClientState::psOffline: throw LobbyIPHostCpp::ERefusal("Вас исключили из игры.");
-      case TClientState::psOnline: throw LobbyIPHostCpp::ERefusal("Что-то пошло не так, попробуйте ещё раз.");
+      case TClientState::psOffline: throw LobbyIPHostCpp::ERefusal(RefusalRemoved.Wire);
+      case TClientState::psOnline: throw LobbyIPHostCpp::ERefusal(RefusalRetry.Wire);
       case TClientState::psReconecting: break;
     }
     rejoin = true;
@@ -660,7 +661,7 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
       throw;
     }
     FUpdatePlayers = false;
-    if (index < 0) throw LobbyIPHostCpp::ERefusal("Кол-во игроков превышено!");
+    if (index < 0) throw LobbyIPHostCpp::ERefusal(RefusalFull.Wire);
   }
   TServerClientStateInfo& info = GetConnectionInfo(index);
   const TClientState previous = info.FClientState.load();
