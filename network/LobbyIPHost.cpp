@@ -1260,24 +1260,27 @@ void TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
   std::string name;
   std::shared_ptr<TClientData> connection;
   {
+    // The vote's end and the removal are one step under the kick lock: no vote about the
+    // player begins between the two, and none is counted against a player already gone.
     TLobbyReadLock lock(*this);
+    std::lock_guard kick(FKickLock);
     if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
-    const TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+    TServerClientStateInfo& info = GetConnectionInfo(AIndex);
     message.PlayerID = info.FUserID.load();
     connection = info.Connection();
     if (AIndex < PlayersCount()) name = PlayerName(AIndex);
+    StoreVoteState(AIndex, TVoteState::vsNone);
+    if (AIsKicked) info.FClientState = TClientState::psOffline;
   }
   message.IsKicked = AIsKicked;
   message.IsSelfLeave = AIsSelfLeave;
-  // The state changed under the kick lock already; this only tells.
-  GetConnectionInfo(AIndex).FVoteState = TVoteState::vsNone;
+  // Told once both locks are let go, as a vote is.
+  if (AIsKicked)
+    LogOutputDebug(this, "KickPlayer", Format("Index: %d, State: %s", AIndex, ClientStateName(TClientState::psOffline)));
   OnClientStateChanged().Notify(AIndex);
-  if (AIsKicked) {
-    if (!AIsSelfLeave) {
-      const TFormatArg args[] = {TFormatArg(name)};
-      OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_PlayerKick", args));
-    }
-    SetClientState(AIndex, TClientState::psOffline);
+  if (AIsKicked && !AIsSelfLeave) {
+    const TFormatArg args[] = {TFormatArg(name)};
+    OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_PlayerKick", args));
   }
   SendNetworkMessage(LOBBY_KickPlayer, message.Encode(), -1);
   // Out of the game: its connection goes once it has been told.
