@@ -508,9 +508,13 @@ void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, c
 void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
   TV_ASSERT(FListeners.empty() && !FListenerSteam, "TLobbyIPHost нельзя использовать дважды!");
   // The lobby screen's Back closes the lobby and leaves it installed; the scenario's Next opens
-  // it again. What the last opening left goes: its close refused every connection, and its
-  // players' chat times would hold back the new players in their slots.
+  // it again. What the last opening left goes: its close refused every connection, its players'
+  // chat times would hold back the new players in their slots, and its Steam listener's
+  // address is not the next one's (which tells its own).
   FClosing = false;
+  std::erase_if(FFullConnectionsList.NetworkInterfaces(), [](const TAddressInfo& AAddress) {
+    return AAddress.AddressType == TAddressInfo::TAddressType::atSteam;
+  });
   {
     std::lock_guard lock(FChatTimesLock);
     FChatTimes.fill(std::nullopt);

@@ -120,6 +120,27 @@ TEST_F(HostLobbyScreenTest, BackAndTheScenarioAgainOpenTheLobbyToANewPlayerOnThe
   EXPECT_TRUE(TakeError().empty());
 }
 
+TEST_F(HostLobbyScreenTest, TheSteamAddressOfAClosedLobbyIsNotOfferedWhenItOpensAgain) {
+  TLobbyIPHost& host = HostScenario("ferrocove");
+  const std::size_t before = host.FullConnectionsList().NetworkInterfaces().size();
+  AfterNextPass([] {
+    if (fMain->CurrentDialogIs(Window_ServerInfo)) Window_ServerInfo->BTN_BackClick(nullptr);
+  });
+  std::thread([&host] { host.ServerFakeIPReady("169.254.3.4:27015"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return host.FullConnectionsList().NetworkInterfaces().size() == before + 1; }));
+  Pump();
+  ASSERT_TRUE(fMain->CurrentDialogIs(Form_Scenario_Settings));
+  PostClick(*Screen().BTN_Back);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenarios); }));
+  Form_Scenarios->Scenario_Click(ScenarioButton("ferrocove"));
+  Form_Scenarios->BTN_NextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
+  // The next Steam listener tells its own address; the closed one's would lead nowhere.
+  for (const TAddressInfo& address : host.FullConnectionsList().NetworkInterfaces())
+    EXPECT_NE(address.AddressType, TAddressInfo::TAddressType::atSteam) << address.Description;
+  EXPECT_EQ(host.FullConnectionsList().NetworkInterfaces().size(), before);
+}
+
 TEST_F(HostLobbyScreenTest, ABanIsAskedFirstAndOnlyAYesBans) {
   TLobbyIPHost& host = HostScenario("ferrocove");
   TFakePeer peer;
