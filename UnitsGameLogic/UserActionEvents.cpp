@@ -437,9 +437,11 @@ std::string TTradeEvent::TraderRefusal() const {
   // "OtherGroup" is met in another's zone from the zone menu, whatever the day.
   if (!otherGroup && !TraderIsEnabled(FTrader, fraction.Game().CurrentStep())) return GameText("[Actions].TraderAway");
   // A player reaches a trader only through a contact that came off today; the computer trades
-  // with the best trader without one.
+  // with the best trader without one. A player's fraction is one the player list holds, which
+  // every machine that checks the trade holds alike through the game; whether its player is
+  // connected each machine learns at its own moment.
   const TConnectWithTraderBase* contact = nullptr;
-  if (RunningLobby().IsActivePlayerFraction(fraction.FractionIndex())) {
+  if (RunningLobby().IsPlayerFraction(fraction.FractionIndex())) {
     if (!TraderAvailableFor(FTrader, fraction)) {
       const std::int32_t need = GetParamTraderInt(FTrader, "Need", 0);
       const TGameData& game = fraction.Game();

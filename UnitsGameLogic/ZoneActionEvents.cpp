@@ -534,7 +534,8 @@ std::string TBrainAlarmEventBase::CheckResources() {
   if (!present || zone < 1 || zone > game.ZonesCount() || game.GetZoneData(zone)->Owner() != FEventCreator)
     AddRefusal(result, GameText("[Actions].NotYourInstallation"));
   // The scenario may keep players' hands off an installation; the computer follows its profile.
-  else if (!playersMay && RunningLobby().IsActivePlayerFraction(FEventCreator->FractionIndex()))
+  // A player's fraction is one the player list holds, alike on every machine (as for a trade).
+  else if (!playersMay && RunningLobby().IsPlayerFraction(FEventCreator->FractionIndex()))
     AddRefusal(result, GameText("[Form_PsyControl].FT_1"));
   if (FEventCreator->GetResources(R::frCommands) < constants.BrainControlChangeBasedCost())
     AddShortage(result, kCommands);

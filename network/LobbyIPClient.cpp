@@ -21,6 +21,7 @@
 #include "core/Format.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkEvents.h"
 #include "services/DebugUtils.h"
 #include "services/Global.h"
@@ -159,7 +160,8 @@ TLobbyIPClient::~TLobbyIPClient() {
 // --- the connection --------------------------------------------------------------------------
 
 void TLobbyIPClient::BeginLobbyInit(const TGameSaveData* AGameSave) {
-  TV_ASSERT(!ClientThread(), "TLobbyIPClient нельзя использовать дважды!");
+  // Opened once: a close frees the connector (the screens free a closed client lobby).
+  TV_ASSERT(!ClientThread() && FAutoConnector, "TLobbyIPClient нельзя использовать дважды!");
   {
     TLobbyWriteLock lock(*this, "BeginLobbyInit");
     FPlayerIndexes.clear();
@@ -540,7 +542,8 @@ void TLobbyIPClient::ClientOnPlayerFractionChanged(TScenarioSettings*) {
 }
 
 void TLobbyIPClient::LobbyError(const TFrame& AFrame) {
-  const std::string text = TChunkMessage<TLobbyRawData>(AFrame).Value.Text;
+  // The host refuses in fixed texts; the player reads a known one in his language.
+  const std::string text = RefusalText(TChunkMessage<TLobbyRawData>(AFrame).Value.Text);
   TThread::Queue(this, [this, text] {
     TGlobal::ShowErrorMessage(text);
     Close();
@@ -700,10 +703,17 @@ TLobbyIPClient::TClientClientStateInfo& TLobbyIPClient::ClientInfo(std::int32_t 
 
 void TLobbyIPClient::TryKickPlayer(std::int32_t AIndex, bool AKick) {
   LogOutputDebug(this, "TryKickPlayer", Format("Index: %d; Kick: %d", AIndex, static_cast<int>(AKick)));
-  if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
-  TClientClientStateInfo& info = ClientInfo(AIndex);
-  SendToHost(LOBBY_KickVote, TLobbyKickVote{0, info.FUserID.load(), AKick}.Encode());
-  info.FVote = AKick;
+  TLobbyKickVote message{0, -1, AKick};
+  {
+    // Stored before it goes, under the read lock (a players list makes the slots anew under the
+    // write lock): the host's answer, read on the connection's thread, always comes after it.
+    TLobbyReadLock lock(*this);
+    if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
+    TClientClientStateInfo& info = ClientInfo(AIndex);
+    message.PlayerID = info.FUserID.load();
+    info.FVote = AKick;
+  }
+  SendToHost(LOBBY_KickVote, message.Encode());
 }
 
 void TLobbyIPClient::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const std::string& AMessage) {
@@ -788,38 +798,43 @@ void TLobbyIPClient::LobbyPlayerDisconnected(const TFrame& AFrame) {
 void TLobbyIPClient::LobbyKickVoteBegin(const TFrame& AFrame) {
   const TLobbyKickVoteBegin message = TChunkMessage<TLobbyKickVoteBegin>(AFrame).Value;
   std::string text;
+  std::int32_t index = -1;
+  bool changed = false;
   {
     TLobbyReadLock lock(*this);
-    const std::int32_t index = FindIndex(message.PlayerID);
+    index = FindIndex(message.PlayerID);
     if (index < 0 || index >= ClientInfoCount() || index >= PlayersCount()) {
       LogWithStack(this, "LobbyKickVoteBegin", Format("Unknown user %d ignored", message.PlayerID));
       return;
     }
     TClientClientStateInfo& info = ClientInfo(index);
     info.SetEndOfVote(static_cast<std::int32_t>(std::min<std::uint32_t>(message.Timer, DefaultKickVoteTimer)));
-    if (message.AlreadyVoted) {
-      info.FVote = true;
-      SetVoteState(index, TVoteState::vsVoted);
-    } else {
-      info.FVote = false;
-      SetVoteState(index, TVoteState::vsActive);
+    info.FVote = message.AlreadyVoted;
+    changed = StoreVoteState(index, message.AlreadyVoted ? TVoteState::vsVoted : TVoteState::vsActive);
+    if (!message.AlreadyVoted)
       text = message.PlayerID == ID() ? GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_StartKickYouPoll")
                                       : LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_StartKickPoll", PlayerName(index));
-    }
   }
+  // Stored under the read lock, told once it is let go, as the host tells its votes.
+  if (changed) OnClientStateChanged().Notify(index);
   if (!text.empty()) OnSystemMessage().Notify(text);
 }
 
 void TLobbyIPClient::LobbyKickVote(const TFrame& AFrame) {
   const TLobbyKickVote message = TChunkMessage<TLobbyKickVote>(AFrame).Value;
-  TLobbyReadLock lock(*this);
-  const std::int32_t index = FindIndex(message.PlayerID);
-  if (index < 0 || index >= ClientInfoCount()) {
-    LogWithStack(this, "LobbyKickVote", Format("Unknown user %d ignored", message.PlayerID));
-    return;
+  std::int32_t index = -1;
+  bool changed = false;
+  {
+    TLobbyReadLock lock(*this);
+    index = FindIndex(message.PlayerID);
+    if (index < 0 || index >= ClientInfoCount()) {
+      LogWithStack(this, "LobbyKickVote", Format("Unknown user %d ignored", message.PlayerID));
+      return;
+    }
+    ClientInfo(index).FVote = message.Vote;
+    changed = StoreVoteState(index, TVoteState::vsVoted);
   }
-  ClientInfo(index).FVote = message.Vote;
-  SetVoteState(index, TVoteState::vsVoted);
+  if (changed) OnClientStateChanged().Notify(index);
 }
 
 void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {

@@ -21,6 +21,7 @@
 #include "core/MemoryResource.h"
 #include "core/StrUtils.h"
 #include "core/Streams.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkEvents.h"
 #include "network/SteamTransport.h"
 #include "network/TcpTransport.h"
@@ -506,6 +507,22 @@ void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, c
 
 void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
   TV_ASSERT(FListeners.empty() && !FListenerSteam, "TLobbyIPHost нельзя использовать дважды!");
+  // The lobby screen's Back closes the lobby and leaves it installed; the scenario's Next opens
+  // it again. What the last opening left goes: its close refused every connection, its players'
+  // chat times would hold back the new players in their slots, and its Steam listener's
+  // address is not the next one's (which tells its own).
+  FClosing = false;
+  std::erase_if(FFullConnectionsList.NetworkInterfaces(), [](const TAddressInfo& AAddress) {
+    return AAddress.AddressType == TAddressInfo::TAddressType::atSteam;
+  });
+  {
+    std::lock_guard lock(FChatTimesLock);
+    FChatTimes.fill(std::nullopt);
+  }
+  {
+    std::lock_guard lock(FPendingLock);
+    FPending.clear();
+  }
   TNetworkLobby::BeginLobbyInit(AGameSave);
   const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
   TV_ASSERT(constants, "No scenario is chosen");
@@ -616,7 +633,7 @@ std::shared_ptr<TMessageDispatcher> TLobbyIPHost::CreateConnectionDispatcher(con
 bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID) {
   TV_ASSERT(IsWriteLockedByCurrentThread(), "Admission holds the lobby's write lock");
   const std::string peer = PeerIdentity(AData.Identificator());
-  if (GetBannedList().Contains(peer)) throw LobbyIPHostCpp::ERefusal("Вас забанил сервер.");
+  if (GetBannedList().Contains(peer)) throw LobbyIPHostCpp::ERefusal(RefusalBanned.Wire);
   std::int32_t index = -1;
   std::int64_t id = AUserID;
   bool rejoin = false;
@@ -624,11 +641,11 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
     const auto found = FPlayerIndexes.find(AUserID);
     // A rejoin counts only from the peer that had the slot.
     if (AUserID == 0 || found == FPlayerIndexes.end() || GetConnectionInfo(found->second).Peer() != peer)
-      throw LobbyIPHostCpp::ERefusal("Игра уже запущена, присоединение невозможно!");
+      throw LobbyIPHostCpp::ERefusal(RefusalStarted.Wire);
     index = found->second;
     switch (GetClientState(index)) {
-      case TClientState::psOffline: throw LobbyIPHostCpp::ERefusal("Вас исключили из игры.");
-      case TClientState::psOnline: throw LobbyIPHostCpp::ERefusal("Что-то пошло не так, попробуйте ещё раз.");
+      case TClientState::psOffline: throw LobbyIPHostCpp::ERefusal(RefusalRemoved.Wire);
+      case TClientState::psOnline: throw LobbyIPHostCpp::ERefusal(RefusalRetry.Wire);
       case TClientState::psReconecting: break;
     }
     rejoin = true;
@@ -648,7 +665,7 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
       throw;
     }
     FUpdatePlayers = false;
-    if (index < 0) throw LobbyIPHostCpp::ERefusal("Кол-во игроков превышено!");
+    if (index < 0) throw LobbyIPHostCpp::ERefusal(RefusalFull.Wire);
   }
   TServerClientStateInfo& info = GetConnectionInfo(index);
   const TClientState previous = info.FClientState.load();
@@ -1247,24 +1264,27 @@ void TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
   std::string name;
   std::shared_ptr<TClientData> connection;
   {
+    // The vote's end and the removal are one step under the kick lock: no vote about the
+    // player begins between the two, and none is counted against a player already gone.
     TLobbyReadLock lock(*this);
+    std::lock_guard kick(FKickLock);
     if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
-    const TServerClientStateInfo& info = GetConnectionInfo(AIndex);
+    TServerClientStateInfo& info = GetConnectionInfo(AIndex);
     message.PlayerID = info.FUserID.load();
     connection = info.Connection();
     if (AIndex < PlayersCount()) name = PlayerName(AIndex);
+    StoreVoteState(AIndex, TVoteState::vsNone);
+    if (AIsKicked) info.FClientState = TClientState::psOffline;
   }
   message.IsKicked = AIsKicked;
   message.IsSelfLeave = AIsSelfLeave;
-  // The state changed under the kick lock already; this only tells.
-  GetConnectionInfo(AIndex).FVoteState = TVoteState::vsNone;
+  // Told once both locks are let go, as a vote is.
+  if (AIsKicked)
+    LogOutputDebug(this, "KickPlayer", Format("Index: %d, State: %s", AIndex, ClientStateName(TClientState::psOffline)));
   OnClientStateChanged().Notify(AIndex);
-  if (AIsKicked) {
-    if (!AIsSelfLeave) {
-      const TFormatArg args[] = {TFormatArg(name)};
-      OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_PlayerKick", args));
-    }
-    SetClientState(AIndex, TClientState::psOffline);
+  if (AIsKicked && !AIsSelfLeave) {
+    const TFormatArg args[] = {TFormatArg(name)};
+    OnSystemMessage().Notify(KeyText("[Window_ErrorMsg].Multiplayer_PlayerKick", args));
   }
   SendNetworkMessage(LOBBY_KickPlayer, message.Encode(), -1);
   // Out of the game: its connection goes once it has been told.

@@ -48,6 +48,35 @@ TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
   }
 }
 
+TEST_F(ClientLobbyTest, TheHostsRefusalReadsInThePlayersLanguageAndAnUnknownOneAsItCame) {
+  const struct {
+    const char* Wire;
+    const char* Reads;
+  } rows[] = {
+      {"Вас забанил сервер.", "The host has banned you."},
+      {"Игра уже запущена, присоединение невозможно!", "The game has already begun: nobody new can join it."},
+      {"Вас исключили из игры.", "You were removed from this game and cannot come back."},
+      {"Что-то пошло не так, попробуйте ещё раз.", "Something went wrong: please try again."},
+      {"Кол-во игроков превышено!", "The game has no room for another player."},
+      {"Сервер на обслуживании.", "Сервер на обслуживании."},  // no refusal this client knows
+      {"Вас забанил сервер!", "Вас забанил сервер!"},          // nor one that only looks like it
+  };
+  for (const auto& row : rows) {
+    FClosings = 0;
+    MakeClient();
+    FHost->SendRecord(LOBBY_Error, TLobbyRawData{row.Wire});
+    EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; })) << row.Wire << ": the lobby closes";
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{row.Reads}) << row.Wire;
+    TGameEngine::SetLobby(nullptr);
+  }
+}
+
+TEST_F(ClientLobbyTest, AClosedClientLobbyRefusesToOpenAgain) {
+  TLobbyIPClient& client = MakeClient();
+  client.Close();
+  EXPECT_THROW(client.BeginLobbyInit(nullptr), EAssertionFailed) << "its connector is gone with the close";
+}
+
 TEST_F(ClientLobbyTest, InfoIsTakenOnceAndPlayerListsAreCheckedBeforeUse) {
   MakeClient();
   Introduce();

@@ -14,6 +14,7 @@
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "core/GameStream.h"
+#include "network/LobbyRefusals.h"
 #include "tests/network/NetLobbyFixture.h"
 
 namespace {
@@ -92,7 +93,10 @@ TEST_F(HostLobbyTest, RefusalTextsAsOneTable) {
     if (!peer.WaitClosed()) text += " (left open)";
     return text;
   };
-  EXPECT_EQ(refused(0, "127.0.0.1"), "Кол-во игроков превышено!");
+  // Peers show or compare the fixed texts of the wire; a player reads each in his language.
+  const std::string full = refused(0, "127.0.0.1");
+  EXPECT_EQ(full, "Кол-во игроков превышено!");
+  EXPECT_EQ(RefusalText(full), "The game has no room for another player.");
   EXPECT_EQ(Players(), 8);
 
   ASSERT_TRUE(Host().TrySetPlayerFraction(0, 0));
@@ -106,18 +110,25 @@ TEST_F(HostLobbyTest, RefusalTextsAsOneTable) {
   }));
   Host().SetClientState(3, TClientState::psOffline);
 
+  const std::string started = "Игра уже запущена, присоединение невозможно!";
+  const std::string startedReads = "The game has already begun: nobody new can join it.";
   const struct {
     std::int64_t UserID;
     std::string Source;
-    std::string Expected;
+    std::string Wire;
+    std::string Reads;  // in the English client
   } rows[] = {
-      {0, "127.0.0.1", "Игра уже запущена, присоединение невозможно!"},
-      {987654321, "127.0.0.1", "Игра уже запущена, присоединение невозможно!"},
-      {ids[0], "127.0.0.1", "Что-то пошло не так, попробуйте ещё раз."},
-      {ids[2], "127.0.0.1", "Вас исключили из игры."},
-      {ids[1], "127.0.0.2", "Игра уже запущена, присоединение невозможно!"},  // another address
+      {0, "127.0.0.1", started, startedReads},
+      {987654321, "127.0.0.1", started, startedReads},
+      {ids[0], "127.0.0.1", "Что-то пошло не так, попробуйте ещё раз.", "Something went wrong: please try again."},
+      {ids[2], "127.0.0.1", "Вас исключили из игры.", "You were removed from this game and cannot come back."},
+      {ids[1], "127.0.0.2", started, startedReads},  // another address
   };
-  for (const auto& row : rows) EXPECT_EQ(refused(row.UserID, row.Source), row.Expected) << row.UserID << " " << row.Source;
+  for (const auto& row : rows) {
+    const std::string wire = refused(row.UserID, row.Source);
+    EXPECT_EQ(wire, row.Wire) << row.UserID << " " << row.Source;
+    EXPECT_EQ(RefusalText(wire), row.Reads) << row.UserID << " " << row.Source;
+  }
 
   // The player who dropped out comes back from its own address and gets the game.
   TFakePeer back;
@@ -176,11 +187,43 @@ TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {
   ASSERT_TRUE(error);
   ASSERT_EQ(error->Type, LOBBY_Error);
   EXPECT_EQ(ErrorText(*error), "Вас забанил сервер.");
+  EXPECT_EQ(RefusalText(ErrorText(*error)), "The host has banned you.") << "as the ban itself reads";
   EXPECT_TRUE(again.WaitClosed());
 
   TFakePeer other;
   EXPECT_TRUE(Join(other, "Other", 0, "127.0.0.2"));
   EXPECT_EQ(Players(), 2);
+}
+
+TEST_F(HostLobbyTest, ALobbyClosedAndOpenedAgainAdmitsAndHearsNewPlayers) {
+  // The lobby screen's Back closes the lobby, which stays installed; the scenario's Next opens
+  // the same lobby again.
+  const auto heard = [this](const std::string& AText) {
+    for (const TPlayerMessage& line : Host().GetMessageLogFor(ChatAllPlayers))
+      if (line.Text == AText) return true;
+    return false;
+  };
+  MakeHost();
+  TFakePeer first;
+  const auto firstInfo = Join(first, "First");
+  ASSERT_TRUE(firstInfo);
+  first.SendRecord(LOBBY_ChatMessage, TLobbyChatMessage{firstInfo->YourId, ChatAllPlayers, "before"});
+  ASSERT_TRUE(NetPumpUntil([&] { return heard("before"); }));
+  Host().Close();
+  EXPECT_TRUE(first.WaitFor(LOBBY_Leave));
+  EXPECT_TRUE(first.WaitClosed());
+
+  Host().BeginLobbyInit(nullptr);
+  EXPECT_EQ(Players(), 1);
+  TFakePeer second;
+  const auto info = Join(second, "Second");
+  ASSERT_TRUE(info) << "a newcomer is admitted once the lobby is open again";
+  EXPECT_TRUE(WaitPlayers(second, 2));
+  EXPECT_EQ(NameOf(1), "Second");
+  // Its first line is taken at once, as the first line of slot 1 is in a lobby never closed.
+  second.SendRecord(LOBBY_ChatMessage, TLobbyChatMessage{info->YourId, ChatAllPlayers, "after"});
+  EXPECT_TRUE(NetPumpUntil([&] { return heard("after"); }));
+  EXPECT_FALSE(heard("before")) << "the chat starts empty";
 }
 
 TEST_F(HostLobbyTest, FractionChoicesAreRangeCheckedAndATakenOneAnsweredWithTheOwn) {

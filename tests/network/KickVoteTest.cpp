@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -241,6 +242,44 @@ TEST_F(KickVoteTest, TheHostsPlayerVotesWhileTheMainThreadAsksForTheDecisionAtEa
     FIds.clear();
     TakeRaised();
   }
+}
+
+// A player whose window ran out may be voted about again at once. Its removal is told on the
+// main thread while the host's player asks, from that very notice, to vote about it again, as a
+// client's vote may come in at that moment: the player is gone for that vote, and no second
+// vote is counted against him.
+TEST_F(KickVoteTest, AVoteAskedForWhileARemovalIsToldFindsThePlayerGone) {
+  Begin(3);
+  Break(3);
+  Seconds(31);
+  ASSERT_TRUE(Host().TryKickPlayerByPlayer(3, 1, true));
+  ASSERT_TRUE(Host().TryKickPlayerByPlayer(3, 2, true));
+  Seconds(32);
+  struct TAsker {
+    TLobbyIPHost& FHost;
+    std::optional<bool> Taken;  // the vote asked for at the first notice about slot 3
+    void OnChanged(std::int32_t AIndex) {
+      if (AIndex == 3 && !Taken) Taken = FHost.TryKickPlayerByPlayer(3, 0, true);
+    }
+  } asker{Host(), std::nullopt};
+  Host().OnClientStateChanged().Subscribe(&asker, &TAsker::OnChanged);
+  EXPECT_FALSE(Host().ProcessKick());
+  Host().OnClientStateChanged().Unsubscribe(&asker, &TAsker::OnChanged);
+  ASSERT_TRUE(asker.Taken.has_value()) << "the removal is told on the main thread";
+  EXPECT_FALSE(*asker.Taken);
+  EXPECT_EQ(State(3), TClientState::psOffline);
+  EXPECT_EQ(Host().GetVoteState(3), TVoteState::vsNone);
+  // Nothing is left to count: the others hear one outcome about the player, up to the answer
+  // of a ping sent after the next count.
+  Seconds(32);
+  EXPECT_FALSE(Host().ProcessKick());
+  Peer(1).Send(LOBBY_Ping);
+  std::int32_t outcomes = 0;
+  while (const auto frame = Peer(1).Next()) {
+    if (frame->Type == LOBBY_Pong) break;
+    if (frame->Type == LOBBY_KickPlayer && TLobbyKickPlayerResult::Read(frame->Payload).PlayerID == FIds[2]) ++outcomes;
+  }
+  EXPECT_EQ(outcomes, 1);
 }
 
 TEST_F(KickVoteTest, AReconnectionWindowPausesTheGameAndRunsOnFromTheFirstBreak) {

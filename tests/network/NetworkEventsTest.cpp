@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/GameTexts.h"
 #include "SharedGame/MapInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/AIData.h"
@@ -150,6 +152,65 @@ TEST_F(HostGameEndTest, TheEndIsAppliedAnnouncedAndShownWithoutAnError) {
   EXPECT_EQ(classes.back(), "TClientGameEnd");
   // The spectating host shows the end; nothing is raised.
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// A psy installation in zone 9, whose status players may not change.
+class OneVerdictTest : public HostTurnsTest {
+protected:
+  void PrepareScenario() override {
+    HostTurnsTest::PrepareScenario();
+    SetKey(Scenario("settings.ini"), "Main", "BrainPsy", "True");
+    SetKey(Scenario("settings.ini"), "Main", "BrainPsyBasedZona", "9");
+  }
+};
+
+// A trade without a contact and a psy switch that only the computer may make are refused to a
+// player's fraction. Every machine checks a received event again, and each learns that a slot
+// went offline at its own moment: the host sees the Wardens' slot online while a client that
+// heard of the removal sees it offline, and both must give the same verdict.
+TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsConnection) {
+  BeginWithTwoPeers();
+  {
+    TLobbyWriteLock lock(Host(), "OneVerdictTest");
+    TFractionData* wardens = Game().GetFractionData(kWardens);
+    Game().GetZoneData(9)->SetOwner(wardens);
+    wardens->AddStock("food", 10);
+    wardens->SetResources(TFractionResources::frCommands, 100);
+  }
+  TFractionData* wardens = Game().GetFractionData(kWardens);
+  const struct {
+    const char* Name;
+    std::function<std::unique_ptr<TOnePlayerEvent>()> Make;
+    const char* Refusal;
+  } rows[] = {
+      {"a sale to its own group without a contact",
+       [wardens] {
+         auto trade = GetEventFactory().CreateEvent<TTradeEvent>();
+         trade->SetEventCreator(wardens);
+         trade->SetTrader("YourGroup");
+         trade->SetNameResOrGood("food");
+         trade->SetCount(2);
+         trade->SetIsBuy(false);
+         return std::unique_ptr<TOnePlayerEvent>(std::move(trade));
+       },
+       "[Actions].NoTraderContact"},
+      {"a psy switch players may not make",
+       [wardens] {
+         auto alarm = GetEventFactory().CreateEvent<TBrainAlarmEventBase>();
+         alarm->SetEventCreator(wardens);
+         alarm->SetNumEvent(TSpecialEvents::seBrainPsyAlarmEvent);
+         alarm->SetTurnOn(true);
+         return std::unique_ptr<TOnePlayerEvent>(std::move(alarm));
+       },
+       "[Form_PsyControl].FT_1"},
+  };
+  for (const auto& row : rows)
+    for (const TClientState state : {TClientState::psOnline, TClientState::psReconecting, TClientState::psOffline}) {
+      Host().SetClientState(1, state);
+      const std::unique_ptr<TOnePlayerEvent> event = row.Make();
+      TLobbyReadLock lock(Host());
+      EXPECT_EQ(event->CheckResources(), GameText(row.Refusal)) << row.Name << ", the slot " << ClientStateName(state);
+    }
 }
 
 // A client in a game of three: the host's player (Wardens), this one (Drifters) and an absent

@@ -633,7 +633,9 @@ TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
     TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(own.Port()), "--fraction", "2",
                        "--user-dir", UserDir("again")});
     EXPECT_EQ(again.Finish(), 1) << again.Transcript();
-    EXPECT_NE(again.Errors().find("Вас забанил сервер."), std::string::npos) << again.Transcript();
+    // The host's refusal reads as the ban did, in the client's language.
+    EXPECT_NE(again.Errors().find("The host has banned you."), std::string::npos) << again.Transcript();
+    EXPECT_EQ(again.Errors().find("Вас"), std::string::npos) << again.Transcript();
   }
   gate.Release();
   EXPECT_EQ(host.Finish(), 0) << host.Transcript();
@@ -666,8 +668,9 @@ TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
     TSimProcess again({"--data", Data(), "--join", "127.0.0.1:" + std::to_string(FHostPort), "--fraction", "1",
                        "--user-dir", UserDir("again")});
     EXPECT_EQ(again.Finish(), 1) << again.Transcript();
-    EXPECT_NE(again.Errors().find("Игра уже запущена, присоединение невозможно!"), std::string::npos)
+    EXPECT_NE(again.Errors().find("The game has already begun: nobody new can join it."), std::string::npos)
         << again.Transcript();
+    EXPECT_EQ(again.Errors().find("Игра"), std::string::npos) << again.Transcript();
   }
   voterLink.Release();
   EXPECT_EQ(host.Finish(), 0) << host.Transcript();

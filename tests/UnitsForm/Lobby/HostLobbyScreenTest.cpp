@@ -96,6 +96,51 @@ TEST_F(HostLobbyScreenTest, APeersNameShowsAsTextAndTheHostManagesItsSlot) {
   EXPECT_FALSE(host.IsGameStarted());
 }
 
+TEST_F(HostLobbyScreenTest, BackAndTheScenarioAgainOpenTheLobbyToANewPlayerOnTheSamePort) {
+  TLobbyIPHost& host = HostScenario("ferrocove");
+  const std::uint16_t port = Port(host);
+  TFakePeer first;
+  Join(host, first, "First", 2);
+  ASSERT_TRUE(PumpUntil([] { return Form_Scenario_Settings->L_Player_Nick[1]->Visible(); }));
+  PostClick(*Screen().BTN_Back);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenarios); }));
+  EXPECT_TRUE(first.WaitFor(LOBBY_Leave).has_value());
+  ASSERT_EQ(TGameEngine::Lobby(), &host) << "the host's lobby stays for the next scenario";
+
+  // Another scenario chosen on the way, then the same one again.
+  Form_Scenarios->Scenario_Click(ScenarioButton("vurnbasin"));
+  Form_Scenarios->Scenario_Click(ScenarioButton("ferrocove"));
+  Form_Scenarios->BTN_NextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
+  EXPECT_EQ(Port(host), port);
+  TFakePeer second;
+  Join(host, second, "Second", 2);
+  ASSERT_TRUE(PumpUntil([] { return Form_Scenario_Settings->L_Player_Nick[1]->Visible(); }));
+  EXPECT_NE(Screen().L_Player_Nick[1]->Caption().find("Second"), std::string::npos) << Screen().L_Player_Nick[1]->Caption();
+  EXPECT_TRUE(TakeError().empty());
+}
+
+TEST_F(HostLobbyScreenTest, TheSteamAddressOfAClosedLobbyIsNotOfferedWhenItOpensAgain) {
+  TLobbyIPHost& host = HostScenario("ferrocove");
+  const std::size_t before = host.FullConnectionsList().NetworkInterfaces().size();
+  AfterNextPass([] {
+    if (fMain->CurrentDialogIs(Window_ServerInfo)) Window_ServerInfo->BTN_BackClick(nullptr);
+  });
+  std::thread([&host] { host.ServerFakeIPReady("169.254.3.4:27015"); }).join();
+  ASSERT_TRUE(PumpUntil([&] { return host.FullConnectionsList().NetworkInterfaces().size() == before + 1; }));
+  Pump();
+  ASSERT_TRUE(fMain->CurrentDialogIs(Form_Scenario_Settings));
+  PostClick(*Screen().BTN_Back);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenarios); }));
+  Form_Scenarios->Scenario_Click(ScenarioButton("ferrocove"));
+  Form_Scenarios->BTN_NextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
+  // The next Steam listener tells its own address; the closed one's would lead nowhere.
+  for (const TAddressInfo& address : host.FullConnectionsList().NetworkInterfaces())
+    EXPECT_NE(address.AddressType, TAddressInfo::TAddressType::atSteam) << address.Description;
+  EXPECT_EQ(host.FullConnectionsList().NetworkInterfaces().size(), before);
+}
+
 TEST_F(HostLobbyScreenTest, ABanIsAskedFirstAndOnlyAYesBans) {
   TLobbyIPHost& host = HostScenario("ferrocove");
   TFakePeer peer;
