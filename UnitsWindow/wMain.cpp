@@ -449,10 +449,26 @@ void TfMain::ProcessAutoConnect() {
 }
 
 void TfMain::FormCloseQuery() {
-  if (TGameEngine::GameClosing()) return;
+  // One close: a second request while the program ends changes nothing.
+  if (FCloseRequested) return;
+  const bool game = TGameEngine::Lobby() || TGameEngine::GameLoading() || TGameEngine::GameClosing();
+  if (!game && IsAwaiting()) return;
+  FCloseRequested = true;
   SaveGameSettingsFile();
+  cgsMainScene->SetEnabled(false);
+  // Nobody answers any more: the modal dialogs end as if dismissed, so a thread that waits on
+  // one (the lobby's task thread on a load's message) goes on to the stop queued behind it.
+  if (game && FCustomModalLevel > 0) CloseAll(nullptr);
+  ProceedClose();
+}
+
+void TfMain::ProceedClose() {
+  if (TGameEngine::GameClosing()) {
+    // A stop of the game is under way (leaving it, a load): the close goes on after it.
+    FCloseAfterStop = true;
+    return;
+  }
   if (TLobbyBase* lobby = TGameEngine::Lobby(); lobby || TGameEngine::GameLoading()) {
-    cgsMainScene->SetEnabled(false);
     TGameEngine::SetGameClosing(true);
     if (lobby) {
       lobby->QueueTask([this] { CloseGame(); });
@@ -462,8 +478,6 @@ void TfMain::FormCloseQuery() {
     TThread::ForceQueue(this, [this] { TGameEngine::StopGame([this] { ApplicationClose(); }); });
     return;
   }
-  if (IsAwaiting()) return;
-  cgsMainScene->SetEnabled(false);
   CloseAll([this] { ApplicationClose(); });
 }
 
