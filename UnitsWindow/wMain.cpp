@@ -1,5 +1,6 @@
 #include "UnitsWindow/wMain.h"
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 
@@ -70,6 +71,27 @@ std::string ExecutablePath() {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
+
+// The close's stop of the game, handed to the lobby's task thread so that it runs after the
+// current task (an autosave, the end of a turn). A lobby that drops it unrun (a failed begin
+// clears its tasks, a closing lobby takes none) leaves it to the main thread.
+class TStopOnce {
+public:
+  explicit TStopOnce(TfMain& AMain) : FMain(AMain) {}
+  ~TStopOnce() {
+    if (!FRan.load()) TThread::ForceQueue(&FMain, [main = &FMain] { main->CloseGame(); });
+  }
+  TStopOnce(const TStopOnce&) = delete;
+  TStopOnce& operator=(const TStopOnce&) = delete;
+  void Run() {
+    FRan = true;
+    FMain.CloseGame();
+  }
+
+private:
+  TfMain& FMain;
+  std::atomic<bool> FRan{false};
+};
 
 }  // namespace
 
@@ -471,7 +493,7 @@ void TfMain::ProceedClose() {
   if (TLobbyBase* lobby = TGameEngine::Lobby(); lobby || TGameEngine::GameLoading()) {
     TGameEngine::SetGameClosing(true);
     if (lobby) {
-      lobby->QueueTask([this] { CloseGame(); });
+      lobby->QueueTask([stop = std::make_shared<TStopOnce>(*this)] { stop->Run(); });
       return;
     }
     // Loading without a lobby: nothing runs that the close must wait for.

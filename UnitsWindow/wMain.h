@@ -88,7 +88,7 @@ public:
   // A link another start of the program handed over: it becomes the pending one and is acted
   // on as a link of the command line is.
   void HandOverLink(const std::string& ALink);
-  // Task thread: leaves the running game and then the program.
+  // Task thread (or main thread): leaves the running game and then the program.
   void CloseGame();
   void ApplicationClose();
 

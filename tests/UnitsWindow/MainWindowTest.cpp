@@ -468,6 +468,26 @@ TEST_F(CloseRequestTest, ACloseDuringAStopOfTheGameEndsTheProgramOnceTheStopIsOv
   EXPECT_EQ(TGameEngine::Lobby(), nullptr);
 }
 
+// The close's stop waits on the lobby's task thread behind its current task; a begin that fails
+// there clears the tasks queued behind it, the stop among them: the program still ends.
+TEST_F(CloseRequestTest, AStopTheLobbyDropsWithItsTasksStillEndsTheProgram) {
+  auto* lobby = new TLocalGameLobby(1);
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  TEvent release;
+  std::atomic<bool> busy{false};
+  lobby->QueueTask([&busy, &release] {
+    busy = true;
+    release.WaitFor();
+  });
+  ASSERT_TRUE(PumpUntil([&busy] { return busy.load(); }));
+  fMain->FormCloseQuery();
+  lobby->ClearTasks(false);
+  release.SetEvent();
+  EXPECT_TRUE(PumpUntil([] { return TMessageLoop::Terminated(); }));
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_FALSE(TGameEngine::GameClosing());
+}
+
 using ApplicationErrorTest = TMenuTest;
 
 TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopShowsItsReasonAloneAndTheLogKeepsItsStack) {
