@@ -155,9 +155,14 @@ TEST_F(CloseRequestPilotChild, DISABLED_ReachesItsRowAndIsClosed) {
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? std::string() : pilot.Failures().front());
 }
 
-// Under the sanitizers the end of a program (its threads, its screens, the leak check) is
-// slower; a close that hangs never ends at all.
+// A close ends the program in a fraction of a second (about 2 s under the sanitizers, whose
+// leak check and threads slow the end); the limits leave room for a loaded machine. A close
+// that hangs never ends at all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr auto kCloseLimit = std::chrono::seconds(30);
+#else
+constexpr auto kCloseLimit = std::chrono::seconds(10);
+#endif
 constexpr auto kRowLimit = std::chrono::minutes(10);
 
 struct TChildEnd {
