@@ -77,7 +77,6 @@ public:
   // a running game is stopped after the lobby's current task, then the program ends; a second
   // request changes nothing.
   void FormCloseQuery();
-  bool CloseRequested() const { return FCloseRequested; }
   // Every exception that reaches the message loop: a failed check of another machine's event
   // is only logged, the verdict on a discrepancy is shown, any other error shows its reason in
   // the error box while the log keeps its stack.
