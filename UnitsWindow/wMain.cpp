@@ -1,5 +1,6 @@
 #include "UnitsWindow/wMain.h"
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 
@@ -70,6 +71,27 @@ std::string ExecutablePath() {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
+
+// The close's stop of the game, handed to the lobby's task thread so that it runs after the
+// current task (an autosave, the end of a turn). A lobby that drops it unrun (a failed begin
+// clears its tasks, a closing lobby takes none) leaves it to the main thread.
+class TStopOnce {
+public:
+  explicit TStopOnce(TfMain& AMain) : FMain(AMain) {}
+  ~TStopOnce() {
+    if (!FRan.load()) TThread::ForceQueue(&FMain, [main = &FMain] { main->CloseGame(); });
+  }
+  TStopOnce(const TStopOnce&) = delete;
+  TStopOnce& operator=(const TStopOnce&) = delete;
+  void Run() {
+    FRan = true;
+    FMain.CloseGame();
+  }
+
+private:
+  TfMain& FMain;
+  std::atomic<bool> FRan{false};
+};
 
 }  // namespace
 
@@ -449,21 +471,35 @@ void TfMain::ProcessAutoConnect() {
 }
 
 void TfMain::FormCloseQuery() {
-  if (TGameEngine::GameClosing()) return;
+  // One close: a second request while the program ends changes nothing.
+  if (FCloseRequested) return;
+  const bool game = TGameEngine::Lobby() || TGameEngine::GameLoading() || TGameEngine::GameClosing();
+  if (!game && IsAwaiting()) return;
+  FCloseRequested = true;
   SaveGameSettingsFile();
+  cgsMainScene->SetEnabled(false);
+  // Nobody answers any more: the modal dialogs end as if dismissed, so a thread that waits on
+  // one (the lobby's task thread on a load's message) goes on to the stop queued behind it.
+  if (game && FCustomModalLevel > 0) CloseAll(nullptr);
+  ProceedClose();
+}
+
+void TfMain::ProceedClose() {
+  if (TGameEngine::GameClosing()) {
+    // A stop of the game is under way (leaving it, a load): the close goes on after it.
+    FCloseAfterStop = true;
+    return;
+  }
   if (TLobbyBase* lobby = TGameEngine::Lobby(); lobby || TGameEngine::GameLoading()) {
-    cgsMainScene->SetEnabled(false);
     TGameEngine::SetGameClosing(true);
     if (lobby) {
-      lobby->QueueTask([this] { CloseGame(); });
+      lobby->QueueTask([stop = std::make_shared<TStopOnce>(*this)] { stop->Run(); });
       return;
     }
     // Loading without a lobby: nothing runs that the close must wait for.
     TThread::ForceQueue(this, [this] { TGameEngine::StopGame([this] { ApplicationClose(); }); });
     return;
   }
-  if (IsAwaiting()) return;
-  cgsMainScene->SetEnabled(false);
   CloseAll([this] { ApplicationClose(); });
 }
 

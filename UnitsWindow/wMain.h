@@ -72,7 +72,10 @@ public:
   void FormResize();
   // Scales the scene and every screen on it by AM / AD; the remembered size stays.
   void ScaleScene(std::int32_t AM, std::int32_t AD);
-  // The user asked to close the window: shut-down proceeds on its own, the window stays.
+  // The user asked to close the window (its close button, SIGTERM, SIGINT): shut-down
+  // proceeds on its own, the window stays. From then on no modal dialog waits for the player,
+  // a running game is stopped after the lobby's current task, then the program ends; a second
+  // request changes nothing.
   void FormCloseQuery();
   // Every exception that reaches the message loop: a failed check of another machine's event
   // is only logged, the verdict on a discrepancy is shown, any other error shows its reason in
@@ -84,7 +87,7 @@ public:
   // A link another start of the program handed over: it becomes the pending one and is acted
   // on as a link of the command line is.
   void HandOverLink(const std::string& ALink);
-  // Task thread: leaves the running game and then the program.
+  // Task thread (or main thread): leaves the running game and then the program.
   void CloseGame();
   void ApplicationClose();
 
@@ -155,6 +158,8 @@ private:
   void ActuateError();
   void InternalCloseAll();
   void CMCloseAll(std::shared_ptr<TProc> AAfterClose);
+  // The close's next step: after a stop of the game under way, the game's stop, or the end.
+  void ProceedClose();
   // Index in FActiveDialogs, or -1.
   int ActiveIndex(const TCGFrame* AFrame) const;
 
@@ -167,6 +172,8 @@ private:
   std::int64_t FGameStart = 0;  // Unix seconds
   bool FErrorVisible = false;
   bool FScaling = false;
+  bool FCloseRequested = false;
+  bool FCloseAfterStop = false;
   std::int32_t FCustomModalLevel = 0;
   std::int32_t FFontsLoadedCount = 0;
   std::string FNeedConnetTo;

@@ -140,6 +140,8 @@ void TfMain::CloseDialog(TCGFrame* AFrame) {
 
 void TfMain::ShowModalDialog(TCGFrame* AFrame, bool HideParent) {
   TV_MAIN_THREAD();
+  // The program is ending and nobody answers: the dialog counts as dismissed at once.
+  if (FCloseRequested) return;
   if (IsAwaiting()) throw Exception("Попытка открыть модальный диалог во время ожидания результата!");
   ResetCapture();
   ++FCustomModalLevel;
@@ -271,6 +273,7 @@ void TfMain::ShowMessage(const std::string& AMessage) {
     });
     return;
   }
+  if (FCloseRequested) return;  // nobody reads it any more
   Window_Msg->Initialize(Trim(AMessage), "");
   Window_Msg->ShowModal(false);
 }
@@ -316,6 +319,8 @@ void TfMain::StopGame(TProc AAfterClose) {
     }
     if (AAfterClose) AAfterClose();
     ClearCache();
+    // A close asked for during the stop goes on after what the stop queued (a load's game).
+    if (std::exchange(FCloseAfterStop, false)) TThread::ForceQueue(this, [this] { ProceedClose(); });
   });
 }
 

@@ -3,6 +3,8 @@
 // and the errors that reach the message loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -419,6 +421,71 @@ TEST_F(CloseRequestTest, WhileAWaitRunsTheWindowStaysAndKeepsRunning) {
   });
   fMain->Await(done);
   EXPECT_FALSE(TMessageLoop::Terminated());
+}
+
+// A load's "The game is loaded." is a message the lobby's task thread waits on: the close ends
+// it as if dismissed, a message the thread shows after the close returns at once, and the stop
+// queued behind the wait ends the program.
+TEST_F(CloseRequestTest, AMessageTheLobbysThreadWaitsOnEndsWithTheCloseAndSoDoesTheProgram) {
+  auto* lobby = new TLocalGameLobby(1);
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  std::atomic<int> returned{0};
+  lobby->QueueTask([&returned] {
+    TGlobal::ShowMessageSync("The game is loaded.", TThread::CurrentThread());
+    ++returned;
+    TGlobal::ShowMessageSync("And once more.", TThread::CurrentThread());
+    ++returned;
+  });
+  bool asked = false;
+  EveryPass([&asked] {
+    if (asked || !fMain->CurrentDialogIs(Window_Msg)) return false;
+    asked = true;
+    fMain->FormCloseQuery();
+    return true;
+  });
+  EXPECT_TRUE(PumpUntil([] { return TMessageLoop::Terminated(); }));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(returned, 2);
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_EQ(fMain->CustomModalLevel(), 0);
+  EXPECT_FALSE(fMain->DialogOpened(Window_Msg));
+}
+
+// A load stops the running game before it begins the saved one: a close that comes meanwhile
+// is kept, and the program ends once the stop is over.
+TEST_F(CloseRequestTest, ACloseDuringAStopOfTheGameEndsTheProgramOnceTheStopIsOver) {
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+  bool stopped = false;
+  AtNextPass([&stopped] {
+    // Inside the screen's nested loop the stop closes one dialog a pass.
+    TGameEngine::StopGame([&stopped] { stopped = true; });
+    fMain->FormCloseQuery();
+    EXPECT_FALSE(fMain->cgsMainScene->Enabled()) << "no input while the program ends";
+  });
+  fMain->ShowModalDialog(Screen("Screen"), false);
+  EXPECT_TRUE(PumpUntil([] { return TMessageLoop::Terminated(); }));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+}
+
+// The close's stop waits on the lobby's task thread behind its current task; a begin that fails
+// there clears the tasks queued behind it, the stop among them: the program still ends.
+TEST_F(CloseRequestTest, AStopTheLobbyDropsWithItsTasksStillEndsTheProgram) {
+  auto* lobby = new TLocalGameLobby(1);
+  TGameEngine::SetLobby(TLobbyPtr(lobby));
+  TEvent release;
+  std::atomic<bool> busy{false};
+  lobby->QueueTask([&busy, &release] {
+    busy = true;
+    release.WaitFor();
+  });
+  ASSERT_TRUE(PumpUntil([&busy] { return busy.load(); }));
+  fMain->FormCloseQuery();
+  lobby->ClearTasks(false);
+  release.SetEvent();
+  EXPECT_TRUE(PumpUntil([] { return TMessageLoop::Terminated(); }));
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_FALSE(TGameEngine::GameClosing());
 }
 
 using ApplicationErrorTest = TMenuTest;
