@@ -67,9 +67,9 @@ void TClientThread::SetOnError(TErrorEvent AEvent) {
 
 std::atomic<const TClientThread::TEventTakenSeam*> TClientThread::EventTakenSeam{nullptr};
 
-template <class TEvent>
-TEvent TClientThread::TakeEvent(const TEvent& AEvent, TEventKind AKind) {
-  TEvent event;
+template <class TEventFunction>
+TEventFunction TClientThread::TakeEvent(const TEventFunction& AEvent, TEventKind AKind) {
+  TEventFunction event;
   {
     std::lock_guard lock(FEventsLock);
     event = AEvent;

@@ -82,8 +82,8 @@ private:
   // A copy of AEvent taken under the events' lock. It is called outside the lock, when its owner
   // may have rewired it or gone: an owner that can go while the thread runs gives the event
   // shared state of its own rather than itself (see TAutoClientConnector).
-  template <class TEvent>
-  TEvent TakeEvent(const TEvent& AEvent, TEventKind AKind);
+  template <class TEventFunction>
+  TEventFunction TakeEvent(const TEventFunction& AEvent, TEventKind AKind);
 
   std::shared_ptr<TMessageDispatcher> FDispatcher;
   std::unique_ptr<TConnectionData> FConnection;
