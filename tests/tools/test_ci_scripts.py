@@ -47,6 +47,15 @@ def run(script, *args):
     return done.returncode, done.stdout.splitlines()
 
 
+def check_cases(test, script, tree_name, cases, *options):
+    """Runs SCRIPT TREE OPTIONS LISTED... for each case over a fake tree of its files; expects its
+    exit code and its output lines ({tree} standing for the tree's folder)."""
+    for name, files, listed, code, lines in cases:
+        with test.subTest(name), tempfile.TemporaryDirectory() as tmp:
+            tree = fake_tree(Path(tmp) / tree_name, files)
+            test.assertEqual(run(script, tree, *options, *listed), (code, [line.format(tree=tree) for line in lines]))
+
+
 class RunSanitized(unittest.TestCase):
     CASES = [
         # name, programs in the tree, programs listed, exit code, lines expected
@@ -62,11 +71,7 @@ class RunSanitized(unittest.TestCase):
     ]
 
     def test_each_listed_program_passes_or_the_run_fails(self):
-        for name, programs, listed, code, lines in self.CASES:
-            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                tree = fake_tree(Path(tmp) / "build-asan", programs)
-                self.assertEqual(run("run_sanitized.sh", tree, *listed),
-                                 (code, [line.format(tree=tree) for line in lines]))
+        check_cases(self, "run_sanitized.sh", "build-asan", self.CASES)
 
 
 class Fuzz(unittest.TestCase):
@@ -85,10 +90,8 @@ class Fuzz(unittest.TestCase):
     ]
 
     def test_each_named_target_runs_or_the_run_fails(self):
-        for name, targets, named, code, lines in self.CASES:
-            with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
-                tree = fake_tree(Path(tmp) / "build-fuzz", targets)
-                self.assertEqual(run("fuzz.sh", tree, 1, *named), (code, [line.format(tree=tree) for line in lines]))
+        # Each for one second.
+        check_cases(self, "fuzz.sh", "build-fuzz", self.CASES, 1)
 
 
 if __name__ == "__main__":
