@@ -14,36 +14,39 @@ constexpr int kLastAddressType = static_cast<int>(TAddressInfo::TAddressType::at
 
 }  // namespace
 
-TAutoClientConnector::TAutoClientConnector(const TConnectionList* AActualNetworks) : FActualList(AActualNetworks) {}
+TAutoClientConnector::TAutoClientConnector(const TConnectionList* AActualNetworks)
+    : FShared(std::make_shared<TShared>()), FLock(FShared->Lock), FActualList(AActualNetworks) {
+  FShared->Connector = this;
+}
 
-// A transport's callback inside the connector, counted from its check under the lock to its
-// end: the destructor waits for it, so a thread that took the connection just before the
-// connector goes never reads a freed connector.
+// A transport's event inside the connector, counted from its check under the lock to its end:
+// the destructor waits for it, so an event that entered before the connector began to go
+// finishes with it whole.
 class TAutoConnectorCallback {
 public:
-  explicit TAutoConnectorCallback(TAutoClientConnector& AConnector) : FConnector(AConnector) {
-    ++FConnector.FCallbacksRunning;  // under the connector's lock
+  explicit TAutoConnectorCallback(TAutoClientConnector::TShared& AShared) : FShared(AShared) {
+    ++FShared.CallbacksRunning;  // under the lock
   }
   ~TAutoConnectorCallback() {
-    std::lock_guard lock(FConnector.FLock);
-    if (--FConnector.FCallbacksRunning == 0) FConnector.FCallbacksLeft.notify_all();
+    std::lock_guard lock(FShared.Lock);
+    if (--FShared.CallbacksRunning == 0) FShared.CallbacksLeft.notify_all();
   }
   TAutoConnectorCallback(const TAutoConnectorCallback&) = delete;
   TAutoConnectorCallback& operator=(const TAutoConnectorCallback&) = delete;
 
 private:
-  TAutoClientConnector& FConnector;
+  TAutoClientConnector::TShared& FShared;
 };
 
 TAutoClientConnector::~TAutoClientConnector() {
   std::shared_ptr<TTask> task;
   {
     std::unique_lock lock(FLock);
-    FDestroying = true;
+    FShared->Connector = nullptr;
     task = FTask;
-    FCallbacksLeft.wait(lock, [this] { return FCallbacksRunning == 0; });
+    FShared->CallbacksLeft.wait(lock, [this] { return FShared->CallbacksRunning == 0; });
   }
-  // No pass starts after the flag; the running one ends at its next step.
+  // No pass starts and no event enters now; the running pass ends at its next step.
   if (task) task->Wait();
   std::unique_ptr<TClientThread> thread;
   {
@@ -113,7 +116,7 @@ int TAutoClientConnector::FindItemIndex(TAddressType AType) const {
 
 void TAutoClientConnector::RunPass() {
   std::lock_guard lock(FLock);
-  if (FDestroying || FStopped) return;
+  if (!FShared->Connector || FStopped) return;
   // Passes follow one another: the next waits until the previous has left its Connect.
   FTask = TTask::Run([this, previous = FTask](TTask&) {
     if (previous) previous->Wait();
@@ -129,7 +132,7 @@ void TAutoClientConnector::InternalDoClientConnection() {
     std::shared_ptr<TMessageDispatcher> dispatcher;
     {
       std::lock_guard lock(FLock);
-      if (FDestroying || FStopped) return;
+      if (!FShared->Connector || FStopped) return;
       int index = -1;
       while (FLastAddressType <= kLastAddressType &&
              (index = FindItemIndex(static_cast<TAddressType>(FLastAddressType))) < 0)
@@ -165,9 +168,10 @@ void TAutoClientConnector::InternalDoClientConnection() {
       thread = std::make_unique<TSteamAPIClient>(dispatcher, *SteamDispatcher);
     else
       thread = std::make_unique<TClientSocketThread>(dispatcher);
-    thread->SetOnConnected([this](TClientThread& AThread, TConnectionData& AConnection) { OnConnected(AThread, AConnection); });
-    thread->SetOnDisconnected(
-        [this](TClientThread& AThread, TConnectionData& AConnection) { OnDisconnected(AThread, AConnection); });
+    thread->SetOnConnected([shared = FShared](TClientThread& AThread, TConnectionData& AConnection) {
+      OnConnected(*shared, AThread, AConnection);
+    });
+    thread->SetOnDisconnected([shared = FShared](TClientThread& AThread, TConnectionData&) { OnDisconnected(*shared, AThread); });
     TClientThread* attempt = thread.get();
     {
       std::lock_guard lock(FLock);
@@ -183,34 +187,38 @@ void TAutoClientConnector::InternalDoClientConnection() {
   }
 }
 
-void TAutoClientConnector::OnConnected(TClientThread& AThread, TConnectionData& AConnection) {
+void TAutoClientConnector::OnConnected(TShared& AShared, TClientThread& AThread, TConnectionData& AConnection) {
+  TAutoClientConnector* connector;
   std::unique_ptr<TClientThread> owned;
   TSockAddr reached;
   bool steam;
   std::optional<TAutoConnectorCallback> running;
   {
-    std::lock_guard lock(FLock);
+    std::lock_guard lock(AShared.Lock);
+    connector = AShared.Connector;
     // A connector going hands the thread over itself.
-    if (FDestroying || FClientThread.get() != &AThread) return;
-    owned = std::move(FClientThread);
-    reached = FLastAddress;
-    steam = FLastIsSteam;
-    running.emplace(*this);
+    if (!connector || connector->FClientThread.get() != &AThread) return;
+    owned = std::move(connector->FClientThread);
+    reached = connector->FLastAddress;
+    steam = connector->FLastIsSteam;
+    running.emplace(AShared);
   }
-  IAutoConnectorClient& client = *FClient;
+  IAutoConnectorClient& client = *connector->FClient;
   if (!steam) client.SetConnectedAddress(GetIPAddress(reached));
-  HandOver(std::move(owned));
+  connector->HandOver(std::move(owned));
   client.ClientConnected(AThread, AConnection);
 }
 
-void TAutoClientConnector::OnDisconnected(TClientThread& AThread, TConnectionData& AConnection) {
+void TAutoClientConnector::OnDisconnected(TShared& AShared, TClientThread& AThread) {
+  TAutoClientConnector* connector;
   std::optional<TAutoConnectorCallback> running;
   {
-    std::lock_guard lock(FLock);
-    if (FDestroying || FStopped || FClientThread.get() != &AThread) return;
-    running.emplace(*this);
+    std::lock_guard lock(AShared.Lock);
+    connector = AShared.Connector;
+    if (!connector || connector->FStopped || connector->FClientThread.get() != &AThread) return;
+    running.emplace(AShared);
   }
-  RunPass();
+  connector->RunPass();
 }
 
 void TAutoClientConnector::HandOver(std::unique_ptr<TClientThread> AThread) {

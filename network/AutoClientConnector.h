@@ -59,17 +59,31 @@ public:
 private:
   using TAddressType = TAddressInfo::TAddressType;
 
+  // What the transports' events of an attempt hold instead of the connector. A thread may take
+  // an event and call it only after the connector has gone (the lobby closes as the connection
+  // completes): the event then finds the back-pointer cleared here, not a freed connector.
+  struct TShared {
+    std::mutex Lock;  // the connector's lock (a leaf)
+    // The connector; cleared first by its destructor, so no pass starts and no event enters.
+    TAutoClientConnector* Connector;
+    // Events running inside the connector; the destructor waits for them to leave.
+    int CallbacksRunning = 0;
+    std::condition_variable CallbacksLeft;
+  };
+
   // The index of the next entry of AType to try, or -1. Under FLock.
   int FindItemIndex(TAddressType AType) const;
   void RunPass();
   void InternalDoClientConnection();
-  void OnConnected(TClientThread& AThread, TConnectionData& AConnection);
-  void OnDisconnected(TClientThread& AThread, TConnectionData& AConnection);
+  // The events of the current attempt's thread.
+  static void OnConnected(TShared& AShared, TClientThread& AThread, TConnectionData& AConnection);
+  static void OnDisconnected(TShared& AShared, TClientThread& AThread);
   // Gives AThread to the client lobby with the lobby's events.
   void HandOver(std::unique_ptr<TClientThread> AThread);
 
+  const std::shared_ptr<TShared> FShared;
+  std::mutex& FLock;  // FShared->Lock
   const TConnectionList* FActualList;
-  mutable std::mutex FLock;
   std::unique_ptr<TConnectionList> FConnectList;
   TDisconnectCallback FDisconnectCallback;
   IAutoConnectorClient* FClient = nullptr;
@@ -78,11 +92,7 @@ private:
   bool FLastIsSteam = false;
   std::unique_ptr<TClientThread> FClientThread;
   std::shared_ptr<TTask> FTask;  // the latest pass
-  bool FDestroying = false;
   bool FStopped = false;  // Stop ran since the last series began
-  // Transport callbacks running inside the connector; the destructor waits for them to leave.
-  int FCallbacksRunning = 0;
-  std::condition_variable FCallbacksLeft;
 
   friend class TAutoConnectorCallback;
 };

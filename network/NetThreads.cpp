@@ -65,29 +65,27 @@ void TClientThread::SetOnError(TErrorEvent AEvent) {
   FOnError = std::move(AEvent);
 }
 
-void TClientThread::DoConnected() {
-  TConnectionEvent event;
+std::atomic<const TClientThread::TEventTakenSeam*> TClientThread::EventTakenSeam{nullptr};
+
+template <class TEventFunction>
+TEventFunction TClientThread::TakeEvent(const TEventFunction& AEvent, TEventKind AKind) {
+  TEventFunction event;
   {
     std::lock_guard lock(FEventsLock);
-    event = FOnConnected;
+    event = AEvent;
   }
-  if (event) event(*this, *FConnection);
+  if (const TEventTakenSeam* seam = EventTakenSeam.load(std::memory_order_acquire)) (*seam)(*this, AKind);
+  return event;
+}
+
+void TClientThread::DoConnected() {
+  if (const TConnectionEvent event = TakeEvent(FOnConnected, TEventKind::ekConnected)) event(*this, *FConnection);
 }
 
 void TClientThread::DoDisconnected() {
-  TConnectionEvent event;
-  {
-    std::lock_guard lock(FEventsLock);
-    event = FOnDisconnected;
-  }
-  if (event) event(*this, *FConnection);
+  if (const TConnectionEvent event = TakeEvent(FOnDisconnected, TEventKind::ekDisconnected)) event(*this, *FConnection);
 }
 
 void TClientThread::DoError(std::int32_t AError) {
-  TErrorEvent event;
-  {
-    std::lock_guard lock(FEventsLock);
-    event = FOnError;
-  }
-  if (event) event(*this, *FConnection, AError);
+  if (const TErrorEvent event = TakeEvent(FOnError, TEventKind::ekError)) event(*this, *FConnection, AError);
 }

@@ -40,6 +40,13 @@ class TClientThread : public TUtilsThread {
 public:
   using TConnectionEvent = std::function<void(TClientThread& AThread, TConnectionData& AConnection)>;
   using TErrorEvent = std::function<void(TClientThread& AThread, TConnectionData& AConnection, std::int32_t AError)>;
+  enum class TEventKind : std::uint8_t { ekConnected, ekDisconnected, ekError };
+  using TEventTakenSeam = std::function<void(TClientThread& AThread, TEventKind AKind)>;
+
+  // A seam for tests: when set, called on the thread that fires an event, after the event was
+  // taken under the events' lock and before it is called, so a test can hold the thread just
+  // there while the event's owner goes. The game never sets it (one atomic read per event).
+  static std::atomic<const TEventTakenSeam*> EventTakenSeam;
 
   ~TClientThread() override;
 
@@ -72,6 +79,12 @@ protected:
   std::atomic<bool> FClosed{false};
 
 private:
+  // A copy of AEvent taken under the events' lock. It is called outside the lock, when its owner
+  // may have rewired it or gone: an owner that can go while the thread runs gives the event
+  // shared state of its own rather than itself (see TAutoClientConnector).
+  template <class TEventFunction>
+  TEventFunction TakeEvent(const TEventFunction& AEvent, TEventKind AKind);
+
   std::shared_ptr<TMessageDispatcher> FDispatcher;
   std::unique_ptr<TConnectionData> FConnection;
   std::mutex FEventsLock;  // leaf lock over the events; they are called outside it

@@ -19,13 +19,6 @@ if [ ! -f "$top/$dir/build.ninja" ]; then
   cmake "${args[@]}" -B "$top/$dir" >/dev/null
 fi
 jobs=${TV_JOBS:-$(nproc)}
-targets=("$@")
-if [ -n "${TV_SKIP_MISSING:-}" ] && ((${#targets[@]})); then
-  # Only the targets this tree defines (a test folder without tests has no program yet).
-  # Regenerate first: a tree configured before a folder was added would not list its targets.
-  ninja -C "$top/$dir" build.ninja >/dev/null
-  known=$(ninja -C "$top/$dir" -t targets all | cut -d: -f1)
-  targets=($(for t in "${targets[@]}"; do if grep -qx "$t" <<<"$known"; then echo "$t"; fi; done))
-  ((${#targets[@]})) || exit 0
-fi
-cmake --build "$top/$dir" -j "$jobs" ${targets:+--target "${targets[@]}"}
+# A target the tree does not define fails the build (ninja: unknown target): a program named in a
+# list that no longer exists is never skipped quietly.
+cmake --build "$top/$dir" -j "$jobs" ${1:+--target "$@"}

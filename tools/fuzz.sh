@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# tools/fuzz.sh BUILD_DIR SECONDS: runs every fuzz target for SECONDS each, from its seed corpus,
-# as many at once as TV_JOBS (default: the number of processors).
+# tools/fuzz.sh BUILD_DIR SECONDS [TARGET...]: runs each fuzz TARGET of BUILD_DIR/bin (without
+# any named, every fuzz_* there) for SECONDS, from its seed corpus, as many at once as TV_JOBS
+# (default: the number of processors). A named target that is missing, or no target at all,
+# fails: fuzzing nothing is never a pass.
 set -euo pipefail
 
 # libFuzzer's memory limits for a target (MiB): the resident set, and the largest single
@@ -16,8 +18,13 @@ memory_limits() {
 }
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-dir=$1
+# BUILD_DIR is taken from the top of the tree unless it is absolute.
+case $1 in
+  /*) dir=$1 ;;
+  *) dir=$top/$1 ;;
+esac
 seconds=${2:-15}
+shift 2 || shift $#
 jobs=${TV_JOBS:-$(nproc)}
 
 # Runs one target; its log and a failure mark stay in the build folder.
@@ -27,31 +34,46 @@ fuzz_one() {
   corpus=$(mktemp -d)
   seeds="$top/tests/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-  rm -f "$top/$dir/$name.failed"
+  rm -f "$dir/$name.failed"
   # shellcheck disable=SC2046  # the limits are separate words
   if ! "$target" "$corpus" -max_total_time="$seconds" $(memory_limits "$name") -print_final_stats=0 \
-       -artifact_prefix="$top/$dir/" >"$top/$dir/$name.log" 2>&1; then
-    touch "$top/$dir/$name.failed"
+       -artifact_prefix="$dir/" >"$dir/$name.log" 2>&1; then
+    touch "$dir/$name.failed"
   fi
   rm -rf "$corpus"
 }
 
+status=0
 targets=()
-for target in "$top/$dir"/bin/fuzz_*; do
-  [ -x "$target" ] && targets+=("$target")
-done
+if (($#)); then
+  for name in "$@"; do
+    if [ -x "$dir/bin/$name" ]; then
+      targets+=("$dir/bin/$name")
+    else
+      echo "-- $name: MISSING from $dir/bin"
+      status=1
+    fi
+  done
+else
+  for target in "$dir"/bin/fuzz_*; do
+    [ -x "$target" ] && targets+=("$target")
+  done
+fi
+if ((${#targets[@]} == 0)); then
+  echo "no fuzz target to run in $dir/bin"
+  exit 1
+fi
 for target in "${targets[@]}"; do
   while (( $(jobs -rp | wc -l) >= jobs )); do wait -n || true; done
   fuzz_one "$target" &
 done
 wait
 
-status=0
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   echo "-- $name"
-  if [ -f "$top/$dir/$name.failed" ]; then
-    tail -40 "$top/$dir/$name.log"
+  if [ -f "$dir/$name.failed" ]; then
+    tail -40 "$dir/$name.log"
     status=1
   fi
 done

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "network/TcpTransport.h"
 #include "platform/SteamStandIn.h"
 #include "tests/network/NetworkTestSupport.h"
+#include "tests/network/SteamTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -45,6 +48,16 @@ public:
   TAutoClientConnector::TDisconnectCallback DisconnectCallback() {
     return [this](TClientThread* AThread, TConnectionData*) { Log.Add(AThread ? "disconnect thread" : "disconnect none"); };
   }
+  // Silences and ends the thread it holds, as the lobby does when it closes: the thread's events
+  // have returned once this returns.
+  void DropThread() {
+    std::unique_ptr<TClientThread> thread;
+    {
+      std::lock_guard lock(FLock);
+      thread = std::move(FThread);
+    }
+    if (thread) thread->SetOnDisconnected(nullptr);
+  }
 
 private:
   std::mutex FLock;
@@ -60,6 +73,47 @@ struct TPlainHost {
     Listener->Start();
   }
   std::uint16_t Port() const { return Listener->ListenPort(); }
+};
+
+// A Steam host on a stand-in user, and the program's Steam dispatcher on a second one (it goes
+// with the host).
+struct TConnectorSteamHost {
+  TTempDir Registry;
+  TSteamUser HostUser{Registry.Path()};
+  TSteamStandIn ClientSteam{Registry.Path().string()};
+  TSteamHost Host{HostUser.Pump};
+  TSockAddr Fake = Host.Listen();
+  TConnectorSteamHost() { SteamDispatcher = std::make_unique<TSteamAPIDispatcher>(true, false, ClientSteam); }
+  ~TConnectorSteamHost() { SteamDispatcher.reset(); }
+};
+
+// Holds the first transport thread that takes an event of the kind, between taking it and
+// calling it, until Release. Made before the threads it may hold and freed after them.
+class TEventHold {
+public:
+  explicit TEventHold(TClientThread::TEventKind AKind)
+      : FSeam([this, AKind](TClientThread&, TClientThread::TEventKind AEvent) {
+          if (AEvent != AKind || FTaken.exchange(true)) return;
+          FHeld.SetEvent();
+          FRelease.WaitFor(kTestWaitMs);
+        }) {
+    TClientThread::EventTakenSeam.store(&FSeam);
+  }
+  ~TEventHold() {
+    Release();
+    TClientThread::EventTakenSeam.store(nullptr);
+  }
+  TEventHold(const TEventHold&) = delete;
+  TEventHold& operator=(const TEventHold&) = delete;
+
+  bool WaitHeld() { return FHeld.WaitFor(kTestWaitMs) == TWaitResult::wrSignaled; }
+  void Release() { FRelease.SetEvent(); }
+
+private:
+  TClientThread::TEventTakenSeam FSeam;
+  std::atomic<bool> FTaken{false};
+  TEvent FHeld{true, false};
+  TEvent FRelease{true, false};
 };
 
 std::uint16_t RefusedPort() { return TListenerThread("127.0.0.1:0").ListenPort(); }
@@ -191,36 +245,60 @@ TEST(AutoClientConnector, TypesAreTriedInOrderAndOnlyWhenThisMachineHasThem) {
 }
 
 TEST(AutoClientConnector, ASteamAddressIsTriedFirstWhenSteamRuns) {
-  TTempDir registry;
-  TSteamStandIn hostSteam(registry.Path().string());
-  TSteamStandIn clientSteam(registry.Path().string());
-  TSteamAPIDispatcher hostPump(true, false, hostSteam);
-  TEventLog hostLog;
-  auto hostDispatcher = std::make_shared<TRecordingDispatcher>();
-  TSteamAPIServer server(hostPump);
-  server.OnFakeAddressReady = [&hostLog](const std::string& AAddress) { hostLog.Add(AAddress); };
-  server.CreateConnectionDispatcher = [&](const std::string&, TSteamConnection&) { return hostDispatcher; };
-  server.BeginListen();
-  ASSERT_TRUE(hostLog.WaitUntil([](const auto& ALines) { return !ALines.empty(); }));
-  TSockAddr fake;
-  ASSERT_TRUE(FillSockAddr(hostLog.Lines()[0], fake));
-  fake.Addr.sa_family = SockFamilySteam;
-
-  SteamDispatcher = std::make_unique<TSteamAPIDispatcher>(true, false, clientSteam);
+  TConnectorSteamHost steam;
   TPlainHost ip("127.0.0.1:0");
+  TFakeClientLobby lobby;
   {
-    TFakeClientLobby lobby;
-    {
-      TAutoClientConnector connector(nullptr);
-      connector.DoClientConnection(List({Entry(TAddressType::atIPv4_VPN, Loopback4(ip.Port())), Entry(TAddressType::atSteam, fake)}),
-                                   lobby.DisconnectCallback(), lobby);
-      ASSERT_TRUE(lobby.Log.WaitForLine("connected"));
-    }
-    EXPECT_EQ(lobby.Log.Lines(), (std::vector<std::string>{"acquired", "connected"}));
-    lobby.ClientThread()->Connection().Send(LOBBY_Ping);
-    ASSERT_TRUE(hostDispatcher->WaitForFrames(1));
+    TAutoClientConnector connector(nullptr);
+    connector.DoClientConnection(List({Entry(TAddressType::atIPv4_VPN, Loopback4(ip.Port())), Entry(TAddressType::atSteam, steam.Fake)}),
+                                 lobby.DisconnectCallback(), lobby);
+    ASSERT_TRUE(lobby.Log.WaitForLine("connected"));
   }
-  SteamDispatcher.reset();
+  EXPECT_EQ(lobby.Log.Lines(), (std::vector<std::string>{"acquired", "connected"}));
+  lobby.ClientThread()->Connection().Send(LOBBY_Ping);
+  ASSERT_TRUE(steam.Host.Log.WaitForLine("accepted " + std::to_string(steam.ClientSteam.SteamID())));
+  ASSERT_TRUE(steam.Host.Dispatcher(0)->WaitForFrames(1));
+}
+
+// A player leaves a join just as its connection is made or refused: the transport's thread has
+// taken the connector's event, the lobby frees the connector (handing the thread to the lobby)
+// and only then is the event called. It must find the connector gone, not read freed memory.
+TEST(AutoClientConnector, AnEventTakenBeforeTheConnectorIsFreedFindsItGone) {
+  using TKind = TClientThread::TEventKind;
+  struct TCase {
+    std::string Name;
+    TKind Held;
+    bool Steam;
+  };
+  const std::vector<TCase> cases = {
+      {"a TCP connection made, on the client thread", TKind::ekConnected, false},
+      {"a Steam connection refused, on the Steam dispatcher thread", TKind::ekDisconnected, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEventHold hold(c.Held);
+    std::optional<TPlainHost> tcp;
+    std::optional<TConnectorSteamHost> steam;
+    std::unique_ptr<TConnectionList> list;
+    if (c.Steam) {
+      steam.emplace();
+      steam->HostUser.Steam.RefuseNextAccept();
+      list = List({Entry(TAddressType::atSteam, steam->Fake)});
+    } else {
+      tcp.emplace("127.0.0.1:0");
+      list = List({Entry(TAddressType::atIPv4_VPN, Loopback4(tcp->Port()))});
+    }
+    TFakeClientLobby lobby;
+    auto connector = std::make_unique<TAutoClientConnector>(nullptr);
+    connector->DoClientConnection(std::move(list), lobby.DisconnectCallback(), lobby);
+    ASSERT_TRUE(hold.WaitHeld());
+    connector.reset();
+    hold.Release();
+    lobby.DropThread();
+    // The thread went to the lobby with the connector; the connector's event, called after,
+    // told nobody anything.
+    EXPECT_EQ(lobby.Log.Lines(), std::vector<std::string>{"acquired"});
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -86,22 +87,112 @@ std::vector<THook> DeclaredHooks() {
   return hooks;
 }
 
-// The function members the headers of the screens and windows declare (a class's own state,
-// named F..., left out): each is a hook some other screen fills.
+// The text of every header under AFolder.
+std::vector<std::string> HeadersOf(const fs::path& AFolder) {
+  std::vector<std::string> headers;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(AFolder)) {
+    if (entry.path().extension() != ".h") continue;
+    std::ifstream file(entry.path());
+    std::ostringstream text;
+    text << file.rdbuf();
+    headers.push_back(text.str());
+  }
+  return headers;
+}
+
+// The aliases AHeaders declare for a std::function, directly or through another such alias
+// ("using TProc = std::function<void()>;", "using TOpen = TProc;").
+std::set<std::string> FunctionAliases(const std::vector<std::string>& AHeaders) {
+  static const std::regex alias(R"(using\s+(\w+)\s*=\s*([^;]+);)");
+  std::vector<std::pair<std::string, std::string>> declared;
+  for (const std::string& header : AHeaders)
+    for (std::sregex_iterator it(header.begin(), header.end(), alias), end; it != end; ++it)
+      declared.emplace_back((*it)[1], (*it)[2]);
+  static const std::regex function(R"(^\s*std::function\s*<)");
+  static const std::regex other(R"(^\s*(?:typename\s+)?(?:::)?(?:\w+::)*(\w+)\s*$)");
+  std::set<std::string> aliases;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [name, type] : declared) {
+      std::smatch named;
+      if (aliases.contains(name) || !(std::regex_search(type, function) ||
+                                      (std::regex_match(type, named, other) && aliases.contains(named[1]))))
+        continue;
+      aliases.insert(name);
+      grew = true;
+    }
+  }
+  return aliases;
+}
+
+// A class's own state: F and a capital ("FOnClose", not "First").
+bool OwnState(const std::string& AName) { return AName.size() > 1 && AName[0] == 'F' && std::isupper(AName[1]); }
+
+// The function members AHeader declares, as std::function or as one of AAliases, with or
+// without an initialiser, one or several to a declaration; a class's own state (named F...),
+// parameters and functions are left out.
+std::set<std::string> FunctionMembers(const std::string& AHeader, const std::set<std::string>& AAliases) {
+  std::string types = R"(std::function\s*<[^;{}]*>)";
+  for (const std::string& alias : AAliases) types += R"(|(?:\w+::)*)" + alias;
+  // A declaration starts a statement and its names end it or an initialiser begins.
+  const std::regex member(R"((?:^|[\n;{}])\s*(?:(?:static|inline|mutable)\s+)*(?:)" + types +
+                          R"()\s+(\w+(?:\s*,\s*\w+)*)(?=\s*[;={]))");
+  static const std::regex name(R"(\w+)");
+  std::set<std::string> names;
+  for (std::sregex_iterator it(AHeader.begin(), AHeader.end(), member), end; it != end; ++it) {
+    const std::string list = (*it)[1];
+    for (std::sregex_iterator one(list.begin(), list.end(), name); one != end; ++one)
+      if (const std::string found = one->str(); !OwnState(found)) names.insert(found);
+  }
+  return names;
+}
+
+// The function members the headers of the screens and windows declare: each is a hook some
+// other screen fills.
 std::set<std::string> DeclaredFunctionMembers() {
-  static const std::regex member(R"(std::function<[^;{}]*>\s+(\w+)\s*;)");
+  std::vector<std::string> everything;
+  for (const char* folder : {"core", "platform", "services", "FileManagerUtils", "audio", "SharedGame", "UnitsGameLogic",
+                             "network", "CustomGraphicVCL", "OpenGLTools", "UnitsWindow", "UnitsForm", "program"})
+    for (std::string& header : HeadersOf(SourceDir() / folder)) everything.push_back(std::move(header));
+  const std::set<std::string> aliases = FunctionAliases(everything);
   std::set<std::string> names;
   for (const char* folder : {"UnitsWindow", "UnitsForm"})
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SourceDir() / folder)) {
-      if (entry.path().extension() != ".h") continue;
-      std::ifstream file(entry.path());
-      std::ostringstream text;
-      text << file.rdbuf();
-      const std::string header = text.str();
-      for (std::sregex_iterator it(header.begin(), header.end(), member), end; it != end; ++it)
-        if (const std::string name = (*it)[1]; !name.starts_with('F')) names.insert(name);
-    }
+    for (const std::string& header : HeadersOf(SourceDir() / folder)) names.merge(FunctionMembers(header, aliases));
   return names;
+}
+
+TEST(WiringHookParser, FindsAFunctionMemberHoweverItIsDeclared) {
+  const std::set<std::string> aliases = FunctionAliases({
+      "using TProc = std::function<void()>;\n",
+      "class TWindow {\n  using TOpen = TProc;\n  using TCount = int;\n  using TNamed = ::TProc;\n};\n",
+  });
+  EXPECT_EQ(aliases, (std::set<std::string>{"TNamed", "TOpen", "TProc"}));
+  struct TCase {
+    std::string Declaration;
+    std::set<std::string> Hooks;
+  };
+  const std::vector<TCase> cases = {
+      {"  std::function<void()> Plain;", {"Plain"}},
+      {"  std::function<void()> Empty = nullptr;", {"Empty"}},
+      {"  std::function<void()> Braced{};", {"Braced"}},
+      {"  TProc Aliased;", {"Aliased"}},
+      {"  TOpen AliasOfAlias;", {"AliasOfAlias"}},
+      {"  TWindow::TOpen Qualified;", {"Qualified"}},
+      {"  static inline TProc Shared = {};", {"Shared"}},
+      {"  std::function<void(int AFrom,\n                     int ATo)>\n      Wrapped;", {"Wrapped"}},
+      {"  std::function<void()> First, Second;", {"First", "Second"}},
+      {"public:\n  TProc AfterLabel;", {"AfterLabel"}},
+      {"struct THooks { TProc InBraces; };", {"InBraces"}},
+      {"  TCount Number;", {}},
+      {"  TProc FOwnState;", {}},
+      {"  TProc Finished;", {"Finished"}},
+      {"  void Install(TProc AProc = {});", {}},
+      {"  TProc Make();", {}},
+      {"  const TProc& Current() const;", {}},
+      {"  // TProc Commented;", {}},
+      {"  std::vector<TProc> Many;", {}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(FunctionMembers(c.Declaration + "\n", aliases), c.Hooks) << c.Declaration;
 }
 
 class WiringPilotTest : public TGamePilotFixture {};

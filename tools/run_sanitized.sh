@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# tools/run_sanitized.sh BUILD_DIR PROGRAM...: runs each test PROGRAM of BUILD_DIR/bin whole, as
+# many at once as TV_JOBS (default: the number of processors), each into BUILD_DIR/PROGRAM.log,
+# and prints a line per program. Fails when any program failed or is missing: a listed program
+# the build did not make is a fault of the list or the build, never a program to skip.
+set -euo pipefail
+dir=$1
+shift
+jobs=${TV_JOBS:-$(nproc)}
+
+run_one() {
+  local program=$1 result=0
+  "$dir/bin/$program" --gtest_brief=1 >"$dir/$program.log" 2>&1 || result=$?
+  echo $result >"$dir/$program.status"
+}
+
+for program in "$@"; do
+  rm -f "$dir/$program.status"
+  [ -x "$dir/bin/$program" ] || continue
+  while (( $(jobs -rp | wc -l) >= jobs )); do wait -n || true; done
+  run_one "$program" &
+done
+wait
+
+status=0
+for program in "$@"; do
+  if [ ! -f "$dir/$program.status" ]; then
+    echo "$program: MISSING from $dir/bin"
+    status=1
+    continue
+  fi
+  # LeakSanitizer's own tracer has crashed at a program's exit after every test had passed
+  # ("Tracer caught signal 11"; seen now and then in ASan runs of `test_program`). Such a
+  # program runs once more; a leak report or a failed test is never run again.
+  if [ "$(cat "$dir/$program.status")" != 0 ] &&
+     grep -q "LeakSanitizer has encountered a fatal error" "$dir/$program.log" &&
+     ! grep -qE "ERROR: LeakSanitizer: detected memory leaks|^\[  FAILED  \]" "$dir/$program.log"; then
+    echo "$program: the leak checker crashed at exit; running it again"
+    mv "$dir/$program.log" "$dir/$program.crashed.log"
+    run_one "$program"
+  fi
+  if [ "$(cat "$dir/$program.status")" = 0 ]; then
+    echo "$program: $(grep -E '^\[  PASSED  \]' "$dir/$program.log")"
+  else
+    echo "$program: FAILED"
+    tail -60 "$dir/$program.log"
+    status=1
+  fi
+done
+exit $status
