@@ -99,6 +99,8 @@ TLobbyBase::~TLobbyBase() {
   FOnActivePlayerChanged.Clear();
   FOnSystemMessage.Clear();
   DetachFromFractionEvents();
+  // A lobby freed as its close returned may have a successor in the holder, whose choice stays.
+  if (FFreeAfterClose && TGameEngine::Lobby()) return;
   try {
     TGameEngine::SetCampaign("", "");
   } catch (const std::exception& e) {

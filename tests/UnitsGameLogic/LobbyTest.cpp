@@ -686,8 +686,9 @@ private:
 };
 
 // While a close waits for the running task it serves the main thread's calls: one of them may
-// ask for the close again (a lost connection's) and let go of the lobby (the screen the close
-// tells): the close runs once, and the lobby goes only once its close has returned.
+// ask for the close again (a lost connection's) and put another lobby in its place (the screens
+// the close tells): the close runs once, the lobby goes only once its close has returned, and
+// its going leaves the successor's scenario chosen.
 TEST_F(LobbyTest, ACloseRunsOnceAndALobbyLetGoOfDuringItGoesOnceItReturns) {
   std::atomic<bool> gone{false};
   auto* lobby = new TWatchedLobby(gone);
@@ -704,12 +705,13 @@ TEST_F(LobbyTest, ACloseRunsOnceAndALobbyLetGoOfDuringItGoesOnceItReturns) {
     TThread::Queue(nullptr, [&] {
       served = true;
       lobby->Close();
-      TGameEngine::SetLobby(nullptr);
+      TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
       goneInside = gone.load();
     });
     while (!served && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   });
   ASSERT_EQ(running.WaitFor(30000), TWaitResult::wrSignaled);
+  const std::string chosen = TGameEngine::GetCampaign();
   {
     TFreezeWatchdog watchdog(60s, "the close of a lobby let go of while it closes");
     lobby->Close();
@@ -718,7 +720,9 @@ TEST_F(LobbyTest, ACloseRunsOnceAndALobbyLetGoOfDuringItGoesOnceItReturns) {
   EXPECT_FALSE(goneInside) << "freed inside its own close";
   EXPECT_TRUE(gone.load()) << "kept after its close returned";
   EXPECT_EQ(closings, 1);
-  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_NE(TGameEngine::Lobby(), nullptr);
+  EXPECT_EQ(TGameEngine::GetCampaign(), chosen);
+  EXPECT_NE(chosen, std::string(1, '\0'));
 }
 
 TEST(LobbySecretKeyTest, APasswordIsCutToSixteenBytesWhereACharacterBegins) {
