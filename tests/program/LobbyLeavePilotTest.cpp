@@ -2,15 +2,18 @@
 // his own Back, the host's removal, a ban, a refused join, a host that leaves as the game
 // begins, and last the window's close in the lobby. Every road ends within seconds on the
 // multiplayer screen with the reason shown once in his language (none when he left), and the
-// close of the window ends the program. The hosts are scripted over loopback, each doing on its
+// close of the window, or a signal, ends the program. The hosts are scripted over loopback, each
+// doing on its
 // road what the real host does, on a thread of its own: a frozen main thread is caught by a
 // watchdog, not by the pilot, whose waits a frozen main thread never runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -31,7 +34,8 @@ namespace lobbyleavepilot {
 
 using namespace std::chrono_literals;
 
-enum class TRoad { rBack, rRemoved, rBanned, rRefused, rBeginAndLeave, rWindowClosed };
+// What the host does once the player has joined.
+enum class TRoad { rLetGo, rRemoved, rBanned, rRefused, rBeginAndLeave };
 
 // The host of one join: it listens at once and plays its part, once started, on a thread of its
 // own; each of its waits is bounded. A refusal sends the text ARefusal holds by then.
@@ -72,8 +76,7 @@ private:
                     {42, -1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Joiner"}};
     FPeer.SendRecord(LOBBY_PlayersChanged, players);
     switch (FRoad) {
-      case TRoad::rBack:
-      case TRoad::rWindowClosed:
+      case TRoad::rLetGo:
         // A player who says he leaves is let go: his connection ends.
         FPeer.WaitFor(LOBBY_Leave);
         break;
@@ -123,11 +126,24 @@ protected:
                       "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n"
                       "Nickname-Player-1=Joiner\r\n");
   }
+  // From the type screen, the player joins AHost, started then, by its address.
+  static TPilot& JoinSteps(TPilot& APilot, THost& AHost, const std::string& AName) {
+    return APilot.Do("the host of " + AName + " waits", [&AHost] { AHost.Start(); })
+        .Type("Form_MultiPlayerType.eHostAddress", AHost.Address())
+        .Click("Form_MultiPlayerType.BTN_LocalClient");
+  }
+  // A step that arms FWatchdog for AWhat: a close that freezes the main thread stops the
+  // pilot's own time limits too.
+  std::function<void()> Arm(std::string AWhat) {
+    return [this, AWhat] { FWatchdog = std::make_unique<TFreezeWatchdog>(60s, AWhat); };
+  }
+
+  std::unique_ptr<TFreezeWatchdog> FWatchdog;
 };
 
 TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenWithOneReasonAndTheCloseEndsTheProgram) {
   const std::vector<TLeaveCase> cases = {
-      {"Back", TRoad::rBack, nullptr},
+      {"Back", TRoad::rLetGo, nullptr},
       {"removed by the host", TRoad::rRemoved, "[Window_ErrorMsg].Multiplayer_YouRemoved"},
       {"banned by the host", TRoad::rBanned, "[Window_ErrorMsg].Multiplayer_YouBan"},
       // The host refuses with a text of its own language, as it does a rejoin it cannot send.
@@ -140,12 +156,7 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
   const std::string none;
   std::vector<std::unique_ptr<THost>> hosts;
   for (std::size_t i = 0; i < cases.size(); ++i) hosts.push_back(std::make_unique<THost>(cases[i].Road, told[i]));
-  THost* closing = hosts.emplace_back(std::make_unique<THost>(TRoad::rWindowClosed, none)).get();
-  std::unique_ptr<TFreezeWatchdog> watchdog;
-  const auto arm = [&watchdog](std::string AWhat) {
-    // A close that freezes the main thread stops the pilot's own time limits too.
-    return [&watchdog, AWhat] { watchdog = std::make_unique<TFreezeWatchdog>(60s, AWhat); };
-  };
+  THost& closing = *hosts.emplace_back(std::make_unique<THost>(TRoad::rLetGo, none));
   TPilot pilot(std::chrono::seconds(60));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("the texts of the locale", [&] {
@@ -155,24 +166,22 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"));
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TLeaveCase& c = cases[i];
-    THost* host = hosts[i].get();
-    pilot.Do(std::string("the host of the road ") + c.Name + " waits", [host] { host->Start(); })
-        .Type("Form_MultiPlayerType.eHostAddress", host->Address())
-        .Click("Form_MultiPlayerType.BTN_LocalClient");
+    THost& host = *hosts[i];
+    JoinSteps(pilot, host, c.Name);
     if (c.Road != TRoad::rRefused)
       pilot.WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
-    pilot.Do("watch for a freeze", arm(c.Name));
-    if (c.Road == TRoad::rBack)
+    pilot.Do("watch for a freeze", Arm(c.Name));
+    if (c.Road == TRoad::rLetGo)
       pilot.Click("Form_Scenario_Settings.BTN_Back");
     else
-      pilot.Do("the host acts", [host] { host->Go(); });
+      pilot.Do("the host acts", [&host] { host.Go(); });
     pilot.WaitFor("back on the multiplayer screen",
                   [&told, i] {
                     return !TGameEngine::Lobby() && TPilot::DialogIsCurrent("Form_MultiPlayerType")() &&
                            (told[i].empty() || fMain->ErrorVisible());
                   })
-        .Do("read what it shows", [&shown, &watchdog, i] {
-          watchdog.reset();
+        .Do("read what it shows", [this, &shown, i] {
+          FWatchdog.reset();
           shown[i] = fMain->ErrorVisible() ? fErrorMsg->L_Text->Caption() : "";
         });
     if (c.Road == TRoad::rRemoved) pilot.Screenshot(shot);
@@ -182,14 +191,12 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
       return false;
     });
   }
-  pilot.Do("the host of the window's close waits", [closing] { closing->Start(); })
-      .Type("Form_MultiPlayerType.eHostAddress", closing->Address())
-      .Click("Form_MultiPlayerType.BTN_LocalClient")
+  JoinSteps(pilot, closing, "the window's close")
       .WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
-      .Do("watch for a freeze", arm("the window's close in the lobby"))
+      .Do("watch for a freeze", Arm("the window's close in the lobby"))
       .CloseWindow();
   const int code = Run(pilot);
-  watchdog.reset();
+  FWatchdog.reset();
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Done().empty() ? "" : pilot.Done().back());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -199,6 +206,25 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
     EXPECT_FALSE(HasMissingKey(shown[i]));
   }
   EXPECT_EQ(Shot(shot).Width(), 1280);
+}
+
+// A desktop ends a program with SIGTERM, which SDL turns into a close request: in a host's lobby
+// it ends the program as the window's close does.
+TEST_F(LobbyLeavePilotTest, ASignalInAHostsLobbyEndsTheProgram) {
+  const std::string none;
+  THost host(TRoad::rLetGo, none);
+  TPilot pilot(std::chrono::seconds(60));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"));
+  JoinSteps(pilot, host, "the signal")
+      .WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Do("watch for a freeze", Arm("a signal in the lobby"))
+      .Do("the desktop ends the program", [] { std::raise(SIGTERM); });
+  const int code = Run(pilot);
+  FWatchdog.reset();
+  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Done().empty() ? "" : pilot.Done().back());
 }
 
 }  // namespace lobbyleavepilot
