@@ -99,6 +99,8 @@ TLobbyBase::~TLobbyBase() {
   FOnActivePlayerChanged.Clear();
   FOnSystemMessage.Clear();
   DetachFromFractionEvents();
+  // A lobby freed as its close returned may have a successor in the holder, whose choice stays.
+  if (FFreeAfterClose && TGameEngine::Lobby()) return;
   try {
     TGameEngine::SetCampaign("", "");
   } catch (const std::exception& e) {
@@ -244,6 +246,7 @@ bool TLobbyBase::IsLocalGame() const { return true; }
 bool TLobbyBase::IsHost() const { return true; }
 
 void TLobbyBase::BeginLobbyInit(const TGameSaveData* AGameSave) {
+  Reopen();
   FIsNewGame = AGameSave == nullptr;
   FIsGameStarted = false;
   FActivePlayerIndex = 0;
@@ -569,6 +572,7 @@ void TLobbyBase::WaitEventsQueueIsEmpty() { FEventQueue->WaitIsEmpty(); }
 // --- beginning, saving and closing -----------------------------------------------------------
 
 void TLobbyBase::BeginGame() {
+  Reopen();
   {
     TLobbyWriteLock lock(*this, "BeginGame");
     BeforeGameBegin();
@@ -765,11 +769,42 @@ TLobbyBase::TSaveValues TLobbyBase::TakeSaveValues() {
 }
 
 void TLobbyBase::Close() {
-  // An autosave being written uses the user folders and the file manager, which may go soon.
-  AwaitSaves();
-  PrepareToClose();
-  ProcessClose();
-  DoClosing();
+  // Once: the waits of a close serve the main thread's calls, and those may ask for it again
+  // (a lost connection's, a refusal's, a removal's).
+  TCloseState open = TCloseState::csOpen;
+  if (!FCloseState.compare_exchange_strong(open, TCloseState::csClosing)) return;
+  {
+    // A lobby let go of meanwhile (the screen this close tells frees it) goes as the close
+    // returns, never inside it: its waits would wait on workers that are gone.
+    TFinally closed([this] {
+      FCloseState = TCloseState::csClosed;
+      if (FFreeAfterClose && !FFreeing) {
+        FFreeing = true;
+        delete this;
+      }
+    });
+    // An autosave being written uses the user folders and the file manager, which may go soon.
+    AwaitSaves();
+    PrepareToClose();
+    ProcessClose();
+    DoClosing();
+  }
+}
+
+void TLobbyBase::Reopen() {
+  TCloseState closed = TCloseState::csClosed;
+  FCloseState.compare_exchange_strong(closed, TCloseState::csOpen);
+}
+
+void TLobbyBase::Free(TLobbyBase* ALobby) {
+  // A close that runs inside the destructor may let go of the lobby once more.
+  if (!ALobby || ALobby->FFreeing) return;
+  if (ALobby->FCloseState.load() == TCloseState::csClosing) {
+    ALobby->FFreeAfterClose = true;
+    return;
+  }
+  ALobby->FFreeing = true;
+  delete ALobby;
 }
 
 std::optional<TGameEndResult> TLobbyBase::GameEnd() {

@@ -128,7 +128,8 @@ public:
   virtual bool IsLocalGame() const;
   // 18: true.
   virtual bool IsHost() const;
-  // 19: prepares for a save's header AGameSave, or for a new game without one.
+  // 19: prepares for a save's header AGameSave, or for a new game without one. A lobby closed
+  // before opens again.
   virtual void BeginLobbyInit(const TGameSaveData* AGameSave);
   // 20, task thread: the new day (the TNewDayStarted awaited, the game-end check, the first
   // player's start of day, or an end of turn without creator when no slot may play). Once
@@ -254,8 +255,16 @@ public:
   void DoAutosave(const std::string& AFileName);
   // Waits until the autosave being written, if any, is done (pumping on the main thread).
   void AwaitSaves();
-  // PrepareToClose, ProcessClose, DoClosing.
+  // AwaitSaves, PrepareToClose, ProcessClose, DoClosing: once until the lobby opens again
+  // (BeginLobbyInit, BeginGame). A Close asked for while one runs (a call its waits serve) or
+  // after it does nothing. Main thread. The lobby may be gone when Close returns: one let go of
+  // meanwhile (Free) goes then.
   void Close();
+  // Close has begun and the lobby has not opened again since.
+  bool Closing() const { return FCloseState.load() != TCloseState::csOpen; }
+  // The holder's way to free a lobby (main thread): at once, or, while the lobby's Close runs,
+  // when that Close returns, so a call served by its waits never frees the lobby under it.
+  static void Free(TLobbyBase* ALobby);
   // Under the read lock: how the game ended, once its end has been applied.
   std::optional<TGameEndResult> GameEnd();
   // Event thread, under the write lock: the end of the game applied; the day cycle stops.
@@ -320,6 +329,8 @@ private:
   std::int32_t ThreadReaders() const;
   std::string LockError(std::string_view AText, const TLockStackInfo& AInfo) const;
   void DetachFromFractionEvents();
+  // A lobby closed before opens again (set up again, or a game begins in it).
+  void Reopen();
 
   TActiveResourcesList FOnActiveResourcesChanged;
   TActiveLimitsList FOnActiveResourceLimitsChanged;
@@ -361,6 +372,11 @@ private:
   std::mutex FSaveLock;  // guards FSaveWritten
   std::atomic<bool> FDestroing{false};
   bool FStopped = false;  // StopWorkers ran
+  enum class TCloseState : std::uint8_t { csOpen, csClosing, csClosed };
+  std::atomic<TCloseState> FCloseState{TCloseState::csOpen};
+  // Main thread: the holder let go of the lobby while it closed; it goes when Close returns.
+  bool FFreeAfterClose = false;
+  bool FFreeing = false;  // main thread: being deleted
   std::int32_t FRandomSeed = 0;
   std::atomic<std::int64_t> FEventIdGenerator{0};
   std::atomic<bool> FIsGameStarted{false};

@@ -10,6 +10,6 @@ void InstallTurnEngine() {
   hooks.ClearHistoryLog = [](TGameHistoryLog& AEvents) { AEvents.Clear(); };
   hooks.FreeHistoryLog = [](TGameHistoryLog* AEvents) { delete AEvents; };
   hooks.InitCustomEvents = [](TLobbyBase& ALobby) { ALobby.InitCustomEvents(); };
-  hooks.FreeLobby = [](TLobbyBase* ALobby) { delete ALobby; };
+  hooks.FreeLobby = [](TLobbyBase* ALobby) { TLobbyBase::Free(ALobby); };
   TGameEngine::SetTurnEngineHooks(hooks);
 }

@@ -218,15 +218,14 @@ void TLobbyIPClient::ClientConnected(TClientThread&, TConnectionData& AConnectio
 
 void TLobbyIPClient::ClientError(TClientThread*, TConnectionData*, std::int32_t AError) {
   LogWithStack(this, "OnError", Format("Error %d", AError));
-  // A host that said it leaves may reset its end as it goes: that is its leaving, told already.
-  if (FServerLeave) {
-    WakeLoader();
-    return;
+  // Only a host nobody reaches is told here. A connection that breaks is told by its end (the
+  // loss in the lobby, the question to connect again in the game), never by a system's error
+  // number; our own leave is told nothing, and a host that said it leaves may reset its end as
+  // it goes: that is its leaving, told already.
+  if (AError == -1 && !Closing() && !FServerLeave) {
+    if (!IsGameStarted()) FEndTold = true;
+    TGlobal::ShowErrorMessageAsync(GameText("[Window_ErrorMsg].Multiplayer_ServerUnavailable"), nullptr);
   }
-  const TFormatArg args[] = {TFormatArg(AError)};
-  TGlobal::ShowErrorMessageAsync(AError == -1 ? GameText("[Window_ErrorMsg].Multiplayer_ServerUnavailable")
-                                              : KeyText("[Window_ErrorMsg].Multiplayer_ConnectionError", args),
-                                 nullptr);
   WakeLoader();
 }
 
@@ -243,17 +242,18 @@ std::string TLobbyIPClient::Address() const {
 void TLobbyIPClient::OnDisconnected() {
   LogWithStack(this, "OnDisconnected", "Disconnected");
   WakeLoader();
-  // Our own refusal of the host says why already.
-  if (FHostRefused) return;
-  // A game being begun ends its wait for the state by itself, quietly (it may have ended it
-  // already).
-  if (TGameEngine::GameLoading() || (FGameBeginTaken && !IsGameStarted())) return;
-  if (IsGameStarted()) {
+  // Our own leave: the close that ends the connection runs already, and a player who chose to
+  // leave is told nothing. A refusal, a removal or a ban said why and closes the lobby.
+  if (Closing() || FHostRefused) return;
+  // A game being begun ends its wait for the state by itself and closes the lobby (it may
+  // have done so already).
+  const bool beginning = TGameEngine::GameLoading() || (FGameBeginTaken && !IsGameStarted());
+  if (!beginning && IsGameStarted()) {
     OnDisconnectedInGame();
     return;
   }
-  TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_20"), nullptr);
-  TThread::Queue(this, [this] { DoClosing(); });
+  if (!FEndTold.exchange(true)) TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_20"), nullptr);
+  if (!beginning) TThread::Queue(this, [this] { Close(); });
 }
 
 void TLobbyIPClient::OnDisconnectedInGame() {
@@ -316,7 +316,7 @@ bool TLobbyIPClient::IsConnected() const {
 // --- the host's messages ---------------------------------------------------------------------
 
 void TLobbyIPClient::RefuseHost(const char* AKey) {
-  FHostRefused = true;
+  RefusedByHost();
   {
     std::lock_guard lock(FThreadLock);
     if (FClientThread) FClientThread->Close();
@@ -544,6 +544,7 @@ void TLobbyIPClient::ClientOnPlayerFractionChanged(TScenarioSettings*) {
 void TLobbyIPClient::LobbyError(const TFrame& AFrame) {
   // The host refuses in fixed texts; the player reads a known one in his language.
   const std::string text = RefusalText(TChunkMessage<TLobbyRawData>(AFrame).Value.Text);
+  RefusedByHost();
   TThread::Queue(this, [this, text] {
     TGlobal::ShowErrorMessage(text);
     Close();
@@ -551,13 +552,20 @@ void TLobbyIPClient::LobbyError(const TFrame& AFrame) {
 }
 
 void TLobbyIPClient::LobbyBanned(const TFrame&) {
+  RefusedByHost();
   TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouBan"), nullptr);
   TThread::Queue(this, [this] { Close(); });
 }
 
 void TLobbyIPClient::LobbyLeave(const TFrame&) {
   FServerLeave = true;
-  if (!GameEnded()) TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_ServerLeave"), nullptr);
+  if (GameEnded() || FEndTold.exchange(true)) return;
+  TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_ServerLeave"), nullptr);
+}
+
+void TLobbyIPClient::RefusedByHost() {
+  FHostRefused = true;
+  FEndTold = true;
 }
 
 void TLobbyIPClient::LobbyPing(const TFrame&) { SendToHost(LOBBY_Pong); }
@@ -858,8 +866,11 @@ void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
     }
     FKicked = true;
     if (message.IsSelfLeave) return;
+    RefusedByHost();
     OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouKick"));
-    TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_23"), nullptr);
+    // In the lobby the host removes a player himself; in the game only a vote does.
+    TGlobal::ShowErrorMessageAsync(
+        GameTextOrEmpty(IsGameStarted() ? "[Other].Exception_23" : "[Window_ErrorMsg].Multiplayer_YouRemoved"), nullptr);
     TThread::Queue(this, [this] { Close(); });
     return;
   }
@@ -994,7 +1005,8 @@ void TLobbyIPClient::RetranslateNetworkEvent(TGameEvent& AEvent) {
 void TLobbyIPClient::DoPing() { SendToHost(LOBBY_Ping); }
 
 void TLobbyIPClient::ProcessClose() {
-  if (!FKicked && FLobbyInitialized && SendToHost(LOBBY_Leave))
+  // A host that refused, removed or banned us is owed no farewell.
+  if (!FKicked && !FHostRefused && FLobbyInitialized && SendToHost(LOBBY_Leave))
     // The farewell goes out before the connection does.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // The lobby's task thread may be reconnecting through the connector: the reconnection

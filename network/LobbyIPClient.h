@@ -172,6 +172,9 @@ private:
   void ClientOnPlayerFractionChanged(TScenarioSettings* Sender);
   // Refuses the host (another version or scenario): the text by AKey, the lobby closes.
   void RefuseHost(const char* AKey);
+  // The host refused, removed or banned us, or we refused the host: whoever tells it closes
+  // the lobby, and the end of the connection that follows says nothing more.
+  void RefusedByHost();
   // Wakes the loader's wait.
   void WakeLoader();
   void DropLoader();
@@ -183,7 +186,11 @@ private:
   std::atomic<bool> FKicked{false};
   std::atomic<bool> FLobbyInitialized{false};
   std::atomic<bool> FInfoTaken{false};
+  // The host refused, removed or banned us, or we refused the host: that said why, and closes
+  // the lobby.
   std::atomic<bool> FHostRefused{false};
+  // Why the lobby ends (or its host went) has been shown: a loss that follows adds nothing.
+  std::atomic<bool> FEndTold{false};
   std::atomic<bool> FGameBeginTaken{false};
   std::atomic<bool> FRoundStepsDue{false};
   std::atomic<bool> FRejoining{false};  // the game runs on and waits for the host's state

@@ -25,6 +25,7 @@
 #include "core/SysUtils.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 #include "tests/UnitsGameLogic/TestEvents.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -672,6 +673,56 @@ TEST_F(LobbyTest, ClosingDropsQueuedTasksClearsTheListsAndTellsItsOwner) {
   Settle();
   EXPECT_FALSE(queuedRan.load());
   lobby.SetOnClosingLobby(nullptr);  // destroying the lobby closes it again
+}
+
+// A lobby that says when it is freed.
+class TWatchedLobby final : public TLocalGameLobby {
+public:
+  explicit TWatchedLobby(std::atomic<bool>& AGone) : TLocalGameLobby(1), FGone(AGone) {}
+  ~TWatchedLobby() override { FGone = true; }
+
+private:
+  std::atomic<bool>& FGone;
+};
+
+// While a close waits for the running task it serves the main thread's calls: one of them may
+// ask for the close again (a lost connection's) and put another lobby in its place (the screens
+// the close tells): the close runs once, the lobby goes only once its close has returned, and
+// its going leaves the successor's scenario chosen.
+TEST_F(LobbyTest, ACloseRunsOnceAndALobbyLetGoOfDuringItGoesOnceItReturns) {
+  std::atomic<bool> gone{false};
+  auto* lobby = new TWatchedLobby(gone);
+  InstallLobby(lobby, {0});
+  int closings = 0;
+  lobby->SetOnClosingLobby([&closings](TLobbyBase*) { ++closings; });
+  std::atomic<bool> served{false};
+  bool goneInside = true;
+  TEvent running;
+  lobby->QueueTask([&] {
+    running.SetEvent();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!lobby->Destroing() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    TThread::Queue(nullptr, [&] {
+      served = true;
+      lobby->Close();
+      TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+      goneInside = gone.load();
+    });
+    while (!served && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  });
+  ASSERT_EQ(running.WaitFor(30000), TWaitResult::wrSignaled);
+  const std::string chosen = TGameEngine::GetCampaign();
+  {
+    TFreezeWatchdog watchdog(60s, "the close of a lobby let go of while it closes");
+    lobby->Close();
+  }
+  EXPECT_TRUE(served.load());
+  EXPECT_FALSE(goneInside) << "freed inside its own close";
+  EXPECT_TRUE(gone.load()) << "kept after its close returned";
+  EXPECT_EQ(closings, 1);
+  EXPECT_NE(TGameEngine::Lobby(), nullptr);
+  EXPECT_EQ(TGameEngine::GetCampaign(), chosen);
+  EXPECT_NE(chosen, std::string(1, '\0'));
 }
 
 TEST(LobbySecretKeyTest, APasswordIsCutToSixteenBytesWhereACharacterBegins) {

@@ -429,6 +429,7 @@ ENGINE_TEXTS = {
     "[Window_ErrorMsg].Multiplayer_StartKickPoll": "s",
     "[Window_ErrorMsg].Multiplayer_StartKickYouPoll": None,
     "[Window_ErrorMsg].Multiplayer_YouKick": None,
+    "[Window_ErrorMsg].Multiplayer_YouRemoved": None,
     "[Window_ErrorMsg].Multiplayer_YouNotKick": None,
     "[Window_ErrorMsg].Multiplayer_PlayerKick": "s",
     "[Window_ErrorMsg].Multiplayer_PlayerNotKick": "s",

@@ -271,7 +271,7 @@ TEST_F(ClientLobbyTest, AStateThatUnpacksBeyondTheLimitIsRefusedAndOnlyALoadingG
   EXPECT_EQ(LogCount("A game state nobody waits for dropped"), 1u);
 }
 
-TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuietly) {
+TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitTellingTheLossOnce) {
   // A state as a host sends it, made from a local game of the same scenario.
   std::vector<std::uint8_t> save;
   std::int32_t history = 0;
@@ -312,7 +312,7 @@ TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuie
   TGameEngine::SetCampaign(FCampaign, FScenarioName);
 
   // Another client whose host goes while it waits for the state: the beginning ends, the lobby
-  // closes, and nothing is shown.
+  // closes, and the loss is told once.
   FClosings = 0;
   MakeClient();
   Introduce();
@@ -323,7 +323,9 @@ TEST_F(ClientLobbyTest, TheGameLoadsFromTheHostsStateAndALostHostEndsTheWaitQuie
   FHost->Close();
   EXPECT_TRUE(NetPumpUntil([this] { return FClosings.load() > 0; }));
   EXPECT_TRUE(NetPumpUntil([] { return !TGameEngine::GameLoading(); }));
-  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+  PumpAll();
+  EXPECT_EQ(FClosings.load(), 1);
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{GameTextOrEmpty("[Other].Exception_20")});
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +17,12 @@
 #include "network/TcpTransport.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/support/TestSupport.h"
+
+// After our headers: the system's define "s6_addr" as a macro, which would break the address
+// structures of services/AddressUtils.h.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 

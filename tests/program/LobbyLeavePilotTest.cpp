@@ -1,0 +1,230 @@
+// A player of the whole program joins hosts' lobbies by address and leaves each by another road:
+// his own Back, the host's removal, a ban, a refused join, a host that leaves as the game
+// begins, and last the window's close in the lobby. Every road ends within seconds on the
+// multiplayer screen with the reason shown once in his language (none when he left), and the
+// close of the window, or a signal, ends the program. The hosts are scripted over loopback, each
+// doing on its
+// road what the real host does, on a thread of its own: a frozen main thread is caught by a
+// watchdog, not by the pilot, whose waits a frozen main thread never runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SharedGame/GameEngine.h"
+#include "UnitsWindow/wMain.h"
+#include "UnitsWindow/MessageFrames.h"
+#include "core/Hashes.h"
+#include "network/LobbyMessages.h"
+#include "tests/network/FakePeer.h"
+#include "tests/program/PilotFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/pilot/Pilot.h"
+
+namespace lobbyleavepilot {
+
+using namespace std::chrono_literals;
+
+// What the host does once the player has joined.
+enum class TRoad { rLetGo, rRemoved, rBanned, rRefused, rBeginAndLeave };
+
+// The host of one join: it listens at once and plays its part, once started, on a thread of its
+// own; each of its waits is bounded. A refusal sends the text ARefusal holds by then.
+class THost {
+public:
+  THost(TRoad ARoad, const std::string& ARefusal) : FRoad(ARoad), FRefusal(ARefusal) { FPeer.Listen(); }
+  ~THost() {
+    FGo = true;
+    if (FThread.joinable()) FThread.join();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(FPeer.ListenPort()); }
+  void Start() {
+    FThread = std::thread([this] { Play(); });
+  }
+  // The player's lobby shows: the host's act follows.
+  void Go() { FGo = true; }
+
+private:
+  void Play() {
+    if (!FPeer.Accept() || !FPeer.WaitFor(LOBBY_Connected)) return;
+    if (FRoad == TRoad::rRefused) {
+      FPeer.SendRecord(LOBBY_Error, TLobbyRawData{FRefusal});
+      FPeer.Close();
+      return;
+    }
+    TLobbyInfo info;
+    info.YourId = 42;
+    std::ifstream settings(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini", std::ios::binary);
+    info.SHA1 = SHA1(std::string(std::istreambuf_iterator<char>(settings), {}));
+    info.SetProgramVersion();
+    info.IsNewGame = true;
+    info.Campaign = "jorv";
+    info.Scenario = "ferrocove";
+    FPeer.SendRecord(LOBBY_Info, info);
+    TLobbyPlayersChanged players;
+    players.MaxPlayersCount = 2;
+    players.Data = {{0, 0, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                    {42, -1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Joiner"}};
+    FPeer.SendRecord(LOBBY_PlayersChanged, players);
+    switch (FRoad) {
+      case TRoad::rLetGo:
+        // A player who says he leaves is let go: his connection ends.
+        FPeer.WaitFor(LOBBY_Leave);
+        break;
+      case TRoad::rRemoved:
+        AwaitGo();
+        FPeer.SendRecord(LOBBY_KickPlayer, TLobbyKickPlayerResult{42, true, false});
+        break;
+      case TRoad::rBanned:
+        AwaitGo();
+        FPeer.Send(LOBBY_Banned);
+        break;
+      case TRoad::rBeginAndLeave:
+        AwaitGo();
+        players.Data[1].Fraction = 1;
+        FPeer.SendRecord(LOBBY_PlayersChanged, players);
+        FPeer.Send(LOBBY_GameBegin);
+        FPeer.Send(LOBBY_Leave);
+        break;
+      case TRoad::rRefused:
+        break;
+    }
+    FPeer.Close();
+  }
+  void AwaitGo() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestWaitMs);
+    while (!FGo && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  }
+
+  const TRoad FRoad;
+  const std::string& FRefusal;
+  TFakePeer FPeer;
+  std::atomic<bool> FGo{false};
+  std::thread FThread;
+};
+
+// A road out of the lobby and the text the player is told, by key; none for his own leave.
+struct TLeaveCase {
+  const char* Name;
+  TRoad Road;
+  const char* Told;
+};
+
+class LobbyLeavePilotTest : public TPilotFixture {
+protected:
+  LobbyLeavePilotTest() {
+    Folders.WriteFile(Folders.UserFolder() / "settings.ini",
+                      "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n"
+                      "Nickname-Player-1=Joiner\r\n");
+  }
+  // From the type screen, the player joins AHost, started then, by its address.
+  static TPilot& JoinSteps(TPilot& APilot, THost& AHost, const std::string& AName) {
+    return APilot.Do("the host of " + AName + " waits", [&AHost] { AHost.Start(); })
+        .Type("Form_MultiPlayerType.eHostAddress", AHost.Address())
+        .Click("Form_MultiPlayerType.BTN_LocalClient");
+  }
+  // A step that arms FWatchdog for AWhat: a close that freezes the main thread stops the
+  // pilot's own time limits too.
+  std::function<void()> Arm(std::string AWhat) {
+    return [this, AWhat] { FWatchdog = std::make_unique<TFreezeWatchdog>(60s, AWhat); };
+  }
+
+  std::unique_ptr<TFreezeWatchdog> FWatchdog;
+};
+
+TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenWithOneReasonAndTheCloseEndsTheProgram) {
+  const std::vector<TLeaveCase> cases = {
+      {"Back", TRoad::rLetGo, nullptr},
+      {"removed by the host", TRoad::rRemoved, "[Window_ErrorMsg].Multiplayer_YouRemoved"},
+      {"banned by the host", TRoad::rBanned, "[Window_ErrorMsg].Multiplayer_YouBan"},
+      // The host refuses with a text of its own language, as it does a rejoin it cannot send.
+      {"a join refused", TRoad::rRefused, "[Window_ErrorMsg].Multiplayer_RejoinTooLarge"},
+      {"the host leaves as the game begins", TRoad::rBeginAndLeave, "[Window_ErrorMsg].Multiplayer_ServerLeave"},
+  };
+  const std::string shot = TV_BUILD_DIR "/lobby-removed.png";
+  std::filesystem::remove(shot);
+  std::vector<std::string> told(cases.size()), shown(cases.size());
+  const std::string none;
+  std::vector<std::unique_ptr<THost>> hosts;
+  for (std::size_t i = 0; i < cases.size(); ++i) hosts.push_back(std::make_unique<THost>(cases[i].Road, told[i]));
+  THost& closing = *hosts.emplace_back(std::make_unique<THost>(TRoad::rLetGo, none));
+  TPilot pilot(std::chrono::seconds(60));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("the texts of the locale", [&] {
+        for (std::size_t i = 0; i < cases.size(); ++i) told[i] = cases[i].Told ? GetTextFromFile(cases[i].Told) : "";
+      })
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TLeaveCase& c = cases[i];
+    THost& host = *hosts[i];
+    JoinSteps(pilot, host, c.Name);
+    if (c.Road != TRoad::rRefused)
+      pilot.WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
+    pilot.Do("watch for a freeze", Arm(c.Name));
+    if (c.Road == TRoad::rLetGo)
+      pilot.Click("Form_Scenario_Settings.BTN_Back");
+    else
+      pilot.Do("the host acts", [&host] { host.Go(); });
+    pilot.WaitFor("back on the multiplayer screen",
+                  [&told, i] {
+                    return !TGameEngine::Lobby() && TPilot::DialogIsCurrent("Form_MultiPlayerType")() &&
+                           (told[i].empty() || fMain->ErrorVisible());
+                  })
+        .Do("read what it shows", [this, &shown, i] {
+          FWatchdog.reset();
+          shown[i] = fMain->ErrorVisible() ? fErrorMsg->L_Text->Caption() : "";
+        });
+    if (c.Road == TRoad::rRemoved) pilot.Screenshot(shot);
+    pilot.WaitFor("no box over the screen", [] {
+      if (!fMain->ErrorVisible()) return true;
+      TPilot::PushClick("fErrorMsg.BTN_Next");
+      return false;
+    });
+  }
+  JoinSteps(pilot, closing, "the window's close")
+      .WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Do("watch for a freeze", Arm("the window's close in the lobby"))
+      .CloseWindow();
+  const int code = Run(pilot);
+  FWatchdog.reset();
+  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Done().empty() ? "" : pilot.Done().back());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_EQ(shown[i], told[i]);
+    EXPECT_FALSE(HasCyrillic(shown[i]));
+    EXPECT_FALSE(HasMissingKey(shown[i]));
+  }
+  EXPECT_EQ(Shot(shot).Width(), 1280);
+}
+
+// A desktop ends a program with SIGTERM, which SDL turns into a close request: in a host's lobby
+// it ends the program as the window's close does.
+TEST_F(LobbyLeavePilotTest, ASignalInAHostsLobbyEndsTheProgram) {
+  const std::string none;
+  THost host(TRoad::rLetGo, none);
+  TPilot pilot(std::chrono::seconds(60));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Click("Form_MainMenu.BTN_MultiPlay")
+      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"));
+  JoinSteps(pilot, host, "the signal")
+      .WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+      .Do("watch for a freeze", Arm("a signal in the lobby"))
+      .Do("the desktop ends the program", [] { std::raise(SIGTERM); });
+  const int code = Run(pilot);
+  FWatchdog.reset();
+  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Done().empty() ? "" : pilot.Done().back());
+}
+
+}  // namespace lobbyleavepilot
