@@ -241,18 +241,20 @@ std::string TLobbyIPClient::Address() const {
 
 void TLobbyIPClient::OnDisconnected() {
   LogWithStack(this, "OnDisconnected", "Disconnected");
-  WakeLoader();
   // Our own leave: the close that ends the connection runs already, and a player who chose to
-  // leave is told nothing. A refusal, a removal or a ban said why and closes the lobby.
-  if (Closing() || FHostRefused) return;
-  // A game being begun ends its wait for the state by itself and closes the lobby (it may
-  // have done so already).
+  // leave is told nothing. A refusal, a removal or a ban said why and closes the lobby. Decided
+  // before the loader wakes: a game being begun ends its wait for the state by itself and
+  // closes the lobby, which would then read as our own leave.
+  const bool quiet = Closing() || FHostRefused;
   const bool beginning = TGameEngine::GameLoading() || (FGameBeginTaken && !IsGameStarted());
-  if (!beginning && IsGameStarted()) {
+  const bool inGame = !beginning && IsGameStarted();
+  if (!quiet && !inGame) TellHostLost();
+  WakeLoader();
+  if (quiet) return;
+  if (inGame) {
     OnDisconnectedInGame();
     return;
   }
-  if (!FEndTold.exchange(true)) TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_20"), nullptr);
   if (!beginning) TThread::Queue(this, [this] { Close(); });
 }
 
@@ -566,6 +568,10 @@ void TLobbyIPClient::LobbyLeave(const TFrame&) {
 void TLobbyIPClient::RefusedByHost() {
   FHostRefused = true;
   FEndTold = true;
+}
+
+void TLobbyIPClient::TellHostLost() {
+  if (!FEndTold.exchange(true)) TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_20"), nullptr);
 }
 
 void TLobbyIPClient::LobbyPing(const TFrame&) { SendToHost(LOBBY_Pong); }
@@ -899,8 +905,13 @@ void TLobbyIPClient::DropLoader() { delete FLoader.exchange(nullptr); }
 void TLobbyIPClient::AwaitGameSource() {
   std::unique_lock lock(FLoaderLock);
   while (!FLoader.load()) {
-    // A close or a lost connection ends the beginning without a message.
-    if (TGameEngine::GameClosing() || Destroing() || !IsConnected()) throw EAbort();
+    // A close ends the beginning without a message; a lost connection is told here when the
+    // loss is noticed before the connection's own end tells it (each tells it once).
+    if (TGameEngine::GameClosing() || Destroing() || Closing()) throw EAbort();
+    if (!IsConnected()) {
+      TellHostLost();
+      throw EAbort();
+    }
     FLoaderChanged.wait_for(lock, std::chrono::milliseconds(100));
   }
 }

@@ -175,6 +175,8 @@ private:
   // The host refused, removed or banned us, or we refused the host: whoever tells it closes
   // the lobby, and the end of the connection that follows says nothing more.
   void RefusedByHost();
+  // Tells the player the host is lost, once however many roads reach the loss.
+  void TellHostLost();
   // Wakes the loader's wait.
   void WakeLoader();
   void DropLoader();
