@@ -1,11 +1,12 @@
 // The economy's screens in the whole program, piloted over a single-player game of "vurnbasin"
 // as the wardens: the world's tooltip and zone hint, a building built and demolished, a unit hired
 // and disbanded, a rank rearmed with another face, a trader's market with a purchase and a sale
-// (the count typed, Enter and Esc), the stock under each filter, an ammunition upgrade, money sent
-// and an alliance offered to a computer fraction whose answer is then shown from the game log, and
-// the main base lost to the mutants on day 3, whose raid the log shows on day 4. The zone screens
-// are opened from the zone menu of a click on the map. Each screen's picture is saved into the
-// build folder; nothing of the screen below shows through one.
+// (the count typed, Enter and Esc, a refusal of no count after which the keys go on into the
+// count), the stock under each filter, an ammunition upgrade, money sent and an alliance offered
+// to a computer fraction whose answer is then shown from the game log, and the main base lost to
+// the mutants on day 3, whose raid the log shows on day 4. The zone screens are opened from the
+// zone menu of a click on the map. Each screen's picture is saved into the build folder; nothing
+// of the screen below shows through one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "platform/Picture.h"
 #include "platform/Timers.h"
+#include "core/StrUtils.h"
 #include "tests/program/PilotFixture.h"
 
 namespace fs = std::filesystem;
@@ -137,8 +139,8 @@ constexpr const char* kEconomyShots[] = {
     "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png",
     "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png", "recruiting-second-zone.png",
     "rearm-over-second-recruiting.png", "traders.png", "trading.png", "market.png", "stock.png",
-    "workshop-one-ingredient.png", "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png", "game-log.png",
-    "raid.png"};
+    "workshop-one-ingredient.png", "trading-refusal.png", "trading-after-refusal.png", "diplomacy.png",
+    "diplomacy-money.png", "diplomacy-answer.png", "game-log.png", "raid.png"};
 
 TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScreens) {
   for (const char* name : kEconomyShots) fs::remove(Shot(name));
@@ -271,8 +273,22 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the market, nothing sold", [&] { return TPilot::DialogIsCurrent("Form_Market")() && Stock("food") == food; })
       .Click("sell food again", [] { return "Form_Market.sbPlayerList." + Good("food"); })
       .WaitFor("the sale is asked again", TPilot::DialogIsCurrent("Window_Trading"))
-      .Type("Window_Trading.ValueGoods", "10")
-      .WaitFor("the count shows 10", TPilot::FrameShowsText("Window_Trading.ValueGoods", "10"))
+      // No count is refused; once the refusal is closed the keys go on into the count.
+      .Key('0', "0")
+      .WaitFor("the count shows 0", TPilot::FrameShowsText("Window_Trading.ValueGoods", "0"))
+      .Key(VK_RETURN)
+      .WaitFor("the refusal is shown", [] {
+        return TPilot::DialogIsCurrent("Window_Msg")() &&
+               Window_Msg->L_Text->Caption() == Trim(GetTextFromFile("[Window_Trading].Message_1"));
+      })
+      .Screenshot(Shot("trading-refusal.png"))
+      .Key(VK_RETURN)
+      .WaitFor("the refusal is closed", TPilot::DialogIsCurrent("Window_Trading"))
+      .Key(VK_BACK)
+      .Key('1', "1")
+      .Key('0', "0")
+      .WaitFor("the count typed after the refusal shows 10", TPilot::FrameShowsText("Window_Trading.ValueGoods", "10"))
+      .Screenshot(Shot("trading-after-refusal.png"))
       .Click("Window_Trading.BTN_Trading")
       .WaitFor("ten food sold", [&] { return Stock("food") == food - 10; })
       .WaitFor("the market once more", TPilot::DialogIsCurrent("Form_Market"))
