@@ -138,7 +138,7 @@ protected:
 constexpr const char* kEconomyShots[] = {
     "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png",
     "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png", "recruiting-second-zone.png",
-    "rearm-over-second-recruiting.png", "traders.png", "trading.png", "market.png", "stock.png",
+    "rearm-over-second-recruiting.png", "traders.png", "traders-hover.png", "trading.png", "market.png", "stock.png",
     "workshop-one-ingredient.png", "trading-refusal.png", "trading-after-refusal.png", "diplomacy.png",
     "diplomacy-money.png", "diplomacy-answer.png", "game-log.png", "raid.png"};
 
@@ -253,6 +253,9 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .Click("Form_ZonaMenu.BTN_Market")
       .WaitFor("the traders are current", TPilot::DialogIsCurrent("Form_SelectTrader"))
       .Screenshot(Shot("traders.png"))
+      .Hover("Form_SelectTrader.cgsbBottom.Face_0")
+      .WaitFor("the trader's access text shows", [] { return !Form_SelectTrader->L_Need->Caption().empty(); })
+      .Screenshot(Shot("traders-hover.png"))
       .Click("Form_SelectTrader.cgsbBottom.Face_0")
       .WaitFor("the market is open", TPilot::DialogIsCurrent("Form_Market"))
       .Click("buy supplies", [] { return "Form_Market.spTraderList." + Good("supplies"); })
@@ -445,6 +448,12 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     }
   }
   EXPECT_EQ(Changed(overFirst, overSecond, Bounds(0, 0, 1280, 700)), 0);
+  // The trader's name and access text stand above the bar under the buttons: its top edge is
+  // drawn alike whether they show or not, and they show above it.
+  const TPicture traders = TPilotFixture::Shot(Shot("traders.png"));
+  const TPicture hovered = TPilotFixture::Shot(Shot("traders-hover.png"));
+  EXPECT_EQ(Changed(traders, hovered, Bounds(0, 612, 1280, 12)), 0);
+  EXPECT_GT(Changed(traders, hovered, Bounds(0, 544, 1280, 68)), 200);
   // The picture arrow shows another face of the fraction's, which the novices then wear.
   EXPECT_GT(Changed(TPilotFixture::Shot(Shot("rearm-face-own.png")), TPilotFixture::Shot(Shot("rearm-face-next.png")), portrait),
             2000);

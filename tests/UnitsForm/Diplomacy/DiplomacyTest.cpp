@@ -216,6 +216,32 @@ TEST_F(DiplomacyScreenTest, EscOnAnOfferShownByTheReplayRejectsItAndShowingItAga
   EXPECT_EQ(second->Reply(), nullptr);
 }
 
+// An offer shown to its addressee: the words and the two answers inside the message box, above
+// the bar under the buttons; once answered, the reaction and Back.
+TEST_F(DiplomacyScreenTest, AnOffersAnswersStandInsideTheMessageBoxAboveTheButtonsBar) {
+  TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
+  std::vector<std::vector<std::string>> across;
+  bool inside = false;
+  WhenShown(Form_Diplomacy, [&] {
+    ASSERT_TRUE(Form_Diplomacy->BTN_Accept->Visible());
+    across.push_back(AcrossTheButtonBar(*Form_Diplomacy));
+    const TRect box = Form_Diplomacy->cgpMessage->GetClientRectWithOffset();
+    inside = true;
+    for (const TCGControl* part : {static_cast<const TCGControl*>(Form_Diplomacy->BTN_Accept),
+                                   static_cast<const TCGControl*>(Form_Diplomacy->BTN_Reject),
+                                   static_cast<const TCGControl*>(Form_Diplomacy->L_Message)}) {
+      const TRect rect = part->GetClientRectWithOffset();
+      inside = inside && rect.Top >= box.Top && rect.Bottom <= box.Bottom && rect.Left >= box.Left && rect.Right <= box.Right;
+    }
+    Form_Diplomacy->BTN_RejectClick(nullptr);
+    across.push_back(AcrossTheButtonBar(*Form_Diplomacy));
+    Form_Diplomacy->BTN_BackClick(nullptr);
+  });
+  offer->AutoPlay();
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(across, (std::vector<std::vector<std::string>>{{}, {}}));
+}
+
 TEST_F(DiplomacyScreenTest, AcceptingAnOfferChangesTheStatusAndShowsTheReaction) {
   TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
   std::string status, reaction;
