@@ -448,7 +448,16 @@ void TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade(TDiplomacyDowngr
   if (level != TDiplomacyStatus::dsWar && level != TDiplomacyStatus::dsNeutral)
     throw Exception(KeyWith("[Form_Diplomacy].Exception_1", {Ord(level)}));
   const TFractionData& creator = *AEvent.EventCreator();
-  FillEventSides(creator, AEvent.OfferStatuses(), *AEvent.OtherFraction(), AEvent.OtherStatuses());
+  const TFractionData& other = *AEvent.OtherFraction();
+  // Its addressee sees the statuses it met on arrival, as the offers shown beside it; others see
+  // those of its own moment.
+  TLobbyBase* lobby = FractionLobby();
+  const bool arrived = lobby && lobby->GetActivePlayerFraction() == other.FractionIndex() &&
+                       !AEvent.ArrivalOtherStatuses().empty();
+  if (arrived)
+    FillEventSides(creator, AEvent.ArrivalOfferStatuses(), other, AEvent.ArrivalOtherStatuses());
+  else
+    FillEventSides(creator, AEvent.OfferStatuses(), other, AEvent.OtherStatuses());
   const bool war = level == TDiplomacyStatus::dsWar;
   L_Form->SetCaption(GetTextFromFile(war ? "[Window_Dialog].FT_8" : "[Window_Dialog].FT_11"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
