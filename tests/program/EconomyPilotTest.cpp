@@ -1,12 +1,12 @@
 // The economy's screens in the whole program, piloted over a single-player game of "vurnbasin"
-// as the wardens: the world's tooltip and zone hint, a building built and demolished, a unit hired
-// and disbanded, a rank rearmed with another face, a trader's market with a purchase and a sale
-// (the count typed, Enter and Esc, a refusal of no count after which the keys go on into the
-// count), the stock under each filter, an ammunition upgrade, money sent and an alliance offered
-// to a computer fraction whose answer is then shown from the game log, and the main base lost to
-// the mutants on day 3, whose raid the log shows on day 4. The zone screens are opened from the
-// zone menu of a click on the map. Each screen's picture is saved into the build folder; nothing
-// of the screen below shows through one.
+// as the wardens: the world's tooltip and zone hint, a building built and demolished, a unit
+// hired and disbanded, a rank rearmed with another face, a trader's market with a purchase and a
+// sale (the count typed, Enter and Esc, a refusal of no count after which the keys go on into
+// the count), the stock under each filter, an ammunition upgrade, money sent and an alliance
+// offered to a computer fraction whose answer is then shown from the game log, and the main base
+// lost to the mutants on day 3, whose raid the log shows on day 4. The zone screens are opened
+// from the zone menu of a click on the map. Each screen's picture is saved into the build folder;
+// nothing of the screen below shows through one. Also the first day's log of ferrocove.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/BuildInfo.h"
+#include "SharedGame/EventInfo.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ScenarioInfo.h"
@@ -42,6 +43,7 @@
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/WorldEvents.h"
 #include "platform/Picture.h"
 #include "platform/Timers.h"
 #include "core/StrUtils.h"
@@ -117,6 +119,13 @@ protected:
   // The row of the drifters' answer to the alliance offered.
   static std::int32_t ReplyRow(const TCGStringGrid& ALog) {
     return LogRowOf(ALog, [](const TBaseEvent& AEvent) { return dynamic_cast<const TDiplomacyReplyBase*>(&AEvent) != nullptr; });
+  }
+  // The row of the scenario's opening, a story event of no zone and so of no fraction.
+  static std::int32_t OpeningRow(const TCGStringGrid& ALog) {
+    return LogRowOf(ALog, [](const TBaseEvent& AEvent) {
+      const auto* story = dynamic_cast<const TStoryEventBase*>(&AEvent);
+      return story && story->EventInfo() && story->EventInfo()->Name() == "opening";
+    });
   }
   // The row of the mutants' raid on the main base.
   static std::int32_t RaidRow(const TCGStringGrid& ALog) {
@@ -458,6 +467,32 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
   EXPECT_GT(Changed(TPilotFixture::Shot(Shot("rearm-face-own.png")), TPilotFixture::Shot(Shot("rearm-face-next.png")), portrait),
             2000);
   EXPECT_TRUE(face.starts_with("gfx\\units\\wardens\\")) << face;
+}
+
+// The first day's log of ferrocove, whose fog is off, ends with its opening: a story event of no
+// zone, which struck no fraction, named by its title alone.
+TEST_F(EconomyPilotTest, TheFirstDaysLogNamesTheOpeningByItsTitleAlone) {
+  std::string openingRow, openingTitle;
+  TPilot pilot(std::chrono::seconds(120));
+  BeginGame(pilot, "jorv", "ferrocove", "wardens");
+  // The story step runs at the end of the first day's round.
+  EndTurn(pilot, 2);
+  OpenLog(pilot);
+  // Its row stands below the log's visible lines, after the first day's battles.
+  pilot.WaitFor("the opening is in the log", [] { return OpeningRow(*Form_World->clGameLog) >= 0; })
+      .Do("read the opening's row", [&] {
+        const TCGStringGrid& log = *Form_World->clGameLog;
+        const std::int32_t row = OpeningRow(log);
+        openingRow = log.GetCells(0, row);
+        openingTitle = dynamic_cast<const TStoryEventBase&>(*TGameEngine::Events()->GetEvent(log.GetRowData(row)))
+                           .EventInfo()
+                           ->Title();
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_EQ(openingTitle, "Fog over the cove");
+  EXPECT_EQ(openingRow, "Day 1. " + openingTitle);
 }
 
 }  // namespace
