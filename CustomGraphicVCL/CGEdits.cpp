@@ -438,7 +438,13 @@ bool TCGSpinEdit::ValidateText() {
   if (!TryStrToInt(text, value) || value < FMinValue) replacement = FMinValue;
   else if (value > std::max(FMaxValue, FMinValue)) replacement = std::max(FMaxValue, FMinValue);
   else return true;
+  const TComponentRef<TCGSpinEdit> self(this);
   SetText(IntToStr(replacement));
+  // Typing goes on after the number that stands now, not inside it.
+  if (self) {
+    SetSelLength(0);
+    SetSelStart(Length(Text16()));
+  }
   return false;
 }
 

@@ -648,7 +648,11 @@ int TFileManager::GetFilesInDir(std::string_view Directory, TFileMask FileMask, 
 void TFileManager::ListRealFolder(const std::string& AFolder, const std::string& ARelative, TFileMask& AMask, TFileTypes AType,
                                   int ADepth, std::vector<std::string>& AEntries) {
   if (HasMountSegment(AFolder)) return;
-  for (const TRealDirEntry& entry : ListRealDirectory(ToRealPath(AFolder))) {
+  const std::string real = ToRealPath(AFolder);
+  // A listing shows the disk as it is now: a file put there behind our back (a save copied
+  // into the saves folder) is listed, and can be opened, at once.
+  if (ADepth == 0) DropRealPathCacheOf(real);
+  for (const TRealDirEntry& entry : ListRealDirectory(real)) {
     const std::string name = FoldCase(entry.Name);
     // Such names cannot be reached by a virtual path.
     if (name.find('\\') != std::string::npos || name.starts_with(':')) continue;

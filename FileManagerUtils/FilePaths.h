@@ -27,9 +27,10 @@ std::string ToRealPath(std::string_view APath);
 // A path as the program keys it: folded (FoldCase), with "\" between segments.
 std::string FoldPath(std::string_view APath);
 
-// The longest name in bytes a confined component may have; leaves room for an extension
-// within the usual 255-byte limit of a file name.
-constexpr std::size_t kMaxPathComponentLength = 240;
+// The longest name in bytes a confined component may have; leaves room for an extension and
+// the sibling a replaced file is written to first ("<name>.tmp.XXXXXX") within the usual
+// 255-byte limit of a file name.
+constexpr std::size_t kMaxPathComponentLength = 230;
 
 // Whether outside text (a save name, a scenario name from a save or a peer, a data file name)
 // can stand as one path component without leaving its folder: not empty, at most

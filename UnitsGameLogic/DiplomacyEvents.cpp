@@ -117,6 +117,7 @@ void TDiplomacyDowngradeBase::ProcessProcessedData(TGameStream& AStream, bool Is
   TDiplomacyBase::ProcessProcessedData(AStream, IsRead);
   C::ProcessValue(AStream, "DiplomacyLevel", FDiplomacyLevel, IsRead);
   ProcessSnapshots(AStream, IsRead, FOfferStatuses, FOtherStatuses, FIdeology);
+  ProcessArrivalSnapshots(AStream, IsRead, FOfferStatuses2, FOtherStatuses2);
 }
 
 void TDiplomacyDowngradeBase::PostProcess() {

@@ -34,11 +34,19 @@ public:
   const TDiplomacyStatuses& OfferStatuses() const { return FOfferStatuses; }
   const TDiplomacyStatuses& OtherStatuses() const { return FOtherStatuses; }
   const TIdeologyInfo* Ideology() const { return FIdeology; }
+  // Both fractions' statuses as they stand when the event reaches the other fraction's player
+  // (the screens record them); empty until then.
+  const TDiplomacyStatuses& ArrivalOfferStatuses() const { return FOfferStatuses2; }
+  const TDiplomacyStatuses& ArrivalOtherStatuses() const { return FOtherStatuses2; }
+  void SetArrivalStatuses(TDiplomacyStatuses AOffer, TDiplomacyStatuses AOther) {
+    FOfferStatuses2 = std::move(AOffer);
+    FOtherStatuses2 = std::move(AOther);
+  }
 
   // Green for the active acting fraction, else red.
   TColor GetColor() const override;
   std::int32_t GetDetailLevel() const override { return 2; }
-  // Adds "DiplomacyLevel", "Offer", "Other", "Ideology".
+  // Adds "DiplomacyLevel", "Offer", "Other", "Ideology", "Offer2", "Other2".
   void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;
   void DoProcess() override;
   std::string CheckResources() override;
@@ -53,6 +61,8 @@ protected:
   TDiplomacyStatuses FOfferStatuses;  // the acting fraction's, after the change
   TDiplomacyStatuses FOtherStatuses;  // the other fraction's, after the change
   const TIdeologyInfo* FIdeology = nullptr;
+  TDiplomacyStatuses FOfferStatuses2;  // at the arrival
+  TDiplomacyStatuses FOtherStatuses2;
 };
 
 // Sends FMoney to FOtherFraction.

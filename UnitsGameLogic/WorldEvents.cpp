@@ -417,7 +417,11 @@ void TStoryEventBase::DoProcess() {
 }
 
 std::string TStoryEventBase::GetMessage() const {
-  return LogText("[Form_World].LT_1", FractionName(FFraction), FEventInfo ? FEventInfo->Title() : std::string());
+  std::string title = FEventInfo ? FEventInfo->Title() : std::string();
+  // A story event of no zone belongs to no fraction: its line is its title, with no empty name
+  // and colon before it.
+  if (!FFraction) return title;
+  return LogText("[Form_World].LT_1", FractionName(FFraction), title);
 }
 
 std::int32_t TStoryEventBase::GetNeededCount() { return FEventInfo->ParamCount(); }

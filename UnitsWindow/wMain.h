@@ -162,9 +162,26 @@ private:
   void ProceedClose();
   // Index in FActiveDialogs, or -1.
   int ActiveIndex(const TCGFrame* AFrame) const;
+  void PushDialog(TCGFrame* AFrame, bool HideParent, TProc AOnClose, TControl* ACoveredKey);
+  // The control that has the keyboard under what is about to cover it: the scene's key
+  // control, or the one the error box keeps while it stands over everything.
+  TControl* CoveredKeyControl();
+  // The keyboard back to AControl once what covered it has gone, if it still stands in the
+  // dialog now on top and can take it.
+  void GiveBackKey(TControl* AControl);
+
+  // An open dialog, what runs when it closes, and the control that had the keyboard in the
+  // dialog it covers.
+  struct TActiveDialog {
+    TCGFrame* Frame;
+    TProc OnClose;
+    TComponentRef<TControl> CoveredKey;
+  };
 
   TComponentRef<TCGFrame> FGameFrame;
-  std::vector<std::pair<TCGFrame*, TProc>> FActiveDialogs;
+  std::vector<TActiveDialog> FActiveDialogs;
+  // The control that had the keyboard when the error box came, given back when it goes.
+  TComponentRef<TControl> FErrorCoveredKey;
   TCGPanel* FBlockPanel = nullptr;
   TCGPanel* FEmptyPanel = nullptr;
   TComponentRef<TCGFrame> FMainMenu;

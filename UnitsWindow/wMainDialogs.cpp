@@ -8,6 +8,7 @@
 #include "CustomGraphicVCL/CGFrame.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGTextControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "OpenGLTools/TextureCache.h"
@@ -41,8 +42,27 @@ void SetVisibleQuietly(TControl& AControl, bool AVisible) {
 
 int TfMain::ActiveIndex(const TCGFrame* AFrame) const {
   for (std::size_t i = 0; i < FActiveDialogs.size(); ++i)
-    if (FActiveDialogs[i].first == AFrame) return static_cast<int>(i);
+    if (FActiveDialogs[i].Frame == AFrame) return static_cast<int>(i);
   return -1;
+}
+
+TControl* TfMain::CoveredKeyControl() {
+  if (FErrorVisible) {
+    // The box keeps it for the dialog under it, which the new one covers now.
+    TControl* kept = FErrorCoveredKey.Get();
+    FErrorCoveredKey = nullptr;
+    return kept;
+  }
+  return cgsMainScene->KeyControl();
+}
+
+void TfMain::GiveBackKey(TControl* AControl) {
+  // A refusal or a question shown over a field must not leave the typing nowhere.
+  auto* input = dynamic_cast<TControlWithInput*>(AControl);
+  TControl* top = LastDialog();
+  if (!input || !top || cgsMainScene->KeyControl() || !input->IsInside(top) || !input->Visible() || !input->Enabled())
+    return;
+  input->SetFocus();
 }
 
 TControl* TfMain::LastDialog() const {
@@ -74,6 +94,10 @@ void TfMain::ResetCapture() { cgsMainScene->ResetCapture(); }
 
 void TfMain::ShowDialog(TCGFrame* AFrame, bool HideParent, TProc AOnClose) {
   TV_MAIN_THREAD();
+  PushDialog(AFrame, HideParent, std::move(AOnClose), CoveredKeyControl());
+}
+
+void TfMain::PushDialog(TCGFrame* AFrame, bool HideParent, TProc AOnClose, TControl* ACoveredKey) {
   if (ActiveIndex(AFrame) >= 0) {
     std::string names;
     const std::vector<TWinControl*>& children = cgsMainScene->WinControls();
@@ -90,7 +114,7 @@ void TfMain::ShowDialog(TCGFrame* AFrame, bool HideParent, TProc AOnClose) {
   TControl* below = LastDialog();
   // The world stays drawn and alive under every dialog.
   if (below && below != FGameFrame.Get()) SetVisibleQuietly(*below, !HideParent);
-  FActiveDialogs.emplace_back(AFrame, std::move(AOnClose));
+  FActiveDialogs.push_back({AFrame, std::move(AOnClose), ACoveredKey});
   if (!FErrorVisible) {
     FBlockPanel->BringToFront();
     FBlockPanel->SetVisible(true);
@@ -133,8 +157,15 @@ void TfMain::CloseDialog(TCGFrame* AFrame) {
   ActuateError();
   const int index = ActiveIndex(top);
   if (index < 0) return;
-  TProc onClose = std::move(FActiveDialogs[static_cast<std::size_t>(index)].second);
+  TActiveDialog& entry = FActiveDialogs[static_cast<std::size_t>(index)];
+  TProc onClose = std::move(entry.OnClose);
+  TControl* coveredKey = entry.CoveredKey.Get();
   FActiveDialogs.erase(FActiveDialogs.begin() + index);
+  // Under the error box the keyboard waits for the box to go.
+  if (FErrorVisible)
+    FErrorCoveredKey = coveredKey;
+  else
+    GiveBackKey(coveredKey);
   if (onClose) onClose();
 }
 
@@ -143,6 +174,7 @@ void TfMain::ShowModalDialog(TCGFrame* AFrame, bool HideParent) {
   // The program is ending and nobody answers: the dialog counts as dismissed at once.
   if (FCloseRequested) return;
   if (IsAwaiting()) throw Exception("Попытка открыть модальный диалог во время ожидания результата!");
+  TControl* coveredKey = CoveredKeyControl();
   ResetCapture();
   ++FCustomModalLevel;
   struct TLevel {
@@ -150,7 +182,7 @@ void TfMain::ShowModalDialog(TCGFrame* AFrame, bool HideParent) {
     ~TLevel() { --Level; }
   } level{FCustomModalLevel};
   auto closed = std::make_shared<bool>(false);
-  ShowDialog(AFrame, HideParent, [closed] { *closed = true; });
+  PushDialog(AFrame, HideParent, [closed] { *closed = true; }, coveredKey);
   while (!*closed && !TMessageLoop::Terminated()) TMessageLoop::ProcessMessages(INFINITE);
 }
 
@@ -237,6 +269,7 @@ void TfMain::ShowErrorBox(const std::string& AMessage) {
   fErrorMsg->BTN_Next->SetCaption(GetTextFromFile("[Window_ErrorMsg].BTN_Next.Text"));
   fErrorMsg->L_Text->SetCaption(AMessage);
   fErrorMsg->BTN_Next->OnClick = [this](TObject*) { ErrorClose(); };
+  FErrorCoveredKey = cgsMainScene->KeyControl();
   FErrorVisible = true;
   DoCenterDialor(fErrorMsg);
   ResetCapture();
@@ -263,6 +296,9 @@ void TfMain::ErrorClose() {
     below->SetVisible(true);
   }
   FErrorVisible = false;
+  TControl* coveredKey = FErrorCoveredKey.Get();
+  FErrorCoveredKey = nullptr;
+  GiveBackKey(coveredKey);
 }
 
 void TfMain::ShowMessage(const std::string& AMessage) {

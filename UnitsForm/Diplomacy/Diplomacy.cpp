@@ -180,12 +180,13 @@ void TForm_Diplomacy::DesignLayout() {
   BTN_Send_Money->OnClick = Handler(&TForm_Diplomacy::BTN_Send_MoneyClick);
   BTN_Request_Money->OnClick = Handler(&TForm_Diplomacy::BTN_Request_MoneyClick);
   cgpMessage = Design<TCGPanel>("cgpMessage", this);
-  cgpMessage->SetBounds(30, 472, 1220, 156);
+  // Inside the message box the background draws, above the buttons' bar: two lines of words.
+  cgpMessage->SetBounds(30, 472, 1220, 136);
   L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(0, 0, 1220, 24), taCenter, clSilver, false, cgpMessage);
-  L_Message = DesignLabel("L_Message", "fMain.fg14", Bounds(100, 26, 1020, 72), taCenter, clWhite, true, cgpMessage);
-  BTN_Reject = DesignButton("BTN_Reject", Bounds(400, 102, 200, 50), cgpMessage);
+  L_Message = DesignLabel("L_Message", "fMain.fg14", Bounds(100, 26, 1020, 50), taCenter, clWhite, true, cgpMessage);
+  BTN_Reject = DesignButton("BTN_Reject", Bounds(400, 80, 200, 50), cgpMessage);
   BTN_Reject->OnClick = Handler(&TForm_Diplomacy::BTN_RejectClick);
-  BTN_Accept = DesignButton("BTN_Accept", Bounds(620, 102, 200, 50), cgpMessage);
+  BTN_Accept = DesignButton("BTN_Accept", Bounds(620, 80, 200, 50), cgpMessage);
   BTN_Accept->OnClick = Handler(&TForm_Diplomacy::BTN_AcceptClick);
 }
 
@@ -447,7 +448,16 @@ void TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade(TDiplomacyDowngr
   if (level != TDiplomacyStatus::dsWar && level != TDiplomacyStatus::dsNeutral)
     throw Exception(KeyWith("[Form_Diplomacy].Exception_1", {Ord(level)}));
   const TFractionData& creator = *AEvent.EventCreator();
-  FillEventSides(creator, AEvent.OfferStatuses(), *AEvent.OtherFraction(), AEvent.OtherStatuses());
+  const TFractionData& other = *AEvent.OtherFraction();
+  // Its addressee sees the statuses it met on arrival, as the offers shown beside it; others see
+  // those of its own moment.
+  TLobbyBase* lobby = FractionLobby();
+  const bool arrived = lobby && lobby->GetActivePlayerFraction() == other.FractionIndex() &&
+                       !AEvent.ArrivalOtherStatuses().empty();
+  if (arrived)
+    FillEventSides(creator, AEvent.ArrivalOfferStatuses(), other, AEvent.ArrivalOtherStatuses());
+  else
+    FillEventSides(creator, AEvent.OfferStatuses(), other, AEvent.OtherStatuses());
   const bool war = level == TDiplomacyStatus::dsWar;
   L_Form->SetCaption(GetTextFromFile(war ? "[Window_Dialog].FT_8" : "[Window_Dialog].FT_11"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))

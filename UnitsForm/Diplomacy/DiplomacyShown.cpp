@@ -70,6 +70,12 @@ void TDiplomacyOffer::ShowInfo(bool AIsAutoPlay) {
                FEventCreator->Info().DiplomaticVoice(IdeologyOf(*this), FTypeDiplomacyOffer));
 }
 
+void TDiplomacyDowngrade::AutoPlay() {
+  if (!diplomacyshown::AddresseesTurn(FOtherFraction)) return;
+  diplomacyshown::RecordArrival(*this);
+  ShowInfo(true);
+}
+
 void TDiplomacyDowngrade::ShowInfo(bool AIsAutoPlay) {
   using namespace diplomacyshown;
   if (!FEventCreator || !FOtherFraction) return;

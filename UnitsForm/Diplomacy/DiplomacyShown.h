@@ -20,6 +20,9 @@ class TDiplomacyDowngrade : public TDiplomacyDowngradeBase {
   TV_EVENT_CLASS(TDiplomacyDowngrade, TDiplomacyDowngradeBase)
 
 public:
+  // Shown to the other fraction on its turn with both fractions' statuses as they stand then,
+  // as an offer is, so the windows the replay shows in a row agree.
+  void AutoPlay() override;
   void ShowInfo(bool AIsAutoPlay) override;
 };
 

@@ -70,12 +70,13 @@ void TForm_SelectTrader::DesignLayout() {
   cgsbTop->SetBounds(20, 90, 1240, 222);
   cgsbTop->SetHorizontalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbHorizontal"));
   cgsbBottom = Design<TCGScrollBox>("cgsbBottom", this);
-  cgsbBottom->SetBounds(20, 318, 1240, 250);
+  cgsbBottom->SetBounds(20, 318, 1240, 222);
   cgsbBottom->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_TraderName = DesignLabel("L_TraderName", "fMain.fgMain", Bounds(20, 572, 600, 30), taLeftJustify, clWhite, false);
-  Resources_Comands = DesignImage("Resources_Comands", Bounds(640, 572, 28, 28));
-  L_Comands = DesignLabel("L_Comands", "fMain.fg14", Bounds(674, 574, 100, 26), taLeftJustify, clWhite, false);
-  L_Need = DesignLabel("L_Need", "fMain.fg14", Bounds(20, 604, 1240, 30), taLeftJustify, clSilver, true);
+  // The trader's name and access text stand between the portraits' panel and the buttons' bar.
+  L_TraderName = DesignLabel("L_TraderName", "fMain.fgMain", Bounds(20, 548, 600, 30), taLeftJustify, clWhite, false);
+  Resources_Comands = DesignImage("Resources_Comands", Bounds(640, 548, 28, 28));
+  L_Comands = DesignLabel("L_Comands", "fMain.fg14", Bounds(674, 550, 100, 26), taLeftJustify, clWhite, false);
+  L_Need = DesignLabel("L_Need", "fMain.fg14", Bounds(20, 582, 1240, 30), taLeftJustify, clSilver, true);
 }
 
 void TForm_SelectTrader::ChangeScale(std::int32_t M, std::int32_t D) {

@@ -35,6 +35,9 @@ public:
 
   static constexpr std::int32_t kWidth = 1280;
   static constexpr std::int32_t kHeight = 700;
+  // Where the bar the backgrounds draw under the screen's buttons begins: the screen's own
+  // parts end above it.
+  static constexpr std::int32_t kButtonBarTop = kHeight - 84;
 
 protected:
   // The background of ASection/AKey of the interface description, the back button's pictures

@@ -287,6 +287,8 @@ void TForm_Chat::cgbMuteClick(TObject* Sender) {
   if (!lobby || player < 0 || player >= lobby->ClientInfoCount()) return;
   lobby->SetIsMuted(player, !lobby->GetIsMuted(player));
   UpdateMuteForPlayer(*button, player);
+  // The pointer rests on the button it clicked: its hint says the new state at once.
+  if (TControl* hint = button->AutoHint()) hint->SetText(button->Hint());
 }
 
 void TForm_Chat::BTN_BackClick(TObject*) {

@@ -237,6 +237,10 @@ std::string TWindow_SavesList::SelectedName() const {
 
 std::string TWindow_SavesList::GetSaveFileName(const std::string& AName) const {
   const std::string name = AName.empty() ? SelectedName() : AName;
+  // Longer than a file's name may be: a reason of its own, the letters may all be right.
+  if (name.size() > kMaxPathComponentLength)
+    throw ESaveNameError(FormatDataText(GetTextFromFile("[Window_SaveList].LongName"),
+                                        static_cast<std::int32_t>(kMaxPathComponentLength)));
   // A separator, ".." or a mount point's ":" would place the save outside the folder.
   if (!IsConfinedPathComponent(name)) throw ESaveNameError(GetTextFromFile("[Window_SaveList].BadName"));
   return kSavesFolder + name + (LocalSaves() ? kLocalExtension : kNetworkExtension);

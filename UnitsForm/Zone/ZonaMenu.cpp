@@ -45,7 +45,7 @@ constexpr std::int32_t kActionGap = 8;
 constexpr std::int32_t kActionsPerRow = 5;
 constexpr std::int32_t kActionTop = 420;
 
-// The buttons of the Part's table: name, caption and hint keys.
+// The zone's action buttons in their order: name, caption and hint keys, click.
 struct TActionButton {
   TCGButton* TForm_ZonaMenu::*Field;
   const char* Name;

@@ -418,6 +418,41 @@ TEST_F(SpinTest, TypedNumbersAreKeptWithinTheBounds) {
   EXPECT_EQ(FSpin->Text(), "99");
 }
 
+TEST_F(SpinTest, AReplacedNumberLeavesTheCaretAtItsEndForTheNextKey) {
+  struct TCase {
+    std::int32_t Max;
+    const char* Given;
+    std::int32_t Caret;
+    const char* Typed;
+    const char* Shown;  // after the digit, and the caret at its end
+    std::uint16_t NextKey;
+    const char* ThenShown;
+    std::int32_t ThenCaret;
+  } cases[] = {
+      // Clamped to a maximum as long as what was typed: the next key acts at its end.
+      {50000, "9999", 4, "9", "50000", VK_BACK, "5000", 4},
+      {50000, "9999", 1, "9", "50000", VK_LEFT, "50000", 4},
+      // Clamped to a shorter maximum.
+      {99, "15", 2, "0", "99", VK_BACK, "9", 1},
+      // Raised to the minimum; emptied, the minimum comes back selected whole.
+      {99, "1", 0, "-", "1", VK_BACK, "1", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Given) + " + " + c.Typed);
+    FSpin->SetMaxValue(c.Max);
+    FSpin->SetText(c.Given);
+    FSpin->SetSelLength(0);
+    FSpin->SetSelStart(c.Caret);
+    Type(c.Typed);
+    EXPECT_EQ(FSpin->Text(), c.Shown);
+    EXPECT_EQ(FSpin->SelLength(), 0);
+    EXPECT_EQ(FSpin->SelStart(), static_cast<std::int32_t>(std::string(c.Shown).size()));
+    Key(c.NextKey);
+    EXPECT_EQ(FSpin->Text(), c.ThenShown);
+    EXPECT_EQ(FSpin->SelectionEnd().SymbolPosition, c.ThenCaret);
+  }
+}
+
 TEST_F(SpinTest, HoldingTheUpButtonStepsOnceWaitsThenRepeatsUpToTheMaximum) {
   MakeUpDown();
   FSpin->SetValue(90);

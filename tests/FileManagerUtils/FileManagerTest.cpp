@@ -208,6 +208,25 @@ TEST_F(FileManagerTest, ListingIsTheSortedUnionOfEveryLayer) {
   EXPECT_EQ(list, (std::vector<std::string>{":active:\\buildings\\", ":active:\\gfx\\", ":active:\\other.ini"}));
 }
 
+// Files put into or taken from a folder behind the manager's back, after it listed and looked up
+// the folder's files: each listing shows the folder as it is then, and what it lists opens.
+TEST_F(FileManagerTest, AListingShowsWhatWasPutIntoTheFolderBehindItsBack) {
+  Write("user/saves/a.qors", "a");
+  Manager().ConnectDirectoryAs("user", "\\:userData");
+  const auto listed = [this] {
+    std::vector<std::string> list;
+    Manager().GetFilesInDir("\\:userData\\saves\\", "*.qors", ftFiles, list);
+    return list;
+  };
+  ASSERT_EQ(listed(), std::vector<std::string>{"\\:userdata\\saves\\a.qors"});
+  EXPECT_FALSE(Manager().FileExists("\\:userData\\saves\\b.qors"));
+  Write("user/saves/B.qors", "b");
+  EXPECT_EQ(listed(), (std::vector<std::string>{"\\:userdata\\saves\\a.qors", "\\:userdata\\saves\\b.qors"}));
+  EXPECT_EQ(Read("\\:userData\\saves\\b.qors"), "b");
+  fs::remove(FDir.Path() / "Data/user/saves/a.qors");
+  EXPECT_EQ(listed(), std::vector<std::string>{"\\:userdata\\saves\\b.qors"});
+}
+
 TEST_F(FileManagerTest, DebugSettingsListsTheLayersNewestFirst) {
   Manager().ConnectDirectoryAs("default", ":active:\\");
   Manager().ConnectDirectoryAs("/Home/Player/Tessvar", "\\:userData");

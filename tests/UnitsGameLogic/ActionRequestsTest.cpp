@@ -238,9 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](RequestTest& T) { return std::unique_ptr<TBaseEvent>(T.Attack(2, 3, {5, 0, 0, 0})); }}),
     [](const testing::TestParamInfo<TTripCase>& AInfo) { return std::string(AInfo.param.Name); });
 
-// The statuses an offer or a money request met at its addressee's ("Offer2", "Other2") are
-// written and read by this build without screens as by one with them.
-TEST_F(RequestTest, TheStatusesAtTheAddresseesTravelWithAnAppliedOfferOrRequestInBothForms) {
+// The statuses an offer, a money request or a downgrade met at its addressee's ("Offer2",
+// "Other2") are written and read by this build without screens as by one with them.
+TEST_F(RequestTest, TheStatusesAtTheAddresseesTravelWithAnAppliedOfferRequestOrDowngradeInBothForms) {
   const TDiplomacyStatuses offering = {{1, dsAlly}, {2, dsWar}}, addressed = {{0, dsNeutral}};
   Apply(Offer(0, 1, dsAlly));
   Last<TDiplomacyOfferBase>()->SetArrivalStatuses(offering, addressed);
@@ -248,6 +248,10 @@ TEST_F(RequestTest, TheStatusesAtTheAddresseesTravelWithAnAppliedOfferOrRequestI
   Apply(Ask(0, 1, 12));
   Last<TDiplomacyRequestMoneyBase>()->SetArrivalStatuses(addressed, offering);
   TBaseEvent* request = Last<TBaseEvent>();
+  Change([](TGameData& AGame) { AGame.SetDiplomaticStatus(0, 2, dsAlly); });
+  Apply(Between<TDiplomacyDowngradeBase>(0, 2));
+  Last<TDiplomacyDowngradeBase>()->SetArrivalStatuses(offering, addressed);
+  TBaseEvent* downgrade = Last<TBaseEvent>();
   for (const char* form : {"binary", "ini"}) {
     SCOPED_TRACE(form);
     const auto readOffer = RoundTrip(form, *offer);
@@ -262,6 +266,12 @@ TEST_F(RequestTest, TheStatusesAtTheAddresseesTravelWithAnAppliedOfferOrRequestI
     EXPECT_EQ(requestBack->ArrivalOfferStatuses(), addressed);
     EXPECT_EQ(requestBack->ArrivalOtherStatuses(), offering);
     EXPECT_EQ(Written(*readRequest), Written(*request));
+    const auto readDowngrade = RoundTrip(form, *downgrade);
+    const auto* downgradeBack = dynamic_cast<const TDiplomacyDowngradeBase*>(readDowngrade.get());
+    ASSERT_NE(downgradeBack, nullptr);
+    EXPECT_EQ(downgradeBack->ArrivalOfferStatuses(), offering);
+    EXPECT_EQ(downgradeBack->ArrivalOtherStatuses(), addressed);
+    EXPECT_EQ(Written(*readDowngrade), Written(*downgrade));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "SharedGame/LeaderInfo.h"
 #include "SharedGame/MapInfo.h"
 #include "SharedGame/ScenarioInfo.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "core/SysUtils.h"
 #include "tests/UnitsGameLogic/WorldFixture.h"
@@ -603,6 +604,24 @@ TEST_F(EffectsTest, ABuildingCheckLooksAtTheZone) {
     TLobbyReadLock lock(Lobby());
     EXPECT_EQ(Game().GetEventFlag("barracks_stand"), standing);
     EXPECT_EQ(Game().GetEventFlag("r_barracks_stand"), standing);
+  }
+}
+
+// The game log's line of a story event names the fraction it struck, and of one that struck no
+// fraction only its title.
+TEST_F(EffectsTest, AStoryEventsLogLineNamesAFractionOnlyWhenItHasOne) {
+  const struct {
+    const char* Story;
+    bool Struck;  // the wardens', owners of its zone
+  } cases[] = {{"barracks_stand", true}, {"blind_tally", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Story);
+    TStoryEventBase* event = Fire(c.Story);
+    const std::string title = event->EventInfo()->Title();
+    ASSERT_FALSE(title.empty());
+    const std::string prefix = "Day " + std::to_string(event->EventStep()) + ". ";
+    const std::string named = c.Struck ? FractionName(Fraction(kWardens)) + ": " : "";
+    EXPECT_EQ(event->LogMessage(), prefix + named + title);
   }
 }
 

@@ -299,6 +299,7 @@ ENGINE_TEXTS = {
     "[Window_SaveList].Message4": None,
     "[Window_SaveList].Message5": None,
     "[Window_SaveList].BadName": None,
+    "[Window_SaveList].LongName": "d",
     "[Window_Dlg].Text1": None,
     "[Window_Dlg].Text5": None,
     "[Window_Password].TitleText": None,

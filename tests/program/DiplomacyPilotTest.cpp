@@ -3,6 +3,7 @@
 // each offer reaches the player at the start of their turn with Accept and Reject, and the player
 // closes one unanswered, refuses one and accepts one. The main thread is held while the computers
 // play, as on a loaded machine, so all they queue for it runs once the player's turn has begun.
+// Then the wardens of vurnbasin accept every offer and see the computers break those alliances.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
@@ -190,6 +193,83 @@ TEST_F(DiplomacyPilotTest, TheComputersOffersAreAnswerableOnThePlayersTurnAndClo
   EXPECT_TRUE(seen[2].Accepted);
   EXPECT_EQ(seen[2].After, TDiplomacyStatus::dsNeutral);
   ExpectDrawnScreens({"diplomacy-offer.png", "diplomacy-accepted.png"});
+}
+
+// The player's side of the diplomacy screen as drawn: the names of the fractions at war, then of
+// the allies.
+std::vector<std::string> PlayersSideShown() {
+  std::vector<std::string> names;
+  for (const TCGStackPanel* panel : {Form_Diplomacy->spOtherEnemy, Form_Diplomacy->spOtherAlliance}) {
+    names.push_back(panel == Form_Diplomacy->spOtherEnemy ? "war:" : "allies:");
+    for (const TControl* icon : panel->LeafControls())
+      if (icon->Visible()) names.push_back(icon->Hint());
+  }
+  return names;
+}
+
+// The wardens accept every offer of vurnbasin's computers, which break those alliances again;
+// the replay at the start of a turn shows the breaks and the offers in a row, and a truce the
+// player accepts in it. Each break shows the player as the window after it does.
+TEST_F(DiplomacyPilotTest, EachBreakOfAnAllianceShowsThePlayerAsTheWindowAfterItDoes) {
+  const std::string brokenShot = Shot("alliance-broken.png");
+  fs::remove(brokenShot);
+  struct TShown {
+    std::int32_t Day = 0;
+    bool Break = false;
+    std::vector<std::string> Player;
+  };
+  std::vector<TShown> shown;
+  int quiet = 0;
+  std::string noted;  // the window noted last (and answered): its day, title and first side
+  TPilot pilot(std::chrono::seconds(300));
+  BeginGame(pilot, "jorv", "vurnbasin", "wardens");
+  pilot.WaitFor("day 8 begins", [&] {
+         if (quiet > 0) {
+           --quiet;
+           return false;
+         }
+         if (TPilot::DialogIsCurrent("Window_End")()) throw std::runtime_error("the game ended before day 8");
+         if (GameCurrentDay() >= 8) return true;
+         quiet = 5;
+         if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
+           if (TThread::QueuedCount() != 0) return false;  // drawn once its start has run
+           // The replay may open the next window straight after the last one closed.
+           const std::string window = std::to_string(GameCurrentDay()) + "|" + Form_Diplomacy->L_Form->Caption() + "|" +
+                                      Form_Diplomacy->L_Group_Your->Caption();
+           if (window == noted) {
+             // The reaction's Back once the answer is taken; a click that made half of a double
+             // click is given again.
+             if (!TPilot::PushClick("Form_Diplomacy.BTN_Back")) TPilot::PushClick("Form_Diplomacy.BTN_Accept");
+             return false;
+           }
+           noted = window;
+           const bool broken = Form_Diplomacy->L_Form->Caption() == GetTextFromFile("[Window_Dialog].FT_11");
+           shown.push_back({GameCurrentDay(), broken, PlayersSideShown()});
+           if (broken && !fs::exists(brokenShot)) TPilot::SaveScreenshot(brokenShot);
+           if (!TPilot::PushClick("Form_Diplomacy.BTN_Accept")) TPilot::PushClick("Form_Diplomacy.BTN_Back");
+           return false;
+         }
+         if (DismissNews()) return false;
+         for (const char* button : {"Window_Dlg.BTN_Next", "Form_AtackResult.BTN_Next", "Form_AtackEnd.BTN_Next"}) {
+           const std::string path = button;
+           if (TPilot::DialogIsCurrent(path.substr(0, path.find('.')))() && TPilot::PushClick(path)) return false;
+         }
+         if (PlayersTurn() && !TGameEngine::Events()->UseAutoPlay()) TPilot::PushClick("Form_World.MBTN_Step");
+         else quiet = 0;
+         return false;
+       })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  int compared = 0;
+  for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+    if (!shown[i].Break || shown[i + 1].Day != shown[i].Day) continue;
+    SCOPED_TRACE("the break shown on day " + std::to_string(shown[i].Day));
+    EXPECT_EQ(shown[i].Player, shown[i + 1].Player);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0) << "a break followed by another window";
+  ExpectDrawnScreens({"alliance-broken.png"});
 }
 
 }  // namespace DiplomacyPilotTest

@@ -1,11 +1,12 @@
 // The economy's screens in the whole program, piloted over a single-player game of "vurnbasin"
-// as the wardens: the world's tooltip and zone hint, a building built and demolished, a unit hired
-// and disbanded, a rank rearmed with another face, a trader's market with a purchase and a sale
-// (the count typed, Enter and Esc), the stock under each filter, an ammunition upgrade, money sent
-// and an alliance offered to a computer fraction whose answer is then shown from the game log, and
-// the main base lost to the mutants on day 3, whose raid the log shows on day 4. The zone screens
-// are opened from the zone menu of a click on the map. Each screen's picture is saved into the
-// build folder; nothing of the screen below shows through one.
+// as the wardens: the world's tooltip and zone hint, a building built and demolished, a unit
+// hired and disbanded, a rank rearmed with another face, a trader's market with a purchase and a
+// sale (the count typed, Enter and Esc, a refusal of no count after which the keys go on into
+// the count), the stock under each filter, an ammunition upgrade, money sent and an alliance
+// offered to a computer fraction whose answer is then shown from the game log, and the main base
+// lost to the mutants on day 3, whose raid the log shows on day 4. The zone screens are opened
+// from the zone menu of a click on the map. Each screen's picture is saved into the build folder;
+// nothing of the screen below shows through one. Also the first day's log of ferrocove.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/BuildInfo.h"
+#include "SharedGame/EventInfo.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ScenarioInfo.h"
@@ -41,8 +43,10 @@
 #include "UnitsGameLogic/EndRound.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/WorldEvents.h"
 #include "platform/Picture.h"
 #include "platform/Timers.h"
+#include "core/StrUtils.h"
 #include "tests/program/PilotFixture.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +120,13 @@ protected:
   static std::int32_t ReplyRow(const TCGStringGrid& ALog) {
     return LogRowOf(ALog, [](const TBaseEvent& AEvent) { return dynamic_cast<const TDiplomacyReplyBase*>(&AEvent) != nullptr; });
   }
+  // The row of the scenario's opening, a story event of no zone and so of no fraction.
+  static std::int32_t OpeningRow(const TCGStringGrid& ALog) {
+    return LogRowOf(ALog, [](const TBaseEvent& AEvent) {
+      const auto* story = dynamic_cast<const TStoryEventBase*>(&AEvent);
+      return story && story->EventInfo() && story->EventInfo()->Name() == "opening";
+    });
+  }
   // The row of the mutants' raid on the main base.
   static std::int32_t RaidRow(const TCGStringGrid& ALog) {
     return LogRowOf(ALog, [](const TBaseEvent& AEvent) {
@@ -136,9 +147,9 @@ protected:
 constexpr const char* kEconomyShots[] = {
     "world-tooltip.png", "world-zone-hint.png", "zone-menu-over-hint.png", "buildings.png", "recruiting.png",
     "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png", "recruiting-second-zone.png",
-    "rearm-over-second-recruiting.png", "traders.png", "trading.png", "market.png", "stock.png",
-    "workshop-one-ingredient.png", "diplomacy.png", "diplomacy-money.png", "diplomacy-answer.png", "game-log.png",
-    "raid.png"};
+    "rearm-over-second-recruiting.png", "traders.png", "traders-hover.png", "trading.png", "market.png", "stock.png",
+    "workshop-one-ingredient.png", "trading-refusal.png", "trading-after-refusal.png", "diplomacy.png",
+    "diplomacy-money.png", "diplomacy-answer.png", "game-log.png", "raid.png"};
 
 TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScreens) {
   for (const char* name : kEconomyShots) fs::remove(Shot(name));
@@ -251,6 +262,9 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .Click("Form_ZonaMenu.BTN_Market")
       .WaitFor("the traders are current", TPilot::DialogIsCurrent("Form_SelectTrader"))
       .Screenshot(Shot("traders.png"))
+      .Hover("Form_SelectTrader.cgsbBottom.Face_0")
+      .WaitFor("the trader's access text shows", [] { return !Form_SelectTrader->L_Need->Caption().empty(); })
+      .Screenshot(Shot("traders-hover.png"))
       .Click("Form_SelectTrader.cgsbBottom.Face_0")
       .WaitFor("the market is open", TPilot::DialogIsCurrent("Form_Market"))
       .Click("buy supplies", [] { return "Form_Market.spTraderList." + Good("supplies"); })
@@ -271,8 +285,22 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the market, nothing sold", [&] { return TPilot::DialogIsCurrent("Form_Market")() && Stock("food") == food; })
       .Click("sell food again", [] { return "Form_Market.sbPlayerList." + Good("food"); })
       .WaitFor("the sale is asked again", TPilot::DialogIsCurrent("Window_Trading"))
-      .Type("Window_Trading.ValueGoods", "10")
-      .WaitFor("the count shows 10", TPilot::FrameShowsText("Window_Trading.ValueGoods", "10"))
+      // No count is refused; once the refusal is closed the keys go on into the count.
+      .Key('0', "0")
+      .WaitFor("the count shows 0", TPilot::FrameShowsText("Window_Trading.ValueGoods", "0"))
+      .Key(VK_RETURN)
+      .WaitFor("the refusal is shown", [] {
+        return TPilot::DialogIsCurrent("Window_Msg")() &&
+               Window_Msg->L_Text->Caption() == Trim(GetTextFromFile("[Window_Trading].Message_1"));
+      })
+      .Screenshot(Shot("trading-refusal.png"))
+      .Key(VK_RETURN)
+      .WaitFor("the refusal is closed", TPilot::DialogIsCurrent("Window_Trading"))
+      .Key(VK_BACK)
+      .Key('1', "1")
+      .Key('0', "0")
+      .WaitFor("the count typed after the refusal shows 10", TPilot::FrameShowsText("Window_Trading.ValueGoods", "10"))
+      .Screenshot(Shot("trading-after-refusal.png"))
       .Click("Window_Trading.BTN_Trading")
       .WaitFor("ten food sold", [&] { return Stock("food") == food - 10; })
       .WaitFor("the market once more", TPilot::DialogIsCurrent("Form_Market"))
@@ -429,10 +457,42 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     }
   }
   EXPECT_EQ(Changed(overFirst, overSecond, Bounds(0, 0, 1280, 700)), 0);
+  // The trader's name and access text stand above the bar under the buttons: its top edge is
+  // drawn alike whether they show or not, and they show above it.
+  const TPicture traders = TPilotFixture::Shot(Shot("traders.png"));
+  const TPicture hovered = TPilotFixture::Shot(Shot("traders-hover.png"));
+  EXPECT_EQ(Changed(traders, hovered, Bounds(0, 612, 1280, 12)), 0);
+  EXPECT_GT(Changed(traders, hovered, Bounds(0, 544, 1280, 68)), 200);
   // The picture arrow shows another face of the fraction's, which the novices then wear.
   EXPECT_GT(Changed(TPilotFixture::Shot(Shot("rearm-face-own.png")), TPilotFixture::Shot(Shot("rearm-face-next.png")), portrait),
             2000);
   EXPECT_TRUE(face.starts_with("gfx\\units\\wardens\\")) << face;
+}
+
+// The first day's log of ferrocove, whose fog is off, ends with its opening: a story event of no
+// zone, which struck no fraction, named by its title alone.
+TEST_F(EconomyPilotTest, TheFirstDaysLogNamesTheOpeningByItsTitleAlone) {
+  std::string openingRow, openingTitle;
+  TPilot pilot(std::chrono::seconds(120));
+  BeginGame(pilot, "jorv", "ferrocove", "wardens");
+  // The story step runs at the end of the first day's round.
+  EndTurn(pilot, 2);
+  OpenLog(pilot);
+  // Its row stands below the log's visible lines, after the first day's battles.
+  pilot.WaitFor("the opening is in the log", [] { return OpeningRow(*Form_World->clGameLog) >= 0; })
+      .Do("read the opening's row", [&] {
+        const TCGStringGrid& log = *Form_World->clGameLog;
+        const std::int32_t row = OpeningRow(log);
+        openingRow = log.GetCells(0, row);
+        openingTitle = dynamic_cast<const TStoryEventBase&>(*TGameEngine::Events()->GetEvent(log.GetRowData(row)))
+                           .EventInfo()
+                           ->Title();
+      })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_EQ(openingTitle, "Fog over the cove");
+  EXPECT_EQ(openingRow, "Day 1. " + openingTitle);
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "platform/Input.h"
 #include "platform/Timers.h"
 #include "services/Global.h"
+#include "core/StrUtils.h"
 #include "program/Program.h"
 #include "network/LobbyMessages.h"
 #include "tests/network/FakePeer.h"
@@ -250,6 +251,43 @@ TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsT
   EXPECT_NE(error.find("The host cannot be reached."), std::string::npos) << error;
   EXPECT_FALSE(lobbyLeft);
   EXPECT_EQ(Shot(shot).Width(), 1280);
+}
+
+// A second chat line within the pause the host set is refused in the error box; once the box is
+// closed the keys go on into the line, which kept its text.
+TEST_F(MultiplayerPilotTest, TheLobbyChatsPaceRefusalGivesTheKeyboardBackToTheLine) {
+  const std::string refused = TV_BUILD_DIR "/lobby-chat-refused.png";
+  const std::string typedOn = TV_BUILD_DIR "/lobby-chat-typed-on.png";
+  for (const std::string& file : {refused, typedOn}) fs::remove(file);
+  std::string said, meant;
+  TPilot pilot;
+  ToHostSettings(pilot, FreeLoopbackPort()).Click("Form_MultiplayerSettings.RBTN_MT_7");  // a minute
+  ToScenarioSettings(pilot);
+  pilot.Type("Form_Scenario_Settings.cgMessage", "first")
+      .Key(VK_RETURN)
+      .WaitFor("the first line shows", [] { return HasRow(LobbyChat(), "first"); })
+      .Key('N', "n")
+      .Key('O', "o")
+      .WaitFor("the second line is typed", TPilot::FrameShowsText("Form_Scenario_Settings.cgMessage", "no"))
+      .Key(VK_RETURN)
+      .WaitFor("the refusal shows", [] { return fMain->ErrorVisible(); })
+      .Do("read the box", [&] {
+        said = fErrorMsg->L_Text->Caption();
+        meant = Trim(GetTextFromFile("[Other].Exception_49"));
+      })
+      .Screenshot(refused)
+      .Click("fErrorMsg.BTN_Next")
+      .WaitFor("the box is closed", [] { return !fMain->ErrorVisible(); })
+      .Key('W', "w")
+      .WaitFor("the key typed after the box shows in the line",
+               TPilot::FrameShowsText("Form_Scenario_Settings.cgMessage", "now"))
+      .Screenshot(typedOn)
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_EQ(said, meant);
+  EXPECT_FALSE(said.empty());
+  for (const std::string& file : {refused, typedOn}) EXPECT_EQ(Shot(file).Width(), 1280) << file;
 }
 
 TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {

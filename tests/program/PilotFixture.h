@@ -267,13 +267,11 @@ protected:
           TLobbyReadLock lock(*lobby);
           return lobby->GetActivePlayer() && TGameEngine::Game()->CurrentFraction() == lobby->GetActivePlayerFraction();
         })
-        .Do("the turn's start lets the player act", [] {
-          TGameEngine::Lobby()->UnlockPlayer();
-          if (fMain->CurrentDialogIs(Window_LoadingScreen)) Window_LoadingScreen->Close();
-        })
-        // A tutorial scenario opens its tutorial over the world at the first turn.
-        .WaitFor("the world screen is the game's", [] {
-          return fMain->GameFrame() == Form_World &&
+        // The program itself closes the loading window and lets the player act; a tutorial
+        // scenario opens its tutorial over the world at the first turn.
+        .WaitFor("the world screen is the game's and the player may act", [] {
+          return fMain->GameFrame() == Form_World && !TGameEngine::Lobby()->IsReadOnly() &&
+                 !fMain->DialogOpened(Window_LoadingScreen) &&
                  ((Form_World->Visible() && fMain->IsGameNotLocked()) || TPilot::DialogIsCurrent("Form_Tutorial")());
         });
   }

@@ -3,8 +3,10 @@
 // bounds, and offers and requests answered, rejected by Esc or only looked at again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -105,6 +107,16 @@ protected:
     return dynamic_cast<TDiplomacyRequestMoney*>(request);
   }
   static bool Shows(const TControl* AControl) { return AControl->Visible(); }
+  // The other side's lists as shown: the names of the fractions at war, then of the allies.
+  static std::vector<std::string> OtherSideShown() {
+    std::vector<std::string> names;
+    for (const TCGStackPanel* panel : {Form_Diplomacy->spOtherEnemy, Form_Diplomacy->spOtherAlliance}) {
+      names.push_back(panel == Form_Diplomacy->spOtherEnemy ? "war:" : "allies:");
+      for (const TControl* icon : panel->LeafControls())
+        if (icon->Visible()) names.push_back(icon->Hint());
+    }
+    return names;
+  }
 };
 
 TEST_F(DiplomacyScreenTest, AnOfferMadeThisTurnHidesTheStatusButtonsAndSaysSo) {
@@ -214,6 +226,62 @@ TEST_F(DiplomacyScreenTest, EscOnAnOfferShownByTheReplayRejectsItAndShowingItAga
   });
   second->TryShow();
   EXPECT_EQ(second->Reply(), nullptr);
+}
+
+// An offer shown to its addressee: the words and the two answers inside the message box, above
+// the bar under the buttons; once answered, the reaction and Back.
+TEST_F(DiplomacyScreenTest, AnOffersAnswersStandInsideTheMessageBoxAboveTheButtonsBar) {
+  TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
+  std::vector<std::vector<std::string>> across;
+  bool inside = false;
+  WhenShown(Form_Diplomacy, [&] {
+    ASSERT_TRUE(Form_Diplomacy->BTN_Accept->Visible());
+    across.push_back(AcrossTheButtonBar(*Form_Diplomacy));
+    const TRect box = Form_Diplomacy->cgpMessage->GetClientRectWithOffset();
+    inside = true;
+    for (const TCGControl* part : {static_cast<const TCGControl*>(Form_Diplomacy->BTN_Accept),
+                                   static_cast<const TCGControl*>(Form_Diplomacy->BTN_Reject),
+                                   static_cast<const TCGControl*>(Form_Diplomacy->L_Message)}) {
+      const TRect rect = part->GetClientRectWithOffset();
+      inside = inside && rect.Top >= box.Top && rect.Bottom <= box.Bottom && rect.Left >= box.Left && rect.Right <= box.Right;
+    }
+    Form_Diplomacy->BTN_RejectClick(nullptr);
+    across.push_back(AcrossTheButtonBar(*Form_Diplomacy));
+    Form_Diplomacy->BTN_BackClick(nullptr);
+  });
+  offer->AutoPlay();
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(across, (std::vector<std::vector<std::string>>{{}, {}}));
+}
+
+// The replay shows the player, in a row, a computer's break of their alliance made yesterday and
+// an offer made after it; meanwhile the player made a truce (an answer earlier in the same
+// replay). The break shows the player's statuses as they stand on its arrival, as the offer
+// beside it does, and so again from the log.
+TEST_F(DiplomacyScreenTest, ABreakShownToItsAddresseeAgreesWithTheOfferShownBesideIt) {
+  Change([&] { Player().SetDiplomaticStatus(Fraction("drifters"), dsAlly); });
+  auto* broken = dynamic_cast<TDiplomacyDowngrade*>(FromOther<TDiplomacyDowngradeBase>("drifters", [](auto&) {}));
+  ASSERT_NE(broken, nullptr);
+  TDiplomacyOffer* offer = OfferFrom("riverfolk", dsAlly);
+  ASSERT_EQ(Status("ashen"), dsWar);
+  Change([&] { Player().SetDiplomaticStatus(Fraction("ashen"), dsNeutral); });
+  std::vector<std::vector<std::string>> shown;
+  const auto note = [&] {
+    shown.push_back(OtherSideShown());
+    Form_Diplomacy->BTN_BackClick(nullptr);
+  };
+  WhenShown(Form_Diplomacy, note);
+  broken->AutoPlay();
+  WhenShown(Form_Diplomacy, note);
+  offer->AutoPlay();
+  WhenShown(Form_Diplomacy, note);
+  broken->TryShow();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(std::count(shown[0].begin(), shown[0].end(), FractionName(&Fraction("ashen"))), 0) << "the truce is made";
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_EQ(shown[2], shown[0]);
+  // Another player reads the break from the log as it was made.
+  EXPECT_FALSE(broken->OtherStatuses() == broken->ArrivalOtherStatuses());
 }
 
 TEST_F(DiplomacyScreenTest, AcceptingAnOfferChangesTheStatusAndShowsTheReaction) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
@@ -97,6 +98,27 @@ TEST_F(TradersScreenTest, TradersShowFromTheirFirstDayMarkedWhenTheyDealWithTheP
   Form_SelectTrader->FaceMouseLeave(Portrait("pell"));
   EXPECT_FALSE(Form_SelectTrader->L_Comands->Visible());
   EXPECT_EQ(Form_SelectTrader->L_TraderName->Caption(), "");
+}
+
+// The name, price and access text that pointing at a portrait shows stand above the bar under
+// the buttons, not across its edge.
+TEST_F(TradersScreenTest, APortraitsTextsStandAboveTheButtonsBar) {
+  Change([&] { Game().GoToNextStep(); });
+  Form_SelectTrader->InicializationStatic();
+  Form_SelectTrader->InicializationDynamic();
+  fMain->ShowDialog(Form_SelectTrader, true, nullptr);
+  Pump();
+  for (const char* trader : {"YourGroup", "pell"}) {
+    SCOPED_TRACE(trader);
+    const TControl* portrait = Portrait(trader);
+    ASSERT_NE(portrait, nullptr);
+    const TRect bounds = dynamic_cast<const TCGControl*>(portrait)->GetClientRectWithOffset();
+    FPlatform.MouseMove(Window(), {bounds.Left + bounds.Width() / 2, bounds.Top + bounds.Height() / 2});
+    Pump();
+    ASSERT_FALSE(Form_SelectTrader->L_Need->Caption().empty()) << "the access text shows";
+    EXPECT_EQ(AcrossTheButtonBar(*Form_SelectTrader), std::vector<std::string>{});
+  }
+  Form_SelectTrader->Close();
 }
 
 TEST_F(TradersScreenTest, AContactWithoutTheTradersZonePaysNothingAndSaysWhichZoneIsNeeded) {

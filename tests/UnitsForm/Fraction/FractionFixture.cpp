@@ -1,6 +1,8 @@
 #include "tests/UnitsForm/Fraction/FractionFixture.h"
 
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
+#include "UnitsForm/Fraction/FractionScreen.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -98,4 +100,40 @@ std::string TFractionScreensTest::MessageOf(const std::function<void()>& AAction
   });
   AAction();
   return *text;
+}
+
+namespace fractionfixture {
+
+// The top and bottom of AControl in scene coordinates.
+std::pair<std::int32_t, std::int32_t> Span(const TControl& AControl) {
+  TRect rect;
+  if (const auto* leaf = dynamic_cast<const TCGControl*>(&AControl))
+    rect = leaf->GetClientRectWithOffset();
+  else if (const auto* container = dynamic_cast<const TCGWinControl*>(&AControl))
+    rect = container->GetClientRectWithOffset();
+  return {rect.Top, rect.Bottom};
+}
+
+void CollectAcross(const TWinControl& AContainer, std::int32_t ABar, std::vector<std::string>& AAcross) {
+  const auto check = [&](const TControl& AControl) {
+    if (!AControl.Visible()) return false;
+    const auto [top, bottom] = Span(AControl);
+    if (top < ABar && bottom > ABar) AAcross.push_back(AControl.Name());
+    return true;
+  };
+  for (const TControl* leaf : AContainer.LeafControls()) check(*leaf);
+  for (const TWinControl* child : AContainer.WinControls())
+    if (check(*child) && !dynamic_cast<const TCGScrollBox*>(child)) CollectAcross(*child, ABar, AAcross);
+}
+
+}  // namespace fractionfixture
+
+std::vector<std::string> TFractionScreensTest::AcrossTheButtonBar(const TWinControl& AScreen) {
+  const auto [top, bottom] = fractionfixture::Span(AScreen);
+  const std::int32_t bar =
+      top + static_cast<std::int32_t>(static_cast<std::int64_t>(bottom - top) * TFractionScreen::kButtonBarTop /
+                                      TFractionScreen::kHeight);
+  std::vector<std::string> across;
+  fractionfixture::CollectAcross(AScreen, bar, across);
+  return across;
 }

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/screens/ScreensTestSupport.h"
 
 class TControl;
+class TWinControl;
 class TFractionData;
 class TGameData;
 class TLobbyBase;
@@ -37,6 +39,10 @@ protected:
   void AnswerConfirmation(bool AConfirm);
   // The text of the message window that AAction shows (closed again); empty when none.
   std::string MessageOf(const std::function<void()>& AAction);
+  // The names of the shown controls of the fraction screen AScreen that cross the top edge of
+  // the bar its background draws under the buttons (the contents of scroll boxes, clipped to
+  // them, left out).
+  static std::vector<std::string> AcrossTheButtonBar(const TWinControl& AScreen);
 
 private:
   void WhenShownPass(const TControl* AFrame, std::shared_ptr<std::function<void()>> AAction, int ALeft);

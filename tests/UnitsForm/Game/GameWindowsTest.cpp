@@ -319,6 +319,32 @@ TEST_F(ChatTest, EachOtherPlayerWithAFractionHasAChannelAndAMuteButton) {
   EXPECT_FALSE(Chat().Selected(*Chat().Img_Logo_All));
 }
 
+// The hint under the pointer follows the state each click gives, without the pointer leaving.
+TEST_F(ChatTest, TheMuteButtonsHintSaysTheNewStateAsSoonAsItIsClicked) {
+  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
+  Open();
+  Pump();
+  // Without a scenario the buttons' pictures are missing: the box that says so is closed first.
+  if (fMain->ErrorVisible()) PostClick(*fErrorMsg->BTN_Next);
+  Pump();
+  ASSERT_FALSE(fMain->ErrorVisible());
+  TCGButton& mute = *Chat().cgbMute[1];
+  const std::string muteHint = FormatDataText(GetTextFromFile("[Form_Chat].HintMute"), "Cid", "");
+  const std::string unmuteHint = FormatDataText(GetTextFromFile("[Form_Chat].HintUnmute"), "Cid", "");
+  const struct {
+    bool Muted;
+    std::string Hint;
+  } clicks[] = {{true, unmuteHint}, {false, muteHint}, {true, unmuteHint}};
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.Muted ? "muted" : "heard again");
+    Advance(1000);  // each a click of its own, not half of a double click
+    PostClick(mute);
+    Pump();
+    EXPECT_EQ(FLobby->GetIsMuted(2), click.Muted);
+    EXPECT_EQ(Chat().L_Hint->Caption(), click.Hint);
+  }
+}
+
 TEST_F(ChatTest, AJudgeHasTheChannelOfAllOnly) {
   FLobby->Seat({"Ann", "Judge", "Cid"}, {0, -2, 2}, 1);
   Open();

@@ -13,6 +13,7 @@
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/FilePaths.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Saves/PasswordWindow.h"
@@ -121,6 +122,45 @@ TEST_F(SavesListTest, APastedNameIsFilteredAsATypedOneAndTheSaveStaysInTheFolder
       << "nothing written beside the folder";
 }
 
+TEST_F(SavesListTest, ANameIsRefusedWithTheReasonThatFitsIt) {
+  BeginGame();
+  OpenSavesList(true);
+  TCGEdit& name = *Window_SavesList->E_SaveName;
+  const std::string longest(kMaxPathComponentLength, 'a');
+  const std::string tooLong = std::string(kMaxPathComponentLength + 1, 'b');
+  const std::string tooLongText = Trim(FormatDataText(SavesText("LongName"), static_cast<std::int32_t>(kMaxPathComponentLength)));
+  std::string cyrillic;
+  for (std::size_t i = 0; i < kMaxPathComponentLength; ++i) cyrillic += "д";
+  const struct {
+    std::string Name;
+    bool Typed;  // as the player types it; otherwise put there as a save made elsewhere would be
+    std::string Said;
+    bool Saved;
+  } cases[] = {
+      {"Zz09", true, Trim(SavesText("Message1")), true},
+      {longest, true, Trim(SavesText("Message1")), true},
+      {tooLong, true, tooLongText, false},
+      {"день", false, Trim(SavesText("BadName")), false},
+      {cyrillic, false, Trim(SavesText("BadName")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name.substr(0, 12) + " (" + std::to_string(c.Name.size()) + " bytes)");
+    Advance(1000);  // each click a click of its own, not half of a double click
+    name.SetText("");
+    if (c.Typed) {
+      PostClick(name);
+      FPlatform.Type(Window(), c.Name);
+      Pump();
+    } else {
+      name.SetText(c.Name);
+    }
+    ASSERT_EQ(name.Text(), c.Name);
+    EXPECT_EQ(ClickSave(), std::vector<std::string>{c.Said});
+    std::error_code error;  // a name too long for the disk is no file either
+    EXPECT_EQ(fs::exists(SavesFolder() / (LowerCase(c.Name) + ".qors"), error), c.Saved);
+  }
+}
+
 TEST_F(SavesListTest, TheSavePathRefusesANameThatIsNoPlainFileName) {
   OpenCampaigns();
   OpenSavesList(false);
@@ -162,8 +202,20 @@ TEST_F(ForeignNamesTest, ASaveNamedElsewhereStaysUsableAndATypedNameKeepsToTheLe
   ASSERT_EQ(name.Text(), "my save2");
   EXPECT_EQ(ClickSave(), std::vector<std::string>{Trim(SavesText("BadName"))});
   EXPECT_FALSE(fs::exists(SavesFolder() / "my save2.qors"));
+  EXPECT_EQ(fMain->cgsMainScene->KeyControl(), &name) << "the name has the keyboard again once the refusal is closed";
 
-  Select("my save");
+  // The player turns to the list: a click on the save's line gives it the keyboard, where Delete
+  // deletes the save.
+  TCGListBox& list = *Window_SavesList->List_Saves;
+  const TRect box = list.GetClientRectWithOffset();
+  const TPoint line{box.Left + 40, box.Top + list.Padding().Top() + 6};  // within the first line
+  Advance(1000);
+  FPlatform.MouseMove(Window(), line);
+  FPlatform.MouseDown(Window(), line);
+  FPlatform.MouseUp(Window(), line);
+  Pump();
+  ASSERT_EQ(Window_SavesList->List_Saves->ItemIndex(), 0);
+  ASSERT_EQ(fMain->cgsMainScene->KeyControl(), &list);
   EXPECT_EQ(Answering(true,
                       [this] {
                         PostKey(VK_DELETE);
@@ -217,6 +269,39 @@ TEST_F(SavesListTest, TheCampaignsOpenTheListToLoadOverThemselves) {
   });
   Pump();
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_Campanings));
+}
+
+// A save copied into the folder while the program runs, or taken away, shows at the next opening.
+TEST_F(SavesListTest, TheListReadsTheFolderAsItIsWhenItOpens) {
+  OpenCampaigns();
+  const struct {
+    std::function<void()> Meanwhile;  // done behind the program's back before the opening
+    std::vector<std::string> Listed;
+  } openings[] = {
+      {[] {}, {"alpha", "beta"}},
+      {[this] { WriteFile(SavesFolder() / "gamma.qors", TSaveFiles::Zip(TSaveFiles::Header(5))); }, {"alpha", "beta", "gamma"}},
+      {[this] { fs::remove(SavesFolder() / "alpha.qors"); }, {"beta", "gamma"}},
+  };
+  for (const auto& opening : openings) {
+    opening.Meanwhile();
+    Advance(1000);  // a click, not the second half of a double click
+    PostClick(*Form_Campanings->BTN_LoadSave);
+    std::vector<std::string> listed;
+    AfterNextPass([&] {
+      listed = Entries();
+      Window_SavesList->BTN_BackClick(nullptr);
+    });
+    Pump();
+    EXPECT_EQ(listed, opening.Listed);
+    ASSERT_TRUE(fMain->CurrentDialogIs(Form_Campanings));
+  }
+  // The copied save is a save like the others: its preview reads it.
+  OpenSavesList(false);
+  Select("beta");
+  const std::string scenario = Window_SavesList->L_Text1->Caption();
+  Select("gamma");
+  EXPECT_FALSE(scenario.empty());
+  EXPECT_EQ(Window_SavesList->L_Text1->Caption(), scenario);
 }
 
 // The list and the name hear Esc themselves; the window under the list must not hear it too.
