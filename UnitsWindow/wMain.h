@@ -173,9 +173,9 @@ private:
   // An open dialog, what runs when it closes, and the control that had the keyboard in the
   // dialog it covers.
   struct TActiveDialog {
-    TCGFrame* Frame;
-    TProc OnClose;
-    TComponentRef<TControl> CoveredKey;
+    TCGFrame* FFrame;
+    TProc FOnClose;
+    TComponentRef<TControl> FCoveredKey;
   };
 
   TComponentRef<TCGFrame> FGameFrame;

@@ -42,7 +42,7 @@ void SetVisibleQuietly(TControl& AControl, bool AVisible) {
 
 int TfMain::ActiveIndex(const TCGFrame* AFrame) const {
   for (std::size_t i = 0; i < FActiveDialogs.size(); ++i)
-    if (FActiveDialogs[i].Frame == AFrame) return static_cast<int>(i);
+    if (FActiveDialogs[i].FFrame == AFrame) return static_cast<int>(i);
   return -1;
 }
 
@@ -158,8 +158,8 @@ void TfMain::CloseDialog(TCGFrame* AFrame) {
   const int index = ActiveIndex(top);
   if (index < 0) return;
   TActiveDialog& entry = FActiveDialogs[static_cast<std::size_t>(index)];
-  TProc onClose = std::move(entry.OnClose);
-  TControl* coveredKey = entry.CoveredKey.Get();
+  TProc onClose = std::move(entry.FOnClose);
+  TControl* coveredKey = entry.FCoveredKey.Get();
   FActiveDialogs.erase(FActiveDialogs.begin() + index);
   // Under the error box the keyboard waits for the box to go.
   if (FErrorVisible)
