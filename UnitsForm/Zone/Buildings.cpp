@@ -48,9 +48,11 @@ void TForm_Buildings::DesignLayout() {
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(8, 58, 400, 26), taLeftJustify, clSilver, false);
   L_Count_Slots = DesignLabel("L_Count_Slots", "fMain.fg14", Bounds(412, 58, 100, 26), taLeftJustify, clWhite, false);
   cgsbBuildingList = Design<TCGScrollBox>("cgsbBuildingList", this);
-  cgsbBuildingList->SetBounds(8, 90, 1264, 312);
+  // Two rows of buildings show at once (more scroll), so the hovered building's title, description
+  // and bonuses have the room above what it needs: seven lines.
+  cgsbBuildingList->SetBounds(8, 90, 1264, 206);
   cgsbBuildingList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(140, 410, 1000, 72), taCenter, clWhite, true);
+  L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(140, 304, 1000, 178), taCenter, clWhite, true);
   L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(140, 488, 300, 26), taRightJustify, clSilver, false);
   L_Need_Name_Upgrade =
       DesignLabel("L_Need_Name_Upgrade", "fMain.fg14", Bounds(450, 488, 690, 26), taLeftJustify, clWhite, false);
