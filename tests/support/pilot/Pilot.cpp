@@ -19,6 +19,7 @@
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/wMain.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "platform/MessageLoop.h"
 #include "platform/Picture.h"
 #include "platform/Window.h"
@@ -596,6 +597,8 @@ void TPilot::Pass() {
     FAdded.clear();
     FStepStarting = true;
     LastNote.clear();
+    // The next step runs at the next pass, not once a timer or an event wakes the loop.
+    if (!FSteps.empty()) TThread::ForceQueue(nullptr, [] {});
     return;
   }
   if (now - FStepStarted > FLimit) Fail("timed out: " + step.Name + (LastNote.empty() ? "" : " (" + LastNote + ")"));

@@ -3,7 +3,8 @@
 // start of every pass of the message loop (also inside nested loops; a pass inside one of its
 // own steps is skipped), works through a script of steps, pushes real SDL events into the
 // window, finds controls by name through the scene tree, waits on named conditions with a
-// time limit, and saves screenshots read back before the swap.
+// time limit, and saves screenshots read back before the swap. A step that is done lets the
+// next one start at the next pass rather than when a timer or an event next wakes the loop.
 //
 // A wait that runs out of time is a test failure; the pilot then ends the program, so a test
 // always ends by itself.
