@@ -624,7 +624,7 @@ for _key, _panels in _ZONE_BACKGROUNDS.items():
 
 # Their backgrounds, laid out like the zone screens': the panels their parts stand on.
 _ECONOMY_BACKGROUNDS = {
-    "Buildings-Fon": ((4, 43, 636, 149), (64, 150, 576, 306)),
+    "Buildings-Fon": ((4, 43, 636, 149), (64, 150, 576, 292)),
     "BuyUnits-Fon": tuple(((15 + 315 * r) // 2 - 3, 29, (315 + 315 * r) // 2 + 3, 272) for r in range(4)),
     "Stock-Fon": ((6, 30, 634, 72), (6, 73, 634, 258)),
     "Rearm-Fon": ((12, 46, 122, 268), (134, 42, 426, 262), (434, 56, 634, 150), (6, 270, 634, 306)),
