@@ -329,6 +329,8 @@ public:
   // The child under APos (client coordinates): containers first, the last first, then leaf
   // controls; only visible ones that answer CM_HITTEST.
   TControl* ControlAtPos(TPoint APos, bool AAllowDisabled, bool AAllowWinControls = false) const;
+  // The child last recorded as under the mouse.
+  TControl* MouseControl() const { return FMouseControl.Get(); }
 
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
@@ -349,8 +351,6 @@ protected:
   // A control inside this container was removed (ARemoved) or hidden: this container and its
   // parents drop every record of it and of what lies inside it.
   virtual void ReleaseRecordsOf(TControl* AControl, bool ARemoved);
-  // The child last recorded as under the mouse.
-  TControl* MouseControl() const { return FMouseControl.Get(); }
   void SetMouseControl(TControl* AControl) { FMouseControl = AControl; }
 
   void Loaded() override;

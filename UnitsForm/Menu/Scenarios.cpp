@@ -121,7 +121,8 @@ void TForm_Scenarios::DesignLayout() {
   Img_AchivHintLogo->SetProportional(true);
   TCGFontGenerator* small = DesignReference<TCGFontGenerator>("fMain.fg10");
   L_AchivHintName = Design<TCGLabel>("L_AchivHintName", P_AchivHint);
-  scenarios::HintLabel(L_AchivHintName, DesignReference<TCGFontGenerator>("fMain.fg14"), Bounds(8, 92, hintWidth - 16, 44),
+  // Two whole lines of the name (a Russian one wraps), between the medal and the description.
+  scenarios::HintLabel(L_AchivHintName, DesignReference<TCGFontGenerator>("fMain.fg14"), Bounds(8, 88, hintWidth - 16, 48),
             clWhite, true);
   L_AchivHintDesc = Design<TCGLabel>("L_AchivHintDesc", P_AchivHint);
   scenarios::HintLabel(L_AchivHintDesc, small, Bounds(8, 138, hintWidth - 16, 90), clWhite, true);

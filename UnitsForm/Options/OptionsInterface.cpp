@@ -60,8 +60,12 @@ void TForm_OptionsInterface::DesignLayout() {
     label->SetWordWrap(true);
     return label;
   };
+  // So does a hint too long for its column (the same choice's, in Russian).
   const auto hint = [&](const char* AName, std::int32_t ARow) {
-    return RowLabel(AName, ARow, optionsinterface::kHintLeft, optionsinterface::kHintWidth, optionsinterface::kHintColour);
+    TCGLabel* label =
+        RowLabel(AName, ARow, optionsinterface::kHintLeft, optionsinterface::kHintWidth, optionsinterface::kHintColour);
+    label->SetWordWrap(true);
+    return label;
   };
   L_PriorityGameLog_Status = status("L_PriorityGameLog_Status", 0);
   L_Notification_Status = status("L_Notification_Status", 1);

@@ -48,24 +48,26 @@ void TForm_Buildings::DesignLayout() {
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(8, 58, 400, 26), taLeftJustify, clSilver, false);
   L_Count_Slots = DesignLabel("L_Count_Slots", "fMain.fg14", Bounds(412, 58, 100, 26), taLeftJustify, clWhite, false);
   cgsbBuildingList = Design<TCGScrollBox>("cgsbBuildingList", this);
-  cgsbBuildingList->SetBounds(8, 90, 1264, 312);
+  // Two rows of buildings show at once (more scroll), so the hovered building's title, description
+  // and bonuses have five lines above what it needs and costs.
+  cgsbBuildingList->SetBounds(8, 90, 1264, 206);
   cgsbBuildingList->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
-  L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(140, 410, 1000, 72), taCenter, clWhite, true);
-  L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(140, 488, 300, 26), taRightJustify, clSilver, false);
+  L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(140, 304, 1000, 118), taCenter, clWhite, true);
+  L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(140, 428, 300, 26), taRightJustify, clSilver, false);
   L_Need_Name_Upgrade =
-      DesignLabel("L_Need_Name_Upgrade", "fMain.fg14", Bounds(450, 488, 690, 26), taLeftJustify, clWhite, false);
-  L_Text3 = DesignLabel("L_Text3", "fMain.fg14", Bounds(140, 516, 300, 26), taRightJustify, clSilver, false);
+      DesignLabel("L_Need_Name_Upgrade", "fMain.fg14", Bounds(450, 428, 690, 26), taLeftJustify, clWhite, false);
+  L_Text3 = DesignLabel("L_Text3", "fMain.fg14", Bounds(140, 456, 300, 26), taRightJustify, clSilver, false);
   L_Need_Name_Building =
-      DesignLabel("L_Need_Name_Building", "fMain.fg14", Bounds(450, 516, 690, 26), taLeftJustify, clWhite, false);
-  L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(140, 550, 300, 26), taRightJustify, clSilver, false);
-  Resource_2 = DesignImage("Resource_2", Bounds(450, 548, 30, 30));
-  L_CostMoney = DesignLabel("L_CostMoney", "fMain.fg14", Bounds(486, 550, 90, 26), taLeftJustify, clWhite, false);
-  Resource_3 = DesignImage("Resource_3", Bounds(580, 548, 30, 30));
-  L_CostComands = DesignLabel("L_CostComands", "fMain.fg14", Bounds(616, 550, 90, 26), taLeftJustify, clWhite, false);
-  Resource_1 = DesignImage("Resource_1", Bounds(710, 548, 30, 30));
-  L_CostCustom = DesignLabel("L_CostCustom", "fMain.fg14", Bounds(746, 550, 90, 26), taLeftJustify, clWhite, false);
-  L_Text5 = DesignLabel("L_Text5", "fMain.fg14", Bounds(140, 584, 1000, 26), taCenter, clSilver, false);
-  L_Hint = DesignLabel("L_Hint", "fMain.fg14", Bounds(140, 610, 1000, 26), taCenter, clWhite, false);
+      DesignLabel("L_Need_Name_Building", "fMain.fg14", Bounds(450, 456, 690, 26), taLeftJustify, clWhite, false);
+  L_Text4 = DesignLabel("L_Text4", "fMain.fg14", Bounds(140, 490, 300, 26), taRightJustify, clSilver, false);
+  Resource_2 = DesignImage("Resource_2", Bounds(450, 488, 30, 30));
+  L_CostMoney = DesignLabel("L_CostMoney", "fMain.fg14", Bounds(486, 490, 90, 26), taLeftJustify, clWhite, false);
+  Resource_3 = DesignImage("Resource_3", Bounds(580, 488, 30, 30));
+  L_CostComands = DesignLabel("L_CostComands", "fMain.fg14", Bounds(616, 490, 90, 26), taLeftJustify, clWhite, false);
+  Resource_1 = DesignImage("Resource_1", Bounds(710, 488, 30, 30));
+  L_CostCustom = DesignLabel("L_CostCustom", "fMain.fg14", Bounds(746, 490, 90, 26), taLeftJustify, clWhite, false);
+  L_Text5 = DesignLabel("L_Text5", "fMain.fg14", Bounds(140, 524, 1000, 26), taCenter, clSilver, false);
+  L_Hint = DesignLabel("L_Hint", "fMain.fg14", Bounds(140, 550, 1000, 26), taCenter, clWhite, false);
 }
 
 void TForm_Buildings::Inicialization(TZoneData* AZone) {

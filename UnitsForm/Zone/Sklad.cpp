@@ -43,10 +43,12 @@ void TForm_Sklad::DesignLayout() {
     (*buttons[i])->OnClick = Handler(&TForm_Sklad::BTN_FilterClick);
   }
   ScrollBox1 = Design<TCGScrollBox>("ScrollBox1", this);
-  ScrollBox1->SetBounds(20, 150, 1240, 420);
+  // Three rows of goods show at once (more scroll), so the hovered good's title, description,
+  // figures and value have five lines.
+  ScrollBox1->SetBounds(20, 150, 1240, 364);
   ScrollBox1->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
   ScrollBox1->SetHorizontalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbHorizontal"));
-  L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(20, 576, 1240, 60), taCenter, clWhite, true);
+  L_Desc = DesignLabel("L_Desc", "fMain.fg14", Bounds(20, 518, 1240, 118), taCenter, clWhite, true);
 }
 
 void TForm_Sklad::Inicialization(const TFractionData* AFraction, TGoodsGroup AMinimumGroup) {

@@ -214,6 +214,9 @@ void TForm_ZonaMenu::DesignLayout() {
     result->SetAutoHint(L_Hint);
     return result;
   };
+  // The hints (a terrain's bonuses, an ideology's description) take up to four lines, under the
+  // actions' two rows.
+  L_Hint->SetBounds(40, 548, kWidth - 80, 80);
   BTN_Left_Scroll_Zones = DesignHintedButton("BTN_Left_Scroll_Zones", Bounds(360, 9, 50, 50));
   BTN_Left_Scroll_Zones->OnClick = Handler(&TForm_ZonaMenu::BTN_Left_Scroll_ZonesClick);
   BTN_Right_Scroll_Zones = DesignHintedButton("BTN_Right_Scroll_Zones", Bounds(870, 9, 50, 50));

@@ -70,6 +70,28 @@ int CountNear(const TPicture& APicture, const TRect& ABounds, std::array<int, 3>
   return count;
 }
 
+// Steps that a step adds once it runs come right after it, in their order, before the steps
+// written after it; no program is needed to run the script.
+TEST(PilotScriptTest, StepsAStepAddsRunNextInTheirOrder) {
+  std::vector<std::string> ran;
+  const auto note = [&ran](const char* AName) { return [&ran, AName] { ran.push_back(AName); }; };
+  TPilot pilot;
+  pilot.Do("first", note("first"))
+      .Then("add two",
+            [&](TPilot& AAdded) {
+              ran.push_back("add two");
+              AAdded.Do("added 1", note("added 1")).WaitFor("added 2", [&] {
+                ran.push_back("added 2");
+                return true;
+              });
+            })
+      .Do("last", note("last"));
+  for (int pass = 0; pass < 10 && !pilot.Finished(); ++pass) pilot.Pass();
+  EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "add two", "added 1", "added 2", "last"}));
+  EXPECT_EQ(pilot.Done(), (std::vector<std::string>{"first", "add two", "added 1", "wait: added 2", "last"}));
+}
+
 TEST_F(PilotTest, TheMainMenuOpensTheCreditsByMouseAndEscAndExitEndsTheProgram) {
   const std::string shot = TV_BUILD_DIR "/main-menu.png";
   const std::string credits = TV_BUILD_DIR "/credits.png";

@@ -1,8 +1,10 @@
 #include "tests/program/ScreenTour.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,7 +12,10 @@
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
+#include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/EventInfo.h"
 #include "SharedGame/FractionData.h"
@@ -28,6 +33,7 @@
 #include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/World/EndWindow.h"
 #include "UnitsWindow/World/EventWindow.h"
@@ -35,6 +41,7 @@
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
 #include "platform/Input.h"
+#include "platform/Window.h"
 #include "program/ProgramScreens.h"
 #include "services/Global.h"
 #include "tests/network/NetworkTestSupport.h"
@@ -518,80 +525,374 @@ bool Inside(const TControl* AControl, const TControl* AFrame) {
 // texts at the same sizes, all laid out (glyphs that come later resize labels).
 using TSignature = std::vector<std::tuple<const TCGControl*, std::string, std::int32_t, std::int32_t>>;
 
+// A frame drawn with its texts or without any, and the texts it draws or would draw: those of
+// AFrame's own controls and those other frames drew around it. The frame is read as the window
+// shows it, so the window is not asked to draw it again.
 struct TCapture {
-  std::vector<TDrawnText> Drawn;
-  std::vector<TTourText> Texts;
   TPicture Picture;
+  std::vector<TTourText> Own;
+  std::vector<TTourText> Others;
+  TSignature Signature;
+  bool LaidOut = true;  // every own text laid out
 };
 
-TCapture Capture(bool AWithTexts) {
+TCapture Capture(const TControl* AFrame, bool AWithTexts) {
   TCapture capture;
-  SetTextDrawHook([&capture, AWithTexts](const TDrawnText& AText) {
-    capture.Drawn.push_back(AText);
-    capture.Texts.push_back(
-        {AText.Text->Text(), ColorToRGB(AText.Text->Color()), AText.Area, AText.Clip, AText.Control});
+  SetTextDrawHook([&capture, AFrame, AWithTexts](const TDrawnText& AText) {
+    TTourText text{AText.Text->Text(), ColorToRGB(AText.Text->Color()), AText.Area, AText.Clip, AText.Control};
+    if (!Inside(AText.Control, AFrame)) {
+      capture.Others.push_back(std::move(text));
+      return AWithTexts;
+    }
+    capture.LaidOut = capture.LaidOut && AText.Ready;
+    capture.Signature.emplace_back(AText.Control, text.Text, AText.Area.Width(), AText.Area.Height());
+    capture.Own.push_back(std::move(text));
     return AWithTexts;
   });
   struct TUnhook {
     ~TUnhook() { SetTextDrawHook({}); }
   } unhook;
-  capture.Picture = TPilot::CaptureFrame();
+  capture.Picture = TPilot::CaptureFrame(false);
   return capture;
 }
 
-std::string FileName(const TTourEntry& AEntry) {
+// One capture a pass (with the texts drawn, or without, AWithTexts) until two frames in a row
+// drew the same texts of a frame at the same sizes, all laid out; then the second of them. With
+// AAsShown the first frame is taken when its texts are all laid out and the window asked for no
+// frame since it drew the last one: that frame showed what this one does, and nothing has
+// changed since.
+class TSettling {
+public:
+  std::optional<TCapture> Next(const TControl* AFrame, bool AWithTexts = true, bool AAsShown = false) {
+    const bool unchanged = AAsShown && !TPlatformWindow::AnyInvalidated();
+    TCapture shown = Capture(AFrame, AWithTexts);
+    if (shown.Picture.Width() == 0) return std::nullopt;
+    if (!shown.LaidOut) {
+      FLast.reset();
+      return std::nullopt;
+    }
+    if (!unchanged && FLast != shown.Signature) {
+      FLast = shown.Signature;
+      return std::nullopt;
+    }
+    FLast.reset();
+    return shown;
+  }
+
+private:
+  std::optional<TSignature> FLast;
+};
+
+std::string FileName(const TTourEntry& AEntry, const std::string& AHovered = {}) {
   std::string name = AEntry.Screen;
   if (!AEntry.Variant.empty()) name += "-" + AEntry.Variant;
+  if (!AHovered.empty()) name += "-hover-" + AHovered;
   std::replace(name.begin(), name.end(), ' ', '-');
+  std::replace(name.begin(), name.end(), '.', '-');
   return name + ".png";
 }
 
+void WritePng(const std::string& AFile, const TPicture& APicture) {
+  std::ofstream file(AFile, std::ios::binary | std::ios::trunc);
+  const std::string png = EncodePng(APicture);
+  file.write(png.data(), static_cast<std::streamsize>(png.size()));
+}
+
+// A text a frame shows: its control and what it says.
+using TShownText = std::pair<const TCGControl*, std::string>;
+
+// What the pointing at one stop's items shares: the stop, the texts its frame showed before,
+// the items pointed at in the whole tour, and the samples written as pictures: per control that
+// shows hover texts, the item that showed there the most lines (the longest text of them), and
+// the frames of those items.
+struct THoverRound {
+  struct TSample {
+    std::pair<std::int32_t, std::size_t> Size;  // the lines' height, then the text's length
+    std::string Item;
+  };
+  const TTourEntry* Entry = nullptr;
+  std::string Shots;
+  const std::vector<TTourCheck>* Checks = nullptr;
+  std::shared_ptr<std::set<std::string>> Pointed;
+  const TControl* Frame = nullptr;
+  std::set<TShownText> Before;
+  std::map<const TCGControl*, TSample> Samples;
+  std::map<std::string, TPicture> SampleShots;
+};
+
 // The capture step of AEntry: waits until its frame shows and its texts settle, then hands the
-// stop to the checks.
-std::function<bool()> CaptureStep(const TTourEntry& AEntry, std::string AShots,
-                                  const std::vector<TTourCheck>& AChecks) {
-  auto last = std::make_shared<std::optional<TSignature>>();
-  return [&AEntry, AShots, &AChecks, last] {
+// stop to the checks and leaves what the frame showed to the hover round ARound.
+std::function<bool()> CaptureStep(const TTourEntry& AEntry, std::shared_ptr<THoverRound> ARound) {
+  auto settling = std::make_shared<TSettling>();
+  return [&AEntry, ARound, settling] {
     const TControl* frame = TPilot::FindControl(AEntry.Screen);
     if (!frame || !frame->Showing()) return false;
-    TCapture shown = Capture(true);
-    if (shown.Picture.Width() == 0) return false;
-    TSignature signature;
+    std::optional<TCapture> shown = settling->Next(frame);
+    if (!shown) return false;
     TTourStop stop;
     stop.Screen = AEntry.Screen;
     stop.Variant = AEntry.Variant;
     stop.Frame = frame;
-    for (std::size_t i = 0; i < shown.Drawn.size(); ++i) {
-      const bool own = Inside(shown.Drawn[i].Control, frame);
-      if (!own) {
-        stop.Others.push_back(shown.Texts[i]);
-        continue;
-      }
-      if (!shown.Drawn[i].Ready) {
-        last->reset();
-        return false;
-      }
-      stop.Texts.push_back(shown.Texts[i]);
-      signature.emplace_back(shown.Drawn[i].Control, shown.Texts[i].Text, shown.Texts[i].Area.Width(),
-                             shown.Texts[i].Area.Height());
-    }
-    if (*last != signature) {
-      *last = std::move(signature);
-      return false;
-    }
-    stop.Shot = std::move(shown.Picture);
-    stop.Bare = Capture(false).Picture;
-    {
-      std::ofstream file(AShots + "/" + FileName(AEntry), std::ios::binary | std::ios::trunc);
-      const std::string png = EncodePng(stop.Shot);
-      file.write(png.data(), static_cast<std::streamsize>(png.size()));
-    }
-    for (const TTourCheck& check : AChecks) check(stop);
+    stop.Texts = std::move(shown->Own);
+    stop.Others = std::move(shown->Others);
+    stop.Shot = std::move(shown->Picture);
+    stop.Bare = Capture(frame, false).Picture;
+    WritePng(ARound->Shots + "/" + FileName(AEntry), stop.Shot);
+    ARound->Frame = frame;
+    for (const TTourText& text : stop.Texts) ARound->Before.emplace(text.Control, text.Text);
+    for (const TTourCheck& check : *ARound->Checks) check(stop);
     return true;
   };
 }
 
+// ---- pointing at what shows a text on hover ----
+
+// Whether the mouse over AControl shows a text: it has an automatic hint with a text, or a
+// handler of the mouse's entry. Left out are the world's map, whose zones are pointed at one by
+// one, and its edges, whose hover scrolls the map.
+bool ShowsTextOnHover(const TCGControl& AControl) {
+  if (Form_World && Inside(&AControl, Form_World))
+    for (const TControl* map : {static_cast<TControl*>(Form_World->oglWorldMap), static_cast<TControl*>(Form_World->Border_Top),
+                                static_cast<TControl*>(Form_World->Border_Right), static_cast<TControl*>(Form_World->Border_Bottom),
+                                static_cast<TControl*>(Form_World->Border_Left)})
+      if (&AControl == map) return false;
+  return (AControl.AutoHint() && !AControl.Hint().empty()) || AControl.OnMouseEnter;
+}
+
+// The leaf controls under AParent that show a text on hover, in the tree's order.
+void HoverTargets(const TWinControl& AParent, std::vector<TCGControl*>& ATargets) {
+  if (!AParent.Visible()) return;
+  for (TControl* leaf : AParent.LeafControls())
+    if (auto* control = dynamic_cast<TCGControl*>(leaf); control && control->Visible() && ShowsTextOnHover(*control))
+      ATargets.push_back(control);
+  for (TWinControl* child : AParent.WinControls()) HoverTargets(*child, ATargets);
+}
+
+TRect BoundsOf(const TControl& AControl) {
+  if (const auto* leaf = dynamic_cast<const TCGControl*>(&AControl)) return leaf->GetClientRectWithOffset();
+  return static_cast<const TCGWinControl&>(AControl).GetClientRectWithOffset();
+}
+
+TPoint MiddleOf(const TRect& ARect) { return {ARect.Left + ARect.Width() / 2, ARect.Top + ARect.Height() / 2}; }
+
+// What is pointed at: a control of the frame, or a zone of the world's map.
+struct THoverTarget {
+  std::string Item;  // the control's path in its frame, or "zone-N"
+  TComponentRef<TCGControl> Control;
+  std::int32_t Zone = 0;
+};
+
+// Pointing at one item as a player does, then checking what it shows: the mouse is moved onto
+// the item's visible middle (a scroll box above it is turned by the wheel until the item shows;
+// the map is scrolled by resting the mouse on its edge until the zone shows), the move is waited
+// for until it reached the item (a zone: until its hint shows, after the map's delay), the texts
+// are let settle, and the texts the frame did not show before go to the checks as a stop of
+// their own.
+class TPointing {
+public:
+  TPointing(std::shared_ptr<THoverRound> ARound, THoverTarget ATarget)
+      : FRound(std::move(ARound)), FTarget(std::move(ATarget)) {}
+
+  bool Pass() {
+    if (FPhase == TPhase::tpAim) return Aim();
+    if (FPhase == TPhase::tpReach) {
+      if (!Reached()) {
+        if (++FWaited <= kPassesToReach || FTarget.Zone != 0) return false;
+        if (++FAims > kAims) {
+          ADD_FAILURE() << FRound->Entry->Screen << ": the mouse does not reach " << FTarget.Item;
+          return true;
+        }
+        FPhase = TPhase::tpAim;
+        return false;
+      }
+      FPhase = TPhase::tpSettle;
+    }
+    // Drawn without texts: the texts are heard all the same, and the frame is what the
+    // legibility check compares them with.
+    std::optional<TCapture> shown = FSettling.Next(FRound->Frame, false, true);
+    if (!shown) return false;
+    Check(std::move(*shown));
+    return true;
+  }
+
+private:
+  enum class TPhase { tpAim, tpReach, tpSettle };
+  // Passes after a move before it is made again, and how often.
+  static constexpr int kPassesToReach = 3;
+  static constexpr int kAims = 3;
+  // The turns of the wheel that may bring an item whole into view; past them it is pointed at
+  // where it shows, and fails when it shows nowhere.
+  static constexpr int kWheelTurns = 60;
+
+  bool Aim() {
+    if (FTarget.Zone != 0) return AimAtZone();
+    TCGControl* control = FTarget.Control.Get();
+    if (!control) return true;
+    // An item partly or wholly out of a scroll box's view: the wheel over the box brings it in.
+    const TRect bounds = control->GetClientRectWithOffset();
+    const TRect seen = SeenPart(*control);
+    const TCGScrollBox* box = nullptr;
+    for (const TControl* c = control->Parent(); c && !box; c = c->Parent()) box = dynamic_cast<const TCGScrollBox*>(c);
+    const TRect view = box ? ShownArea(*box) : TRect();
+    const std::int32_t notches = !box ? 0 : bounds.Bottom > view.Bottom ? -1 : bounds.Top < view.Top ? 1 : 0;
+    if (seen != bounds && notches != 0 && FWheelTurns < kWheelTurns) {
+      ++FWheelTurns;
+      TPilot::PushWheel(MiddleOf(SeenPart(*box)), notches);
+      return false;
+    }
+    if (seen.Width() < 4 || seen.Height() < 4) {
+      ADD_FAILURE() << FRound->Entry->Screen << ": " << FTarget.Item << " shows a text on hover but no player sees it";
+      return true;
+    }
+    if (!TPilot::PushHover(MiddleOf(seen))) return false;
+    FPhase = TPhase::tpReach;
+    FWaited = 0;
+    return false;
+  }
+
+  bool AimAtZone() {
+    TForm_World& world = *Form_World;
+    if (const std::optional<TPoint> at = ZoneOnMap(FTarget.Zone)(*world.oglWorldMap)) {
+      if (!TPilot::PushHover(*at)) return false;
+      FPhase = TPhase::tpReach;
+      return false;
+    }
+    // The hint of the last zone covers this one: the mouse onto it leaves the map, which hides it.
+    if (world.HintPanel->Visible()) {
+      TPilot::PushHover(MiddleOf(SeenPart(*world.HintPanel)));
+      return false;
+    }
+    // The zone lies off the view: the mouse rests on the edge towards its icon, which scrolls.
+    const TGlobalMapOpenGL& map = world.GlobalMap();
+    const TPoint icon = Zone(FTarget.Zone).ZoneInfo().Position();
+    const TRect view = SeenPart(*world.oglWorldMap);
+    const double x = map.ConvertToCurrentScale(static_cast<float>(icon.X - map.CurrX())) + map.OffsetX() + world.Left();
+    const double y = map.ConvertToCurrentScale(static_cast<float>(icon.Y - map.CurrY())) + map.OffsetY() + world.Top();
+    const TPoint middle = MiddleOf(view);
+    const double across = (x - middle.X) / std::max(view.Width(), 1), down = (y - middle.Y) / std::max(view.Height(), 1);
+    TCGImage* edge = std::abs(across) > std::abs(down) ? (across > 0 ? world.Border_Right : world.Border_Left)
+                                                       : (down > 0 ? world.Border_Bottom : world.Border_Top);
+    TPilot::PushHover(MiddleOf(SeenPart(*edge)));
+    return false;
+  }
+
+  bool Reached() const {
+    if (FTarget.Zone != 0) {
+      const TForm_World& world = *Form_World;
+      if (world.Province != FTarget.Zone || !world.HintPanel->Visible()) return false;
+      TLobbyReadLock lock(*TGameEngine::Lobby());
+      return world.HintLabel->Caption() == Zone(FTarget.Zone).ZoneInfo().Title();
+    }
+    // The mouse rests on the item, or on what lies over it and shows its hint (a good's count
+    // over its icon).
+    const TCGControl* control = FTarget.Control.Get();
+    if (!control) return true;
+    const auto* parent = dynamic_cast<const TWinControl*>(control->Parent());
+    if (parent && parent->MouseControl() == control) return true;
+    return control->AutoHint() && control->AutoHint()->Text() == control->Hint();
+  }
+
+  void Check(TCapture ABare) {
+    TTourStop stop;
+    stop.Screen = FRound->Entry->Screen;
+    stop.Variant = FRound->Entry->Variant;
+    stop.Hovered = FTarget.Item;
+    stop.Frame = FRound->Frame;
+    for (TTourText& text : ABare.Own)
+      if (!FRound->Before.contains({text.Control, text.Text})) stop.Texts.push_back(std::move(text));
+    if (stop.Texts.empty()) return;
+    stop.Others = std::move(ABare.Others);
+    stop.Bare = std::move(ABare.Picture);
+    // A sample for each control whose text here is its largest yet: the frame as the player sees it.
+    bool sampled = false;
+    for (const TTourText& text : stop.Texts) {
+      THoverRound::TSample& sample = FRound->Samples[text.Control];
+      const std::pair<std::int32_t, std::size_t> size{text.Area.Height(), text.Text.size()};
+      if (size <= sample.Size) continue;
+      sample = {size, FTarget.Item};
+      sampled = true;
+    }
+    if (sampled) {
+      stop.Shot = Capture(FRound->Frame, true).Picture;
+      FRound->SampleShots[FTarget.Item] = stop.Shot;
+      std::erase_if(FRound->SampleShots, [this](const auto& AShot) {
+        return std::none_of(FRound->Samples.begin(), FRound->Samples.end(),
+                            [&](const auto& ASample) { return ASample.second.Item == AShot.first; });
+      });
+    }
+    for (const TTourCheck& check : *FRound->Checks) check(stop);
+  }
+
+  std::shared_ptr<THoverRound> FRound;
+  THoverTarget FTarget;
+  TPhase FPhase = TPhase::tpAim;
+  TSettling FSettling;
+  int FWaited = 0;
+  int FAims = 0;
+  int FWheelTurns = 0;
+};
+
+// The steps that point at every item of ARound's stop that shows a text on hover and was not
+// pointed at before on the same screen with the same hint, then write the samples.
+void PointAtEach(TPilot& APilot, const std::shared_ptr<THoverRound>& ARound) {
+  const TTourEntry& entry = *ARound->Entry;
+  std::vector<THoverTarget> targets;
+  const auto* frame = dynamic_cast<const TWinControl*>(ARound->Frame);
+  std::vector<TCGControl*> controls;
+  if (frame && frame->Showing()) HoverTargets(*frame, controls);
+  // An item whose automatic hint shows a text the same control showed for another item adds
+  // nothing (a good's icon and its count).
+  for (TCGControl* control : controls) {
+    THoverTarget target{ControlPath(control, frame), control, 0};
+    const std::string what = control->AutoHint() && !control->OnMouseEnter
+                                 ? "hint in " + ControlPath(control->AutoHint(), frame) + "|" + control->Hint()
+                                 : target.Item + "|" + control->Hint();
+    if (ARound->Pointed->insert(entry.Screen + "|" + what).second) targets.push_back(std::move(target));
+  }
+  // The zone hints, once.
+  if (frame == Form_World)
+    for (std::int32_t zone = 1; zone <= Game().ZonesCount(); ++zone) {
+      THoverTarget target{"zone-" + std::to_string(zone), nullptr, zone};
+      if (ARound->Pointed->insert(entry.Screen + "|" + target.Item).second) targets.push_back(std::move(target));
+    }
+  for (THoverTarget& target : targets) {
+    auto pointing = std::make_shared<TPointing>(ARound, target);
+    APilot.WaitFor("point at " + target.Item, [pointing] { return pointing->Pass(); });
+  }
+  APilot.Do("write the hover samples", [ARound] {
+    for (const auto& [item, shot] : ARound->SampleShots)
+      WritePng(ARound->Shots + "/" + FileName(*ARound->Entry, item), shot);
+  });
+}
+
 }  // namespace screentour
+
+TRect Common(const TRect& A, const TRect& B) {
+  TRect r(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom));
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
+TRect ShownArea(const TCGWinControl& AContainer) {
+  TRect area(AContainer.TCGWinControl::GetClientOffset(), AContainer.Width(), AContainer.Height());
+  AContainer.AdjustClientRect(area);
+  return area;
+}
+
+TRect SeenPart(const TControl& AControl) {
+  TRect part = screentour::BoundsOf(AControl);
+  for (const TControl* c = AControl.Parent(); c; c = c->Parent())
+    if (const auto* container = dynamic_cast<const TCGWinControl*>(c)) part = Common(part, ShownArea(*container));
+  return part;
+}
+
+std::string ControlPath(const TControl* AControl, const TControl* AFrame) {
+  std::string path;
+  for (const TControl* c = AControl; c && c != AFrame; c = c->Parent())
+    path = c->Name().empty() ? (path.empty() ? "?" : "?." + path) : (path.empty() ? c->Name() : c->Name() + "." + path);
+  return path;
+}
 
 const std::vector<TTourEntry>& TourStops() {
   static const std::vector<TTourEntry> stops = screentour::MakeStops();
@@ -616,12 +917,20 @@ int TScreenTourFixture::Tour(TPilot& APilot, const std::string& ALocale, const s
                         "[Stats]\r\nTutorialPassed=True\r\nLatestIPLocalConnect=192.168.1.20:27170\r\n"
                         "LatestIPLocalAddresses=192.168.1.20:27170,10.0.0.5:27170\r\n");
   std::vector<std::string> missing;
+  const auto pointed = std::make_shared<std::set<std::string>>();
   for (const TTourEntry& stop : TourStops()) {
+    const std::string name = stop.Screen + (stop.Variant.empty() ? "" : " (" + stop.Variant + ")");
+    auto round = std::make_shared<screentour::THoverRound>();
+    round->Entry = &stop;
+    round->Shots = AShots;
+    round->Checks = &AChecks;
+    round->Pointed = pointed;
     stop.Open(APilot);
-    APilot.WaitFor("the stop " + stop.Screen + (stop.Variant.empty() ? "" : " (" + stop.Variant + ")"),
-                   screentour::CaptureStep(stop, AShots, AChecks));
+    APilot.WaitFor("the stop " + name, screentour::CaptureStep(stop, round));
     if (&stop == &TourStops().front())
       APilot.Do("every screen has its stop", [&missing] { missing = ScreensWithoutStop(); });
+    APilot.Then("point at what shows a text on hover in " + name,
+                [round](TPilot& AAdded) { screentour::PointAtEach(AAdded, round); });
     stop.Leave(APilot);
   }
   APilot.CloseWindow();

@@ -21,6 +21,7 @@
 #include "tests/program/PilotFixture.h"
 
 class TCGControl;
+class TCGWinControl;
 class TControl;
 
 // One text a frame drew.
@@ -32,22 +33,38 @@ struct TTourText {
   const TCGControl* Control = nullptr;  // valid while the checks run
 };
 
-// One screen shown with its texts filled.
+// One screen shown with its texts filled, or what pointing at one of its items showed.
 struct TTourStop {
   std::string Screen;   // the frame's name in the program's screens list
   std::string Variant;  // what tells two stops of one screen apart; may be empty
+  // The item the mouse rests on (its path in the frame, or "zone-N" of the world's map) when the
+  // stop is what pointing at it showed: then Texts holds only the texts the frame did not show
+  // before; empty for the screen as it opened.
+  std::string Hovered;
   const TControl* Frame = nullptr;
   TPicture Shot;                  // the frame as drawn
   TPicture Bare;                  // the same frame drawn without any text
   std::vector<TTourText> Texts;   // the texts of the screen's own controls, in drawing order
   std::vector<TTourText> Others;  // what other frames drew around it (the screens below)
 
-  // "Screen" or "Screen (variant)".
-  std::string Name() const { return Variant.empty() ? Screen : Screen + " (" + Variant + ")"; }
+  // "Screen", "Screen (variant)", then ", pointing at <item>" for a hover.
+  std::string Name() const {
+    return (Variant.empty() ? Screen : Screen + " (" + Variant + ")") + (Hovered.empty() ? "" : ", pointing at " + Hovered);
+  }
 };
 
 // A check of one stop; it runs inside the program, so a control of a text may be asked.
 using TTourCheck = std::function<void(const TTourStop&)>;
+
+// The part two rectangles share (empty, at the first's place, when none).
+TRect Common(const TRect& A, const TRect& B);
+// Where a container shows its children, in scene coordinates: its box less its padding, where
+// it stands whatever its scroll offsets.
+TRect ShownArea(const TCGWinControl& AContainer);
+// The part of AControl a player sees: its box cut by the shown area of every container above it.
+TRect SeenPart(const TControl& AControl);
+// "Parent.Control" from AControl up to AFrame, a nameless control as "?".
+std::string ControlPath(const TControl* AControl, const TControl* AFrame);
 
 // How a stop is reached.
 enum class TTourWay { twClicks, twOpener };
@@ -70,9 +87,14 @@ const std::vector<TTourEntry>& TourStops();
 std::vector<std::string> ScreensWithoutStop();
 
 // Runs the program on the bundled data under the pilot, in the locale ALocale ("enUS",
-// "ruRU"), full size or scaled to 80 %, and hands every stop to each of AChecks. A frame of
-// each stop is written as AShots/<screen>.png. Fails the test (through the pilot) when a stop
-// cannot be reached.
+// "ruRU"), full size or scaled to 80 %, and hands every stop to each of AChecks. At each stop
+// it then points the mouse at every item of the screen that shows a text on hover (an
+// automatic hint or a handler of the mouse's entry; on the world's map every zone, whose hint
+// shows after a delay) that no earlier stop of the screen pointed at with the same hint, and
+// hands what each shows to AChecks as a stop of its own (Hovered set). A frame of each stop is
+// written as AShots/<screen>.png, and for each control that shows hover texts the frame of the
+// item that showed the longest there as AShots/<screen>-hover-<item>.png. Fails the test
+// (through the pilot) when a stop cannot be reached, or when an item cannot be pointed at.
 class TScreenTourFixture : public TPilotFixture {
 protected:
   explicit TScreenTourFixture(bool AScaled) : TPilotFixture(AScaled ? 1 : 2), FScaled(AScaled) {}

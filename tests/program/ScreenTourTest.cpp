@@ -11,7 +11,11 @@
 //   scrolls (a label with scroll bars or automatic scrolling, the width of an edit, a list or
 //   grid with a scroll bar) and a control partly scrolled out of a scroll box are left out.
 // - in English, no text drawn holds a Russian letter or a language key the files lack.
-// A frame of each stop is written into the build folder, under tour/<locale>-<size>/.
+// The same checks hold for what each item of a screen shows while the mouse rests on it (its
+// hint, a description, a zone's hint on the map, a tooltip), and the tour must have seen one
+// such text of every kind a player reads on hover.
+// A frame of each stop is written into the build folder, under tour/<locale>-<size>/, with a
+// sample of the hovers.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -87,13 +91,6 @@ std::array<std::uint8_t, 3> Median(const TPicture& APicture, const TRect& ARect)
   return median;
 }
 
-TRect Intersection(const TRect& A, const TRect& B) {
-  TRect r(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom));
-  if (r.Right < r.Left) r.Right = r.Left;
-  if (r.Bottom < r.Top) r.Bottom = r.Top;
-  return r;
-}
-
 std::string Hex(std::array<std::uint8_t, 3> ARGB) {
   char text[8];
   std::snprintf(text, sizeof(text), "#%02X%02X%02X", ARGB[0], ARGB[1], ARGB[2]);
@@ -104,14 +101,6 @@ std::string Describe(const TRect& R) {
   std::ostringstream out;
   out << "(" << R.Left << "," << R.Top << ")-(" << R.Right << "," << R.Bottom << ")";
   return out.str();
-}
-
-// "Parent.Control" up to the screen's frame.
-std::string PathOf(const TControl* AControl, const TControl* AFrame) {
-  std::string path;
-  for (const TControl* c = AControl; c && c != AFrame; c = c->Parent())
-    path = c->Name().empty() ? (path.empty() ? "?" : "?." + path) : (path.empty() ? c->Name() : c->Name() + "." + path);
-  return path;
 }
 
 bool Blank(const std::string& AText) { return Trim(AText).empty(); }
@@ -129,7 +118,7 @@ void CheckLegible(const TTourStop& AStop, std::vector<std::string>& AFindings) {
   const TRect picture(0, 0, AStop.Bare.Width(), AStop.Bare.Height());
   for (const TTourText& text : AStop.Texts) {
     if (Blank(text.Text) || found.contains(text.Control) || !text.Control->Enabled()) continue;
-    const TRect shown = Intersection(Intersection(text.Area, text.Clip), picture);
+    const TRect shown = Common(Common(text.Area, text.Clip), picture);
     if (shown.Width() <= 0 || shown.Height() <= 0) continue;
     const auto behind = Median(AStop.Bare, shown);
     const double contrast = Contrast(RGBOf(text.Colour), behind);
@@ -137,7 +126,7 @@ void CheckLegible(const TTourStop& AStop, std::vector<std::string>& AFindings) {
     found.insert(text.Control);
     std::ostringstream out;
     out.precision(2);
-    out << AStop.Name() << ": " << PathOf(text.Control, AStop.Frame) << " " << Quoted(text.Text) << " in "
+    out << AStop.Name() << ": " << ControlPath(text.Control, AStop.Frame) << " " << Quoted(text.Text) << " in "
         << Hex(RGBOf(text.Colour)) << " over " << Hex(behind) << ", contrast " << std::fixed << contrast;
     AFindings.push_back(out.str());
   }
@@ -165,8 +154,7 @@ bool PartlyScrolledAway(const TCGControl& AControl, const TControl* AFrame) {
   const TRect bounds = AControl.GetClientRectWithOffset();
   for (const TControl* c = AControl.Parent(); c && c != AFrame; c = c->Parent())
     if (const auto* box = dynamic_cast<const TCGScrollBox*>(c)) {
-      const TRect view = box->GetClientRectWithOffset();
-      if (Intersection(bounds, view) != bounds) return true;
+      if (Common(bounds, ShownArea(*box)) != bounds) return true;
     }
   return false;
 }
@@ -182,7 +170,7 @@ void CheckFits(const TTourStop& AStop, std::vector<std::string>& AFindings) {
     if (PartlyScrolledAway(control, AStop.Frame)) continue;
     TRect box = control.GetClientRectWithOffset();
     control.AdjustClientRect(box);
-    box = Intersection(Intersection(box, text.Clip), screen);
+    box = Common(Common(box, text.Clip), screen);
     const TScrolling scrolling = ScrollingOf(control);
     // The OpenGL backend measures a text one pixel wider and taller than its advances and lines.
     const TRect area(text.Area.Left, text.Area.Top, text.Area.Right - 1, text.Area.Bottom - 1);
@@ -190,7 +178,7 @@ void CheckFits(const TTourStop& AStop, std::vector<std::string>& AFindings) {
     const bool tall = !scrolling.Vertical && (area.Top < box.Top || area.Bottom > box.Bottom);
     if (!wide && !tall) continue;
     found.insert(text.Control);
-    AFindings.push_back(AStop.Name() + ": " + PathOf(text.Control, AStop.Frame) + " " + Quoted(text.Text) +
+    AFindings.push_back(AStop.Name() + ": " + ControlPath(text.Control, AStop.Frame) + " " + Quoted(text.Text) +
                         " lies at " + Describe(area) + ", its box " + Describe(box) + (wide ? " (too wide)" : "") +
                         (tall ? " (too tall)" : ""));
   }
@@ -200,7 +188,7 @@ void CheckFits(const TTourStop& AStop, std::vector<std::string>& AFindings) {
 void CheckEnglish(const TTourStop& AStop, std::vector<std::string>& AFindings) {
   for (const TTourText& text : AStop.Texts)
     if (HasCyrillic(text.Text) || HasMissingKey(text.Text))
-      AFindings.push_back(AStop.Name() + ": " + PathOf(text.Control, AStop.Frame) + " " + Quoted(text.Text));
+      AFindings.push_back(AStop.Name() + ": " + ControlPath(text.Control, AStop.Frame) + " " + Quoted(text.Text));
 }
 
 struct TTourConfig {
@@ -218,17 +206,44 @@ protected:
   ScreenTourTest() : TScreenTourFixture(GetParam().Scaled) {}
 };
 
+// What the tour must have pointed at and seen a text of: one item of each kind whose text a
+// player reads on hover (the screen, and a part of the item's path in it).
+struct THoverKind {
+  const char* Screen;
+  const char* Item;
+};
+constexpr THoverKind kHoverKinds[] = {
+    {"Form_Buildings", "Build"},           // a building's description and costs
+    {"Form_Buildings", "Destroy"},         // the demolition's price
+    {"Form_Sklad", "Goods_"},              // a good of the stock
+    {"Form_Market", "spTraderList.Goods_"},  // a trader's good
+    {"Form_Market", "sbPlayerList.Goods_"},  // a good of the player's
+    {"Form_Tech", "Tech"},                 // an upgrade
+    {"Form_FractionRules", "Logo_Rule"},   // a doctrine
+    {"Form_MoreInfo", "MiniLogo_Unit"},    // the units of a rank
+    {"Form_SelectTrader", "Face_"},        // a trader
+    {"Form_Advisor", "L_Text1"},           // how advisors are chosen
+    {"Form_Ideology", "L_Text1"},          // how ideologies are chosen
+    {"Form_Scenarios", "Icon_Achievement_"},      // an achievement of a scenario
+    {"Form_AboutScenario", "Icon_Achievement_"},  // an achievement of the game's scenario
+    {"Form_World", "zone-"},               // a zone's hint on the map
+    {"Form_World", "MBTN_"},               // a toolbar button's tooltip
+    {"Form_World", "Icon_Res_"},           // a resource's tooltip
+};
+
 TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
   const TTourConfig config = GetParam();
   if (kThreadSanitized) GTEST_SKIP() << "the tour's pixels are not checked under ThreadSanitizer";
   if (kAddressSanitized && (std::string(config.Locale) != "enUS" || config.Scaled))
     GTEST_SKIP() << "one configuration of the tour runs under AddressSanitizer";
   const bool english = std::string(config.Locale) == "enUS";
-  std::vector<std::string> illegible, cut, foreign, visited;
+  std::vector<std::string> illegible, cut, foreign, visited, hovered;
   const std::string shots = std::string(TV_BUILD_DIR "/tour/") + config.Locale + (config.Scaled ? "-scaled" : "-full");
   TPilot pilot(std::chrono::seconds(120));
   const int code = Tour(pilot, config.Locale, shots,
-                        {[&](const TTourStop& AStop) { visited.push_back(AStop.Name()); },
+                        {[&](const TTourStop& AStop) {
+                           (AStop.Hovered.empty() ? visited : hovered).push_back(AStop.Screen + " " + AStop.Hovered);
+                         },
                          [&](const TTourStop& AStop) { CheckLegible(AStop, illegible); },
                          [&](const TTourStop& AStop) { CheckFits(AStop, cut); },
                          [&](const TTourStop& AStop) {
@@ -237,6 +252,10 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
   EXPECT_EQ(visited.size(), TourStops().size());
+  for (const THoverKind& kind : kHoverKinds)
+    EXPECT_TRUE(std::any_of(hovered.begin(), hovered.end(), [&](const std::string& AHovered) {
+      return AHovered.starts_with(std::string(kind.Screen) + " ") && AHovered.find(kind.Item) != std::string::npos;
+    })) << "no text shown on pointing at " << kind.Item << " of " << kind.Screen;
   for (const std::string& finding : illegible) ADD_FAILURE() << "does not stand out: " << finding;
   for (const std::string& finding : cut) ADD_FAILURE() << "does not fit: " << finding;
   for (const std::string& finding : foreign) ADD_FAILURE() << "not in English: " << finding;

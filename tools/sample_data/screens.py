@@ -624,9 +624,9 @@ for _key, _panels in _ZONE_BACKGROUNDS.items():
 
 # Their backgrounds, laid out like the zone screens': the panels their parts stand on.
 _ECONOMY_BACKGROUNDS = {
-    "Buildings-Fon": ((4, 43, 636, 202), (64, 204, 576, 306)),
+    "Buildings-Fon": ((4, 43, 636, 149), (64, 150, 576, 292)),
     "BuyUnits-Fon": tuple(((15 + 315 * r) // 2 - 3, 29, (315 + 315 * r) // 2 + 3, 272) for r in range(4)),
-    "Stock-Fon": ((6, 30, 634, 72), (6, 73, 634, 287)),
+    "Stock-Fon": ((6, 30, 634, 72), (6, 73, 634, 258)),
     "Rearm-Fon": ((12, 46, 122, 268), (134, 42, 426, 262), (434, 56, 634, 150), (6, 270, 634, 306)),
     "AmmoUp-Fon": ((6, 126, 146, 200), (164, 126, 436, 228), (494, 126, 634, 200), (64, 228, 576, 306)),
     "Diplomacy-Fon": ((12, 44, 314, 158), (326, 44, 628, 158), (12, 172, 628, 235), (12, 236, 628, 306)),

@@ -19,6 +19,7 @@
 #include "UnitsForm/MainMenu.h"
 #include "UnitsWindow/wMain.h"
 #include "core/StrUtils.h"
+#include "core/Threads.h"
 #include "platform/MessageLoop.h"
 #include "platform/Picture.h"
 #include "platform/Window.h"
@@ -158,6 +159,16 @@ TPilot& TPilot::Do(std::string AName, std::function<void()> AAction) {
   return *this;
 }
 
+TPilot& TPilot::Then(std::string AName, std::function<void(TPilot&)> ASteps) {
+  Add(std::move(AName), [this, ASteps = std::move(ASteps)] {
+    TPilot added(FLimit);
+    ASteps(added);
+    FAdded = std::move(added.FSteps);
+    return true;
+  });
+  return *this;
+}
+
 TPilot& TPilot::Click(const std::string& APath) {
   return Click("click " + APath, [APath] { return APath; });
 }
@@ -206,6 +217,28 @@ bool TPilot::PushClick(const std::string& APath) {
   PushMove(window, at);
   ::PushClick(window, at, 1);
   NoteClick(control);
+  return true;
+}
+
+bool TPilot::PushHover(TPoint AAt) {
+  const std::uint32_t window = SceneWindowId();
+  if (window == 0) return false;
+  PushMove(window, AAt);
+  return true;
+}
+
+bool TPilot::PushWheel(TPoint AAt, std::int32_t ANotches) {
+  const std::uint32_t window = SceneWindowId();
+  if (window == 0) return false;
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = window;
+  e.wheel.y = ANotches;
+  e.wheel.preciseY = static_cast<float>(ANotches);
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = AAt.X;
+  e.wheel.mouseY = AAt.Y;
+  Push(e);
   return true;
 }
 
@@ -271,17 +304,7 @@ TPilot& TPilot::Wheel(const std::string& APath, std::int32_t ANotches) {
   Add("wheel " + APath, [APath, ANotches] {
     std::uint32_t window = 0;
     TPoint at;
-    if (!Locate(APath, window, at)) return false;
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = window;
-    e.wheel.y = ANotches;
-    e.wheel.preciseY = static_cast<float>(ANotches);
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    e.wheel.mouseX = at.X;
-    e.wheel.mouseY = at.Y;
-    Push(e);
-    return true;
+    return Locate(APath, window, at) && PushWheel(at, ANotches);
   });
   return *this;
 }
@@ -315,13 +338,13 @@ bool TPilot::SaveScreenshot(const std::string& AFile) {
   return true;
 }
 
-TPicture TPilot::CaptureFrame() {
+TPicture TPilot::CaptureFrame(bool ARedraw) {
   TCGScene* scene = Scene();
   if (!scene || !scene->IsRenderingContextAvailable()) return TPicture();
-  return ReadFrame(Bounds(0, 0, scene->ClientWidth(), scene->ClientHeight()));
+  return ReadFrame(Bounds(0, 0, scene->ClientWidth(), scene->ClientHeight()), ARedraw);
 }
 
-TPicture TPilot::ReadFrame(const TRect& ARect) {
+TPicture TPilot::ReadFrame(const TRect& ARect, bool ARedraw) {
   TCGScene* scene = Scene();
   if (!scene || !scene->IsRenderingContextAvailable()) return TPicture();
   const int sceneHeight = scene->ClientHeight();
@@ -344,7 +367,7 @@ TPicture TPilot::ReadFrame(const TRect& ARect) {
   TPicture picture(width, height, TPixelForm::pfRGB);
   for (int y = 0; y < height; ++y)
     std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width * 3, width * 3, picture.Row(y));
-  scene->Invalidate();
+  if (ARedraw) scene->Invalidate();
   return picture;
 }
 
@@ -570,8 +593,12 @@ void TPilot::Pass() {
   if (done) {
     FDone.push_back(step.Name);
     FSteps.pop_front();
+    FSteps.insert(FSteps.begin(), std::make_move_iterator(FAdded.begin()), std::make_move_iterator(FAdded.end()));
+    FAdded.clear();
     FStepStarting = true;
     LastNote.clear();
+    // The next step runs at the next pass, not once a timer or an event wakes the loop.
+    if (!FSteps.empty()) TThread::ForceQueue(nullptr, [] {});
     return;
   }
   if (now - FStepStarted > FLimit) Fail("timed out: " + step.Name + (LastNote.empty() ? "" : " (" + LastNote + ")"));

@@ -3,7 +3,8 @@
 // start of every pass of the message loop (also inside nested loops; a pass inside one of its
 // own steps is skipped), works through a script of steps, pushes real SDL events into the
 // window, finds controls by name through the scene tree, waits on named conditions with a
-// time limit, and saves screenshots read back before the swap.
+// time limit, and saves screenshots read back before the swap. A step that is done lets the
+// next one start at the next pass rather than when a timer or an event next wakes the loop.
 //
 // A wait that runs out of time is a test failure; the pilot then ends the program, so a test
 // always ends by itself.
@@ -41,6 +42,9 @@ public:
   // --- the script, run in order ---
   TPilot& WaitFor(std::string AName, TCondition ACondition);
   TPilot& Do(std::string AName, std::function<void()> AAction);
+  // Steps known only once the program shows something: when the step AName runs, ASteps adds
+  // steps to the pilot it is handed, and they run next, before the steps after AName.
+  TPilot& Then(std::string AName, std::function<void(TPilot&)> ASteps);
   // Waits until the control at APath shows and is enabled, then moves the mouse onto its
   // middle, presses and releases the left button.
   TPilot& Click(const std::string& APath);
@@ -96,13 +100,18 @@ public:
   // false while the control is missing, hidden or disabled; the screenshot of Screenshot taken
   // at once, false without a drawing context.
   static bool PushClick(const std::string& APath);
+  // The mouse moved to AAt (scene coordinates) at once, unpressed; false without a window.
+  static bool PushHover(TPoint AAt);
+  // The wheel turned by ANotches (up is positive) at AAt at once; false without a window.
+  static bool PushWheel(TPoint AAt, std::int32_t ANotches);
   static bool SaveScreenshot(const std::string& AFile);
   // The next frame, drawn and read back before its swap; an empty picture without a drawing
-  // context.
-  static TPicture CaptureFrame();
+  // context. ARedraw: the window draws its frame again afterwards, as after any change (a
+  // caller that reads frames of a screen that does not change can spare that frame).
+  static TPicture CaptureFrame(bool ARedraw = true);
   // A frame drawn now (without the swap) and ARect of it, in scene coordinates, read back; an
   // empty picture without a drawing context.
-  static TPicture ReadFrame(const TRect& ARect);
+  static TPicture ReadFrame(const TRect& ARect, bool ARedraw = true);
 
   // The control at APath: the first name a child of the scene, each further one a component
   // of the one before; null when there is none.
@@ -128,6 +137,8 @@ private:
 
   std::chrono::seconds FLimit;
   std::deque<TStep> FSteps;
+  // What a step of Then added, put in front of the steps once that step is done.
+  std::deque<TStep> FAdded;
   std::vector<std::string> FDone;
   std::vector<std::string> FFailures;
   std::chrono::steady_clock::time_point FStepStarted{};
