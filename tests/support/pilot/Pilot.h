@@ -50,6 +50,10 @@ public:
   // Clicks AClicks times at once (2: a double click) where ALocate points in the control at
   // APath, as the step AName, once the control shows, is enabled and the place is on the screen.
   TPilot& ClickAt(const std::string& APath, std::string AName, TLocator ALocate, std::uint8_t AClicks = 1);
+  // Clicks twice at once at the middle of the control at APath, as a hasty player does: the
+  // second click comes within the double-click time, after whatever the first one opened or
+  // closed.
+  TPilot& DoubleClick(const std::string& APath);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
   // The same for a control whose path is known only once the step runs, as the step AName.
@@ -84,6 +88,9 @@ public:
   // The frame shows the text of the grid's row ARow in column 0: pixels standing out from the
   // row's background across at least half the width its text takes.
   static TCondition FrameShowsGridRow(const std::string& APath, TGridRow ARow);
+  // The frame shows the caption of the label at APath: pixels standing out from the label's
+  // background, inside its box, across at least half the width its text takes.
+  static TCondition FrameShowsCaption(const std::string& APath);
 
   // --- places to click ---
   // The middle of the cell in column ACol of the grid's row ARow, of a column's title, of a
