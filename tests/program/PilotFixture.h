@@ -127,10 +127,10 @@ private:
   int FQuiet = 0;
 };
 // Where a player clicks zone AZone on the world's map: a point of the zone as the map shows it,
-// with no button or panel over it, the one with the most of the zone around it among those found
-// every 6 pixels; nothing while no part of the zone shows.
-inline TPilot::TLocator ZoneOnMap(std::int32_t AZone) {
-  return [AZone](const TControl& AMap) -> std::optional<TPoint> {
+// with no button or panel over it (nor inside AAvoid, in scene coordinates), the one with the most
+// of the zone around it among those found every 6 pixels; nothing while no part of the zone shows.
+inline TPilot::TLocator ZoneOnMap(std::int32_t AZone, TRect AAvoid = {}) {
+  return [AZone, AAvoid](const TControl& AMap) -> std::optional<TPoint> {
     if (!Form_World->MapReady()) return std::nullopt;
     const TGlobalMapOpenGL& map = Form_World->GlobalMap();
     const auto in = [&](std::int32_t X, std::int32_t Y) {
@@ -138,6 +138,7 @@ inline TPilot::TLocator ZoneOnMap(std::int32_t AZone) {
       if (X < 0 || Y < 0 || X >= AMap.Width() || Y >= AMap.Height()) return false;
       if (out.X < 0 || out.Y < 0 || out.X >= map.OutWidth() || out.Y >= map.OutHeight()) return false;
       if (map.GetAreaAt(Form_World->GetGMCoords(out.X, out.Y)) != AZone) return false;
+      if (AAvoid.Contains({X + AMap.Left() + Form_World->Left(), Y + AMap.Top() + Form_World->Top()})) return false;
       return Form_World->ControlAtPos({X + AMap.Left(), Y + AMap.Top()}, false, true) == &AMap;
     };
     std::optional<TPoint> best;
