@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGEdits.h"
@@ -190,6 +191,37 @@ TPilot& TPilot::ClickAt(const std::string& APath, std::string AName, TLocator AL
 
 TPilot& TPilot::DoubleClick(const std::string& APath) {
   return ClickAt(APath, "double click " + APath, [](const TControl& AControl) -> std::optional<TPoint> { return Middle(AControl); }, 2);
+}
+
+TPilot& TPilot::DoubleClick(const std::string& APath, TCondition ASecondWhen) {
+  struct TFirst {
+    TPoint At;
+    std::uint32_t Tick = 0;
+  };
+  auto first = std::make_shared<std::optional<TFirst>>();
+  Add("double click " + APath, [APath, ASecondWhen = std::move(ASecondWhen), first] {
+    const std::uint32_t window = SceneWindowId();
+    if (window == 0) return false;
+    if (!*first) {
+      const TControl* control = FindControl(APath);
+      if (!Usable(control)) return false;
+      const TPoint at = Middle(*control);
+      if (TooSoonAfterTheLastClick(control, at)) return false;
+      PushMove(window, at);
+      ::PushClick(window, at, 1);
+      NoteClick(control, at);
+      *first = TFirst{at, GetTickCount()};
+      return false;
+    }
+    if (!ASecondWhen()) return false;
+    const std::uint32_t since = TicksSince((*first)->Tick, GetTickCount());
+    if (since >= Platform().DoubleClickTime())
+      throw std::runtime_error("the second click comes " + std::to_string(since) + " ms after the first, too late");
+    ::PushClick(window, (*first)->At, 2);
+    NoteClick(nullptr, (*first)->At);
+    return true;
+  });
+  return *this;
 }
 
 TPilot& TPilot::Hover(const std::string& APath) {

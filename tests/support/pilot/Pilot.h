@@ -54,6 +54,10 @@ public:
   // second click comes within the double-click time, after whatever the first one opened or
   // closed.
   TPilot& DoubleClick(const std::string& APath);
+  // The same, the second click pushed only once ASecondWhen holds (what the first one opened or
+  // closed has settled), as a person's slower double click; the step fails when that comes too
+  // late for a double click.
+  TPilot& DoubleClick(const std::string& APath, TCondition ASecondWhen);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
   // The same for a control whose path is known only once the step runs, as the step AName.
