@@ -78,6 +78,8 @@ void TForm_World::MBTN_LogMouseDown(TObject*, TMouseButton Button, TShiftState, 
 
 void TForm_World::GameLog(bool AShow) {
   if (AShow == clGameLog->Visible()) return;
+  // It opens on its newest rows, and follows new ones until the player scrolls back.
+  if (AShow) clGameLog->SetAutoScroll(true);
   clGameLog->SetVisible(AShow);
   const char* picture = AShow ? "GameLogForClose" : "GameLogForOpen";
   MBTN_Log->SetDefaultPicture(GetImgForBTNEngine(false, picture).Get());

@@ -310,22 +310,24 @@ TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
 }
 
 TPilot& TPilot::Wheel(const std::string& APath, std::int32_t ANotches) {
-  Add("wheel " + APath, [APath, ANotches] {
-    std::uint32_t window = 0;
-    TPoint at;
-    if (!Locate(APath, window, at)) return false;
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = window;
-    e.wheel.y = ANotches;
-    e.wheel.preciseY = static_cast<float>(ANotches);
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    e.wheel.mouseX = at.X;
-    e.wheel.mouseY = at.Y;
-    Push(e);
-    return true;
-  });
+  Add("wheel " + APath, [APath, ANotches] { return PushWheel(APath, ANotches); });
   return *this;
+}
+
+bool TPilot::PushWheel(const std::string& APath, std::int32_t ANotches) {
+  std::uint32_t window = 0;
+  TPoint at;
+  if (!Locate(APath, window, at)) return false;
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = window;
+  e.wheel.y = ANotches;
+  e.wheel.preciseY = static_cast<float>(ANotches);
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = at.X;
+  e.wheel.mouseY = at.Y;
+  Push(e);
+  return true;
 }
 
 TPilot& TPilot::CloseWindow() {
@@ -505,6 +507,11 @@ TPilot::TCondition TPilot::FrameShowsGridRow(const std::string& APath, TGridRow 
     const std::optional<TRect> area = text ? CellArea(*grid, 0, row) : std::nullopt;
     if (!area) {
       LastNote = APath + ": no row, or row " + std::to_string(row) + " takes no place on the screen";
+      return false;
+    }
+    if (area->Height() < grid->GetRowHeight(row)) {
+      LastNote = APath + " row " + std::to_string(row) + " shows " + std::to_string(area->Height()) + " of its " +
+                 std::to_string(grid->GetRowHeight(row)) + " pixels";
       return false;
     }
     const TRect on = grid->GetClientRectWithOffset();

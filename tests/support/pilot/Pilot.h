@@ -89,8 +89,8 @@ public:
   // field's background start at the text's place and span about the width the field's font
   // gives AText. Text of any colour counts; text in the background's own colour shows nothing.
   static TCondition FrameShowsText(const std::string& APath, const std::string& AText);
-  // The frame shows the text of the grid's row ARow in column 0: pixels standing out from the
-  // row's background across at least half the width its text takes.
+  // The frame shows the text of the grid's row ARow in column 0, the whole row in the grid's view:
+  // pixels standing out from the row's background across at least half the width its text takes.
   static TCondition FrameShowsGridRow(const std::string& APath, TGridRow ARow);
   // The frame shows the caption of the label at APath: pixels standing out from the label's
   // background, inside its box, across at least half the width its text takes.
@@ -107,6 +107,8 @@ public:
   // false while the control is missing, hidden or disabled; the screenshot of Screenshot taken
   // at once, false without a drawing context.
   static bool PushClick(const std::string& APath);
+  // The wheel of Wheel turned at once, false while the control is missing or hidden.
+  static bool PushWheel(const std::string& APath, std::int32_t ANotches);
   static bool SaveScreenshot(const std::string& AFile);
   // The next frame, drawn and read back before its swap; an empty picture without a drawing
   // context.
