@@ -287,8 +287,8 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
   Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings({}, 0));
   const std::string shot = TV_BUILD_DIR "/hotseat.png";
   const std::string startShot = TV_BUILD_DIR "/start-of-turn.png";
-  fs::remove(shot);
-  fs::remove(startShot);
+  const std::string offerShot = TV_BUILD_DIR "/hotseat-offer.png";
+  for (const std::string& file : {shot, startShot, offerShot}) fs::remove(file);
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
@@ -389,6 +389,7 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
         }
         return TPilot::DialogIsCurrent("Form_Diplomacy")() && Form_Diplomacy->FOffer;
       })
+      .Screenshot(offerShot)
       .Click("Form_Diplomacy.BTN_Accept")
       .WaitFor("the offer is answered", TPilot::ControlVisible("Form_Diplomacy.BTN_Back"))
       .Do("note the status", [&] { accepted = Status(0, 1); })
@@ -427,6 +428,7 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
   }
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_TRUE(fs::exists(startShot));
+  EXPECT_TRUE(fs::exists(offerShot));
 }
 
 // The host's side of the network game; the joining program runs the child test.

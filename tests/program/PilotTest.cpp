@@ -137,7 +137,9 @@ TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
 
 TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheMenu) {
   const std::string shot = TV_BUILD_DIR "/world-vurnbasin-setup.png";
+  const std::string leftShot = TV_BUILD_DIR "/left-by-double-click.png";
   fs::remove(shot);
+  fs::remove(leftShot);
   std::vector<std::string> opened;
   // A user's slow double click: the way back to the menu fits in it also on a loaded machine.
   const TScopedEnv slowDoubleClicks("SDL_MOUSE_DOUBLE_CLICK_TIME", "5000");
@@ -156,10 +158,12 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
       .DoubleClick("Window_Dlg.BTN_Next", TPilot::DialogIsCurrent("Form_MainMenu"))
       .WaitFor("the game is left", [] { return fMain->DialogOpened(Form_MainMenu) && !TGameEngine::Lobby(); })
       .Do("note what opened over the main menu", [&] { opened = OpenedOver(Form_MainMenu); })
+      .Screenshot(leftShot)
       .Click("Form_MainMenu.BTN_Exit");
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_EQ(opened, std::vector<std::string>{}) << "the second click of the answer acted too";
+  EXPECT_TRUE(fs::exists(leftShot));
 
   const TPicture world = Shot(shot);
   ASSERT_EQ(world.Width(), 1280);

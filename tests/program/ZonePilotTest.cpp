@@ -64,7 +64,8 @@ protected:
 };
 
 TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
-  for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"})
+  for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png",
+                           "fight-end-double-click.png"})
     fs::remove(Shot(name));
   std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
   std::string afterDoubleClick;
@@ -180,6 +181,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .DoubleClick("Form_AtackResult.BTN_Next")
       .Do("note what the double click left", [&] { afterDoubleClick = fMain->LastDialog()->Name(); })
       .WaitFor("the fight's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      .Screenshot(Shot("fight-end-double-click.png"))
       .Click("Form_AtackEnd.BTN_Next")
       .WaitFor("back on the zone menu after the fight", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
@@ -200,7 +202,8 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   EXPECT_EQ(searched, 1);
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(afterDoubleClick, "Form_AtackEnd");
-  ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"});
+  ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png",
+                      "fight-end-double-click.png"});
 }
 
 }  // namespace
