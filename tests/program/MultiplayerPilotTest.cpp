@@ -367,19 +367,12 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
       })
       .WaitFor("the start window's title is drawn", TPilot::FrameShowsCaption("Window_StartStep.L_Form"))
       .Screenshot(startShot)
+      // Where the panel that blocks the screens under a dialog once ended.
+      .ClickAt("Form_World.oglWorldMap", "click a zone beside the window, toward the corner",
+               [](const TControl& AMap) { return ZoneTowardTheCorner(Window_StartStep->BoundsRect())(AMap); })
+      .Do("the map under the window did nothing", [&] { mapTaken = !handOver() || fMain->DialogOpened(Form_ZonaMenu); })
       .Click("Form_World.MBTN_Step")
       .Do("the arrow under the window did nothing", [&] { stepTaken = !handOver() || TGameEngine::Lobby()->IsReadOnly(); })
-      // The zone farthest toward the scene's bottom right corner.
-      .ClickAt("Form_World.oglWorldMap", "click a zone beside the window",
-               [](const TControl& AMap) {
-                 std::optional<TPoint> best;
-                 for (std::int32_t zone = 1; zone <= TGameEngine::RunningGame().ZonesCount(); ++zone) {
-                   const std::optional<TPoint> at = ZoneOnMap(zone, Window_StartStep->BoundsRect())(AMap);
-                   if (at && (!best || at->X + at->Y > best->X + best->Y)) best = at;
-                 }
-                 return best;
-               })
-      .Do("the map under the window did nothing", [&] { mapTaken = !handOver() || fMain->DialogOpened(Form_ZonaMenu); })
       .Click("Window_StartStep.BTN_Next")
       .WaitFor("Ann's offer shows", [&] {
         if (TPilot::DialogIsCurrent("Window_Event")()) {
