@@ -1,6 +1,7 @@
 #include "CustomGraphicVCL/CGControls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "CustomGraphicVCL/CGFonts.h"
@@ -726,9 +727,29 @@ void TCGScene::ResetCapture() {
   if (!self) return;
   if (FWindow) FWindow->SetCapture(GetCaptureControl() != nullptr);
   SetKeyControl(nullptr);
+  // What the last press reached may be gone: a quick second press there meant the same thing.
+  FLastPress.Cut = FLastPress.Msg != 0;
   // The mouse rests where it was, but what lies under it may be covered now: left at once, a
   // hover's tooltip or hint does not stay under the new top, and the next move enters it.
   ProcessMouseLocalLeave();
+}
+
+bool TCGScene::DropsButton(std::uint32_t AMsg, TPoint APos) {
+  if (IsButtonUpMessage(AMsg)) {
+    if (AMsg != FDroppedRelease) return false;
+    FDroppedRelease = 0;
+    return true;
+  }
+  const std::uint32_t now = GetTickCount();
+  // The second click of a double click whose first click opened or closed a screen would act on
+  // the screen that appeared under the pointer.
+  const bool drop = FLastPress.Cut && AMsg == FLastPress.Msg &&
+                    TicksSince(FLastPress.Tick, now) < Platform().DoubleClickTime() &&
+                    std::abs(APos.X - FLastPress.Pos.X) <= kDoubleClickRadius &&
+                    std::abs(APos.Y - FLastPress.Pos.Y) <= kDoubleClickRadius;
+  FLastPress = {AMsg, now, APos, false};
+  FDroppedRelease = drop ? AMsg + 1 : 0;
+  return drop;
 }
 
 std::uint32_t TCGScene::TransformMouseEvent(std::uint32_t AMsg, TControl* AControl) {
@@ -922,6 +943,7 @@ void TCGScene::HandleEvent(const TPlatformEvent& AEvent) {
       if (AEvent.Button == mbExtra1 || AEvent.Button == mbExtra2)
         message.WParam |= static_cast<std::intptr_t>(AEvent.Button == mbExtra1 ? 1 : 2) << 16;
       message.LParam = PointToLParam(AEvent.Pos);
+      if (AEvent.Kind != pekMouseMove && DropsButton(message.Msg, AEvent.Pos)) return;
       RouteMouse(message);
       return;
     case pekMouseWheel:

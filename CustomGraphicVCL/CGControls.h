@@ -228,9 +228,13 @@ public:
   // calls it whenever it shows or closes a dialog, waits or stops a game): the control
   // holding the mouse capture hears WM_CANCELMODE, so a pressed button goes up without a
   // click; the capture is released, the window's capture too; the key control is cleared;
-  // the controls under the mouse hear it leave.
+  // the controls under the mouse hear it leave. The press before it is cut off: a press of the
+  // same button at its place (within kDoubleClickRadius) within the double-click time, the
+  // second click of a double click, reaches nothing, nor does its release.
   void ResetCapture();
 
+  // How far, in pixels along each axis, the second press of a double click may lie from the first.
+  static constexpr std::int32_t kDoubleClickRadius = 4;
   // Double clicks: a press on the control that was pressed and released last, within the
   // double-click time, becomes a double click.
   std::uint32_t TransformMouseEvent(std::uint32_t AMsg, TControl* AControl);
@@ -265,6 +269,9 @@ protected:
 
 private:
   void HandleEvent(const TPlatformEvent& AEvent);
+  // Whether a press or release that reached the window goes no further: the second click of a
+  // double click whose first one was cut off by ResetCapture.
+  bool DropsButton(std::uint32_t AMsg, TPoint APos);
   void RouteMouse(TMessage& AMessage);
   void DoRepeatTimer();
   void UpdateTimer();
@@ -285,5 +292,14 @@ private:
   std::uint32_t FLastMouseClickMessage = 0;
   TComponentRef<TControl> FLastMouseControl;
   std::uint32_t FLastMouseTime = 0;
+  // The last press that reached the window, whatever took it, and whether what lay under it has
+  // changed since (ResetCapture); the release of a dropped press, dropped too.
+  struct TPress {
+    std::uint32_t Msg = 0;
+    std::uint32_t Tick = 0;
+    TPoint Pos;
+    bool Cut = false;
+  } FLastPress;
+  std::uint32_t FDroppedRelease = 0;
   bool FResizingWindow = false;
 };

@@ -221,8 +221,10 @@ void TfMain::FormCreate() {
     p->SetName(AName);
     p->SetVisible(false);
     p->SetParent(cgsMainScene);
-    p->SetBounds(0, 0, cgsMainScene->Width(), cgsMainScene->Height());
-    p->SetAnchors({akLeft, akTop, akRight, akBottom});
+    // Filled by the scene's alignment rather than anchored: the scaling of the interface scales
+    // anchored children against the scene's present size, which left a panel of four fifths of
+    // the scene, the screens beside it taking clicks under every dialog.
+    p->SetAlign(alClient);
     return p;
   };
   FEmptyPanel = panel("EmptyPanel");

@@ -356,7 +356,15 @@ public:
     using namespace std::chrono;
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
-  std::uint32_t DoubleClickTime() override { return DefaultDoubleClickTime; }
+  // The setting SDL takes its own double clicks from, when the user or the system gave one.
+  std::uint32_t DoubleClickTime() override {
+    const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+    if (!hint) return DefaultDoubleClickTime;
+    char* end = nullptr;
+    const long value = std::strtol(hint, &end, 10);
+    return end != hint && *end == '\0' && value > 0 && value <= 60000 ? static_cast<std::uint32_t>(value)
+                                                                       : DefaultDoubleClickTime;
+  }
 
   std::string ClipboardText() override {
     EnsureVideo();

@@ -1,6 +1,8 @@
 #include "UnitsForm/Game/StartStep.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -164,10 +166,10 @@ TWindow_StartStep* CreateStartStep(TComponent* AOwner) {
   // The world screen's turn flow opens the window when a player's turn begins in a game of
   // several slots, and runs or pauses its count with its own.
   TWorldHooks& hooks = Form_World->Hooks();
-  hooks.ShowStartStep = [] {
+  hooks.ShowStartStep = [](std::function<void()> AOnClose) {
     if (!Window_StartStep) return;
     Window_StartStep->Inicialization();
-    fMain->ShowDialog(Window_StartStep, false, nullptr);
+    fMain->ShowDialog(Window_StartStep, false, std::move(AOnClose));
   };
   hooks.StartStepEnsureAutoSkip = [] {
     if (Window_StartStep) Window_StartStep->EnsureAutoSkipEnabled();

@@ -319,6 +319,7 @@ void TForm_World::InitInterfaceBeginGame() {
   FGBModeView = TGlobalMapViewMode::vmDefault;
   FGameEndReplayed = false;
   FActivationPending = false;
+  FReplayHeld = false;
   FAutoGameLog = false;
   FTimeToSkip = 0;
   FGlobalOffset = {};

@@ -89,8 +89,9 @@ constexpr std::size_t kWorldOpenerCount = 13;
 struct TWorldHooks {
   // The in-game options window is open: the countdown holds at its last second.
   std::function<bool()> OptionsOpen;
-  // The start-of-turn window of games with several slots, and its own countdown.
-  std::function<void()> ShowStartStep;
+  // The start-of-turn window of games with several slots, and its own countdown. AOnClose runs
+  // when the window closes.
+  std::function<void(std::function<void()> AOnClose)> ShowStartStep;
   std::function<void()> StartStepEnsureAutoSkip;
   std::function<void()> StartStepPause;
   // The tutorial at the first turn of a tutorial scenario.
@@ -420,8 +421,11 @@ class TForm_World : public TCGFrame {
   void MBTN_FilterClick(TObject* Sender);
   // Runs a pending activation once the interface no longer waits.
   void RunPendingActivation();
-  // One step of the history's replay; a step is never entered again from a pop-up's loop.
+  // One step of the history's replay; a step is never entered again from a pop-up's loop, nor
+  // taken while the replay is held.
   void RunReplayStep();
+  // The hot seat's start-of-turn window closed: the replay held for it takes its step.
+  void ReleaseReplay();
   // The map control's paint and its release of GL objects.
   void oglWorldMapPaint(TObject* Sender);
   void OpenGLScene1FreeContext(TObject* Sender);
@@ -456,6 +460,8 @@ class TForm_World : public TCGFrame {
   bool FGameEndReplayed = false;
   // A replay step runs (its pop-ups run loops of their own, in which the timer ticks).
   bool FInReplay = false;
+  // The replay waits for the hot seat's start-of-turn window to close.
+  bool FReplayHeld = false;
   // Map input.
   std::int32_t FDirection = 0;
   bool FScrollByKey = false;

@@ -8,6 +8,7 @@
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
+#include "CustomGraphicVCL/SceneComponents.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "platform/Input.h"
@@ -248,6 +249,8 @@ void TForm_World::DesignColumns() {
   clGameLog->SetFontGenerator(log);
   clGameLog->SetWordWrap(true);
   clGameLog->SetColCount(1);
+  // The bar and the wheel reach the rows the log's few lines of height do not show.
+  clGameLog->SetVerticalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbVertical"));
   clGameLog->SetVisible(false);
   clGameLog->OnGetDrawCellParameters = [this](TObject*, int, int ARow, TColor& AColour, bool) {
     clGameLogDrawCell(ARow, AColour);

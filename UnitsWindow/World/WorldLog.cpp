@@ -14,6 +14,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Threads.h"
 #include "platform/Timers.h"
 
 namespace worldlog {
@@ -77,6 +78,8 @@ void TForm_World::MBTN_LogMouseDown(TObject*, TMouseButton Button, TShiftState, 
 
 void TForm_World::GameLog(bool AShow) {
   if (AShow == clGameLog->Visible()) return;
+  // It opens on its newest rows, and follows new ones until the player scrolls back.
+  if (AShow) clGameLog->SetAutoScroll(true);
   clGameLog->SetVisible(AShow);
   const char* picture = AShow ? "GameLogForClose" : "GameLogForOpen";
   MBTN_Log->SetDefaultPicture(GetImgForBTNEngine(false, picture).Get());
@@ -115,7 +118,7 @@ void TForm_World::tEventUpdateTimerTimer() {
   TGameHistoryLog* history = TGameEngine::Events();
   TLobbyBase* lobby = TGameEngine::Lobby();
   if (!history || !lobby) return;
-  if (FInReplay) return;
+  if (FInReplay || FReplayHeld) return;
   // A game that is over starts no turn, so nothing else asks for the replay that shows its end.
   if (!FGameEndReplayed && lobby->GameEnd() && !history->UseAutoPlay()) {
     FGameEndReplayed = true;
@@ -124,9 +127,19 @@ void TForm_World::tEventUpdateTimerTimer() {
   RunReplayStep();
 }
 
+void TForm_World::ReleaseReplay() {
+  if (!FReplayHeld) return;
+  FReplayHeld = false;
+  // At once, before the player can act, but queued: the window may close amid a close of every
+  // dialog that goes on to end the turn, whose wait the replay leaves alone.
+  TThread::ForceQueue(this, [this] {
+    if (fMain && !fMain->IsAwaiting()) RunReplayStep();
+  });
+}
+
 void TForm_World::RunReplayStep() {
   TGameHistoryLog* history = TGameEngine::Events();
-  if (!history || FInReplay || TGameEngine::GameClosing()) return;
+  if (!history || FInReplay || FReplayHeld || TGameEngine::GameClosing()) return;
   FInReplay = true;
   struct TLeave {
     bool& Flag;

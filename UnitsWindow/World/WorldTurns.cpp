@@ -88,9 +88,17 @@ void TForm_World::NewPlayerRound() {
   // An activation queued before the window was closed comes while the lobby stops: no turn
   // starts then, and no replay opens a window nobody will close.
   if (!lobby || TGameEngine::GameClosing()) return;
+  // In hot seat the start window hands the keyboard to the next player: the replay, whose windows
+  // ask that player about what the others did, waits until the window is closed.
+  FReplayHeld = false;
   if (lobby->NeedShowStepBegin()) {
     WorldTurns::PlaySound("StepBegin");
-    if (FHooks.ShowStartStep) FHooks.ShowStartStep();
+    if (FHooks.ShowStartStep) {
+      FReplayHeld = lobby->IsHotseat();
+      FHooks.ShowStartStep([self = TComponentRef<TForm_World>(this)] {
+        if (self) self->ReleaseReplay();
+      });
+    }
   }
   FHiddenNotifications = 0;
   InitNotificationButton();

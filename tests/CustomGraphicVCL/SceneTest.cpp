@@ -209,6 +209,68 @@ TEST_F(SceneTest, AThirdClickStartsANewSequence) {
   EXPECT_EQ(TestLog().Entries(), (TLines{"a down left 10,10", "a click", "a up left 10,10"}));
 }
 
+// The first click hides the control it hit, uncovering another under the pointer; with the
+// scene reset, as the dialog stack resets it when a screen opens or closes, a quick second press
+// at that place is the second click of a double click and reaches nothing.
+TEST_F(SceneTest, TheSecondClickOfADoubleClickWhoseFirstChangedTheScreenReachesNothing) {
+  struct TCase {
+    const char* Name;
+    bool Reset;  // the first click changed the screen
+    TPoint At;   // the second press
+    std::uint32_t After;
+    TMouseButton Button;
+    bool Reaches;
+  } cases[] = {
+      {"at once, at the same place", true, {10, 10}, 0, mbLeft, false},
+      {"a few pixels off, soon", true, {14, 6}, 499, mbLeft, false},
+      {"farther off", true, {15, 10}, 0, mbLeft, true},
+      {"after the double-click time", true, {10, 10}, 500, mbLeft, true},
+      {"another button", true, {10, 10}, 0, mbRight, true},
+      {"the screen did not change", false, {10, 10}, 0, mbLeft, true},
+  };
+  for (const auto& c : cases) {
+    auto* under = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "under");
+    auto* first = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "first");
+    first->OnClick = [&](TObject*) {
+      first->Hide();
+      if (c.Reset) FScene->ResetCapture();
+    };
+    Settle();
+    Click({10, 10});
+    ASSERT_EQ(TestLog().Starting("first click").size(), 1u) << c.Name;
+    TestLog().Clear();
+    FPlatform.Ticks += c.After;
+    Click(c.At, c.Button);
+    const std::string at = std::to_string(c.At.X) + "," + std::to_string(c.At.Y);
+    TLines expected;
+    if (c.Reaches && c.Button == mbLeft) expected = {"under down left " + at, "under click", "under up left " + at};
+    if (c.Reaches && c.Button == mbRight) expected = {"under down right " + at, "under up right " + at};
+    TLines heard;
+    for (const std::string& entry : TestLog().Starting("under ")) {
+      if (entry != "under tick") heard.push_back(entry);  // the repeat timer, as time passed
+    }
+    EXPECT_EQ(heard, expected) << c.Name;
+    delete first;
+    delete under;
+    FPlatform.Ticks += 1000;
+  }
+}
+
+TEST_F(SceneTest, AClickAfterADroppedSecondClickReachesWhatIsUnderThePointer) {
+  Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "under");
+  auto* first = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "first");
+  first->OnClick = [&](TObject*) {
+    first->Hide();
+    FScene->ResetCapture();
+  };
+  Settle();
+  Click({10, 10});
+  Click({10, 10});
+  TestLog().Clear();
+  Click({10, 10});
+  EXPECT_EQ(TestLog().Starting("under "), (TLines{"under down left 10,10", "under click", "under up left 10,10"}));
+}
+
 TEST_F(SceneTest, DoubleClickTimeIsElapsedTimeSoTheCounterWrapDoesNotMatter) {
   Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "a");
   // Recorded time + double-click time passes 2^32 although only 16 ms go by.

@@ -55,6 +55,49 @@ TEST_F(DialogStackTest, APushedScreenIsCurrentAndTheOneBelowHiddenOrCoveredWitho
   }
 }
 
+// What lies under the top dialog takes no click anywhere on the scene, at full size and with the
+// interface scaled down for a narrow display (which once left the blocking panel four fifths of
+// the scene, the right and bottom of the screens under a dialog taking clicks).
+TEST_F(DialogStackTest, NothingUnderTheTopDialogTakesAClickAnywhereOnTheScene) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled);
+    TCGScene& scene = *fMain->cgsMainScene;
+    if (scaled) {
+      scene.SetBounds(scene.Left(), scene.Top(), 1024, 768);
+      fMain->ScaleScene(8, 10);
+    }
+    TLoggedScreen* below = Screen("Below");
+    below->SetBounds(0, 0, scene.ClientWidth(), scene.ClientHeight());
+    int clicks = 0;
+    std::vector<TCGButton*> corners;
+    for (const TPoint at : {TPoint{0, 0}, TPoint{scene.ClientWidth() - 40, scene.ClientHeight() - 20}}) {
+      auto* button = new TCGButton(below);
+      button->SetBounds(at.X, at.Y, 40, 20);
+      button->SetParent(below);
+      button->OnClick = [&](TObject*) { ++clicks; };
+      corners.push_back(button);
+    }
+    fMain->ShowDialog(below, false, nullptr);
+    TLoggedScreen* top = Screen("Top");
+    fMain->ShowDialog(top, false, nullptr);
+    EXPECT_EQ(fMain->BlockPanel()->BoundsRect(), scene.GetClientRect());
+    for (TCGButton* button : corners) {
+      PostClick(*button);
+      Pump();
+    }
+    EXPECT_EQ(clicks, 0);
+    fMain->CloseDialog(top);
+    for (TCGButton* button : corners) {
+      PostClick(*button);
+      Pump();
+    }
+    EXPECT_EQ(clicks, 2) << "the corners take clicks once uncovered";
+    fMain->CloseDialog(below);
+    delete top;
+    delete below;
+  }
+}
+
 TEST_F(DialogStackTest, TheProcedureOfAClosedDialogRunsLastWithTheStackSettled) {
   TLoggedScreen* screen = Screen("Screen");
   bool ran = false;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,18 @@ TEST_F(SdlPlatformTest, AWindowGetsACurrentContextThatClearsToTheAskedColour) {
 }
 
 namespace {
+
+TEST(SdlPlatformDoubleClick, TheTimeIsTheOneGivenToSdlOrHalfASecond) {
+  const std::unique_ptr<TPlatform> platform = CreateSdlPlatform();
+  const struct {
+    std::optional<std::string> Given;
+    std::uint32_t Time;
+  } cases[] = {{std::nullopt, 500}, {"900", 900}, {"", 500}, {"0", 500}, {"-300", 500}, {"fast", 500}, {"40x", 500}};
+  for (const auto& c : cases) {
+    const TScopedEnv given("SDL_MOUSE_DOUBLE_CLICK_TIME", c.Given);
+    EXPECT_EQ(platform->DoubleClickTime(), c.Time) << c.Given.value_or("(none)");
+  }
+}
 
 TEST(SdlPlatformDisplay, WithoutADisplayNoWindowOpensAndNoBoxWaits) {
   const TScopedEnv x11("DISPLAY", std::nullopt);

@@ -1,5 +1,6 @@
 // The multiplayer screens in the whole program, used as players would: a hot-seat game of three
-// named players, a network game between two programs (one hosting on a free port, one joining
+// named players (the first sends the second money and an offer, which wait for the second's start
+// window to close; nothing under that window takes a click), a network game between two programs (one hosting on a free port, one joining
 // it by address) with a chat line each way and a cut the joining one comes back from, and a
 // join to a port nobody listens on. The joining program is a second process: this test program
 // started again for the disabled child test below.
@@ -28,6 +29,7 @@
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsForm/Game/Chat.h"
 #include "UnitsForm/Game/PlayersStatusList.h"
 #include "UnitsForm/Game/StartStep.h"
@@ -38,6 +40,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "network/LobbyIPClient.h"
@@ -88,19 +91,12 @@ public:
   // The start-of-turn window of this program's player's next turn is current, the news above
   // it closed; the turn is noted.
   TPilot::TCondition NextStartWindow() {
-    return [this] {
-      if (DismissNews() || !fMain->CurrentDialogIs(Window_StartStep)) return false;
-      const auto now = DayAndFraction();
-      if (!now || (!FTurns.empty() && FTurns.back() == *now)) return false;
-      TLobbyBase* lobby = TGameEngine::Lobby();
-      TLobbyReadLock lock(*lobby);
-      const std::int32_t slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
-      if (slot < 0 || lobby->PlayerFraction(slot) != now->second || lobby->ActivePlayerIndex() != slot) return false;
-      FPlayers.push_back(lobby->PlayerName(slot));
-      FShown.push_back(Window_StartStep->L_Group_Name->Caption());
-      FTurns.push_back(*now);
-      return true;
-    };
+    return [this] { return !DismissNews() && fMain->CurrentDialogIs(Window_StartStep) && Note(); };
+  }
+  // The start-of-turn window of this program's player's next turn is open, whatever shows over
+  // it; the turn is noted.
+  TPilot::TCondition NextStartWindowOpen() {
+    return [this] { return fMain->DialogOpened(Window_StartStep) && Note(); };
   }
   // The steps of one turn: its start-of-turn window closed with Next, ended with the step button.
   void PlayTurn(TPilot& APilot, const std::string& AName) {
@@ -122,14 +118,47 @@ public:
   const std::vector<std::string>& Shown() const { return FShown; }
 
 private:
+  // Notes the turn whose start window is open, once: true when it is a turn not noted before and
+  // of a player of this program.
+  bool Note() {
+    const auto now = DayAndFraction();
+    if (!now || (!FTurns.empty() && FTurns.back() == *now)) return false;
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    TLobbyReadLock lock(*lobby);
+    const std::int32_t slot = lobby->IsLocalGame() ? lobby->GetPlayerByFraction(now->second) : lobby->ActivePlayerIndex();
+    if (slot < 0 || lobby->PlayerFraction(slot) != now->second || lobby->ActivePlayerIndex() != slot) return false;
+    FPlayers.push_back(lobby->PlayerName(slot));
+    FShown.push_back(Window_StartStep->L_Group_Name->Caption());
+    FTurns.push_back(*now);
+    return true;
+  }
+
   std::vector<std::pair<std::int32_t, std::int32_t>> FTurns;
   std::vector<std::string> FPlayers;
   std::vector<std::string> FShown;
 };
 
-// A piloted program's settings: full size, the tutorial passed; AMore after them.
-std::string PilotSettings(const std::string& AMore = {}) {
-  return "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
+// The first zone of fraction AFraction (zones count from 1); -1 when it holds none.
+std::int32_t ZoneOf(std::int32_t AFraction) {
+  TLobbyReadLock lock(*TGameEngine::Lobby());
+  const TGameData& game = TGameEngine::RunningGame();
+  for (std::int32_t i = 1; i <= game.ZonesCount(); ++i)
+    if (const TFractionData* owner = game.GetZoneData(i)->Owner(); owner && owner->FractionIndex() == AFraction) return i;
+  return -1;
+}
+
+// The status of fraction AFrom toward fraction ATo.
+TDiplomacyStatus Status(std::int32_t AFrom, std::int32_t ATo) {
+  TLobbyReadLock lock(*TGameEngine::Lobby());
+  const TGameData& game = TGameEngine::RunningGame();
+  return game.GetFractionData(AFrom)->GetDiplomaticStatus(*game.GetFractionData(ATo));
+}
+
+// A piloted program's settings: full size unless AScaleStatus asks otherwise, the tutorial
+// passed; AMore after them.
+std::string PilotSettings(const std::string& AMore = {}, int AScaleStatus = 2) {
+  return "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
+         "\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
 }
 
 class MultiplayerPilotTest : public TPilotFixture {
@@ -291,10 +320,13 @@ TEST_F(MultiplayerPilotTest, TheLobbyChatsPaceRefusalGivesTheKeyboardBackToTheLi
 }
 
 TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {
+  // Scaled for the offscreen driver's narrow display: there the panel that blocks what lies under
+  // a dialog once covered four fifths of the scene.
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings({}, 0));
   const std::string shot = TV_BUILD_DIR "/hotseat.png";
   const std::string startShot = TV_BUILD_DIR "/start-of-turn.png";
-  fs::remove(shot);
-  fs::remove(startShot);
+  const std::string offerShot = TV_BUILD_DIR "/hotseat-offer.png";
+  for (const std::string& file : {shot, startShot, offerShot}) fs::remove(file);
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
@@ -326,14 +358,84 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
         });
   }
   pilot.Screenshot(shot).Click("Form_Scenario_Settings.BTN_Next");
-  // Two days of three turns, each opened by the start-of-turn window and ended by the step button.
-  for (int turn = 1; turn <= 6; ++turn) {
-    const std::string name = "turn " + std::to_string(turn);
-    pilot.WaitFor("the start window of " + name, seen.NextStartWindow());
-    if (turn == 2) pilot.Screenshot(startShot);
-    pilot.Click("Window_StartStep.BTN_Next");
-    seen.EndTurn(pilot, name);
-  }
+
+  // Ann sends Bob money and offers his fraction an alliance, through the diplomacy of a zone of his.
+  std::int32_t bobsZone = -1;
+  seen.StartTurn(pilot, "turn 1");
+  pilot.WaitFor("Ann may act", PlayersTurnPastTheNews())
+      .Do("find a zone of Bob's", [&] {
+        bobsZone = ZoneOf(1);
+        ASSERT_GE(bobsZone, 0);
+        ASSERT_EQ(Status(0, 1), TDiplomacyStatus::dsNeutral);
+      })
+      .ClickAt("Form_World.oglWorldMap", "click Bob's zone", [&](const TControl& AMap) { return ZoneOnMap(bobsZone)(AMap); })
+      .WaitFor("the zone menu of Bob's zone", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Diplomacy")
+      .WaitFor("the diplomacy with Bob", TPilot::DialogIsCurrent("Form_Diplomacy"))
+      .Click("Form_Diplomacy.BTN_Send_Money")
+      .WaitFor("the amount is asked", TPilot::DialogIsCurrent("Window_DiplomacyMoney"))
+      .Type("Window_DiplomacyMoney.ValueMoney", "100")
+      .Key(VK_RETURN)
+      .WaitFor("the diplomacy again", TPilot::DialogIsCurrent("Form_Diplomacy"))
+      .Click("Form_Diplomacy.BTN_Send_Alliance")
+      .WaitFor("the alliance is offered",
+               [] { return Form_Diplomacy->L_Message->Caption() == GetTextFromFile("[Form_Diplomacy].FT_0"); })
+      .Click("Form_Diplomacy.BTN_Back")
+      .WaitFor("the zone menu again", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+  seen.EndTurn(pilot, "turn 1");
+
+  // Bob's turn begins with its start window on top, and nothing under it takes a click; what Ann
+  // sent shows once he has closed it.
+  std::string onTop;
+  bool newsUnderTheWindow = false, stepTaken = false, mapTaken = false, moneyShown = false;
+  TDiplomacyStatus accepted = TDiplomacyStatus::dsSelf;
+  const auto watchTheNews = [&] {
+    if (fMain->DialogOpened(Window_StartStep) && (fMain->DialogOpened(Form_Diplomacy) || fMain->DialogOpened(Window_Event)))
+      newsUnderTheWindow = true;
+  };
+  const auto handOver = [&] { return fMain->CurrentDialogIs(Window_StartStep) && !fMain->IsAwaiting(); };
+  pilot.WaitFor("the start window of turn 2", [&, open = seen.NextStartWindowOpen()] {
+         watchTheNews();
+         return open();
+       })
+      .Do("note what is on top", [&] {
+        watchTheNews();
+        onTop = fMain->LastDialog()->Name();
+      })
+      .WaitFor("the start window's title is drawn", TPilot::FrameShowsCaption("Window_StartStep.L_Form"))
+      .Screenshot(startShot)
+      // Where the panel that blocks the screens under a dialog once ended.
+      .ClickAt("Form_World.oglWorldMap", "click a zone beside the window, toward the corner",
+               [](const TControl& AMap) { return ZoneTowardTheCorner(Window_StartStep->BoundsRect())(AMap); })
+      .Do("the map under the window did nothing", [&] { mapTaken = !handOver() || fMain->DialogOpened(Form_ZonaMenu); })
+      .Click("Form_World.MBTN_Step")
+      .Do("the arrow under the window did nothing", [&] { stepTaken = !handOver() || TGameEngine::Lobby()->IsReadOnly(); })
+      .Click("Window_StartStep.BTN_Next")
+      .WaitFor("Ann's offer shows", [&] {
+        if (TPilot::DialogIsCurrent("Window_Event")()) {
+          moneyShown = true;
+          TPilot::PushClick("Window_Event.BTN_Next");
+          return false;
+        }
+        return TPilot::DialogIsCurrent("Form_Diplomacy")() && Form_Diplomacy->FOffer;
+      })
+      .Screenshot(offerShot)
+      .Click("Form_Diplomacy.BTN_Accept")
+      .WaitFor("the offer is answered", TPilot::ControlVisible("Form_Diplomacy.BTN_Back"))
+      .Do("note the status", [&] { accepted = Status(0, 1); })
+      .Click("Form_Diplomacy.BTN_Back");
+  seen.EndTurn(pilot, "turn 2");
+
+  // A hasty double click on Cid's Next closes the window and nothing under it.
+  bool zoneMenuAfterDoubleClick = false;
+  pilot.WaitFor("the start window of turn 3", seen.NextStartWindow())
+      .DoubleClick("Window_StartStep.BTN_Next")
+      .Do("note what the second click did", [&] { zoneMenuAfterDoubleClick = fMain->DialogOpened(Form_ZonaMenu); });
+  seen.EndTurn(pilot, "turn 3");
+
+  // The second day's turns, each opened by the start-of-turn window and ended by the step button.
+  for (int turn = 4; turn <= 6; ++turn) seen.PlayTurn(pilot, "turn " + std::to_string(turn));
   pilot.WaitFor("the third day begins", [] {
          const auto now = DayAndFraction();
          return now && now->first == kLastDay;
@@ -341,6 +443,13 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(onTop, "Window_StartStep");
+  EXPECT_FALSE(newsUnderTheWindow) << "Bob's news showed before his start window was closed";
+  EXPECT_FALSE(stepTaken) << "the end-of-turn arrow took a click under the start window";
+  EXPECT_FALSE(mapTaken) << "the map took a click under the start window";
+  EXPECT_TRUE(moneyShown);
+  EXPECT_EQ(accepted, TDiplomacyStatus::dsAlly);
+  EXPECT_FALSE(zoneMenuAfterDoubleClick) << "the second click of Next opened the zone menu under it";
   EXPECT_EQ(seen.Players(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Ann", "Bob", "Cid"}));
   ASSERT_EQ(seen.Turns().size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
@@ -350,6 +459,7 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
   }
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_TRUE(fs::exists(startShot));
+  EXPECT_TRUE(fs::exists(offerShot));
 }
 
 // The host's side of the network game; the joining program runs the child test.

@@ -126,20 +126,29 @@ private:
   std::function<void(const std::string& AWindow)> FOnWindow;
   int FQuiet = 0;
 };
+// The zone the world's map shows at (X, Y) of the map control AMap, with no button or panel of the
+// world over it; 0 for none.
+inline std::int32_t ZoneShownAt(const TControl& AMap, std::int32_t X, std::int32_t Y) {
+  const TGlobalMapOpenGL& map = Form_World->GlobalMap();
+  const TPoint out{X + AMap.Left() - map.OffsetX(), Y + AMap.Top() - map.OffsetY()};
+  if (X < 0 || Y < 0 || X >= AMap.Width() || Y >= AMap.Height()) return 0;
+  if (out.X < 0 || out.Y < 0 || out.X >= map.OutWidth() || out.Y >= map.OutHeight()) return 0;
+  if (Form_World->ControlAtPos({X + AMap.Left(), Y + AMap.Top()}, false, true) != &AMap) return 0;
+  return map.GetAreaAt(Form_World->GetGMCoords(out.X, out.Y));
+}
+
+// A point of the map control AMap in scene coordinates.
+inline TPoint OnScene(const TControl& AMap, std::int32_t X, std::int32_t Y) {
+  return {X + AMap.Left() + Form_World->Left(), Y + AMap.Top() + Form_World->Top()};
+}
+
 // Where a player clicks zone AZone on the world's map: a point of the zone as the map shows it,
 // with no button or panel over it, the one with the most of the zone around it among those found
 // every 6 pixels; nothing while no part of the zone shows.
 inline TPilot::TLocator ZoneOnMap(std::int32_t AZone) {
   return [AZone](const TControl& AMap) -> std::optional<TPoint> {
     if (!Form_World->MapReady()) return std::nullopt;
-    const TGlobalMapOpenGL& map = Form_World->GlobalMap();
-    const auto in = [&](std::int32_t X, std::int32_t Y) {
-      const TPoint out{X + AMap.Left() - map.OffsetX(), Y + AMap.Top() - map.OffsetY()};
-      if (X < 0 || Y < 0 || X >= AMap.Width() || Y >= AMap.Height()) return false;
-      if (out.X < 0 || out.Y < 0 || out.X >= map.OutWidth() || out.Y >= map.OutHeight()) return false;
-      if (map.GetAreaAt(Form_World->GetGMCoords(out.X, out.Y)) != AZone) return false;
-      return Form_World->ControlAtPos({X + AMap.Left(), Y + AMap.Top()}, false, true) == &AMap;
-    };
+    const auto in = [&](std::int32_t X, std::int32_t Y) { return ZoneShownAt(AMap, X, Y) == AZone; };
     std::optional<TPoint> best;
     int bestAround = -1;
     constexpr std::int32_t kStep = 6;
@@ -151,7 +160,23 @@ inline TPilot::TLocator ZoneOnMap(std::int32_t AZone) {
           around += in(x - d, y) + in(x + d, y) + in(x, y - d) + in(x, y + d);
         if (around <= bestAround) continue;
         bestAround = around;
-        best = TPoint{x + AMap.Left() + Form_World->Left(), y + AMap.Top() + Form_World->Top()};
+        best = OnScene(AMap, x, y);
+      }
+    return best;
+  };
+}
+
+// Where a player clicks a zone of the world's map nearest the scene's bottom right corner, outside
+// AAvoid (scene coordinates), among the points found every 6 pixels; nothing while none shows.
+inline TPilot::TLocator ZoneTowardTheCorner(TRect AAvoid) {
+  return [AAvoid](const TControl& AMap) -> std::optional<TPoint> {
+    if (!Form_World->MapReady()) return std::nullopt;
+    std::optional<TPoint> best;
+    for (std::int32_t y = 0; y < AMap.Height(); y += 6)
+      for (std::int32_t x = 0; x < AMap.Width(); x += 6) {
+        const TPoint at = OnScene(AMap, x, y);
+        if (AAvoid.Contains(at) || ZoneShownAt(AMap, x, y) <= 0) continue;
+        if (!best || at.X + at.Y > best->X + best->Y) best = at;
       }
     return best;
   };

@@ -57,6 +57,17 @@ std::size_t CountDistinctColours(const TPicture& APicture, const TRect& ABounds)
   return colours.size();
 }
 
+// The screens that show on the scene besides AFrame and the background under it (the panels of
+// the dialog stack left out).
+std::vector<std::string> OpenedOver(const TControl* AFrame) {
+  std::vector<std::string> names;
+  for (const TWinControl* child : TPilot::Scene()->WinControls())
+    if (child->Visible() && child != AFrame && child != fBackground && child != fMain->BlockPanel() &&
+        child != fMain->EmptyPanel())
+      names.push_back(child->Name());
+  return names;
+}
+
 // Pixels within 40 steps of AColour in each channel inside ABounds.
 int CountNear(const TPicture& APicture, const TRect& ABounds, std::array<int, 3> AColour) {
   int count = 0;
@@ -148,22 +159,33 @@ TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
 
 TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheMenu) {
   const std::string shot = TV_BUILD_DIR "/world-vurnbasin-setup.png";
+  const std::string leftShot = TV_BUILD_DIR "/left-by-double-click.png";
   fs::remove(shot);
+  fs::remove(leftShot);
+  std::vector<std::string> opened;
+  // A user's slow double click: the way back to the menu fits in it also on a loaded machine.
+  const TScopedEnv slowDoubleClicks("SDL_MOUSE_DOUBLE_CLICK_TIME", "5000");
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
       .WaitFor("the world screen shows", WorldShown())
       .Screenshot(shot)
-      // Esc opens the in-game menu, which leaves the game once asked.
+      // Esc opens the in-game menu, which leaves the game once asked; a double click on the
+      // answer, its second click on the main menu that the first one brought, leaves it and
+      // nothing more.
       .Key(VK_ESCAPE)
       .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
       .Click("Window_Options.BTN_LeaveSession")
       .WaitFor("leaving asks", TPilot::DialogIsCurrent("Window_Dlg"))
-      .Click("Window_Dlg.BTN_Next")
-      .WaitFor("the main menu is back", [] { return TPilot::DialogIsCurrent("Form_MainMenu")() && !TGameEngine::Lobby(); })
+      .DoubleClick("Window_Dlg.BTN_Next", TPilot::DialogIsCurrent("Form_MainMenu"))
+      .WaitFor("the game is left", [] { return fMain->DialogOpened(Form_MainMenu) && !TGameEngine::Lobby(); })
+      .Do("note what opened over the main menu", [&] { opened = OpenedOver(Form_MainMenu); })
+      .Screenshot(leftShot)
       .Click("Form_MainMenu.BTN_Exit");
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
+  EXPECT_EQ(opened, std::vector<std::string>{}) << "the second click of the answer acted too";
+  EXPECT_TRUE(fs::exists(leftShot));
 
   const TPicture world = Shot(shot);
   ASSERT_EQ(world.Width(), 1280);

@@ -16,6 +16,8 @@
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsForm/Saves/SavesList.h"
+#include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -117,11 +119,20 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
               player.Questions);
 }
 
+// The game log's newest row and its first one.
+std::int32_t NewestRow(const TCGStringGrid& ALog) { return ALog.RowCount() - 1; }
+std::int32_t FirstRow(const TCGStringGrid& ALog) { return ALog.RowCount() > 0 ? 0 : -1; }
+
 // From the click on the end-of-turn button to the player's next turn, the computers playing
-// between, with the animations off.
+// between, with the animations off. Then the game log, opened by its button, shows its newest
+// row, today's, whole, and the wheel scrolls it back to its first row and forward again.
 TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
   AnimationsOff();
+  const std::string logShot = TV_BUILD_DIR "/game-log-newest.png";
+  fs::remove(logShot);
   constexpr int kTurns = 15;
+  std::int32_t today = 0, newestDay = -1;
+  bool newestHiddenAtTheTop = false;
   std::vector<double> spans;
   Clock::time_point clicked{};
   bool waiting = false;
@@ -149,10 +160,29 @@ TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
         player.Pass();
         return false;
       })
+      .WaitFor("the player's turn, the news closed", PlayersTurnPastTheNews())
+      .Click("Form_World.MBTN_Log")
+      .WaitFor("the log's newest row is drawn whole", TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow))
+      .Do("note the newest row's day", [&] {
+        const TCGStringGrid& log = *Form_World->clGameLog;
+        const std::int32_t index = log.GetRowData(NewestRow(log));
+        today = GameCurrentDay();
+        if (index >= 0) newestDay = TGameEngine::Events()->GetEvent(index)->EventStep();
+      })
+      .Screenshot(logShot)
+      .Wheel("Form_World.clGameLog", 40)
+      .WaitFor("the log's first row is drawn whole", TPilot::FrameShowsGridRow("Form_World.clGameLog", FirstRow))
+      .Do("note whether the newest row shows",
+          [&] { newestHiddenAtTheTop = !TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow)(); })
+      .Wheel("Form_World.clGameLog", -40)
+      .WaitFor("the log's newest row again", TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow))
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_TRUE(player.Errors.empty()) << player.Errors.front();
+  EXPECT_EQ(newestDay, today) << "the newest row is today's";
+  EXPECT_TRUE(newestHiddenAtTheTop) << "the log holds more rows than it shows";
+  EXPECT_TRUE(fs::exists(logShot));
   ASSERT_GE(spans.size(), static_cast<std::size_t>(kTurns));
   std::sort(spans.begin(), spans.end());
   std::printf("vurnbasin, animations off: step to the next turn %.1f ms median (%.1f to %.1f) over %zu turns\n",

@@ -318,7 +318,7 @@ TEST_F(InvasionPilotTest, AnInvasionOfTheStoryShowsItsBattleAfterItsWindow) {
            if (info->Name() == "brood_swarm") swarmTitle = info->Title();
        })
       .WaitFor("the swarm's battle is over", [&] {
-        if (ended) return true;
+        if (ended && !TPilot::DialogIsCurrent("Form_AtackEnd")()) return true;
         if (swarmShown && !battleShown && PlayersTurn())
           throw std::runtime_error("the swarm's window closed without its battle");
         player.Pass();

@@ -64,9 +64,11 @@ protected:
 };
 
 TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
-  for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"})
+  for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png",
+                           "fight-end-double-click.png"})
     fs::remove(Shot(name));
   std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
+  std::string afterDoubleClick;
   TPilot pilot;
   BeginGame(pilot, "jorv", "vurnbasin", "wardens");
   pilot.Do("enough to act all turn", [] {
@@ -175,8 +177,11 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .Click("Form_KillMutants.BTN_Next")
       .WaitFor("the fight's result", TPilot::DialogIsCurrent("Form_AtackResult"))
       .Do("note the fight", [&] { cleared = 1; })
-      .Click("Form_AtackResult.BTN_Next")
+      // A hasty double click on Next shows the fight's end and goes no further.
+      .DoubleClick("Form_AtackResult.BTN_Next")
+      .Do("note what the double click left", [&] { afterDoubleClick = fMain->LastDialog()->Name(); })
       .WaitFor("the fight's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      .Screenshot(Shot("fight-end-double-click.png"))
       .Click("Form_AtackEnd.BTN_Next")
       .WaitFor("back on the zone menu after the fight", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
@@ -196,7 +201,9 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   EXPECT_EQ(spied, 1);
   EXPECT_EQ(searched, 1);
   EXPECT_EQ(cleared, 1);
-  ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png"});
+  EXPECT_EQ(afterDoubleClick, "Form_AtackEnd");
+  ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png",
+                      "fight-end-double-click.png"});
 }
 
 }  // namespace

@@ -295,6 +295,65 @@ TEST_F(WorldMapTest, TheLogOpensOnThePressFillsItsWidthAndTheFiltersPlayNoSound)
   EXPECT_GE(std::stoi(size.substr(0, size.find('x'))), static_cast<int>(8 * row.size())) << *clip;
 }
 
+// The log holds more rows than its height shows: it opens on the newest, whole, its bar and
+// the wheel over it reach the oldest, and it opens on the newest again, as the end of a turn
+// brings it there.
+TEST_F(WorldMapTest, TheLogOpensOnItsNewestRowsAndItsBarAndTheWheelReachTheOldest) {
+  BeginGame("ferrocove", {0});
+  // The replay the turn's start asked for, which rebuilds the log, is over first.
+  for (int tick = 0; tick < 5; ++tick) Advance(200);
+  TCGStringGrid& log = *Form_World->clGameLog;
+  Form_World->ClearGameHistoryLog();
+  constexpr std::int32_t kRows = 40;
+  for (std::int32_t i = 0; i < kRows; ++i) Form_World->AddToGameHistoryLog("row " + std::to_string(i), -1);
+  const TRect area = log.GetClientRectWithOffset();
+  const TPoint middle{area.Left + area.Width() / 2, area.Top + area.Height() / 2};
+  // The rows at the top and at the bottom of the view, and whether the bottom one shows whole.
+  const auto top = [&] { return log.GetLine(log.Width() / 2, 0); };
+  const auto bottom = [&] { return log.GetLine(log.Width() / 2, log.Height() - 1); };
+  const auto bottomWhole = [&] { return bottom() != log.GetLine(log.Width() / 2, log.Height()); };
+  const auto open = [&] {
+    PostClick(*Form_World->MBTN_Log);
+    Pump(2);  // shown, then drawn at its place
+  };
+
+  open();
+  ASSERT_TRUE(log.Visible());
+  EXPECT_TRUE(log.ScrollBars().Vertical.Enabled) << "no scroll bar";
+  EXPECT_EQ(bottom(), kRows - 1);
+  EXPECT_TRUE(bottomWhole());
+  EXPECT_GT(top(), 0);
+
+  FPlatform.Wheel(Window(), middle, 120 * kRows);
+  Pump();
+  EXPECT_EQ(top(), 0) << "the wheel scrolls back to the oldest row";
+  // A new row while the player reads old ones leaves the view where it is.
+  Form_World->AddToGameHistoryLog("row " + std::to_string(kRows), -1);
+  Pump();
+  EXPECT_EQ(top(), 0);
+  FPlatform.Wheel(Window(), middle, -120 * kRows);
+  Pump();
+  EXPECT_EQ(bottom(), kRows) << "and forward to the newest";
+
+  FPlatform.Wheel(Window(), middle, 120 * kRows);
+  Pump();
+  open();  // closed
+  ASSERT_FALSE(log.Visible());
+  open();
+  EXPECT_EQ(bottom(), kRows) << "reopened on the newest rows";
+  EXPECT_TRUE(bottomWhole());
+
+  // Scrolled back, it comes to the newest rows again when the turn ends.
+  FPlatform.Wheel(Window(), middle, 120 * kRows);
+  Pump();
+  ASSERT_EQ(top(), 0);
+  DismissWindows();
+  Form_World->MBTN_StepClick();
+  Pump(2);
+  EXPECT_EQ(bottom(), log.RowCount() - 1) << "the end of the turn scrolls to the end";
+  EXPECT_TRUE(bottomWhole());
+}
+
 TEST_F(WorldMapTest, TheNotificationButtonFollowsItsCounterAndARightClickEmptiesIt) {
   BeginGame("ferrocove", {0});
   // The start of the turn empties the counter.

@@ -200,6 +200,28 @@ TEST_F(WorldTurnsTest, AnActivationThatComesWhileTheGameClosesStartsNoTurn) {
   EXPECT_GT(Form_World->clGameLog->RowCount(), 0);
 }
 
+// In hot seat the start-of-turn window hands the machine to the next player: the replay, whose
+// windows ask that player about what the others did, waits until the window is closed.
+TEST_F(WorldTurnsTest, AHotSeatTurnIsReplayedOnlyOnceItsStartWindowIsClosed) {
+  BeginGame("vurnbasin", {0, 1});
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TLoggedScreen* start = Screen("StartWindow");
+  Form_World->Hooks().ShowStartStep = [start](std::function<void()> AOnClose) {
+    fMain->ShowDialog(start, false, std::move(AOnClose));
+  };
+  Form_World->ClearGameHistoryLog();
+  Form_World->NewPlayerRound();
+  for (int tick = 0; tick < 5; ++tick) Advance(200);  // the replay's timer
+  EXPECT_TRUE(fMain->CurrentDialogIs(start));
+  EXPECT_EQ(Form_World->clGameLog->RowCount(), 0) << "replayed under the start window";
+  fMain->CloseDialog(start);
+  Pump();
+  EXPECT_GT(Form_World->clGameLog->RowCount(), 0) << "not replayed once the window closed";
+  Form_World->Hooks().ShowStartStep = nullptr;
+  delete start;
+}
+
 // Two players at one machine, the computers playing between them: every end of turn leaves an
 // autosave and hands the turn to the other player, twenty times over.
 TEST_F(WorldTurnsTest, AHotSeatOfTwoPlayersNeverLosesATurnAndSavesAfterEach) {

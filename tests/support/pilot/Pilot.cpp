@@ -8,11 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGEdits.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGFrame.h"
+#include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/SceneComponents.h"
 #include "OpenGLTools/GLFunctions.h"
@@ -66,25 +68,30 @@ bool Locate(const std::string& APath, std::uint32_t& AWindow, TPoint& AAt) {
   return true;
 }
 
-// The control the pilot clicked last (only compared, never used) and the tick by which the
-// click had been handled: the start of the pass after the one that pushed it.
+// The control the pilot clicked last (only compared, never used), where, and the tick by which
+// the click had been handled: the start of the pass after the one that pushed it.
 struct TLastClick {
   const TControl* Control = nullptr;
+  TPoint At;
   std::uint32_t Tick = 0;
   bool Pending = false;
 };
 TLastClick LastClick;
 
-// A second click on the same control within the double-click time would be a double click; a
-// player who means a new click lets that time pass first.
-bool TooSoonAfterTheLastClick(const TControl* AControl) {
-  if (AControl != LastClick.Control) return false;
+// A second click on the same control, or at the same place, within the double-click time would
+// be a double click (the scene drops it when the first one changed the screen); a player who
+// means a new click lets that time pass first.
+bool TooSoonAfterTheLastClick(const TControl* AControl, TPoint AAt) {
+  const bool samePlace = std::abs(AAt.X - LastClick.At.X) <= TCGScene::kDoubleClickRadius &&
+                         std::abs(AAt.Y - LastClick.At.Y) <= TCGScene::kDoubleClickRadius;
+  if (AControl != LastClick.Control && !samePlace) return false;
   if (LastClick.Pending) return true;
   return TicksSince(LastClick.Tick, GetTickCount()) <= Platform().DoubleClickTime();
 }
 
-void NoteClick(const TControl* AControl) {
+void NoteClick(const TControl* AControl, TPoint AAt) {
   LastClick.Control = AControl;
+  LastClick.At = AAt;
   LastClick.Pending = true;
 }
 
@@ -182,12 +189,47 @@ TPilot& TPilot::ClickAt(const std::string& APath, std::string AName, TLocator AL
   Add(std::move(AName), [APath, ALocate = std::move(ALocate), AClicks] {
     const TControl* control = FindControl(APath);
     const std::uint32_t window = SceneWindowId();
-    if (!Usable(control) || window == 0 || TooSoonAfterTheLastClick(control)) return false;
+    if (!Usable(control) || window == 0) return false;
     const std::optional<TPoint> at = ALocate(*control);
-    if (!at) return false;
+    if (!at || TooSoonAfterTheLastClick(control, *at)) return false;
     PushMove(window, *at);
     for (std::uint8_t click = 1; click <= AClicks; ++click) ::PushClick(window, *at, click);
-    NoteClick(control);
+    NoteClick(control, *at);
+    return true;
+  });
+  return *this;
+}
+
+TPilot& TPilot::DoubleClick(const std::string& APath) {
+  return ClickAt(APath, "double click " + APath, [](const TControl& AControl) -> std::optional<TPoint> { return Middle(AControl); }, 2);
+}
+
+TPilot& TPilot::DoubleClick(const std::string& APath, TCondition ASecondWhen) {
+  struct TFirst {
+    TPoint At;
+    std::uint32_t Tick = 0;
+  };
+  auto first = std::make_shared<std::optional<TFirst>>();
+  Add("double click " + APath, [APath, ASecondWhen = std::move(ASecondWhen), first] {
+    const std::uint32_t window = SceneWindowId();
+    if (window == 0) return false;
+    if (!*first) {
+      const TControl* control = FindControl(APath);
+      if (!Usable(control)) return false;
+      const TPoint at = Middle(*control);
+      if (TooSoonAfterTheLastClick(control, at)) return false;
+      PushMove(window, at);
+      ::PushClick(window, at, 1);
+      NoteClick(control, at);
+      *first = TFirst{at, GetTickCount()};
+      return false;
+    }
+    if (!ASecondWhen()) return false;
+    const std::uint32_t since = TicksSince((*first)->Tick, GetTickCount());
+    if (since >= Platform().DoubleClickTime())
+      throw std::runtime_error("the second click comes " + std::to_string(since) + " ms after the first, too late");
+    ::PushClick(window, (*first)->At, 2);
+    NoteClick(nullptr, (*first)->At);
     return true;
   });
   return *this;
@@ -213,10 +255,10 @@ bool TPilot::PushClick(const std::string& APath) {
   TPoint at;
   if (!Locate(APath, window, at)) return false;
   const TControl* control = FindControl(APath);
-  if (TooSoonAfterTheLastClick(control)) return false;
+  if (TooSoonAfterTheLastClick(control, at)) return false;
   PushMove(window, at);
   ::PushClick(window, at, 1);
-  NoteClick(control);
+  NoteClick(control, at);
   return true;
 }
 
@@ -276,9 +318,9 @@ TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
     TPoint at;
     if (!Locate(APath, window, at)) return false;
     const TControl* field = FindControl(APath);
-    if (TooSoonAfterTheLastClick(field)) return false;
+    if (TooSoonAfterTheLastClick(field, at)) return false;
     for (const std::uint8_t clicks : {1, 2}) ::PushClick(window, at, clicks);
-    NoteClick(field);
+    NoteClick(field, at);
     // Whole characters, a few bytes of them to an event.
     for (std::size_t pos = 0; pos < AText.size();) {
       std::size_t end = pos;
@@ -301,12 +343,14 @@ TPilot& TPilot::Type(const std::string& APath, const std::string& AText) {
 }
 
 TPilot& TPilot::Wheel(const std::string& APath, std::int32_t ANotches) {
-  Add("wheel " + APath, [APath, ANotches] {
-    std::uint32_t window = 0;
-    TPoint at;
-    return Locate(APath, window, at) && PushWheel(at, ANotches);
-  });
+  Add("wheel " + APath, [APath, ANotches] { return PushWheel(APath, ANotches); });
   return *this;
+}
+
+bool TPilot::PushWheel(const std::string& APath, std::int32_t ANotches) {
+  std::uint32_t window = 0;
+  TPoint at;
+  return Locate(APath, window, at) && PushWheel(at, ANotches);
 }
 
 TPilot& TPilot::CloseWindow() {
@@ -488,12 +532,30 @@ TPilot::TCondition TPilot::FrameShowsGridRow(const std::string& APath, TGridRow 
       LastNote = APath + ": no row, or row " + std::to_string(row) + " takes no place on the screen";
       return false;
     }
+    if (area->Height() < grid->GetRowHeight(row)) {
+      LastNote = APath + " row " + std::to_string(row) + " shows " + std::to_string(area->Height()) + " of its " +
+                 std::to_string(grid->GetRowHeight(row)) + " pixels";
+      return false;
+    }
     const TRect on = grid->GetClientRectWithOffset();
     const TInk ink = InkOf(ReadFrame(Bounds(on.Left + area->Left, on.Top + area->Top, area->Width(), area->Height())));
     const std::int32_t width = text->CalculateSize().X;
     LastNote = APath + " row " + std::to_string(row) + " \"" + grid->GetCells(0, row) + "\" " + std::to_string(width) +
                " pixels wide; the frame shows " + std::to_string(ink.Count) + " pixels of text, " +
                std::to_string(ink.Box.Width()) + " wide";
+    return width > 0 && ink.Count > 0 && ink.Box.Width() >= width / 2;
+  };
+}
+
+TPilot::TCondition TPilot::FrameShowsCaption(const std::string& APath) {
+  return [APath] {
+    auto* label = dynamic_cast<TCGLabel*>(FindControl(APath));
+    TTextObjectBase* text = label ? label->TextObject() : nullptr;
+    if (!text || !label->Showing()) return false;
+    const TInk ink = InkOf(ReadFrame(label->GetClientRectWithOffset()));
+    const std::int32_t width = text->CalculateSize().X;
+    LastNote = APath + " \"" + label->Caption() + "\" " + std::to_string(width) + " pixels wide; the frame shows " +
+               std::to_string(ink.Count) + " pixels of text, " + std::to_string(ink.Box.Width()) + " wide";
     return width > 0 && ink.Count > 0 && ink.Box.Width() >= width / 2;
   };
 }

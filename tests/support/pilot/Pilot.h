@@ -54,6 +54,14 @@ public:
   // Clicks AClicks times at once (2: a double click) where ALocate points in the control at
   // APath, as the step AName, once the control shows, is enabled and the place is on the screen.
   TPilot& ClickAt(const std::string& APath, std::string AName, TLocator ALocate, std::uint8_t AClicks = 1);
+  // Clicks twice at once at the middle of the control at APath, as a hasty player does: the
+  // second click comes within the double-click time, after whatever the first one opened or
+  // closed.
+  TPilot& DoubleClick(const std::string& APath);
+  // The same, the second click pushed only once ASecondWhen holds (what the first one opened or
+  // closed has settled), as a person's slower double click; the step fails when that comes too
+  // late for a double click.
+  TPilot& DoubleClick(const std::string& APath, TCondition ASecondWhen);
   // Moves the mouse onto the middle of the control at APath and leaves it there, unpressed.
   TPilot& Hover(const std::string& APath);
   // The same for a control whose path is known only once the step runs, as the step AName.
@@ -85,9 +93,12 @@ public:
   // field's background start at the text's place and span about the width the field's font
   // gives AText. Text of any colour counts; text in the background's own colour shows nothing.
   static TCondition FrameShowsText(const std::string& APath, const std::string& AText);
-  // The frame shows the text of the grid's row ARow in column 0: pixels standing out from the
-  // row's background across at least half the width its text takes.
+  // The frame shows the text of the grid's row ARow in column 0, the whole row in the grid's view:
+  // pixels standing out from the row's background across at least half the width its text takes.
   static TCondition FrameShowsGridRow(const std::string& APath, TGridRow ARow);
+  // The frame shows the caption of the label at APath: pixels standing out from the label's
+  // background, inside its box, across at least half the width its text takes.
+  static TCondition FrameShowsCaption(const std::string& APath);
 
   // --- places to click ---
   // The middle of the cell in column ACol of the grid's row ARow, of a column's title, of a
@@ -104,6 +115,8 @@ public:
   static bool PushHover(TPoint AAt);
   // The wheel turned by ANotches (up is positive) at AAt at once; false without a window.
   static bool PushWheel(TPoint AAt, std::int32_t ANotches);
+  // The wheel of Wheel turned at once, false while the control is missing or hidden.
+  static bool PushWheel(const std::string& APath, std::int32_t ANotches);
   static bool SaveScreenshot(const std::string& AFile);
   // The next frame, drawn and read back before its swap; an empty picture without a drawing
   // context. ARedraw: the window draws its frame again afterwards, as after any change (a

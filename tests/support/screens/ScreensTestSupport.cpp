@@ -1,6 +1,7 @@
 #include "tests/support/screens/ScreensTestSupport.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -145,6 +146,12 @@ void TScreensTest::PostClick(const TControl& AControl) {
   else
     bounds = dynamic_cast<const TCGWinControl&>(AControl).GetClientRectWithOffset();
   const TPoint middle{bounds.Left + bounds.Width() / 2, bounds.Top + bounds.Height() / 2};
+  if (FLastClickAt && std::abs(middle.X - FLastClickAt->X) <= TCGScene::kDoubleClickRadius &&
+      std::abs(middle.Y - FLastClickAt->Y) <= TCGScene::kDoubleClickRadius &&
+      TicksSince(FLastClickTick, FPlatform.Ticks) <= FPlatform.DoubleClick)
+    FPlatform.Ticks = FLastClickTick + FPlatform.DoubleClick + 1;
+  FLastClickAt = middle;
+  FLastClickTick = FPlatform.Ticks;
   FPlatform.MouseMove(Window(), middle);
   FPlatform.MouseDown(Window(), middle);
   FPlatform.MouseUp(Window(), middle);

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Modules.h"
+#include "core/Types.h"
 #include "platform/FakePlatform.h"
 #include "tests/OpenGLTools/FakeGL.h"
 #include "tests/support/ScopedEnv.h"
@@ -53,6 +55,9 @@ protected:
   void Advance(std::uint32_t AMilliseconds);
   // Posted to the scene's window; the next pass delivers them.
   void PostKey(std::uint16_t AKey);
+  // A click at the middle of AControl. A click at the place of the last one first lets the
+  // double-click time pass, as a person who means a new click does (the scene takes a quick
+  // second press there, after a change of screen, as the second click of a double click).
   void PostClick(const TControl& AControl);
 
   TFakeWindow& Window();
@@ -78,4 +83,6 @@ private:
   std::vector<std::function<void()>> FNextPass;
   std::vector<std::function<bool()>> FEveryPass;
   int FIdlePasses = 0;  // nested passes since a step of the test ran
+  std::optional<TPoint> FLastClickAt;  // where and when PostClick pressed last
+  std::uint32_t FLastClickTick = 0;
 };
