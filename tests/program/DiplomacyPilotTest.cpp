@@ -25,6 +25,7 @@
 #include "core/Threads.h"
 #include "platform/Input.h"
 #include "tests/program/PilotFixture.h"
+#include "tests/support/screens/DiplomacyLists.h"
 
 namespace fs = std::filesystem;
 
@@ -195,18 +196,6 @@ TEST_F(DiplomacyPilotTest, TheComputersOffersAreAnswerableOnThePlayersTurnAndClo
   ExpectDrawnScreens({"diplomacy-offer.png", "diplomacy-accepted.png"});
 }
 
-// The player's side of the diplomacy screen as drawn: the names of the fractions at war, then of
-// the allies.
-std::vector<std::string> PlayersSideShown() {
-  std::vector<std::string> names;
-  for (const TCGStackPanel* panel : {Form_Diplomacy->spOtherEnemy, Form_Diplomacy->spOtherAlliance}) {
-    names.push_back(panel == Form_Diplomacy->spOtherEnemy ? "war:" : "allies:");
-    for (const TControl* icon : panel->LeafControls())
-      if (icon->Visible()) names.push_back(icon->Hint());
-  }
-  return names;
-}
-
 // The wardens accept every offer of vurnbasin's computers, which break those alliances again;
 // the replay at the start of a turn shows the breaks and the offers in a row, and a truce the
 // player accepts in it. Each break shows the player as the window after it does.
@@ -244,7 +233,7 @@ TEST_F(DiplomacyPilotTest, EachBreakOfAnAllianceShowsThePlayerAsTheWindowAfterIt
            }
            noted = window;
            const bool broken = Form_Diplomacy->L_Form->Caption() == GetTextFromFile("[Window_Dialog].FT_11");
-           shown.push_back({GameCurrentDay(), broken, PlayersSideShown()});
+           shown.push_back({GameCurrentDay(), broken, DiplomacyOtherSideShown()});
            if (broken && !fs::exists(brokenShot)) TPilot::SaveScreenshot(brokenShot);
            if (!TPilot::PushClick("Form_Diplomacy.BTN_Accept")) TPilot::PushClick("Form_Diplomacy.BTN_Back");
            return false;

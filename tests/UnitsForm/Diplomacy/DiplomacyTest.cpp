@@ -25,6 +25,7 @@
 #include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
 #include "tests/UnitsForm/Zone/EconomyFixture.h"
+#include "tests/support/screens/DiplomacyLists.h"
 
 namespace {
 
@@ -107,16 +108,6 @@ protected:
     return dynamic_cast<TDiplomacyRequestMoney*>(request);
   }
   static bool Shows(const TControl* AControl) { return AControl->Visible(); }
-  // The other side's lists as shown: the names of the fractions at war, then of the allies.
-  static std::vector<std::string> OtherSideShown() {
-    std::vector<std::string> names;
-    for (const TCGStackPanel* panel : {Form_Diplomacy->spOtherEnemy, Form_Diplomacy->spOtherAlliance}) {
-      names.push_back(panel == Form_Diplomacy->spOtherEnemy ? "war:" : "allies:");
-      for (const TControl* icon : panel->LeafControls())
-        if (icon->Visible()) names.push_back(icon->Hint());
-    }
-    return names;
-  }
 };
 
 TEST_F(DiplomacyScreenTest, AnOfferMadeThisTurnHidesTheStatusButtonsAndSaysSo) {
@@ -267,7 +258,7 @@ TEST_F(DiplomacyScreenTest, ABreakShownToItsAddresseeAgreesWithTheOfferShownBesi
   Change([&] { Player().SetDiplomaticStatus(Fraction("ashen"), dsNeutral); });
   std::vector<std::vector<std::string>> shown;
   const auto note = [&] {
-    shown.push_back(OtherSideShown());
+    shown.push_back(DiplomacyOtherSideShown());
     Form_Diplomacy->BTN_BackClick(nullptr);
   };
   WhenShown(Form_Diplomacy, note);
