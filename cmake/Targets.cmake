@@ -58,6 +58,12 @@ function(tv_test name)
   # The tests check the optimised libraries they link; their own code (assertion macros, tables
   # of cases) compiles at -O1 in an optimised build, a quarter cheaper than at -O2.
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  # UBSan checks the code under test, in the libraries; in the tests' own files it added a fifth
+  # to their compile time under ASan. ASan stays: a test that reads what the program freed is
+  # caught in its own code.
+  if(TV_SANITIZE STREQUAL "address")
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300
                LABELS "${ARG_LABELS}")

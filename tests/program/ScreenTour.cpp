@@ -615,6 +615,7 @@ struct THoverRound {
   const std::vector<TTourCheck>* Checks = nullptr;
   std::shared_ptr<std::set<std::string>> Pointed;
   const TControl* Frame = nullptr;
+  bool Sampled = false;
   std::set<TShownText> Before;
   std::map<const TCGControl*, TSample> Samples;
   std::map<std::string, TPicture> SampleShots;
@@ -842,16 +843,19 @@ void PointAtEach(TPilot& APilot, const std::shared_ptr<THoverRound>& ARound) {
   if (frame && frame->Showing()) HoverTargets(*frame, controls);
   // An item whose automatic hint shows a text the same control showed for another item adds
   // nothing (a good's icon and its count).
+  // Sampled, the items of one kind (the same hint's place, or the same class of item in the same
+  // list) count as one.
   for (TCGControl* control : controls) {
     THoverTarget target{ControlPath(control, frame), control, 0};
-    const std::string what = control->AutoHint() && !control->OnMouseEnter
-                                 ? "hint in " + ControlPath(control->AutoHint(), frame) + "|" + control->Hint()
-                                 : target.Item + "|" + control->Hint();
+    const bool hinted = control->AutoHint() && !control->OnMouseEnter;
+    const std::string place = hinted ? "hint in " + ControlPath(control->AutoHint(), frame) : target.Item;
+    const std::string kind = hinted ? place : ControlPath(control->Parent(), frame) + "|" + control->ClassName();
+    const std::string what = ARound->Sampled ? kind : place + "|" + control->Hint();
     if (ARound->Pointed->insert(entry.Screen + "|" + what).second) targets.push_back(std::move(target));
   }
   // The zone hints, once.
   if (frame == Form_World)
-    for (std::int32_t zone = 1; zone <= Game().ZonesCount(); ++zone) {
+    for (std::int32_t zone = 1; zone <= (ARound->Sampled ? 1 : Game().ZonesCount()); ++zone) {
       THoverTarget target{"zone-" + std::to_string(zone), nullptr, zone};
       if (ARound->Pointed->insert(entry.Screen + "|" + target.Item).second) targets.push_back(std::move(target));
     }
@@ -909,7 +913,7 @@ std::vector<std::string> ScreensWithoutStop() {
 }
 
 int TScreenTourFixture::Tour(TPilot& APilot, const std::string& ALocale, const std::string& AShots,
-                             const std::vector<TTourCheck>& AChecks) {
+                             const std::vector<TTourCheck>& AChecks, bool ASampled) {
   std::filesystem::create_directories(AShots);
   Folders.WriteFile(Folders.UserFolder() / "settings.ini",
                     std::string("[Main]\r\nScaleStatus=") + (FScaled ? "1" : "2") +
@@ -925,6 +929,7 @@ int TScreenTourFixture::Tour(TPilot& APilot, const std::string& ALocale, const s
     round->Shots = AShots;
     round->Checks = &AChecks;
     round->Pointed = pointed;
+    round->Sampled = ASampled;
     stop.Open(APilot);
     APilot.WaitFor("the stop " + name, screentour::CaptureStep(stop, round));
     if (&stop == &TourStops().front())

@@ -100,8 +100,11 @@ protected:
   explicit TScreenTourFixture(bool AScaled) : TPilotFixture(AScaled ? 1 : 2), FScaled(AScaled) {}
 
   // The program's exit code; APilot holds the failures of the tour itself.
+  // ASampled: on each screen one item of each kind that shows a text on hover is pointed at (one
+  // zone of the map, one good of a list), not every item: the paths each kind takes, as a run
+  // under a sanitizer needs them, without the layout's every text.
   int Tour(TPilot& APilot, const std::string& ALocale, const std::string& AShots,
-           const std::vector<TTourCheck>& AChecks);
+           const std::vector<TTourCheck>& AChecks, bool ASampled = false);
 
 private:
   bool FScaled;

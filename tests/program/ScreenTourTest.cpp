@@ -34,7 +34,8 @@
 namespace screentourtest {
 
 // The layout and the colours are checked in the release build; under AddressSanitizer one
-// configuration runs (what opening every screen does to memory); under ThreadSanitizer none (the
+// configuration runs (what opening every screen and pointing at one item of each kind does to
+// memory); under ThreadSanitizer none (the
 // other pilot tests run the program's threads there).
 #if defined(__has_feature)
 #define TV_TOUR_SANITIZED_BY(AKind) __has_feature(AKind)
@@ -248,7 +249,8 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
                          [&](const TTourStop& AStop) { CheckFits(AStop, cut); },
                          [&](const TTourStop& AStop) {
                            if (english) CheckEnglish(AStop, foreign);
-                         }});
+                         }},
+                        kAddressSanitized);
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
   EXPECT_EQ(visited.size(), TourStops().size());
