@@ -9,6 +9,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/wMain.h"
 
 namespace diplomacyshown {
 
@@ -42,10 +43,12 @@ void AutoPlayToAddressee(TEvent& AEvent) {
 }
 
 // Fills the diplomacy screen for AEvent with AFill and shows it, with the creator's voice
-// AVoice when the replay shows it.
+// AVoice when the replay shows it. A late step of the replay may find the player on the screen
+// himself (from a zone's menu): the event takes its place, and what stands over it goes too.
 template <class TEvent, class TFill>
 void ShowOnScreen(TEvent& AEvent, bool AIsAutoPlay, TFill AFill, const std::string& AVoice) {
   if (!Form_Diplomacy || !AEvent.EventCreator() || !AEvent.OtherFraction()) return;
+  while (fMain && fMain->DialogOpened(Form_Diplomacy)) fMain->CloseDialog(nullptr);
   Form_Diplomacy->InicializationStatic();
   (Form_Diplomacy->*AFill)(AEvent);
   Form_Diplomacy->ShowEventModal(AIsAutoPlay ? AVoice : std::string());

@@ -15,13 +15,16 @@
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ZoneData.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsForm/Diplomacy/DiplomacyMoney.h"
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
 #include "tests/UnitsForm/Zone/EconomyFixture.h"
@@ -217,6 +220,54 @@ TEST_F(DiplomacyScreenTest, EscOnAnOfferShownByTheReplayRejectsItAndShowingItAga
   });
   second->TryShow();
   EXPECT_EQ(second->Reply(), nullptr);
+}
+
+// The replay may come to an offer while the player has the diplomacy screen open himself, from a
+// zone's menu, maybe with the money window over it: the offer takes their place, answerable, no
+// money goes, and once the offer is answered the world is back.
+TEST_F(DiplomacyScreenTest, AnOfferTheReplayShowsOverThePlayersOwnScreenTakesItsPlace) {
+  struct TCase {
+    const char* From;
+    TDiplomacyStatus Offered;
+    bool MoneyWindowOver;
+  };
+  for (const TCase& c : {TCase{"drifters", dsAlly, false}, TCase{"riverfolk", dsNeutral, true}}) {
+    SCOPED_TRACE(c.From);
+    TDiplomacyOffer* offer = OfferFrom(c.From, c.Offered);
+    ASSERT_NE(offer, nullptr);
+    std::int32_t zone = 0;
+    {
+      TLobbyReadLock lock(Lobby());
+      for (std::int32_t z = 1; z <= Game().ZonesCount() && zone == 0; ++z)
+        if (Game().GetZoneData(z)->Owner() == &Fraction(c.From)) zone = z;
+    }
+    ASSERT_NE(zone, 0);
+    const std::int32_t money = Player().GetResources(TFractionResources::frMoney);
+    bool moneyWindowShown = false, answerable = false;
+    const auto replay = [&] {
+      WhenShown(Form_Diplomacy, [&] {
+        answerable = Form_Diplomacy->BTN_Accept->Visible() && Form_Diplomacy->BTN_Reject->Visible();
+        Form_Diplomacy->BTN_BackClick(nullptr);
+      });
+      offer->AutoPlay();
+    };
+    WhenShown(Form_Diplomacy, [&] {
+      if (!c.MoneyWindowOver) return replay();
+      WhenShown(Window_DiplomacyMoney, [&] {
+        moneyWindowShown = true;
+        replay();
+      });
+      Form_Diplomacy->BTN_Send_MoneyClick(nullptr);
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    EXPECT_EQ(moneyWindowShown, c.MoneyWindowOver);
+    EXPECT_TRUE(answerable);
+    ASSERT_NE(offer->Reply(), nullptr);
+    EXPECT_FALSE(offer->Reply()->IsApply()) << "closed unanswered, it is refused";
+    EXPECT_FALSE(fMain->ErrorVisible()) << fErrorMsg->L_Text->Caption();
+    EXPECT_TRUE(fMain->IsGameNotLocked()) << "the world is back";
+    EXPECT_EQ(Player().GetResources(TFractionResources::frMoney), money);
+  }
 }
 
 // An offer shown to its addressee: the words and the two answers inside the message box, above
