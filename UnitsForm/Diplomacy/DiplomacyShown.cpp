@@ -43,8 +43,9 @@ void AutoPlayToAddressee(TEvent& AEvent) {
 }
 
 // Fills the diplomacy screen for AEvent with AFill and shows it, with the creator's voice
-// AVoice when the replay shows it. A late step of the replay may find the player on the screen
-// himself (from a zone's menu): the event takes its place, and what stands over it goes too.
+// AVoice when the replay shows it. A step the world's timer takes (the replay of the game's end,
+// say) may find the player on the screen himself, from a zone's menu: the event takes its place,
+// and what stands over it goes too.
 template <class TEvent, class TFill>
 void ShowOnScreen(TEvent& AEvent, bool AIsAutoPlay, TFill AFill, const std::string& AVoice) {
   if (!Form_Diplomacy || !AEvent.EventCreator() || !AEvent.OtherFraction()) return;
