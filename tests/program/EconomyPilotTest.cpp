@@ -109,15 +109,6 @@ protected:
   }
   // The steps that turn the wheel over the game log, a notch a pass toward the row ARow, until
   // the frame shows that row whole, as a player scrolls back to an older row.
-  static void ScrollLogTo(TPilot& APilot, const std::string& AName, TPilot::TGridRow ARow) {
-    APilot.WaitFor(AName, [ARow, shows = TPilot::FrameShowsGridRow("Form_World.clGameLog", ARow)] {
-      if (shows()) return true;
-      const TCGStringGrid& log = *Form_World->clGameLog;
-      const std::int32_t top = log.GetLine(log.Width() / 2, log.HeaderHeight());
-      TPilot::PushWheel("Form_World.clGameLog", ARow(log) <= top ? 1 : -1);
-      return false;
-    });
-  }
   // The log's row of the history's event that AIs picks; -1 while there is none.
   static std::int32_t LogRowOf(const TCGStringGrid& ALog, const std::function<bool(const TBaseEvent&)>& AIs) {
     TGameHistoryLog* history = TGameEngine::Events();
@@ -409,7 +400,7 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
   EndTurn(pilot, 2);
   pilot.WaitFor("the drifters answered", [] { return ReplyRow(*Form_World->clGameLog) >= 0; });
   OpenLog(pilot);
-  ScrollLogTo(pilot, "the answer's row is drawn", ReplyRow);
+  pilot.WaitFor("the answer's row is drawn", GameLogShowsRow(ReplyRow));
   pilot.ClickAt("Form_World.clGameLog", "click the answer's row", TPilot::GridCell(0, ReplyRow))
       .WaitFor("the answer is shown", TPilot::DialogIsCurrent("Form_Diplomacy"))
       .Screenshot(Shot("diplomacy-answer.png"))
@@ -431,7 +422,7 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     return PlayerHas([](auto&) { return Game().GetZoneData(kFirstZone)->Owner()->Identificator() == "Mutants"; });
   });
   OpenLog(pilot);
-  ScrollLogTo(pilot, "the raid's row is drawn", RaidRow);
+  pilot.WaitFor("the raid's row is drawn", GameLogShowsRow(RaidRow));
   pilot.Screenshot(Shot("game-log.png"))
       .ClickAt("Form_World.clGameLog", "click the raid's row", TPilot::GridCell(0, RaidRow))
       .WaitFor("the raid is shown", TPilot::DialogIsCurrent("Form_AtackResult"))

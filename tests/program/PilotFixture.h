@@ -72,6 +72,18 @@ inline TPilot::TCondition PlayersTurnPastTheNews() {
   return [] { return !DismissNews() && PlayersTurn(); };
 }
 
+// The game log is drawn with its row ARow whole; until then each pass turns the wheel over it a
+// notch towards the row (a window that opens meanwhile may take a notch, not the whole turn).
+inline TPilot::TCondition GameLogShowsRow(TPilot::TGridRow ARow) {
+  return [ARow, shows = TPilot::FrameShowsGridRow("Form_World.clGameLog", ARow)] {
+    if (shows()) return true;
+    const TCGStringGrid& log = *Form_World->clGameLog;
+    const std::int32_t top = log.GetLine(log.Width() / 2, log.HeaderHeight());
+    TPilot::PushWheel("Form_World.clGameLog", ARow(log) <= top ? 1 : -1);
+    return false;
+  };
+}
+
 // One pass of a player who ends turns: answers what asks, refuses what the computers offer,
 // dismisses what shows, ends the turn. Acts at most once every few passes, so the last click
 // has been taken first.

@@ -35,8 +35,7 @@ namespace screentourtest {
 
 // The layout and the colours are checked in the release build; under AddressSanitizer one
 // configuration runs (what opening every screen and pointing at one item of each kind does to
-// memory); under ThreadSanitizer none (the
-// other pilot tests run the program's threads there).
+// memory); under ThreadSanitizer none (the other pilot tests run the program's threads there).
 #if defined(__has_feature)
 #define TV_TOUR_SANITIZED_BY(AKind) __has_feature(AKind)
 #else

@@ -170,17 +170,10 @@ TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
         if (index >= 0) newestDay = TGameEngine::Events()->GetEvent(index)->EventStep();
       })
       .Screenshot(logShot)
-      // A notch a pass until the row shows: a late window of the replay may take a turn of it.
-      .WaitFor("the log's first row is drawn whole",
-               [shows = TPilot::FrameShowsGridRow("Form_World.clGameLog", FirstRow)] {
-                 return shows() || (TPilot::PushWheel("Form_World.clGameLog", 1), false);
-               })
+      .WaitFor("the log's first row is drawn whole", GameLogShowsRow(FirstRow))
       .Do("note whether the newest row shows",
           [&] { newestHiddenAtTheTop = !TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow)(); })
-      .WaitFor("the log's newest row again",
-               [shows = TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow)] {
-                 return shows() || (TPilot::PushWheel("Form_World.clGameLog", -1), false);
-               })
+      .WaitFor("the log's newest row again", GameLogShowsRow(NewestRow))
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
