@@ -189,6 +189,10 @@ void TCGEdit::KeyDown(std::uint16_t& Key, TShiftState Shift) {
     case VK_HOME: MoveCaret(0, Shift); return;
     case VK_LEFT: MoveCaret(caret - StepBack(text, caret), Shift); return;
     case VK_RIGHT: MoveCaret(caret + StepForward(text, caret), Shift); return;
+    case 'A':
+      // Ctrl+A as in every other field the player knows; the letter itself comes as a character.
+      if (Shift == TShiftState{ssCtrl}) SelectAll();
+      return;
     default: return;
   }
 }

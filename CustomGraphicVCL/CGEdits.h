@@ -27,6 +27,8 @@ public:
   std::string SelText() const;
   // Replaces the selection; the caret follows the inserted text.
   void SetSelText(const std::string& Value);
+  // The whole text, the caret at its end (also Ctrl+A).
+  void SelectAll();
   // The two ends: the start and the moving end (the caret).
   const TTextPosition& SelectionStart() const { return FSelStart; }
   const TTextPosition& SelectionEnd() const { return FSelEnd; }
@@ -62,7 +64,6 @@ protected:
   void DblClick() override;
   // The caret position of symbol Index (clamped to the text).
   TTextPosition PositionOf(std::int32_t Index);
-  void SelectAll();
   std::u16string Text16() const;
 
 private:

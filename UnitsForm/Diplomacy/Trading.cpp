@@ -136,7 +136,12 @@ void TWindow_Trading::BTN_TradingClick(TObject*) {
   event->SetNameResOrGood(FGoods);
   event->SetIsBuy(FIsBuy);
   event->SetCount(ValueGoods->Value());
-  if (!SubmitOrShowRefusal(std::move(event))) return;
+  if (!SubmitOrShowRefusal(std::move(event))) {
+    // The keys come back to the refused count: it stands selected, so the next digit replaces
+    // it rather than joining it.
+    ValueGoods->SelectAll();
+    return;
+  }
   Form_Market->UpdatePlayerGoods();
   Close();
 }

@@ -38,6 +38,18 @@ constexpr std::int32_t kFieldWidth = 230;
 constexpr std::int32_t kFieldHeight = 34;
 constexpr TColor kSelection = 0x808080;
 
+// The port as the player typed it. A number put back within 1..65535 as it is typed (65535 for
+// a sixth digit) would host the game where nobody looks; hosting refuses a port outside them
+// with the reason instead. The arrows and the wheel still step within the bounds.
+class TPortEdit : public TCGSpinEdit {
+public:
+  using TCGSpinEdit::TCGSpinEdit;
+  void Dispatch(TMessage& AMessage) override {
+    if (AMessage.Msg == CM_TEXTCHANGED) TCGEdit::Dispatch(AMessage);
+    else TCGSpinEdit::Dispatch(AMessage);
+  }
+};
+
 TCGLabel* TypeLabel(TCGLabel* ALabel, TCGFontGenerator* AFont, TRect ABounds, bool AWrap) {
   PlaceLabel(ALabel, AFont, ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height(), clWhite);
   ALabel->SetWordWrap(AWrap);
@@ -86,7 +98,7 @@ void TForm_MultiPlayerType::DesignLayout() {
   CGPanelHost->SetBounds(kRight, 244, kRightWidth, 92);
   L_Text4 = TypeLabel(Design<TCGLabel>("L_Text4", CGPanelHost), text, Bounds(0, 0, kRightWidth, 30), false);
   L_Text5 = TypeLabel(Design<TCGLabel>("L_Text5", CGPanelHost), text, Bounds(0, 40, kFieldLeft - 10, kFieldHeight), false);
-  sePort = Design<TCGSpinEdit>("sePort", CGPanelHost);
+  sePort = Design<TPortEdit>("sePort", CGPanelHost);
   sePort->SetBounds(kFieldLeft, 40, kFieldWidth, kFieldHeight);
   sePort->SetFontGenerator(text);
   sePort->SetBackground(black.Get());
@@ -207,10 +219,17 @@ void TForm_MultiPlayerType::BTN_HotSeatClick(TObject*) {
 void TForm_MultiPlayerType::BTN_LocalHostClick(TObject*) {
   PlayClickSound();
   if (RefusedInDebug()) return;
+  std::int32_t port = 0;
+  if (!TryStrToInt(sePort->Text(), port) || port < sePort->MinValue() || port > sePort->MaxValue()) {
+    ShowMessage(GetTextFromFile("[Form_MultiplayerTypeSelect].Message_3"));
+    // Back in the field, the refused port stands selected for the next one typed.
+    sePort->SelectAll();
+    return;
+  }
   SaveGameSettingsFile();
   // No firewall is managed here: the README tells a host which port to open.
-  const auto port = static_cast<std::uint16_t>(sePort->Value());
-  TGameEngine::SetLobby(TLobbyPtr(new TLobbyIPHostInterface(fMain->Discord(), FNetworkInterfaces.get(), port)));
+  TGameEngine::SetLobby(TLobbyPtr(
+      new TLobbyIPHostInterface(fMain->Discord(), FNetworkInterfaces.get(), static_cast<std::uint16_t>(port))));
   Form_MultiplayerSettings->ShowForm();
 }
 

@@ -311,13 +311,20 @@ void TWindow_SavesList::ShowPreview(const std::string& APath) {
 void TWindow_SavesList::BTN_SaveClick(TObject*) {
   PlayClickSound();
   const std::string name = E_SaveName->Text();
+  const std::int32_t selStart = E_SaveName->SelStart(), selLength = E_SaveName->SelLength();
+  bool saved = false;
   if (!name.empty()) {
     if (!IsSaveName(name))
       ShowMessage(GetTextFromFile("[Window_SaveList].BadName"));
-    else if (SaveGameCore(name))
+    else if ((saved = SaveGameCore(name)))
       ShowMessage(GetTextFromFile("[Window_SaveList].Message1"));
   }
   LoadList();
+  if (saved) return;
+  // A refused name or a declined overwrite leaves the name as typed, to be mended, not typed again.
+  E_SaveName->SetText(name);
+  E_SaveName->SetSelStart(selStart);
+  E_SaveName->SetSelLength(selLength);
 }
 
 bool TWindow_SavesList::SaveGameCore(const std::string& nameSave) {

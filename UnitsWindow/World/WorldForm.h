@@ -216,6 +216,8 @@ class TForm_World : public TCGFrame {
   // Output (view) to map coordinates.
   TPoint GetGMCoords(std::int32_t X, std::int32_t Y) const;
   void HighlightProvince(std::int32_t X, std::int32_t Y);
+  // The pointer is over no zone: none stays tinted or hinted.
+  void LeaveProvince();
   void Border_MouseEnter(TObject* Sender);
   void Border_MouseLeave(TObject* Sender);
   void ScrollTimerTimer();

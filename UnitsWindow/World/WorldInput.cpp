@@ -110,7 +110,20 @@ void TForm_World::WorldMapMouseEnter(TObject*) { MouseInMap = true; }
 
 void TForm_World::WorldMapMouseLeave(TObject*) {
   MouseInMap = false;
+  LeaveProvince();
+}
+
+void TForm_World::LeaveProvince() {
+  // Left for a window, the rest of the screen or ground of no zone: a tint or a hint kept would
+  // stand for the next player too, over a zone nobody points at.
   HideProvinceHint();
+  Province = 0;
+  {
+    std::lock_guard lock(FMapLock);
+    if (!FGlobalMap->AutoBacklight()) return;
+    FGlobalMap->StopBacklight();
+  }
+  Invalidate();
 }
 
 void TForm_World::HighlightProvince(std::int32_t X, std::int32_t Y) {
@@ -121,7 +134,11 @@ void TForm_World::HighlightProvince(std::int32_t X, std::int32_t Y) {
     point = GetGMCoords(X, Y);
     Province = FGlobalMap->GetAreaAt(point);
   }
-  if (Province != 0) EnableProvinceHint();
+  if (Province == 0) {
+    LeaveProvince();
+    return;
+  }
+  EnableProvinceHint();
   if (Province == previous) return;
   {
     std::lock_guard lock(FMapLock);
@@ -150,7 +167,11 @@ void TForm_World::WorldMapMouseMove(TObject*, TShiftState, int X, int Y) {
     }
     Invalidate();
   }
-  if (out.X < 0 || out.Y < 0 || out.X >= FGlobalMap->OutWidth() || out.Y >= FGlobalMap->OutHeight()) return;
+  if (out.X < 0 || out.Y < 0 || out.X >= FGlobalMap->OutWidth() || out.Y >= FGlobalMap->OutHeight()) {
+    // Beside a map smaller than the view.
+    LeaveProvince();
+    return;
+  }
   // A purely horizontal or vertical move keeps the hint's delay running.
   if (out.X != Last.X && out.Y != Last.Y) Time = 0;
   Last = out;

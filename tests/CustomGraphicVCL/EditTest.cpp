@@ -65,6 +65,15 @@ TEST_F(EditTest, TypingMovesTheCaretAndReplacesTheSelection) {
   EXPECT_EQ(FEdit->SelLength(), 0);
   Type("\t\x1b");  // control characters type nothing
   EXPECT_EQ(FEdit->Text(), "d");
+  // Ctrl+A takes the whole text: Backspace then empties the field, a letter replaces it.
+  Type("ef");
+  Key('A', {ssCtrl});
+  Key(VK_BACK);
+  EXPECT_EQ(FEdit->Text(), "");
+  Type("gh");
+  Key('A', {ssCtrl});
+  Type("i");
+  EXPECT_EQ(FEdit->Text(), "i");
 }
 
 TEST_F(EditTest, KeysEditAndMoveTheCaret) {
@@ -94,6 +103,9 @@ TEST_F(EditTest, KeysEditAndMoveTheCaret) {
       {"home", "abcd", 3, 3, VK_HOME, {}, "abcd", 0, 0, 0},
       {"shift+home", "abcd", 3, 3, VK_HOME, {ssShift}, "abcd", 0, 3, 0},
       {"enter is left to the screens", "abcd", 2, 2, VK_RETURN, {}, "abcd", 2, 0, 0},
+      {"ctrl+a selects all", "abcd", 2, 2, 'A', {ssCtrl}, "abcd", 0, 4, 0},
+      {"ctrl+a over a selection", "abcd", 3, 1, 'A', {ssCtrl}, "abcd", 0, 4, 0},
+      {"ctrl+shift+a is no ctrl+a", "abcd", 2, 2, 'A', {ssCtrl, ssShift}, "abcd", 2, 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

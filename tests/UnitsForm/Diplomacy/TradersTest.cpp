@@ -21,6 +21,7 @@
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
+#include "platform/Input.h"
 #include "tests/UnitsForm/Zone/EconomyFixture.h"
 
 namespace {
@@ -163,6 +164,37 @@ TEST_F(TradersScreenTest, ASaleAtTheMarketPaysAtTheTradersPriceAndTheListShowsTh
   EXPECT_EQ(Stock("scrap"), 2);
   EXPECT_EQ(Resource(TFractionResources::frMoney), 1000 + 3 * price);
   EXPECT_EQ(listed, "2");
+}
+
+TEST_F(TradersScreenTest, AfterARefusedCountTheCountIsSelectedSoTheNextDigitReplacesIt) {
+  SetStock("scrap", 5);
+  const TGoodsInfo& scrap = *Game().Scenario().GetGoodsByName("scrap");
+  std::string refusal = "none", typed;
+  bool keyboard = false;
+  WhenShown(Form_Market, [&] {
+    WhenShown(Window_Trading, [&] {
+      // The player types 0 over the count and presses Enter: the refusal is closed and the
+      // keys go on into the count.
+      FPlatform.Type(Window(), "0");
+      Pump();
+      refusal = MessageOf([&] {
+        PostKey(VK_RETURN);
+        Pump();
+      });
+      keyboard = fMain->cgsMainScene->KeyControl() == Window_Trading->ValueGoods;
+      FPlatform.Type(Window(), "2");
+      Pump();
+      typed = Window_Trading->ValueGoods->Text();
+      Window_Trading->BTN_BackClick(nullptr);
+    });
+    Form_Market->PlayerGoodsClick(Form_Market->sbPlayerList->FindComponent("Goods_" + std::to_string(scrap.Index())));
+    Form_Market->BTN_BackClick(nullptr);
+  });
+  Form_SelectTrader->SelectedTrader("YourGroup", OwnZone().ZoneIndex());
+  EXPECT_EQ(refusal, Text("[Window_Trading].Message_1"));
+  EXPECT_TRUE(keyboard) << "the count has the keyboard again";
+  EXPECT_EQ(typed, "2") << "not 02: the refused count was selected";
+  EXPECT_EQ(Stock("scrap"), 5);
 }
 
 }  // namespace

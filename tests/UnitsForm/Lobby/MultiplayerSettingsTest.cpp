@@ -8,6 +8,7 @@
 
 #include "FileManagerUtils/EngineSettings.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "platform/Input.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 
 namespace {
@@ -177,6 +178,68 @@ TEST_F(MultiplayerSettingsTest, TheTypeScreenWaitsForTheAddressesAndEscReturnsTo
   PostKey(VK_ESCAPE);
   Pump();
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+}
+
+TEST_F(MultiplayerSettingsTest, APortOutOfRangeIsRefusedWithTheReasonAndStandsAsTyped) {
+  OpenTypeScreen();
+  TCGSpinEdit& port = *Form_MultiPlayerType->sePort;
+  const auto key = [this](std::uint16_t AKey, TShiftState AShift = {}) {
+    FPlatform.KeyDown(Window(), AKey, AShift);
+    FPlatform.KeyUp(Window(), AKey, AShift);
+    Pump();
+  };
+  const std::string reason = GetTextFromFile("[Form_MultiplayerTypeSelect].Message_3");
+  // What a click on Host says; the message opens in the pass that delivers the click and is
+  // closed in the first pass of its loop.
+  const auto hostSays = [this] {
+    auto said = std::make_shared<std::string>();
+    AfterNextPass([said] {
+      if (!fMain->CurrentDialogIs(Window_Msg)) return;
+      *said = Window_Msg->L_Text->Caption();
+      Window_Msg->BTN_NextClick(nullptr);
+    });
+    PostClick(*Form_MultiPlayerType->BTN_LocalHost);
+    Pump();
+    return *said;
+  };
+  const struct {
+    const char* Typed;  // after Ctrl+A, or at the end of the port shown when it starts with "+"
+    const char* Shown;
+  } cases[] = {{"+32001", "2717032001"}, {"65536", "65536"}, {"0", "0"}, {"-1", "-1"}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    port.SetValue(TForm_MultiPlayerType::kDefaultPort);
+    PostClick(port);
+    Pump();
+    ASSERT_EQ(fMain->cgsMainScene->KeyControl(), &port);
+    std::string typed = c.Typed;
+    if (!typed.empty() && typed[0] == '+') {
+      key(VK_END);
+      typed.erase(0, 1);
+    } else {
+      key('A', {ssCtrl});
+      key(VK_BACK);
+    }
+    FPlatform.Type(Window(), typed);
+    Pump();
+    ASSERT_EQ(port.Text(), c.Shown) << "the field holds what was typed";
+    EXPECT_EQ(hostSays(), reason);
+    EXPECT_EQ(TGameEngine::Lobby(), nullptr) << "no game is hosted";
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+    EXPECT_EQ(port.Text(), c.Shown);
+    EXPECT_EQ(fMain->cgsMainScene->KeyControl(), &port) << "the keys go back to the port";
+  }
+  // The refused port stands selected: the next one typed replaces it and is hosted on.
+  const std::uint16_t free = FreeLoopbackPort();
+  FPlatform.Type(Window(), std::to_string(free));
+  Pump();
+  ASSERT_EQ(port.Text(), std::to_string(free));
+  PostClick(*Form_MultiPlayerType->BTN_LocalHost);
+  Pump();
+  ASSERT_TRUE(fMain->CurrentDialogIs(Form_MultiplayerSettings));
+  auto* host = dynamic_cast<TLobbyIPHost*>(TGameEngine::Lobby());
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->Port(), free);
 }
 
 class MultiplayerDebugTest : public MultiplayerSettingsTest {

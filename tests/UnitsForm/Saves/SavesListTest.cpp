@@ -158,6 +158,13 @@ TEST_F(SavesListTest, ANameIsRefusedWithTheReasonThatFitsIt) {
     EXPECT_EQ(ClickSave(), std::vector<std::string>{c.Said});
     std::error_code error;  // a name too long for the disk is no file either
     EXPECT_EQ(fs::exists(SavesFolder() / (LowerCase(c.Name) + ".qors"), error), c.Saved);
+    // A saved name makes room for the next; a refused one stays as typed, to be mended.
+    EXPECT_EQ(name.Text(), c.Saved ? "" : c.Name);
+    if (c.Typed && !c.Saved) {
+      PostKey(VK_BACK);
+      Pump();
+      EXPECT_EQ(name.Text(), c.Name.substr(0, c.Name.size() - 1)) << "the keys go on at the end of the name";
+    }
   }
 }
 
@@ -417,6 +424,7 @@ TEST_F(SavesListTest, SavingAsksBeforeWritingOverASaveAndARefusalKeepsIt) {
   EXPECT_EQ(Answering(false, [] { Window_SavesList->BTN_SaveClick(nullptr); }), std::vector<std::string>{overwrite});
   EXPECT_EQ(TSaveFiles::MainIni(t1), TSaveFiles::Header(9)) << "refused: the old save stays";
   EXPECT_EQ(Entries(), (std::vector<std::string>{"alpha", "beta", "t1"}));
+  EXPECT_EQ(Window_SavesList->E_SaveName->Text(), "t1") << "the name stays for another try";
 
   // A double click on a save in save mode saves under its name, asking too.
   Select("t1");

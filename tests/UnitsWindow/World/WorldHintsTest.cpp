@@ -231,10 +231,16 @@ TEST_F(WorldHintsTest, AScreenOpenedOverTheWorldTakesItsTooltipAndZoneHintAway) 
     hover(*c.Hovered);
     for (std::int32_t i = 0; i < c.Ticks; ++i) Advance(500);
     ASSERT_TRUE(c.Hint->Visible());
-    // The mouse rests where it was; a screen opens over the world.
+    const bool zone = c.Hovered == Form_World->oglWorldMap;
+    // A zone under the pointer is tinted as well.
+    const auto tinted = [] { return Form_World->GlobalMap().AutoBacklight() != nullptr; };
+    EXPECT_EQ(tinted(), zone);
+    // The mouse rests where it was; a screen opens over the world (in hot seat the next
+    // player's start of the turn).
     TLoggedScreen* top = Screen("Covering");
     fMain->ShowDialog(top, false, nullptr);
     EXPECT_FALSE(c.Hint->Visible());
+    EXPECT_FALSE(tinted()) << "the zone stays tinted under the screen";
     Advance(500);
     Advance(500);
     EXPECT_FALSE(c.Hint->Visible()) << "shown again under the screen";
@@ -242,11 +248,13 @@ TEST_F(WorldHintsTest, AScreenOpenedOverTheWorldTakesItsTooltipAndZoneHintAway) 
     delete top;
     Pump();
     EXPECT_FALSE(c.Hint->Visible()) << "back, stale, once the screen closed";
-    // The next time the mouse comes it shows as before.
+    EXPECT_FALSE(tinted()) << "tinted, stale, once the screen closed";
+    // The next time the mouse comes, to the very same zone, it shows as before.
     hover(*c.Away);
     hover(*c.Hovered);
     for (std::int32_t i = 0; i < c.Ticks; ++i) Advance(500);
     EXPECT_TRUE(c.Hint->Visible());
+    EXPECT_EQ(tinted(), zone);
   }
 }
 

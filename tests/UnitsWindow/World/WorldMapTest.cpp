@@ -75,6 +75,33 @@ TEST_F(WorldMapTest, ASmallMapIsCentredTheWheelStopsAtItsLimitsAndClicksBesideIt
   EXPECT_FALSE(Form_World->FormMouseWheelUp());
   EXPECT_FALSE(Form_World->FormMouseWheelDown());
   EXPECT_EQ(Map().Scale(), 0);
+  // The pointer over a zone tints it and, two ticks later, names it; moved beside the map, onto
+  // the view's empty part, it leaves neither behind, and back on the zone both come again.
+  const auto pointAt = [&](TPoint AAt) {
+    const TRect r = view.GetClientRectWithOffset();
+    FPlatform.MouseMove(Window(), {r.Left + AAt.X, r.Top + AAt.Y});
+    Pump();
+  };
+  const std::int32_t hovered = Active().Zones()[0]->ZoneIndex();
+  const TPoint onZone = ControlPoint(Map().GetAreaCenter(hovered));
+  const TPoint beside{Map().OffsetX() - view.Left() - 5, view.Height() / 2};
+  pointAt(onZone);
+  Advance(500);
+  Advance(500);
+  ASSERT_NE(Map().AutoBacklight(), nullptr);
+  EXPECT_EQ(Map().AutoBacklight()->Area(), hovered);
+  ASSERT_TRUE(Form_World->HintPanel->Visible());
+  pointAt(beside);
+  ASSERT_TRUE(Form_World->MouseInMap) << "the point beside the map lies on the map's control";
+  EXPECT_EQ(Map().AutoBacklight(), nullptr);
+  Advance(500);
+  Advance(500);
+  EXPECT_FALSE(Form_World->HintPanel->Visible());
+  pointAt(onZone);
+  Advance(500);
+  Advance(500);
+  EXPECT_NE(Map().AutoBacklight(), nullptr);
+  EXPECT_TRUE(Form_World->HintPanel->Visible());
   // A click left of the map's output is no click on it.
   Form_World->Province = 0;
   Form_World->WorldMapMouseUp(nullptr, mbLeft, {}, Map().OffsetX() - view.Left() - 5, view.Height() / 2);

@@ -136,7 +136,7 @@ TEST_F(WorldSetupTest, TheHintsComeFromTheLanguageAndTheScenariosGoods) {
     TLobbyReadLock lock(lobby);
     const std::string veterans = lobby.GetActivePlayer()->UnitTemplates(TTypeRecruit::trVeteran).Title;
     ASSERT_FALSE(veterans.empty());
-    EXPECT_EQ(hintOf(TFractionResources::frVeteran), veterans + " ready to hire, and their limit");
+    EXPECT_EQ(hintOf(TFractionResources::frVeteran), veterans + " ready to hire, and the limit of their daily growth");
   }
   EXPECT_EQ(Form_World->Icon_Time->Hint(), "Time left in the turn");
   EXPECT_EQ(Form_World->MBTN_Options->Hint(), "Options");
