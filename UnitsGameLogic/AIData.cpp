@@ -379,7 +379,8 @@ TFractionAIData& TFractionStartDayHost::AIDataOf(TFractionData& AFraction) {
 
 void TFractionStartDayHost::DoProcess() {
   TFractionStartDayBase::DoProcess();
-  if (!FFraction || RunningLobby().IsActivePlayerFraction(FFraction->FractionIndex())) return;
+  // Who plays was decided as the turn was ordered and told the others with the event.
+  if (!FFraction || !FComputerPlays) return;
   AIDataOf(*FFraction).ProcessAI();
 }
 
@@ -396,7 +397,7 @@ void TFractionStartDayHost::ResumeTurn(TFractionData& AFraction) {
 
 std::string TAICheatMoneyEvent::CheckResources() {
   if (std::string refusal = CreatorRefusal(FEventCreator); !refusal.empty()) return refusal;
-  if (RunningLobby().IsActivePlayerFraction(FEventCreator->FractionIndex()))
+  if (!RunningLobby().ComputerPlays(FEventCreator->FractionIndex()))
     return "Читерскими деньгами пользуется игрок, вместо бота";
   return {};
 }

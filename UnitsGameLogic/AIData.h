@@ -201,9 +201,10 @@ private:
   TEnumArray<TAIBlock, std::atomic<std::int32_t>> FActed{};
 };
 
-// The start of a fraction's turn on the machine that runs the computer players: a fraction no
-// player slot plays gets its knowledge object (made on its first turn) and runs its AI. A lobby
-// of another kind derives its own start of turn from this one and installs it the same way.
+// The start of a fraction's turn on the machine that runs the computer players: a turn the
+// computer plays (ComputerPlays, decided as the turn was ordered) gets the fraction's knowledge
+// object (made on its first computer turn) and runs its AI. A lobby of another kind derives
+// its own start of turn from this one and installs it the same way.
 class TFractionStartDayHost : public TFractionStartDayBase {
   TV_EVENT_CLASS(TFractionStartDayHost, TFractionStartDayBase)
 
@@ -224,7 +225,7 @@ class TAICheatMoneyEvent : public TOnePlayerEvent {
   TV_EVENT_CLASS(TAICheatMoneyEvent, TOnePlayerEvent)
 
 public:
-  // Refused for a fraction that a player slot plays.
+  // Refused unless the computer plays the creator (TLobbyBase::ComputerPlays).
   std::string CheckResources() override;
   void DoProcess() override;
   std::string GetMessage() const override;

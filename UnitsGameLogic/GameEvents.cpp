@@ -184,6 +184,21 @@ std::string TFractionStartDayBase::GetMessage() const { return GameText("[GameLo
 
 std::string TFractionStartDayBase::GetName() const { return FractionName(FFraction); }
 
+void TFractionStartDayBase::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TGlobalEvent::ProcessConvertation(AStream, IsRead);
+  if (IsRead)
+    FComputerPlays = AStream.ReadBool("ComputerPlays", false);
+  else
+    AStream.WriteValue("ComputerPlays", FComputerPlays);
+}
+
+void TFractionStartDayBase::ActualizeSeed() {
+  TGlobalEvent::ActualizeSeed();
+  // Decided once, where the turn is ordered, and carried with the event: every machine then
+  // knows who plays the turn from the event, whatever it has heard of the slot's connection.
+  FComputerPlays = FFraction && !RunningLobby().IsActivePlayerFraction(FFraction->FractionIndex());
+}
+
 void TNewDayStarted::Create() {
   TGameEvent::Create();
   FEventStep = CheckedAdd(FEventStep, 1);

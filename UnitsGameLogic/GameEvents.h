@@ -212,9 +212,21 @@ class TFractionStartDayBase : public TGlobalEvent {
   TV_EVENT_CLASS(TFractionStartDayBase, TGlobalEvent)
 
 public:
+  // The computer plays the turn, as the machine that ordered it decided.
+  bool ComputerPlays() const { return FComputerPlays; }
+  void SetComputerPlays(bool Value) { FComputerPlays = Value; }
+
   void DoProcess() override;
   std::string GetMessage() const override;
   std::string GetName() const override;
+  // Adds "ComputerPlays" (absent from older saves: false).
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
+  // The base stamp; then who plays the turn: the computer unless a player slot that takes
+  // part holds the fraction.
+  void ActualizeSeed() override;
+
+protected:
+  bool FComputerPlays = false;
 };
 
 // The start of the next day; it carries the day it starts.

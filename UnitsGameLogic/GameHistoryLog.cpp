@@ -101,15 +101,27 @@ std::int32_t TGameHistoryLog::EventIndexOfDay(std::int32_t Index) {
   return GetFirstEventOfDay(Index <= 0 ? GameCurrentDay() + Index : Index);
 }
 
+const TFractionStartDayBase* TGameHistoryLog::LastStartTodayLocked(std::int32_t ADay, std::int32_t AFraction) const {
+  if (ADay < FFirstDay) return nullptr;
+  const auto first = static_cast<std::size_t>(FirstEventOfDayLocked(ADay));
+  for (std::size_t i = FEvents.size(); i > first; --i) {
+    const auto* start = dynamic_cast<const TFractionStartDayBase*>(FEvents[i - 1].get());
+    if (start && start->Fraction() && FractionIndexOf(start->Fraction()) == AFraction) return start;
+  }
+  return nullptr;
+}
+
 bool TGameHistoryLog::IsAlreadyPlay(std::int32_t AFraction) {
   const std::int32_t day = GameCurrentDay();
   TLock lock(*this);
-  if (day < FFirstDay) return false;
-  for (std::size_t i = static_cast<std::size_t>(FirstEventOfDayLocked(day)); i < FEvents.size(); ++i) {
-    const auto* start = dynamic_cast<const TFractionStartDayBase*>(FEvents[i].get());
-    if (start && start->Fraction() && FractionIndexOf(start->Fraction()) == AFraction) return true;
-  }
-  return false;
+  return LastStartTodayLocked(day, AFraction) != nullptr;
+}
+
+bool TGameHistoryLog::IsComputerTurnToday(std::int32_t AFraction) {
+  const std::int32_t day = GameCurrentDay();
+  TLock lock(*this);
+  const TFractionStartDayBase* start = LastStartTodayLocked(day, AFraction);
+  return start && start->ComputerPlays();
 }
 
 void TGameHistoryLog::NextDay(std::int32_t ANewStep) {

@@ -21,6 +21,7 @@
 class TBaseEvent;
 class TGameStream;
 class T2PFloatEvent;
+class TFractionStartDayBase;
 
 // A pending replay request.
 enum class TSyncThreadState : std::uint8_t {
@@ -61,6 +62,8 @@ public:
   std::int32_t EventIndexOfDay(std::int32_t Index);
   // Whether fraction AFraction has started a turn today.
   bool IsAlreadyPlay(std::int32_t AFraction);
+  // Whether AFraction's last start of a turn today gave the turn to the computer.
+  bool IsComputerTurnToday(std::int32_t AFraction);
   // The new day ANewStep begins with the event about to be appended; the screen drops the
   // log lines before the previous day.
   void NextDay(std::int32_t ANewStep);
@@ -110,6 +113,8 @@ private:
 
   void FreeEvents();
   std::int32_t FirstEventOfDayLocked(std::int32_t ANewStep) const;
+  // AFraction's last start of a turn on day ADay, the current one; null without one.
+  const TFractionStartDayBase* LastStartTodayLocked(std::int32_t ADay, std::int32_t AFraction) const;
   // Handles FEvent for the viewer.
   void UIProcessEvent();
   void UITryAddToLog(TBaseEvent* AEvent, std::int32_t AIndex);

@@ -498,6 +498,12 @@ bool TLobbyBase::IsActivePlayerFraction(std::int32_t AFraction) {
   return slot >= 0 && PlayerIsActive(slot);
 }
 
+bool TLobbyBase::ComputerPlays(std::int32_t AFraction) {
+  if (!IsPlayerFraction(AFraction)) return true;
+  TGameHistoryLog* history = TGameEngine::Events();
+  return history && history->IsComputerTurnToday(AFraction);
+}
+
 bool TLobbyBase::TrySetPlayerFraction(std::int32_t APlayer, std::int32_t AFraction) {
   TLobbyWriteLock lock(*this, "TrySetPlayerFraction");
   if (FIsGameStarted || IsPlayerFraction(AFraction)) return false;

@@ -206,6 +206,11 @@ public:
   std::int32_t GetPlayerByFraction(std::int32_t AFraction);
   // The first slot holding AFraction takes part.
   bool IsActivePlayerFraction(std::int32_t AFraction);
+  // The computer plays AFraction: no player slot holds it, or its turn today began as the
+  // computer's (its player gone). Every machine gives the same answer in the same turn: the
+  // player list is the same everywhere, and the start of the turn carries who plays it as
+  // the machine that ordered it decided. Under the read lock.
+  bool ComputerPlays(std::int32_t AFraction);
   // False when the game has started or a slot holds AFraction already.
   bool TrySetPlayerFraction(std::int32_t APlayer, std::int32_t AFraction);
   bool IsHotseat() const { return IsLocalGame() && FMaxPlayersCount > 1; }

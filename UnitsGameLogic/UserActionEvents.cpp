@@ -437,11 +437,11 @@ std::string TTradeEvent::TraderRefusal() const {
   // "OtherGroup" is met in another's zone from the zone menu, whatever the day.
   if (!otherGroup && !TraderIsEnabled(FTrader, fraction.Game().CurrentStep())) return GameText("[Actions].TraderAway");
   // A player reaches a trader only through a contact that came off today; the computer trades
-  // with the best trader without one. A player's fraction is one the player list holds, which
-  // every machine that checks the trade holds alike through the game; whether its player is
-  // connected each machine learns at its own moment.
+  // with the best trader without one, also for a player gone. Whether the computer plays is
+  // what the start of the turn carries, alike on every machine; whether a player is connected
+  // each machine learns at its own moment.
   const TConnectWithTraderBase* contact = nullptr;
-  if (RunningLobby().IsPlayerFraction(fraction.FractionIndex())) {
+  if (!RunningLobby().ComputerPlays(fraction.FractionIndex())) {
     if (!TraderAvailableFor(FTrader, fraction)) {
       const std::int32_t need = GetParamTraderInt(FTrader, "Need", 0);
       const TGameData& game = fraction.Game();

@@ -119,10 +119,9 @@ void TSearchArtifactsBase::PostProcess() {
 std::string TSearchArtifactsBase::CheckResources() {
   if (std::string refusal = ZoneOwnerRefusal(FZone, FEventCreator); !refusal.empty()) return refusal;
   const TFractionData& fraction = *FEventCreator;
-  // A request may carry the flag; only a fraction no player holds searches without a unit.
+  // A request may carry the flag; only the computer searches without a unit.
   if (FIsAIAction)
-    return RunningLobby().IsActivePlayerFraction(fraction.FractionIndex()) ? GameText("[Actions].AIOnly")
-                                                                           : std::string();
+    return RunningLobby().ComputerPlays(fraction.FractionIndex()) ? std::string() : GameText("[Actions].AIOnly");
   FZoneInfo = FZone->Troops();
   std::string result;
   if (!FZone->IsEnabledManualSearch()) AddRefusal(result, GameText("[Other].Exception_26"));
@@ -534,8 +533,7 @@ std::string TBrainAlarmEventBase::CheckResources() {
   if (!present || zone < 1 || zone > game.ZonesCount() || game.GetZoneData(zone)->Owner() != FEventCreator)
     AddRefusal(result, GameText("[Actions].NotYourInstallation"));
   // The scenario may keep players' hands off an installation; the computer follows its profile.
-  // A player's fraction is one the player list holds, alike on every machine (as for a trade).
-  else if (!playersMay && RunningLobby().IsPlayerFraction(FEventCreator->FractionIndex()))
+  else if (!playersMay && !RunningLobby().ComputerPlays(FEventCreator->FractionIndex()))
     AddRefusal(result, GameText("[Form_PsyControl].FT_1"));
   if (FEventCreator->GetResources(R::frCommands) < constants.BrainControlChangeBasedCost())
     AddShortage(result, kCommands);

@@ -12,13 +12,13 @@
 
 namespace NetworkEventsCpp {
 
-// The start of a day of AFraction's slot while its player is away: the computer plays it.
-void MarkComputerPlayed(const TFractionData* AFraction) {
+// The start of a day of a player slot's fraction that the computer plays, its player away: as
+// the host decided when it ordered the start, so every machine marks it alike.
+void MarkComputerPlayed(const TFractionStartDayBase& AStart) {
   auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
-  if (!lobby || !AFraction) return;
-  const std::int32_t slot = lobby->GetPlayerByFraction(AFraction->FractionIndex());
-  if (slot >= 0 && slot < lobby->ClientInfoCount() && !lobby->PlayerIsActive(slot))
-    lobby->ClientStateInfo(slot).FAIIsPlayed = true;
+  if (!lobby || !AStart.Fraction() || !AStart.ComputerPlays()) return;
+  const std::int32_t slot = lobby->GetPlayerByFraction(AStart.Fraction()->FractionIndex());
+  if (slot >= 0 && slot < lobby->ClientInfoCount()) lobby->ClientStateInfo(slot).FAIIsPlayed = true;
 }
 
 // This machine's player has the turn now.
@@ -30,13 +30,13 @@ void ActivateOwnTurn(const TFractionData* AFraction) {
 }  // namespace NetworkEventsCpp
 
 void TFractionStartDayIPHost::DoProcess() {
-  NetworkEventsCpp::MarkComputerPlayed(FFraction);
+  NetworkEventsCpp::MarkComputerPlayed(*this);
   TFractionStartDayHost::DoProcess();
   NetworkEventsCpp::ActivateOwnTurn(FFraction);
 }
 
 void TFractionStartDayClient::DoProcess() {
-  NetworkEventsCpp::MarkComputerPlayed(FFraction);
+  NetworkEventsCpp::MarkComputerPlayed(*this);
   TFractionStartDayBase::DoProcess();
   if (FFraction && !FFraction->KnownData()) FFraction->SetKnownData(std::make_unique<TFractionKnownData>(FFraction));
   NetworkEventsCpp::ActivateOwnTurn(FFraction);

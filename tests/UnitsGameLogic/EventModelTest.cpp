@@ -234,6 +234,53 @@ TEST_F(EventModelTest, ANewDayCarriesTheDayItStarts) {
   EXPECT_EQ(History().GetFirstEventOfDay(6), index);
 }
 
+TEST_F(EventModelTest, TheStartOfATurnCarriesWhoPlaysItAsTheLobbyOrderedIt) {
+  // Fraction 1 is a slot's, fraction 2 the computer's: the lobby decides as it stamps.
+  std::vector<TFractionStartDayBase*> started;
+  for (const std::int32_t fraction : {1, 2}) {
+    std::unique_ptr<TFractionStartDayBase> start = GetEventFactory().CreateEvent<TFractionStartDayBase>();
+    start->SetFraction(Fraction(fraction));
+    started.push_back(start.get());
+    ASSERT_TRUE(Lobby().AddAndProcessEvent(std::move(start), true));
+  }
+  EXPECT_FALSE(started[0]->ComputerPlays());
+  EXPECT_TRUE(started[1]->ComputerPlays());
+  {
+    TLobbyReadLock lock(Lobby());
+    EXPECT_FALSE(Lobby().ComputerPlays(1));
+    EXPECT_TRUE(Lobby().ComputerPlays(2));
+  }
+  // Peers and saves carry it.
+  for (const std::string form : {"binary", "ini"})
+    for (TFractionStartDayBase* start : started) {
+      std::unique_ptr<TBaseEvent> read = RoundTrip(form, *start);
+      const auto* back = dynamic_cast<const TFractionStartDayBase*>(read.get());
+      ASSERT_NE(back, nullptr) << form;
+      EXPECT_EQ(back->ComputerPlays(), start->ComputerPlays()) << form;
+    }
+  // A start saved before it was carried reads as a person's turn (the player list decides).
+  const std::string file = "\\:userData\\older-start.ini";
+  {
+    TIniWriter writer(file);
+    writer.BeginBlock("GameEvent-0");
+    writer.WriteValue("Type", "TFractionStartDayBase");
+    writer.WriteValue("GameDay", std::int64_t{1});
+    writer.WriteValue("ProcessedEvent", true);
+    writer.WriteValue("RandSeed", std::int64_t{0});
+    writer.WriteValue("EventID", std::int64_t{1});
+    writer.WriteValue("Fraction", Fraction(2)->Identificator());
+    writer.EndBlock();
+  }
+  TIniReader reader(file);
+  reader.BeginBlock("GameEvent-0");
+  TLobbyReadLock lock(Lobby());
+  const std::unique_ptr<TBaseEvent> older = GetEventFactory().ReadEvent(reader);
+  const auto* start = dynamic_cast<const TFractionStartDayBase*>(older.get());
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->Fraction(), Fraction(2));
+  EXPECT_FALSE(start->ComputerPlays());
+}
+
 TEST_F(EventModelTest, ALogLineShowsTheEventsDayOrTodayForDayZero) {
   std::unique_ptr<TBaseEvent> blank = TFractionStartDayBase::ClassType().NewInstance();
   auto& start = dynamic_cast<TFractionStartDayBase&>(*blank);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <set>
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
@@ -77,6 +79,21 @@ protected:
     return false;
   }
 
+  // The fraction of each start of a turn APeer was sent and whether the computer plays it, up
+  // to AFraction's start of day ADay.
+  std::vector<std::pair<std::int32_t, bool>> StartsSent(TFakePeer& APeer, std::int32_t AFraction, std::int32_t ADay) {
+    std::vector<std::pair<std::int32_t, bool>> starts;
+    while (const auto frame = APeer.WaitFor(LOBBY_GameEvent)) {
+      TLobbyReadLock lock(Host());
+      const std::unique_ptr<TBaseEvent> event = ReadGameEventPayload(frame->Payload);
+      const auto* start = dynamic_cast<const TFractionStartDayBase*>(event.get());
+      if (!start || !start->Fraction()) continue;
+      starts.emplace_back(start->Fraction()->FractionIndex(), start->ComputerPlays());
+      if (start->Fraction()->FractionIndex() == AFraction && start->EventStep() == ADay) break;
+    }
+    return starts;
+  }
+
   std::string FEndStep;
   TFakePeer FWardens;
   TFakePeer FDrifters;
@@ -84,6 +101,14 @@ protected:
 
 TEST_F(HostTurnsTest, AnAbsentPlayersFractionIsMarkedAndPlayedByTheComputerDayAfterDay) {
   BeginWithTwoPeers();
+  {
+    // Parts to sell and no supplies: the Drifters' profile sells the one and buys the other.
+    TLobbyWriteLock lock(Host(), "HostTurnsTest");
+    TFractionData* drifters = Game().GetFractionData(kDrifters);
+    drifters->AddStock("lowparts", 5);
+    drifters->TakeStock("supplies", drifters->GetStock("supplies"));
+    drifters->SetResources(TFractionResources::frMoney, 5000);
+  }
   // The Drifters' player was removed: its fraction's turns go to the computer.
   Host().SetClientState(2, TClientState::psOffline);
   WardensEndTurn();
@@ -95,8 +120,17 @@ TEST_F(HostTurnsTest, AnAbsentPlayersFractionIsMarkedAndPlayedByTheComputerDayAf
   EXPECT_EQ(std::count(classes.begin(), classes.end(), "TFractionStartDayIPHost"), 4)
       << "Wardens, Drifters and Ashen on day 1, Wardens on day 2";
   EXPECT_EQ(std::count(classes.begin(), classes.end(), "TEndRoundEventMain"), 1);
-  // The player still in the game was sent the new day.
-  EXPECT_TRUE(PeerGets(FWardens, "TNewDayStarted"));
+  // The computer trades for the fraction left behind as for any of its own, both ways.
+  std::set<bool> trades;
+  for (std::int32_t i = 0; i < History().GetCount(); ++i)
+    if (const auto* trade = dynamic_cast<const TTradeEvent*>(History().GetEvent(i));
+        trade && trade->EventCreator() == Game().GetFractionData(kDrifters))
+      trades.insert(trade->IsBuy());
+  EXPECT_EQ(trades, (std::set<bool>{false, true})) << "a sale and a purchase";
+  // The player still in the game was sent every start with who plays it, and the new day.
+  using TStart = std::pair<std::int32_t, bool>;
+  const std::vector<TStart> starts = StartsSent(FWardens, kWardens, 2);
+  EXPECT_EQ(starts, (std::vector<TStart>{{kWardens, false}, {kDrifters, true}, {kAshen, true}, {kWardens, false}}));
   EXPECT_FALSE(Host().GameEnd().has_value());
 }
 
@@ -154,72 +188,13 @@ TEST_F(HostGameEndTest, TheEndIsAppliedAnnouncedAndShownWithoutAnError) {
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
-// A psy installation in zone 9, whose status players may not change.
-class OneVerdictTest : public HostTurnsTest {
-protected:
-  void PrepareScenario() override {
-    HostTurnsTest::PrepareScenario();
-    SetKey(Scenario("settings.ini"), "Main", "BrainPsy", "True");
-    SetKey(Scenario("settings.ini"), "Main", "BrainPsyBasedZona", "9");
-  }
-};
-
-// A trade without a contact and a psy switch that only the computer may make are refused to a
-// player's fraction. Every machine checks a received event again, and each learns that a slot
-// went offline at its own moment: the host sees the Wardens' slot online while a client that
-// heard of the removal sees it offline, and both must give the same verdict.
-TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsConnection) {
-  BeginWithTwoPeers();
-  {
-    TLobbyWriteLock lock(Host(), "OneVerdictTest");
-    TFractionData* wardens = Game().GetFractionData(kWardens);
-    Game().GetZoneData(9)->SetOwner(wardens);
-    wardens->AddStock("food", 10);
-    wardens->SetResources(TFractionResources::frCommands, 100);
-  }
-  TFractionData* wardens = Game().GetFractionData(kWardens);
-  const struct {
-    const char* Name;
-    std::function<std::unique_ptr<TOnePlayerEvent>()> Make;
-    const char* Refusal;
-  } rows[] = {
-      {"a sale to its own group without a contact",
-       [wardens] {
-         auto trade = GetEventFactory().CreateEvent<TTradeEvent>();
-         trade->SetEventCreator(wardens);
-         trade->SetTrader("YourGroup");
-         trade->SetNameResOrGood("food");
-         trade->SetCount(2);
-         trade->SetIsBuy(false);
-         return std::unique_ptr<TOnePlayerEvent>(std::move(trade));
-       },
-       "[Actions].NoTraderContact"},
-      {"a psy switch players may not make",
-       [wardens] {
-         auto alarm = GetEventFactory().CreateEvent<TBrainAlarmEventBase>();
-         alarm->SetEventCreator(wardens);
-         alarm->SetNumEvent(TSpecialEvents::seBrainPsyAlarmEvent);
-         alarm->SetTurnOn(true);
-         return std::unique_ptr<TOnePlayerEvent>(std::move(alarm));
-       },
-       "[Form_PsyControl].FT_1"},
-  };
-  for (const auto& row : rows)
-    for (const TClientState state : {TClientState::psOnline, TClientState::psReconecting, TClientState::psOffline}) {
-      Host().SetClientState(1, state);
-      const std::unique_ptr<TOnePlayerEvent> event = row.Make();
-      TLobbyReadLock lock(Host());
-      EXPECT_EQ(event->CheckResources(), GameText(row.Refusal)) << row.Name << ", the slot " << ClientStateName(state);
-    }
-}
-
 // A client in a game of three: the host's player (Wardens), this one (Drifters) and an absent
 // one (Ashen).
 class ClientTurnsTest : public ClientLobbyFixture {
 protected:
-  void LoadGame() {
+  void LoadGame(const std::function<void(TGameData&)>& AChange = nullptr) {
     std::int32_t current = -1;
-    const std::vector<std::uint8_t> state = HostState({kWardens, kDrifters}, nullptr, &current);
+    const std::vector<std::uint8_t> state = HostState({kWardens, kDrifters}, nullptr, &current, AChange);
     ASSERT_EQ(current, kWardens);
     TLobbyPlayersChanged players;
     players.MaxPlayersCount = 3;
@@ -241,9 +216,15 @@ protected:
     Sync();
     NetSettle();
   }
+  // The start of AFraction's turn; by default the computer plays the absent player's, as the
+  // host orders it.
   template <class T>
-  std::vector<std::uint8_t> StartOf(std::int32_t AFraction) {
-    return NextEventPayload<T>([this, AFraction](T& AEvent) { AEvent.SetFraction(Game().GetFractionData(AFraction)); });
+  std::vector<std::uint8_t> StartOf(std::int32_t AFraction, std::optional<bool> AComputerPlays = std::nullopt) {
+    const bool computer = AComputerPlays.value_or(AFraction == kAshen);
+    return NextEventPayload<T>([this, AFraction, computer](T& AEvent) {
+      AEvent.SetFraction(Game().GetFractionData(AFraction));
+      AEvent.SetComputerPlays(computer);
+    });
   }
   // Every fraction's ideology shares, in order.
   std::vector<std::int32_t> Ideologies() {
@@ -284,6 +265,100 @@ TEST_F(ClientTurnsTest, TheClientFollowsTheHostsTurnsWithoutDecidingOrPlayingThe
   HostSends(StartOf<TFractionStartDayBase>(kWardens));
   EXPECT_EQ(Ideologies(), grown);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{}) << "every event matched the client's seed and counter";
+}
+
+// A psy installation in zone 9, whose status players may not change.
+class OneVerdictTest : public ClientTurnsTest {
+protected:
+  void PrepareScenario() override {
+    ClientTurnsTest::PrepareScenario();
+    SetKey(Scenario("settings.ini"), "Main", "BrainPsy", "True");
+    SetKey(Scenario("settings.ini"), "Main", "BrainPsyBasedZona", "9");
+  }
+};
+
+// What only the computer may do: a trade without a contact, a psy switch players may not make,
+// a search without a unit and the computer's bonus goods. Every machine checks a received
+// action again, each knowing of a slot's connection what it has heard so far (the host of a
+// removal at once, a client when the news comes). So the verdict rests on who the host gave
+// the turn to when it ordered its start: a person's turn refuses, a turn the computer plays for
+// a player gone allows, whatever this machine believes of the slot.
+TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsConnection) {
+  UserActionEventsInitialize();
+  AIInitialize();
+  LoadGame([](TGameData& AGame) {
+    TFractionData* ashen = AGame.GetFractionData(kAshen);
+    AGame.GetZoneData(9)->SetOwner(ashen);
+    ashen->AddStock("food", 10);
+    ashen->SetResources(TFractionResources::frCommands, 100);
+  });
+  TFractionData* ashen = Game().GetFractionData(kAshen);
+  TZoneData* searched = UnderReadLock([this, ashen]() -> TZoneData* {
+    for (std::int32_t i = 1; i <= Game().ZonesCount(); ++i)
+      if (TZoneData* zone = Game().GetZoneData(i); zone->Owner() == ashen && !zone->ZoneInfo().Artifacts().Empty())
+        return zone;
+    return nullptr;
+  });
+  ASSERT_NE(searched, nullptr);
+  const struct {
+    const char* Name;
+    std::function<std::unique_ptr<TOnePlayerEvent>()> Make;
+    std::string Refusal;
+  } rows[] = {
+      {"a sale to its own group without a contact",
+       [ashen] {
+         auto trade = GetEventFactory().CreateEvent<TTradeEvent>();
+         trade->SetEventCreator(ashen);
+         trade->SetTrader("YourGroup");
+         trade->SetNameResOrGood("food");
+         trade->SetCount(2);
+         trade->SetIsBuy(false);
+         return std::unique_ptr<TOnePlayerEvent>(std::move(trade));
+       },
+       GameText("[Actions].NoTraderContact")},
+      {"a psy switch players may not make",
+       [ashen] {
+         auto alarm = GetEventFactory().CreateEvent<TBrainAlarmEventBase>();
+         alarm->SetEventCreator(ashen);
+         alarm->SetNumEvent(TSpecialEvents::seBrainPsyAlarmEvent);
+         alarm->SetTurnOn(true);
+         return std::unique_ptr<TOnePlayerEvent>(std::move(alarm));
+       },
+       GameText("[Form_PsyControl].FT_1")},
+      {"a search without a unit",
+       [ashen, searched] {
+         auto search = GetEventFactory().CreateEvent<TSearchArtifactsBase>();
+         search->SetEventCreator(ashen);
+         search->SetZone(searched);
+         search->SetIsAIAction(true);
+         return std::unique_ptr<TOnePlayerEvent>(std::move(search));
+       },
+       GameText("[Actions].AIOnly")},
+      {"the computer's bonus goods",
+       [ashen] {
+         auto bonus = GetEventFactory().CreateEvent<TAICheatMoneyEvent>();
+         bonus->SetEventCreator(ashen);
+         return std::unique_ptr<TOnePlayerEvent>(std::move(bonus));
+       },
+       "Читерскими деньгами пользуется игрок, вместо бота"},
+  };
+  for (const bool computer : {false, true}) {
+    // The first start comes while this machine sees the slot offline, as loaded.
+    HostSends(StartOf<TFractionStartDayBase>(kAshen, computer));
+    ASSERT_EQ(Current(), kAshen);
+    // The slot is marked played by the computer (its saved list leaves it out) as the host did.
+    EXPECT_EQ(Client().ClientStateInfo(2).FAIIsPlayed.load(), computer);
+    for (const TClientState state : {TClientState::psOnline, TClientState::psReconecting, TClientState::psOffline}) {
+      Client().SetClientState(2, state);
+      for (const auto& row : rows) {
+        const std::unique_ptr<TOnePlayerEvent> event = row.Make();
+        TLobbyReadLock lock(Client());
+        EXPECT_EQ(event->CheckResources(), computer ? std::string() : row.Refusal)
+            << row.Name << (computer ? ", the computer's turn" : ", a person's turn") << ", the slot "
+            << ClientStateName(state);
+      }
+    }
+  }
 }
 
 TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComputedRaises) {

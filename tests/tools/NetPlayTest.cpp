@@ -24,12 +24,14 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 
 extern char** environ;
@@ -529,6 +531,34 @@ std::string NetPlayTest::ExpectTheHostsGame(TSimProcess& AHost, std::initializer
   return digest;
 }
 
+// The trades of the fraction AFraction (its identifier) in the history of the save AFile (stored
+// plain, as the sim's saves are): "day D buy GOOD" or "day D sell GOOD", in order.
+std::vector<std::string> SavedTrades(const fs::path& AFile, const std::string& AFraction) {
+  TFileStream archive(AFile.string(), TFileMode::fmOpenRead);
+  std::string text;
+  for (const TZipEntry& entry : ReadZipDirectory(archive))
+    if (entry.Name == "main.ini") text = OpenZipMember(archive, entry)->ReadAll();
+  std::vector<std::string> trades;
+  std::map<std::string, std::string> block;
+  const auto take = [&] {
+    if (block["Type"] == "TTradeEvent" && block["EventCreator"] == AFraction)
+      trades.push_back("day " + block["GameDay"] + (block["IsBuy"] == "True" ? " buy " : " sell ") + block["NameResOrGood"]);
+    block.clear();
+  };
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // the file's UTF-8 mark
+    if (line.starts_with("[")) {
+      take();
+    } else if (const std::size_t equals = line.find('='); equals != std::string::npos) {
+      block[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+  }
+  take();
+  return trades;
+}
+
 // The game events of an --event-times file: "kind id" of each line, in order.
 std::vector<std::string> EventTimes(const fs::path& AFile) {
   std::ifstream in(AFile);
@@ -645,8 +675,9 @@ TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
   ExpectTheHostsGame(host, {&staying});
 }
 
-TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
-  TSimProcess& host = StartHost(10, 7, {"--kick-on", "2:1"});
+TEST_F(NetPlayTest, AClientVotedOutCannotComeBackAndTheComputerPlaysHisFractionAlikeEverywhere) {
+  // The host also saves at the end of day 8: the save holds the history of days 7 and 8.
+  TSimProcess& host = StartHost(10, 7, {"--kick-on", "2:1", "--save-at", "8"});
   TCutProxy kickedLink(FHostPort);
   TCutProxy voterLink(FHostPort);
   TSimProcess& kicked = Join(1, kickedLink.Port());
@@ -675,9 +706,19 @@ TEST_F(NetPlayTest, AClientVotedOutCannotComeBack) {
   voterLink.Release();
   EXPECT_EQ(host.Finish(), 0) << host.Transcript();
   EXPECT_EQ(voter.Finish(), 0) << voter.Transcript();
-  // The removed player's turn ended and the computer played its fraction to the last day.
-  EXPECT_EQ(DayNumbers(DayLines(host)), FirstDays(10));
-  EXPECT_EQ(DayNumbers(DayLines(voter)), FirstDays(10));
+  // The removed player's turn ended and the computer played its fraction to the last day, on
+  // every machine alike.
+  ExpectTheHostsGame(host, {&voter});
+  // The computer sold and bought for the Drifters as for any fraction of its own (for a player's
+  // fraction, without a contact of a trader, both would be refused).
+  const std::vector<std::string> saved = host.Matching("saved: .*");
+  ASSERT_EQ(saved.size(), 1u) << host.Transcript();
+  const std::vector<std::string> trades = SavedTrades(saved.front().substr(7), "drifters");
+  const auto made = [&trades](const char* AKind) {
+    return std::any_of(trades.begin(), trades.end(),
+                       [AKind](const std::string& ATrade) { return ATrade.find(AKind) != std::string::npos; });
+  };
+  EXPECT_TRUE(made(" buy ") && made(" sell ")) << testing::PrintToString(trades);
 }
 
 }  // namespace
