@@ -668,7 +668,8 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   TThread::Queue(this, [] {
     if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
   });
-  SetIsFirstLoad(true);
+  // No first load: the player's next turn replays what he has not seen yet (the day's story
+  // among it), as it does without a break.
   // Our events still queued were made in the game replaced here, which they point into, and
   // were never sent: they go with it. Held from before the game changes, so none is applied
   // to the new one, and until we send again.
@@ -697,6 +698,10 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
     });
     throw;
   }
+  // The screens heard the game replaced here, whose lists went with it: they hear the new one
+  // before any event runs on it (the end of a turn gives the player his input back only when
+  // the game tells the next fraction's turn). Without the lock, as when a game begins.
+  TGlobal::PrepareInterfaceBeginGame();
   EventQueue().Release(THold::hReconnection);
   if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
   LockPlayer();
@@ -805,8 +810,9 @@ void TLobbyIPClient::LobbyPlayerDisconnected(const TFrame& AFrame) {
   }
   OnClientStateChanged().Notify(index);
   UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
-  TGlobal::ShowErrorMessageAsync(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerLeave", names.first, names.second),
-                                 nullptr);
+  // He is waited for, not gone: told as the host tells it. "Left" is for one who left (LobbyKick).
+  TGlobal::ShowErrorMessageAsync(
+      LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerDisconnected", names.first, names.second), nullptr);
 }
 
 void TLobbyIPClient::LobbyKickVoteBegin(const TFrame& AFrame) {

@@ -19,6 +19,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
+#include "core/Format.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
 #include "tests/support/TestSupport.h"
@@ -565,6 +566,21 @@ TEST_F(ClientKickTest, TheClientMirrorsTheHostsWindowsAndVotesAndDecidesNothing)
   EXPECT_EQ(Client().GetClientState(2), TClientState::psOffline);
   EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsNone);
   EXPECT_FALSE(Client().Kicked());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// The others are told what the host is told: a broken link is waited for, a departure is gone.
+TEST_F(ClientKickTest, APlayerWhoseLinkBrokeIsToldAsAwaitedAndOneWhoLeftAsGone) {
+  const std::string fraction = UnderReadLock([this] { return Game().GetFractionData(kAshen)->Info().Name(); });
+  const auto text = [&](const char* AKey) { return FormatDataText(GameText(AKey), "Ash", fraction); };
+  HostSends(LOBBY_MemberDisconnected, TLobbyMemberConnected{7, 30});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{text("[Window_ErrorMsg].Multiplayer_PlayerDisconnected")});
+  // He comes back, then leaves by himself.
+  FPlayers.Data[2].State = TClientState::psOnline;
+  HostSends(LOBBY_PlayersChanged, FPlayers);
+  HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{7, true, true});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{text("[Window_ErrorMsg].Multiplayer_PlayerLeave")});
+  EXPECT_EQ(Client().GetClientState(2), TClientState::psOffline);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
