@@ -674,8 +674,12 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   // were never sent: they go with it. Held from before the game changes, so none is applied
   // to the new one, and until we send again.
   EventQueue().Hold(THold::hReconnection);
+  // The player was in his turn, not ended, in the game replaced here.
+  bool playing = false;
   try {
     TLobbyWriteLock lock(*this, "LobbySaveData");
+    const TGameData* replaced = TGameEngine::Game();
+    playing = replaced && replaced->CurrentFraction() == GetActivePlayerFraction() && !PlayerLocked();
     const TScenarioInfo* scenario = TGameEngine::Scenario();
     const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
     TV_ASSERT(scenario && constants, "No scenario to reload the game of");
@@ -707,9 +711,13 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   LockPlayer();
   SetActivePlayer(GetMyIndex());
   UnlockPlayer();
-  TThread::Queue(this, [this] {
+  // The turn the host's game gives the player starts here unless he was playing it: it came
+  // while the link was down, or he had ended it and the end was lost with the link.
+  const bool starts = !playing && AActiveFraction == GetActivePlayerFraction();
+  TThread::Queue(this, [this, starts] {
     if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
     UIStartTimers();
+    if (starts) TGlobal::PlayerActivation();
   });
   LogWithStack(this, "LobbySaveData", "The game is loaded again");
 }
