@@ -668,13 +668,18 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   TThread::Queue(this, [] {
     if (const TGlobal::TProc show = TGlobal::ShowLoadingScreen()) show();
   });
-  SetIsFirstLoad(true);
+  // No first load: the player's next turn replays what he has not seen yet (the day's story
+  // among it), as it does without a break.
   // Our events still queued were made in the game replaced here, which they point into, and
   // were never sent: they go with it. Held from before the game changes, so none is applied
   // to the new one, and until we send again.
   EventQueue().Hold(THold::hReconnection);
+  // The player was in his turn, not ended, in the game replaced here.
+  bool playing = false;
   try {
     TLobbyWriteLock lock(*this, "LobbySaveData");
+    const TGameData* replaced = TGameEngine::Game();
+    playing = replaced && replaced->CurrentFraction() == GetActivePlayerFraction() && !PlayerLocked();
     const TScenarioInfo* scenario = TGameEngine::Scenario();
     const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
     TV_ASSERT(scenario && constants, "No scenario to reload the game of");
@@ -697,14 +702,22 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
     });
     throw;
   }
+  // The screens heard the game replaced here, whose lists went with it: they hear the new one
+  // before any event runs on it (the end of a turn gives the player his input back only when
+  // the game tells the next fraction's turn). Without the lock, as when a game begins.
+  TGlobal::PrepareInterfaceBeginGame();
   EventQueue().Release(THold::hReconnection);
   if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
   LockPlayer();
   SetActivePlayer(GetMyIndex());
   UnlockPlayer();
-  TThread::Queue(this, [this] {
+  // The turn the host's game gives the player starts here unless he was playing it: it came
+  // while the link was down, or he had ended it and the end was lost with the link.
+  const bool starts = !playing && AActiveFraction == GetActivePlayerFraction();
+  TThread::Queue(this, [this, starts] {
     if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
     UIStartTimers();
+    if (starts) TGlobal::PlayerActivation();
   });
   LogWithStack(this, "LobbySaveData", "The game is loaded again");
 }
@@ -805,8 +818,9 @@ void TLobbyIPClient::LobbyPlayerDisconnected(const TFrame& AFrame) {
   }
   OnClientStateChanged().Notify(index);
   UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
-  TGlobal::ShowErrorMessageAsync(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerLeave", names.first, names.second),
-                                 nullptr);
+  // He is waited for, not gone: told as the host tells it. "Left" is for one who left (LobbyKick).
+  TGlobal::ShowErrorMessageAsync(
+      LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerDisconnected", names.first, names.second), nullptr);
 }
 
 void TLobbyIPClient::LobbyKickVoteBegin(const TFrame& AFrame) {

@@ -19,7 +19,9 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
+#include "core/Format.h"
 #include "network/NetworkEvents.h"
+#include "services/Global.h"
 #include "tests/network/ClientLobbyFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -477,12 +479,15 @@ protected:
       AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kWardens));
       FHostZones = ZoneNumbers(AGame);
     });
+    MoreHostStates();
     FPlayers.MaxPlayersCount = 3;
     FPlayers.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
                      {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
                      {7, kAshen, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Ash"}};
     LoadedClient(FPlayers, FState, FCurrent);
   }
+  // The states of the host's game a test sends besides FState, made before the client is.
+  virtual void MoreHostStates() {}
   void Seconds(std::int64_t ASeconds) { FClock.Advance(ASeconds * 1000); }
   // The host's connection breaks and the client connects again by itself. The main thread is
   // pumped meanwhile: the reconnection goes through it.
@@ -568,6 +573,21 @@ TEST_F(ClientKickTest, TheClientMirrorsTheHostsWindowsAndVotesAndDecidesNothing)
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
+// The others are told what the host is told: a broken link is waited for, a departure is gone.
+TEST_F(ClientKickTest, APlayerWhoseLinkBrokeIsToldAsAwaitedAndOneWhoLeftAsGone) {
+  const std::string fraction = UnderReadLock([this] { return Game().GetFractionData(kAshen)->Info().Name(); });
+  const auto text = [&](const char* AKey) { return FormatDataText(GameText(AKey), "Ash", fraction); };
+  HostSends(LOBBY_MemberDisconnected, TLobbyMemberConnected{7, 30});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{text("[Window_ErrorMsg].Multiplayer_PlayerDisconnected")});
+  // He comes back, then leaves by himself.
+  FPlayers.Data[2].State = TClientState::psOnline;
+  HostSends(LOBBY_PlayersChanged, FPlayers);
+  HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{7, true, true});
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{text("[Window_ErrorMsg].Multiplayer_PlayerLeave")});
+  EXPECT_EQ(Client().GetClientState(2), TClientState::psOffline);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
 TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloaded) {
   // The game moves on here before the break.
   FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionStartDayBase>([this](TFractionStartDayBase& AEvent) {
@@ -598,6 +618,69 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
   Sync();
   NetSettle();
   EXPECT_EQ(History().GetCount(), FHistory + 1);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// The client of ClientKickTest, and a state of the host's game in which the client's turn runs.
+class ClientRejoinTurnTest : public ClientKickTest {
+protected:
+  void MoreHostStates() override {
+    FOwnTurn = HostState({kWardens, kDrifters}, &FOwnTurnHistory, &FOwnTurnCurrent,
+                         [](TGameData& AGame) { AGame.SetActiveFraction(kDrifters); });
+  }
+  std::vector<std::uint8_t> FOwnTurn;
+  std::int32_t FOwnTurnHistory = 0;
+  std::int32_t FOwnTurnCurrent = -1;
+};
+
+// After a rejoin the player's turn starts when the host's game gives it to him and he was not
+// playing it: it came while the link was down, or his end of it was lost with the link.
+TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnlessHeWasPlayingIt) {
+  ASSERT_EQ(FOwnTurnCurrent, kDrifters);
+  ASSERT_NE(FCurrent, kDrifters);
+  std::atomic<int> activations{0};
+  TGlobal::SetPlayerActivation([&] { ++activations; });
+  struct TCase {
+    const char* Name;
+    std::int32_t Before;  // the fraction whose turn it was here when the link broke
+    bool Ended;           // the player had ended his turn
+    bool OwnTurnAfter;    // the host's game gives the turn to the player
+    int Activations;
+  };
+  const TCase cases[] = {
+      {"the turn came while the link was down", kAshen, false, true, 1},
+      {"in the turn he plays", kDrifters, false, true, 0},
+      {"his end was lost", kDrifters, true, true, 1},
+      {"another's turn goes on", kAshen, false, false, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FHost->Send(LOBBY_GameEvent, NextEventPayload<TFractionStartDayBase>([&](TFractionStartDayBase& AEvent) {
+      AEvent.SetFraction(Game().GetFractionData(c.Before));
+    }));
+    Sync();
+    NetSettle();
+    ASSERT_EQ(UnderReadLock([this] { return Game().CurrentFraction(); }), c.Before);
+    // As the end of a turn does before it is sent.
+    if (c.Ended) Client().LockPlayer();
+    activations = 0;
+    ASSERT_TRUE(HostLostAndAcceptedAgain());
+    ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
+    FHost->SendRecord(LOBBY_Info, GoodInfo());
+    FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+    FHost->Send(LOBBY_SaveData, c.OwnTurnAfter ? FOwnTurn : FState);
+    const std::int32_t after = c.OwnTurnAfter ? kDrifters : FCurrent;
+    ASSERT_TRUE(NetPumpUntil([&] {
+      return !Client().HasLoader() && Client().IsConnected() &&
+             UnderReadLock([this] { return History().GetCount(); }) == (c.OwnTurnAfter ? FOwnTurnHistory : FHistory) &&
+             UnderReadLock([this] { return Game().CurrentFraction(); }) == after;
+    })) << "the game was not reloaded";
+    NetSettle();
+    PumpAll();
+    EXPECT_EQ(activations.load(), c.Activations);
+    EXPECT_FALSE(Client().IsReadOnly() && c.OwnTurnAfter) << "the turn given takes his acts";
+  }
+  TGlobal::SetPlayerActivation([] {});
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 

@@ -1,8 +1,8 @@
 // The multiplayer screens in the whole program, used as players would: a hot-seat game of three
 // named players (the first sends the second money and an offer, which wait for the second's start
 // window to close; nothing under that window takes a click), a network game between two programs (one hosting on a free port, one joining
-// it by address) with a chat line each way and a cut the joining one comes back from, and a
-// join to a port nobody listens on. The joining program is a second process: this test program
+// it by address) with a chat line each way and two cuts the joining one comes back from (in its
+// own turn and in the host's) to play on, and a join to a port nobody listens on. The joining program is a second process: this test program
 // started again for the disabled child test below.
 //
 // Each program's players play their turns as a person does: the world screen opens the
@@ -67,12 +67,20 @@ namespace fs = std::filesystem;
 // The environment of the joining program: the host's address and where its digest goes.
 constexpr const char* kJoinVariable = "TV_PILOT_JOIN";
 constexpr const char* kDigestVariable = "TV_PILOT_DIGEST";
-// A file the host writes once its players' status has shown the other player reconnecting: the
-// other program answers the question to connect again only then.
+// Files the host writes once its players' status has shown the other player reconnecting (the
+// name with ".1" after the first cut, ".2" after the second): the other program answers the
+// question to connect again only then.
 constexpr const char* kGoVariable = "TV_PILOT_GO";
+// A file the other program writes once its player may act in the turn the first cut falls in.
+constexpr const char* kInTurnVariable = "TV_PILOT_IN_TURN";
 constexpr const char* kChildTest = "MultiplayerPilotChild.DISABLED_JoinsChatsPlaysAndRejoins";
 constexpr const char* kPassword = "secret";
 constexpr std::int32_t kLastDay = 3;  // the game stands at its start once two days are played
+// The network game stands at this day's start once four days are played: three more after the
+// second cut.
+constexpr std::int32_t kNetworkLastDay = 5;
+// The story of ferrocove's first night, which every player's second turn opens with.
+constexpr const char* kFirstNightsStory = "Fog over the cove";
 
 // The game's day and the fraction with the turn; none before the game runs.
 std::optional<std::pair<std::int32_t, std::int32_t>> DayAndFraction() {
@@ -210,14 +218,14 @@ TLobby* Network() {
   return dynamic_cast<TLobby*>(TGameEngine::Lobby());
 }
 
-// The game stands still at the start of kLastDay with the host's player to play, every event
-// this machine received applied: the lobby's task thread waits for its queues and tells.
+// The game stands still at the start of kNetworkLastDay with the host's player to play, every
+// event this machine received applied: the lobby's task thread waits for its queues and tells.
 TPilot::TCondition SettledAtTheEnd() {
   auto asked = std::make_shared<bool>(false);
   auto done = std::make_shared<std::atomic<bool>>(false);
   return [asked, done] {
     const auto now = DayAndFraction();
-    if (!now || now->first != kLastDay || now->second != 0) return false;
+    if (!now || now->first != kNetworkLastDay || now->second != 0) return false;
     if (!*asked) {
       *asked = true;
       TNetworkLobby* lobby = Network();
@@ -240,6 +248,38 @@ TPilot::TCondition NoErrorBox() {
     return false;
   };
 }
+
+// The steps of a turn that opens with the story window titled ATitle: the story shows, drawn,
+// and is closed (AShown set); the turn's start window, which may come before or after it, is
+// closed once and the turn noted by ASeen; other news on the way is closed.
+void StartTurnWithStory(TPilot& APilot, TTurnsSeen& ASeen, const std::string& ATitle, bool& AShown) {
+  struct TStart {
+    bool Noted = false, Closed = false;
+  };
+  auto start = std::make_shared<TStart>();
+  const auto closeStart = [start, open = ASeen.NextStartWindowOpen()] {
+    if (start->Closed || !fMain->CurrentDialogIs(Window_StartStep)) return;
+    if (!start->Noted) start->Noted = open();
+    if (start->Noted) start->Closed = TPilot::PushClick("Window_StartStep.BTN_Next");
+  };
+  APilot
+      .WaitFor("the story window " + ATitle,
+               [ATitle, closeStart, drawn = TPilot::FrameShowsCaption("Window_Event.L_Event_Title")] {
+                 if (TPilot::DialogIsCurrent("Window_Event")() && Window_Event->L_Event_Title->Caption() == ATitle) return drawn();
+                 closeStart();
+                 DismissNews();
+                 return false;
+               })
+      .Do("the story showed", [&AShown] { AShown = true; })
+      .Click("Window_Event.BTN_Next")
+      .WaitFor("the start window is closed", [start, closeStart] {
+        closeStart();
+        return start->Closed && !fMain->DialogOpened(Window_StartStep);
+      });
+}
+
+// The file the host writes once it has seen the other player reconnect after cut ACut.
+fs::path GoFile(const fs::path& AGo, int ACut) { return AGo.string() + "." + std::to_string(ACut); }
 
 // The digest of the game as this machine holds it: saved as the end of a turn saves, and
 // digested as tessvar-sim digests a network game.
@@ -462,8 +502,10 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
   EXPECT_TRUE(fs::exists(offerShot));
 }
 
-// The host's side of the network game; the joining program runs the child test.
-TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneComesBackFromACut) {
+// The host's side of the network game; the joining program runs the child test. The link is cut
+// on the first day in the other player's turn and on the second in the host's player's; he comes
+// back each time and plays on to the fifth day's start, every turn ended with the arrow.
+TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneComesBackFromACutInEitherTurn) {
   const std::string hostLobby = TV_BUILD_DIR "/host-lobby.png";
   const std::string clientLobby = TV_BUILD_DIR "/client-lobby.png";
   const std::string status = TV_BUILD_DIR "/players-status.png";
@@ -471,13 +513,15 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   const std::string serverInfo = TV_BUILD_DIR "/server-info.png";
   const std::string lost = TV_BUILD_DIR "/player-lost.png";
   for (const std::string& file : {hostLobby, clientLobby, status, chat, serverInfo, lost}) fs::remove(file);
-  std::string serverTitle, lostSays;
+  std::string serverTitle;
+  std::vector<std::string> lostSays;
   const std::uint16_t port = FreeLoopbackPort();
 
   // The joining program: this test program again, on a home of its own.
   TProgramFolders child;
   const fs::path childDigest = child.Root() / "digest.txt";
   const fs::path childGo = child.Root() / "status-shown";
+  const fs::path childInTurn = child.Root() / "in-turn";
   std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest,
                                    "--gtest_also_run_disabled_tests"};
   std::vector<std::string> env;
@@ -491,6 +535,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   env.push_back(std::string(kJoinVariable) + "=127.0.0.1:" + std::to_string(port));
   env.push_back(std::string(kDigestVariable) + "=" + childDigest.string());
   env.push_back(std::string(kGoVariable) + "=" + childGo.string());
+  env.push_back(std::string(kInTurnVariable) + "=" + childInTurn.string());
   std::vector<char*> argv, envp;
   for (std::string& item : args) argv.push_back(item.data());
   argv.push_back(nullptr);
@@ -506,6 +551,35 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   std::vector<std::string> hostChat;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
+  const auto cut = [] { Network<TLobbyIPHost>()->GetActiveConnection(1)->CloseAfterSent(std::chrono::steady_clock::now()); };
+  // The other player is waited for after cut ACut, let connect again, and is back: the status
+  // window that opened by itself closes with its button, unless the host's player's turn came
+  // meanwhile (the other one ended his) and closed it.
+  const auto awaitTheReturn = [&](int ACut) {
+    pilot.WaitFor("the other player reconnects", [] { return Network()->GetClientState(1) == TClientState::psReconecting; })
+        .WaitFor("the loss is told", [] { return fMain->ErrorVisible(); });
+    if (ACut == 1) pilot.Screenshot(lost);
+    pilot.Do("read the loss", [&] { lostSays.push_back(fErrorMsg->L_Text->Caption()); })
+        .WaitFor("the box is closed", NoErrorBox())
+        // The players' status opens by itself over the world screen. A second cut within the
+        // first's window runs on in it, which may be over: the seconds show after the first.
+        .WaitFor("the status shows the other player awaited", [ACut] {
+          if (!fMain->CurrentDialogIs(Window_PlayersStatusList) || Window_PlayersStatusList->BTN_Back->Visible()) return false;
+          const std::string says = Window_PlayersStatusList->StatusLabel(1)->Caption();
+          return ACut > 1 || (!says.empty() && std::isdigit(static_cast<unsigned char>(says[0])));
+        });
+    if (ACut == 1) pilot.Screenshot(status);
+    pilot.Do("the other program may connect again", [&, ACut] { child.WriteFile(GoFile(childGo, ACut), "go"); })
+        .WaitFor("the other player is back", [] {
+          return Network()->GetClientState(1) == TClientState::psOnline && Window_PlayersStatusList->BTN_Back->Visible();
+        })
+        .WaitFor("no box over the window", NoErrorBox())
+        .WaitFor("the status window is closed", [] {
+          if (!fMain->DialogOpened(Window_PlayersStatusList)) return true;
+          if (fMain->CurrentDialogIs(Window_PlayersStatusList)) TPilot::PushClick("Window_PlayersStatusList.BTN_Back");
+          return false;
+        });
+  };
   ToHostSettings(pilot, port)
       // No pause between a player's chat lines: the lines of the lobby and of the game's
       // first turn may come within a second.
@@ -536,6 +610,10 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Click("Form_Scenario_Settings.BTN_Next");
   // The game begins on the world screen with the start-of-turn window over it.
   seen.PlayTurn(pilot, "the first day");
+  // On the first day the link is cut while the other player plays.
+  pilot.WaitFor("the other player plays his first turn", [&] { return fs::exists(childInTurn); })
+      .Do("the link is cut in his turn", cut);
+  awaitTheReturn(1);
   // The chat of the game: the other player writes once his first turn is over. It opens on the
   // second day's turn: the start of a turn closes every window over the world screen.
   seen.StartTurn(pilot, "the second day");
@@ -561,29 +639,12 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
         const auto now = DayAndFraction();
         return now && now->first == 2 && now->second == 0;
       })
-      .Do("the link is cut", [] {
-        Network<TLobbyIPHost>()->GetActiveConnection(1)->CloseAfterSent(std::chrono::steady_clock::now());
-      })
-      .WaitFor("the other player reconnects", [] { return Network()->GetClientState(1) == TClientState::psReconecting; })
-      .WaitFor("the loss is told", [] { return fMain->ErrorVisible(); })
-      .Screenshot(lost)
-      .Do("read the loss", [&] { lostSays = fErrorMsg->L_Text->Caption(); })
-      .WaitFor("the box is closed", NoErrorBox())
-      // The players' status opens by itself over the world screen.
-      .WaitFor("the status counts the seconds", [] {
-        return fMain->CurrentDialogIs(Window_PlayersStatusList) && !Window_PlayersStatusList->BTN_Back->Visible() &&
-               !Window_PlayersStatusList->StatusLabel(1)->Caption().empty() &&
-               std::isdigit(static_cast<unsigned char>(Window_PlayersStatusList->StatusLabel(1)->Caption()[0]));
-      })
-      .Screenshot(status)
-      .Do("the other program may connect again", [&] { child.WriteFile(childGo, "go"); })
-      .WaitFor("the other player is back", [] {
-        return Network()->GetClientState(1) == TClientState::psOnline && Window_PlayersStatusList->BTN_Back->Visible();
-      })
-      .WaitFor("no box over the window", NoErrorBox())
-      .Click("Window_PlayersStatusList.BTN_Back");
+      .Do("the link is cut in the host's turn", cut);
+  awaitTheReturn(2);
   seen.EndTurn(pilot, "the second day");
-  pilot.WaitFor("two days are played", SettledAtTheEnd())
+  seen.PlayTurn(pilot, "the third day");
+  seen.PlayTurn(pilot, "the fourth day");
+  pilot.WaitFor("four days are played", SettledAtTheEnd())
       .Do("digest the game", [&] { hostDigest = SaveAndDigest(); })
       .WaitFor("the other program digested its game", [&] { return fs::exists(childDigest); })
       .CloseWindow();
@@ -612,13 +673,14 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   ASSERT_FALSE(hostDigest.empty());
   EXPECT_EQ(child.ReadFile(childDigest), hostDigest);
   EXPECT_EQ(std::count(hostChat.begin(), hostChat.end(), "and mine too"), 1);
-  EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 0}, {2, 0}}));
-  ASSERT_EQ(seen.Players().size(), 2u);
-  EXPECT_EQ(seen.Players()[1], seen.Players()[0]);
+  EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+  ASSERT_EQ(seen.Players().size(), 4u);
+  EXPECT_EQ(std::count(seen.Players().begin(), seen.Players().end(), seen.Players()[0]), 4);
   EXPECT_NE(seen.Players()[0], "Joiner") << "the host's own player";
   for (const std::string& file : {hostLobby, status, chat, serverInfo, lost}) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(serverTitle, "Server information");
-  EXPECT_NE(lostSays.find(" has lost the connection to the game."), std::string::npos) << lostSays;
+  ASSERT_EQ(lostSays.size(), 2u);
+  for (const std::string& says : lostSays) EXPECT_NE(says.find(" has lost the connection to the game."), std::string::npos) << says;
 }
 
 // The lobby's clock of the host below: its windows and votes pass as the test moves it, while
@@ -741,11 +803,26 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   const char* join = std::getenv(kJoinVariable);
   const char* digestFile = std::getenv(kDigestVariable);
   const char* go = std::getenv(kGoVariable);
-  ASSERT_TRUE(join && digestFile && go) << "started by the network pilot only";
+  const char* inTurn = std::getenv(kInTurnVariable);
+  ASSERT_TRUE(join && digestFile && go && inTurn) << "started by the network pilot only";
   std::string digest;
-  bool rejoined = false;
+  int rejoined = 0;
+  bool storyShown = false, zoneActions = false;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
+  // The host cuts the link (cut ACut): the question, the answer once the host has seen the player
+  // reconnect, the waiting window, the game again.
+  const auto rejoin = [&](int ACut) {
+    pilot.WaitFor("the question to connect again", TPilot::DialogIsCurrent("Window_Dlg"))
+        .WaitFor("the host saw the player reconnect", [go, ACut] { return fs::exists(GoFile(go, ACut)); })
+        .Click("Window_Dlg.BTN_Next")
+        .WaitFor("back in the game", [] {
+          TLobbyIPClient* client = Network<TLobbyIPClient>();
+          return client->IsConnected() && !client->HasLoader() && !fMain->DialogOpened(Window_Msg) &&
+                 client->GetClientState(0) == TClientState::psOnline;
+        })
+        .Do("rejoined", [&] { ++rejoined; });
+  };
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_MultiPlay")
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
@@ -764,7 +841,12 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .WaitFor("the host's line", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(TV_BUILD_DIR "/client-lobby.png")
       .WaitFor("the world screen shows", [] { return fMain->GameFrame() == Form_World && Form_World->MapReady(); });
-  seen.PlayTurn(pilot, "the first day");
+  // Cut in the player's own turn, once he may act in it; he ends it after the return.
+  seen.StartTurn(pilot, "the first day");
+  pilot.WaitFor("the player may act", PlayersTurnPastTheNews())
+      .Do("tell the host", [&] { Folders.WriteFile(inTurn, "in turn"); });
+  rejoin(1);
+  seen.EndTurn(pilot, "the first day");
   pilot.WaitFor("the first day's turn is over", [] {
          const auto now = DayAndFraction();
          return now && (now->first > 1 || now->second != 1);
@@ -773,19 +855,23 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
       .Type("Form_Chat.E_Message", "my first day is over")
       .Click("Form_Chat.BTN_Send")
-      .Click("Form_Chat.BTN_Back")
-      // The host cuts the link: the question, the answer, the waiting window, the game again.
-      .WaitFor("the question to connect again", TPilot::DialogIsCurrent("Window_Dlg"))
-      .WaitFor("the host saw the player reconnect", [go] { return fs::exists(go); })
-      .Click("Window_Dlg.BTN_Next")
-      .WaitFor("back in the game", [] {
-        TLobbyIPClient* client = Network<TLobbyIPClient>();
-        return client->IsConnected() && !client->HasLoader() && !fMain->DialogOpened(Window_Msg) &&
-               client->GetClientState(0) == TClientState::psOnline;
-      })
-      .Do("rejoined", [&] { rejoined = true; });
-  seen.PlayTurn(pilot, "the second day");
-  pilot.WaitFor("two days are played", SettledAtTheEnd())
+      .Click("Form_Chat.BTN_Back");
+  // Cut in the host's turn. The next turn opens with the night's story, as if nothing had been
+  // cut, and the turns after it take the player's acts.
+  rejoin(2);
+  StartTurnWithStory(pilot, seen, kFirstNightsStory, storyShown);
+  seen.EndTurn(pilot, "the second day");
+  seen.PlayTurn(pilot, "the third day");
+  // A zone of his offers its actions.
+  seen.StartTurn(pilot, "the fourth day");
+  pilot.WaitFor("the player may act", PlayersTurnPastTheNews())
+      .ClickAt("Form_World.oglWorldMap", "click a zone of his", [](const TControl& AMap) { return ZoneOnMap(ZoneOf(1))(AMap); })
+      .WaitFor("the zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .WaitFor("the zone offers its actions", TPilot::ControlVisible("Form_ZonaMenu.BTN_BuyUnits"))
+      .Do("the actions showed", [&] { zoneActions = true; })
+      .Click("Form_ZonaMenu.BTN_Back");
+  seen.EndTurn(pilot, "the fourth day");
+  pilot.WaitFor("four days are played", SettledAtTheEnd())
       .Do("digest the game", [&] { digest = SaveAndDigest(); })
       .Do("hand the digest over", [&] {
         const fs::path temporary = std::string(digestFile) + ".part";
@@ -795,9 +881,11 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_TRUE(rejoined);
-  EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 1}}));
-  EXPECT_EQ(seen.Players(), (std::vector<std::string>{"Joiner", "Joiner"}));
+  EXPECT_EQ(rejoined, 2);
+  EXPECT_TRUE(storyShown);
+  EXPECT_TRUE(zoneActions);
+  EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+  EXPECT_EQ(seen.Players(), std::vector<std::string>(4, "Joiner"));
   EXPECT_FALSE(digest.empty());
 }
 

@@ -633,6 +633,11 @@ TEST_F(NetPlayTest, AClientCutForFiveSecondsRejoinsAsItsPlayerAndTheDigestsStill
   ExpectAllFinish();
   EXPECT_EQ(FProxy->Forwarded(), 2) << "one link before the cut and one after";
   ExpectTheHostsGame(host, {&cut, &other}, /*ASameDays=*/false);
+  // The other player reads what the host reads: the cut one is waited for, not gone.
+  for (TSimProcess* process : {&host, &other}) {
+    EXPECT_EQ(process->Matching("notice: .+ \\(.+\\) has lost the connection to the game\\.").size(), 1u) << process->Transcript();
+    EXPECT_EQ(process->Matching("notice: .+ \\(.+\\) has left the game\\.").size(), 0u) << process->Transcript();
+  }
 }
 
 TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
@@ -642,6 +647,9 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   ExpectAllFinish();
   EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 3")) << leaving.Transcript();
   EXPECT_TRUE(DigestOf(leaving).empty());
+  // The one who stays reads that he left, as the host does.
+  for (TSimProcess* process : {FHost.get(), &staying})
+    EXPECT_EQ(process->Matching("notice: .+ \\(.+\\) has left the game\\.").size(), 1u) << process->Transcript();
   // The turn left open ended and the others went on to the last day: the computer plays the
   // fraction left behind on the host, and the other client follows it.
   ExpectTheHostsGame(host, {&staying});
