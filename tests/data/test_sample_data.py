@@ -283,8 +283,8 @@ class Generated(unittest.TestCase):
                  "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
                  "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300),
                  "buildings": (100, 100), "scenes": (400, 250)}
-        self.assertEqual(12, len(named["fraction logos"]))
-        self.assertEqual(6, len(named["logos"]))
+        self.assertEqual(13, len(named["fraction logos"]))
+        self.assertEqual(8, len(named["logos"]))
         for what, paths in named.items():
             with self.subTest(what):
                 self.assertGreater(len(paths), 2)
