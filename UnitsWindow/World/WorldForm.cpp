@@ -566,7 +566,12 @@ void TForm_World::OnSystemMessage(std::string AText) {
 
 void TForm_World::OnClientStateChanged(std::int32_t APlayer) {
   auto* network = dynamic_cast<TNetworkLobby*>(WorldForm::CurrentLobby());
-  if (!network || APlayer < 0 || APlayer >= network->PlayersCount()) return;
+  if (!network || APlayer < 0) return;
+  {
+    // A client's connection thread replaces the players under the write lock.
+    TLobbyReadLock lock(*network);
+    if (APlayer >= network->PlayersCount()) return;
+  }
   // The players' status window polls while a vote or a window runs: a vote begun once every
   // window has run out starts the poll only here.
   const bool pending = network->ProcessKick();

@@ -20,9 +20,11 @@ from sample_data.iniformat import IniFile, load_language_file
 DATA = Path(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else \
     Path(__file__).resolve().parents[2] / "data"
 
-FULL, SMALL, TUTORIAL = "vurnbasin", "ferrocove", "firststeps"
-CAMPAIGN = {FULL: "jorv", SMALL: "jorv", TUTORIAL: "jtu"}
-SCENARIOS = [(FULL, 8, 40), (SMALL, 4, 10), (TUTORIAL, 3, 10)]  # name, fractions taking part, zones
+FULL, SMALL, TUTORIAL, EIGHT = "vurnbasin", "ferrocove", "firststeps", "vurnmoot"
+CAMPAIGN = {FULL: "jorv", SMALL: "jorv", TUTORIAL: "jtu", EIGHT: "jorv"}
+# name, fractions taking part, zones
+SCENARIOS = [(FULL, 8, 40), (SMALL, 4, 10), (TUTORIAL, 3, 10), (EIGHT, 9, 40)]
+MAX_PLAYERS = 8  # the most player slots the multiplayer settings offer
 
 _checked = {}
 
@@ -56,6 +58,15 @@ class ScenarioFiles(unittest.TestCase):
                 self.assertEqual("True", IniFile.load(settings).get("Main", "IsTutorial"))
                 pages = IniFile.load(settings.parent / "tutorial.ini").get("main", "CountPages")
                 self.assertGreaterEqual(int(pages), 3)
+
+    def test_a_scenario_seats_the_most_players_a_game_takes(self):
+        # every slot must choose its own fraction before the game begins
+        groups = [f.casefold() for f in C.read_list(checked(EIGHT).settings.get("GroupsForPlayer"))]
+        self.assertEqual(MAX_PLAYERS, len(set(groups)), groups)
+        self.assertNotIn("mutants", groups)
+        starts = {f.casefold(): z for f, z in IniFile.load(
+            DATA / "campanings" / CAMPAIGN[EIGHT] / EIGHT / "main.ini").section("MainZoneFraction").entries}
+        self.assertEqual(MAX_PLAYERS, len({starts.get(f) for f in groups} - {None, "0"}), starts)
 
     def test_mutants_take_part_in_every_scenario(self):
         for name, _, _ in SCENARIOS:
@@ -272,8 +283,8 @@ class Generated(unittest.TestCase):
                  "ideologies": (200, 200), "portraits": (200, 200), "tutorial pages": (400, 300),
                  "goods": (100, 100), "troops and spies": (100, 100), "locations": (400, 300),
                  "buildings": (100, 100), "scenes": (400, 250)}
-        self.assertEqual(12, len(named["fraction logos"]))
-        self.assertEqual(6, len(named["logos"]))
+        self.assertEqual(13, len(named["fraction logos"]))
+        self.assertEqual(8, len(named["logos"]))
         for what, paths in named.items():
             with self.subTest(what):
                 self.assertGreater(len(paths), 2)

@@ -1,4 +1,4 @@
-// The multiplayer screens in the whole program, used as players would: a hot-seat game of three
+// The multiplayer screens in the whole program, used as players would: a hot-seat game of eight
 // named players (the first sends the second money and an offer, which wait for the second's start
 // window to close; nothing under that window takes a click), a network game between two programs (one hosting on a free port, one joining
 // it by address) with a chat line each way and two cuts the joining one comes back from (in its
@@ -15,12 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -75,12 +77,14 @@ constexpr const char* kGoVariable = "TV_PILOT_GO";
 constexpr const char* kInTurnVariable = "TV_PILOT_IN_TURN";
 constexpr const char* kChildTest = "MultiplayerPilotChild.DISABLED_JoinsChatsPlaysAndRejoins";
 constexpr const char* kPassword = "secret";
-constexpr std::int32_t kLastDay = 3;  // the game stands at its start once two days are played
 // The network game stands at this day's start once four days are played: three more after the
 // second cut.
 constexpr std::int32_t kNetworkLastDay = 5;
 // The story of ferrocove's first night, which every player's second turn opens with.
 constexpr const char* kFirstNightsStory = "Fog over the cove";
+// The players of the hot seat, one for each slot a game may have.
+constexpr std::int32_t kHotSeatPlayers = 8;
+const std::array<std::string, kHotSeatPlayers> kHotSeatNames = {"Ann", "Bob", "Cid", "Dee", "Eve", "Fay", "Gus", "Hal"};
 
 // The game's day and the fraction with the turn; none before the game runs.
 std::optional<std::pair<std::int32_t, std::int32_t>> DayAndFraction() {
@@ -185,15 +189,18 @@ protected:
         .WaitFor("the multiplayer settings are current", TPilot::DialogIsCurrent("Form_MultiplayerSettings"))
         .Type("Form_MultiplayerSettings.cgeSecretKey", kPassword);
   }
-  // From the main menu to the scenario settings of ferrocove, through the multiplayer
-  // settings of the kind AKind chose on the type screen.
-  static void ToScenarioSettings(TPilot& APilot) {
+  // From the multiplayer settings to the scenario settings of AScenario of the first campaign,
+  // whose list shows it at APlace.
+  static void ToScenarioSettings(TPilot& APilot, const std::string& AScenario = "ferrocove", std::size_t APlace = 0) {
     APilot.Click("Form_MultiplayerSettings.BTN_Next")
         .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
         .Click("Form_Campanings.Camp_1")
-        .WaitFor("ferrocove is listed first",
-                 [] { return !Form_Scenarios->ScenariosNameList().empty() && Form_Scenarios->ScenariosNameList()[0] == "ferrocove"; })
-        .Click("Form_Scenarios.cgsbScenarios.Scenario_0")
+        .WaitFor(AScenario + " is listed at " + std::to_string(APlace),
+                 [AScenario, APlace] {
+                   const auto& names = Form_Scenarios->ScenariosNameList();
+                   return names.size() > APlace && names[APlace] == AScenario;
+                 })
+        .Click("Form_Scenarios.cgsbScenarios.Scenario_" + std::to_string(APlace))
         .Click("Form_Scenarios.BTN_Next")
         .WaitFor("the scenario settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
   }
@@ -359,7 +366,7 @@ TEST_F(MultiplayerPilotTest, TheLobbyChatsPaceRefusalGivesTheKeyboardBackToTheLi
   for (const std::string& file : {refused, typedOn}) EXPECT_EQ(Shot(file).Width(), 1280) << file;
 }
 
-TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurnOpenedByTheStartWindow) {
+TEST_F(MultiplayerPilotTest, AHotSeatGameOfEightNamedPlayersPlaysADayEachTurnOpenedByTheStartWindow) {
   // Scaled for the offscreen driver's narrow display: there the panel that blocks what lies under
   // a dialog once covered four fifths of the scene.
   Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings({}, 0));
@@ -382,13 +389,14 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
       .WaitFor("the settings again with the name", [] {
         return TPilot::DialogIsCurrent("Form_MultiplayerSettings")() && Form_MultiplayerSettings->E_Player[0]->Text() == "Ann";
       })
-      .Click("Form_MultiplayerSettings.RBTN_PC_3")
-      .Type("Form_MultiplayerSettings.E_Player2", "Bob")
-      .Type("Form_MultiplayerSettings.E_Player3", "Cid")
-      .Click("Form_MultiplayerSettings.RBTN_ST_1");
-  ToScenarioSettings(pilot);
+      .Click("Form_MultiplayerSettings.RBTN_PC_8");
+  for (int slot = 2; slot <= kHotSeatPlayers; ++slot)
+    pilot.Type("Form_MultiplayerSettings.E_Player" + std::to_string(slot), kHotSeatNames[slot - 1]);
+  pilot.Click("Form_MultiplayerSettings.RBTN_ST_1");
+  // The scenario that offers every slot a fraction of its own, listed after the two of the Vurn.
+  ToScenarioSettings(pilot, "vurnmoot", 2);
   // The first slot is the one being set (its radio button marked, so disabled); then the others.
-  for (int slot = 1; slot <= 3; ++slot) {
+  for (int slot = 1; slot <= kHotSeatPlayers; ++slot) {
     const std::string n = std::to_string(slot);
     if (slot > 1) pilot.Click("Form_Scenario_Settings.RBTN_CP_" + n);
     pilot.Click("Form_Scenario_Settings.cgsbGroups.Logo_Group" + std::to_string(slot - 1))
@@ -474,13 +482,10 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
       .Do("note what the second click did", [&] { zoneMenuAfterDoubleClick = fMain->DialogOpened(Form_ZonaMenu); });
   seen.EndTurn(pilot, "turn 3");
 
-  // The second day's turns, each opened by the start-of-turn window and ended by the step button.
-  for (int turn = 4; turn <= 6; ++turn) seen.PlayTurn(pilot, "turn " + std::to_string(turn));
-  pilot.WaitFor("the third day begins", [] {
-         const auto now = DayAndFraction();
-         return now && now->first == kLastDay;
-       })
-      .CloseWindow();
+  // The other players' turns, each opened by the start-of-turn window and ended by the step
+  // button; then the second day opens with the first player's.
+  for (int turn = 4; turn <= kHotSeatPlayers; ++turn) seen.PlayTurn(pilot, "turn " + std::to_string(turn));
+  pilot.WaitFor("the start window of the second day", seen.NextStartWindow()).CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_EQ(onTop, "Window_StartStep");
@@ -490,13 +495,17 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfThreeNamedPlayersPlaysTwoDaysEachTurn
   EXPECT_TRUE(moneyShown);
   EXPECT_EQ(accepted, TDiplomacyStatus::dsAlly);
   EXPECT_FALSE(zoneMenuAfterDoubleClick) << "the second click of Next opened the zone menu under it";
-  EXPECT_EQ(seen.Players(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Ann", "Bob", "Cid"}));
-  ASSERT_EQ(seen.Turns().size(), 6u);
-  for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(seen.Turns()[i].first, static_cast<std::int32_t>(i / 3) + 1);
-    EXPECT_EQ(seen.Turns()[i].second, static_cast<std::int32_t>(i % 3));
+  std::vector<std::string> players(kHotSeatNames.begin(), kHotSeatNames.end());
+  players.push_back(kHotSeatNames[0]);
+  EXPECT_EQ(seen.Players(), players);
+  ASSERT_EQ(seen.Turns().size(), players.size());
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    EXPECT_EQ(seen.Turns()[i].first, static_cast<std::int32_t>(i / kHotSeatPlayers) + 1);
+    EXPECT_EQ(seen.Turns()[i].second, static_cast<std::int32_t>(i % kHotSeatPlayers));
     EXPECT_FALSE(seen.Shown()[i].empty()) << "the window names the fraction";
   }
+  // Each player's own fraction, as its start window named it.
+  EXPECT_EQ(std::set<std::string>(seen.Shown().begin(), seen.Shown().end()).size(), kHotSeatNames.size());
   EXPECT_TRUE(fs::exists(shot));
   EXPECT_TRUE(fs::exists(startShot));
   EXPECT_TRUE(fs::exists(offerShot));

@@ -62,6 +62,7 @@ class BundledScenarios(unittest.TestCase):
         for campaign, scenario, summary in (
                 ("jorv", "vurnbasin", "fractions 8 zones 40 goods 32 buildings 12 upgrades 15 events 52"),
                 ("jorv", "ferrocove", "fractions 4 zones 10 goods 22 buildings 4 upgrades 3 events 6"),
+                ("jorv", "vurnmoot", "fractions 9 zones 40 goods 32 buildings 12 upgrades 15 events 52"),
                 ("jtu", "firststeps", "fractions 3 zones 10 goods 22 buildings 4 upgrades 3 events 6")):
             with self.subTest(scenario):
                 code, out, err = run("--data", str(DATA), "--campaign", campaign, "--scenario", scenario, "--check")
@@ -307,7 +308,7 @@ class PlayForm(unittest.TestCase):
         self.assertRegex(out[5], "^digest: [0-9a-f]{40}$")
 
     def test_the_same_seed_plays_the_same_game_and_another_seed_another(self):
-        for scenario, days in (("ferrocove", 12), ("vurnbasin", 8)):
+        for scenario, days in (("ferrocove", 12), ("vurnbasin", 8), ("vurnmoot", 3)):
             with self.subTest(scenario):
                 digests = []
                 for seed in (7, 7, 8):

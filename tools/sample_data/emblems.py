@@ -11,6 +11,7 @@ FRACTION_COLOURS = {
     "wardens": (56, 104, 196), "drifters": (104, 150, 56), "ashen": (196, 84, 36),
     "brood": (130, 56, 150), "mutants": (130, 56, 150), "lantern": (214, 178, 40),
     "riverfolk": (36, 150, 160), "saltbrothers": (196, 196, 206), "syndicate": (160, 40, 92),
+    "quarry": (138, 92, 52),
 }
 
 LIGHT_INK, DARK_INK = (250, 244, 230), (28, 24, 22)
@@ -115,6 +116,12 @@ def _anvil(g):
                    (43, 58), (40, 46), (32, 46)])
 
 
+def _pick(g):
+    handle = g.line(32, 78, 58, 30, 7)
+    head = g.poly([(24, 42), (36, 30), (52, 22), (68, 22), (82, 28), (76, 32), (64, 30), (50, 32), (38, 38)])
+    return handle | head
+
+
 def _claws(g):
     return P.union([g.poly([(64 + d, 20), (64 + d, 36), (57 + d, 58), (42 + d, 80), (50 + d, 56), (58 + d, 36)])
                     for d in (-14, 0, 14)])
@@ -147,7 +154,7 @@ def _letter(letter):
 
 SIGNS = {
     "wardens": _tower, "drifters": _compass, "lantern": _lantern, "ashen": _hand, "riverfolk": _fish,
-    "syndicate": _anvil, "brood": _claws, "mutants": _claws, "saltbrothers": _mast,
+    "syndicate": _anvil, "brood": _claws, "mutants": _claws, "saltbrothers": _mast, "quarry": _pick,
 }
 
 

@@ -24,6 +24,7 @@ PROPS = {
     "mother": {"grey", "hood"}, "deacon": {"hood"}, "cantor": {"hood"}, "whisper": {"hood", "shadow"},
     "ferryman": {"hat", "beard"}, "fence": {"flatcap"}, "knife": {"scar"}, "granary": {"scarf"},
     "keeper": {"scarf"}, "hive": {"brood"}, "blackmarket": {"hood", "mask"}, "pell": {"hat", "beard"},
+    "foreman": {"helmet", "beard"}, "surveyor": {"goggles"},
 }
 
 # What each fraction's troops and spies wear, by rank 1..4; the Brood's are no people.
@@ -35,6 +36,7 @@ TROOP_GEAR = {
     "riverfolk": ({"hat"}, {"scarf"}, {"hat", "beard"}, {"hood", "grey"}),
     "syndicate": ({"flatcap"}, {"helmet"}, {"helmet", "goggles"}, {"beret", "epaulettes"}),
     "saltbrothers": ({"hood"}, {"hood", "mask"}, {"hood", "scar"}, {"hood", "grey"}),
+    "quarry": ({"flatcap"}, {"goggles", "scarf"}, {"helmet", "beard"}, {"helmet", "goggles", "scar"}),
 }
 SPY_GEAR = ({"flatcap", "mask"}, {"hood", "mask"}, {"goggles", "mask"}, {"hood", "shadow"})
 
