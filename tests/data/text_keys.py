@@ -385,6 +385,7 @@ ENGINE_TEXTS = {
     "[Form_MultiplayerTypeSelect].Text7": None,
     "[Form_MultiplayerTypeSelect].Message_1": None,
     "[Form_MultiplayerTypeSelect].Message_2": None,
+    "[Form_MultiplayerTypeSelect].Message_3": None,
     "[Form_MultiplayerTypeSelect].PartMessage_1": None,
     "[Form_MultiplayerTypeSelect].ShowMessage.Button.Text": None,
     "[Buttons].BTN_HotSeat.Text": None,
