@@ -151,11 +151,14 @@ TEST_F(DiplomacyPilotTest, TheComputersOffersAreAnswerableOnThePlayersTurnAndClo
     });
   };
   const auto noteAnswer = [&](const std::string& AName) {
-    pilot.Do("note how " + AName + " was answered", [&] {
-      seen.back().Answered = offer->Reply() != nullptr;
-      seen.back().Accepted = offer->Reply() && offer->Reply()->IsApply();
-      seen.back().After = StatusWithTheAshen();
-    });
+    // The answer of an offer closed unanswered is given once its screen's modal loop has
+    // returned, which may be a pass of the loop after the screen is gone.
+    pilot.WaitFor(AName + " has its answer", [&] { return offer->Reply() != nullptr; })
+        .Do("note how " + AName + " was answered", [&] {
+          seen.back().Answered = offer->Reply() != nullptr;
+          seen.back().Accepted = offer->Reply() && offer->Reply()->IsApply();
+          seen.back().After = StatusWithTheAshen();
+        });
   };
 
   nextOffer("the first offer");
