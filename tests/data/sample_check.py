@@ -1212,7 +1212,7 @@ def missing_coverage(report):
 
 # ---------------------------------------------------------------- generated files
 
-from sample_data import generate as G  # noqa: E402
+from sample_data import copies, generate as G  # noqa: E402
 
 
 def compare_generated(data_dir, expected):
@@ -1237,5 +1237,10 @@ def compare_generated(data_dir, expected):
                     continue
             except Exception:  # a damaged file is reported below
                 pass
-        problems.append("%s: differs from what the generator makes" % p)
+        made_of = copies.sources(p)
+        if made_of:
+            problems.append("%s: differs from what it is made of, %s (mend those, then run tools/make_sample_data.py"
+                            " to rewrite it)" % (p, " with ".join(made_of)))
+        else:
+            problems.append("%s: differs from what the generator makes" % p)
     return problems

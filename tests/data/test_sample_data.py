@@ -14,7 +14,7 @@ from pathlib import Path
 
 import sample_check as C
 from sample_check import K, TK
-from sample_data import generate as G, mapgen, mappaint, pictures
+from sample_data import copies, generate as G, mapgen, mappaint, pictures
 from sample_data.iniformat import IniFile, load_language_file
 
 DATA = Path(sys.argv.pop(1)) if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else \
@@ -246,6 +246,46 @@ class Generated(unittest.TestCase):
                           "gfx/stray.png: stale, named by no data file (run tools/make_sample_data.py)",
                           "gfx/icons/goods/money.png: differs from what the generator makes",
                           "gfx/interface/buttons/standard.png: differs from what the generator makes"], problems)
+
+    def test_a_copy_that_drifts_from_its_source_is_caught_and_rewritten(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            copy = Path(tmp) / "data"
+            shutil.copytree(DATA, copy)
+            basin, moot, cove = (copy / "campanings/jorv" / n for n in ("vurnbasin", "vurnmoot", "ferrocove"))
+            # a mended text of the Basin that the Moot shares
+            line = next(t for t in (basin / "locale/enus/messages.csv").read_text(encoding="utf-8-sig").splitlines()
+                        if t.startswith("[Leaders.") and ';"' not in t)
+            key, text = line.split(";", 1)
+            _edit(basin / "locale/enus/messages.csv", line + "\n", line + " the Mended\n")
+            _edit(cove / "goods/food.ini", "\n", "\nPrice=1\n")
+            (moot / "rules.ini").unlink()
+            expected = dict(self.files(), **copies.files(copy))
+            self.assertEqual(
+                ["campanings/jorv/vurnmoot/rules.ini: not generated (run tools/make_sample_data.py)",
+                 "campanings/jorv/ferrocove/goods/food.ini: differs from what it is made of, "
+                 "data/campanings/jorv/vurnbasin/goods/food.ini (mend those, then run tools/make_sample_data.py"
+                 " to rewrite it)",
+                 "campanings/jorv/vurnmoot/locale/enus/messages.csv: differs from what it is made of, "
+                 "data/campanings/jorv/vurnbasin/locale/enus/messages.csv with "
+                 "tools/sample_data/overlays/jorv/vurnmoot/locale/enus/messages.csv (mend those, then run "
+                 "tools/make_sample_data.py to rewrite it)"],
+                C.compare_generated(copy, expected))
+            copies.write(copy)
+            self.assertEqual([], C.compare_generated(copy, expected))
+            moot_texts = dict(load_language_file(moot / "locale/enus/messages.csv")[0])
+            self.assertEqual(text + " the Mended", moot_texts[key])
+            self.assertEqual("The Broken Moot", moot_texts["ScenarioName"])
+
+    def test_overlays_amend_in_place_after_their_kind_or_at_the_end(self):
+        ini = b"[A]\nx=1\ny=2\n\n[B]\nz=3\n"
+        self.assertEqual(b"[A]\nx=1\nY=5\nw=4\n\n[B]\nz=3\n\n[C]\nv=6\n",
+                         copies.amend_ini(ini, b"; a note\n[a]\nY=5\nw=4\n[C]\nv=6\n", "o.ini"))
+        csv = "\ufeffName;Basin\n[L.a].Name;A\n[L.b].Name;B\n[T.p].Text;P\n[T.q].Text;Q\n[X].Y;Z\n".encode("utf-8")
+        overlay = "-[T.*]\n-[X].Y\nName;Moot\n[L.c].Name;C\n[N.d].Name;D\n".encode("utf-8")
+        self.assertEqual("\ufeffName;Moot\n[L.a].Name;A\n[L.b].Name;B\n[L.c].Name;C\n[N.d].Name;D\n".encode("utf-8"),
+                         copies.amend_language_file(csv, overlay, "o.csv"))
+        with self.assertRaisesRegex(ValueError, "o.csv: -\\[W.\\*\\] leaves out no text"):
+            copies.amend_language_file(csv, b"-[W.*]\n", "o.csv")
 
     def test_drawn_pictures_have_their_sizes_and_differ(self):
         files = self.files()

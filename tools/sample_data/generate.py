@@ -1,9 +1,9 @@
-"""Everything generated in the sample data: the two maps (picture and area bitmap) and a
-placeholder for every picture and sound the data files name."""
+"""Everything generated in the sample data: the scenario files made of another scenario's, the
+two maps (picture and area bitmap) and a picture or sound for everything the data files name."""
 
 from pathlib import Path, PureWindowsPath
 
-from . import artwork, fractionart, mapgen, pictures, screens
+from . import artwork, copies, fractionart, mapgen, pictures, screens
 from .iniformat import IniFile
 
 # The maps and the shape their generator gives them; the zone files live in data/maps/<name>.
@@ -77,7 +77,7 @@ def placeholder(path):
 def generate(data_dir):
     """{data-folder path: bytes} of every generated file."""
     data_dir = Path(data_dir)
-    files, map_pictures, map_areas = {}, {}, {}
+    files, map_pictures, map_areas = copies.files(data_dir), {}, {}
     for name, shape in MAPS.items():
         _, raster, made = mapgen.make_map(data_dir / "maps" / name, **shape)
         for file_name, data in made.items():
@@ -90,7 +90,8 @@ def generate(data_dir):
 
 
 def generated_on_disk(data_dir):
-    """The files now in the generated places: the media folders and the maps' pictures."""
+    """The files now in the generated places: the media folders, the maps' pictures and the
+    scenario files made of another scenario's."""
     data_dir = Path(data_dir)
     found = set()
     for root in MEDIA_ROOTS:
@@ -101,7 +102,7 @@ def generated_on_disk(data_dir):
         for file_name in ("map.bt", "map.png"):
             if (data_dir / "maps" / name / file_name).exists():
                 found.add("maps/%s/%s" % (name, file_name))
-    return found
+    return found | copies.on_disk(data_dir)
 
 
 def write(data_dir, files):
