@@ -74,10 +74,10 @@ void TLobbyIPClientInterface::CloseWaitWindow() {
 void TLobbyIPClientInterface::WaitConnection(const std::string& AMessage, std::function<void()> AOnClose) {
   {
     TLobbyWriteLock lock(*this, "WaitConnection");
-    if (IsConnected()) return;
+    if (HostAnswered()) return;
     FNeedCloseDialog = true;
   }
-  // Shown on the main thread once the lock is let go; a connection made meanwhile cleared the
+  // Shown on the main thread once the lock is let go; an answer that came meanwhile cleared the
   // flag there first, and nothing is shown.
   std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
   TThread::Queue(this, [this, self, AMessage, AOnClose = std::move(AOnClose)] {

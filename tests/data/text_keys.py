@@ -954,6 +954,7 @@ for _key, _args in (
     ('[Form_OptionsSound].StatusOff', None),
     ('[Window_ErrorMsg].BTN_Next.Text', None),
     ('[Window_ErrorMsg].Multiplayer_ServerUnavailable', None),
+    ('[Window_ErrorMsg].Multiplayer_ServerNoAnswer', None),
     ('[Window_ErrorMsg].Multiplayer_ConnectionError', 'd'),
     ('[Window_ErrorMsg].Multiplayer_PlayerDisconnected', 'ss'),
     ('[Window_ErrorMsg].Multiplayer_SendFailed', 'sd'),

@@ -1,10 +1,13 @@
 // Joining from the type screen and from a link: texts that name no host make no lobby, a host
 // nobody answers for ends on the type screen, the address joined is offered the next time, an
 // address of this machine that cannot be written is reported, and the client's waiting window
-// closes for the lobby without a word and for the player's cancel by giving up.
+// stands until the host answers however fast the socket connects, closes for the lobby without
+// a word and for the player's cancel by giving up, and gives way to the box that says a silent
+// host did not answer.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
+#include "network/NetworkLobby.h"
 #include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 #include "tests/network/FakePeer.h"
@@ -34,9 +38,10 @@ protected:
     list->AddNetworkInterface(entry);
     return list;
   }
-  // A client lobby installed without connecting, as the join makes it before it starts.
-  TLobbyIPClientInterface& QuietClient() {
-    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(FreeLoopbackPort()));
+  // A client lobby installed without connecting, as the join makes it before it starts; its
+  // host at APort.
+  TLobbyIPClientInterface& QuietClient(std::uint16_t APort = FreeLoopbackPort()) {
+    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(APort));
     TGameEngine::SetLobby(TLobbyPtr(lobby));
     lobby->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
     lobby->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
@@ -56,6 +61,14 @@ protected:
     std::ifstream file(APath, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
+  // The host's time to answer a new connection, for one test.
+  struct TScopedHandshakeTimeout {
+    explicit TScopedHandshakeTimeout(std::chrono::milliseconds AValue) : Previous(HandshakeTimeout()) {
+      SetHandshakeTimeout(AValue);
+    }
+    ~TScopedHandshakeTimeout() { SetHandshakeTimeout(Previous); }
+    std::chrono::milliseconds Previous;
+  };
   std::atomic<int> FInits{0};
   std::atomic<int> FClosings{0};
 };
@@ -182,24 +195,68 @@ TEST_F(ClientLobbyScreenTest, CancellingAReconnectionStopsConnectingAndKeepsTheG
   EXPECT_EQ(lobby.ClientThread(), nullptr);
 }
 
-TEST_F(ClientLobbyScreenTest, AConnectionMadeAlreadyShowsNoWaitingWindow) {
+// The socket may be connected before the lobby asks for its window; the waiting window shows all
+// the same until the host has answered, and not once it has.
+TEST_F(ClientLobbyScreenTest, TheWaitingWindowShowsUntilTheHostAnswersHoweverFastTheConnection) {
+  OpenTypeScreen();
   TFakePeer host;
   host.Listen();
-  OpenTypeScreen();
-  Form_MultiPlayerType->ConnectTo(HostAt(host.ListenPort()));
-  auto& lobby = dynamic_cast<TLobbyIPClientInterface&>(*TGameEngine::Lobby());
+  TLobbyIPClientInterface& lobby = QuietClient(host.ListenPort());
+  lobby.TLobbyIPClient::BeginLobbyInit(nullptr);  // connects, without the window yet
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
   ASSERT_TRUE(PumpUntil([&] { return lobby.IsConnected(); }));
+  lobby.WaitConnection("connected, not answered", [&lobby] { lobby.UIOnWaitClose(); });
   Pump();
-  // The first wait may have shown while the connection was being made: the host's answer
-  // closes it and the lobby screen opens.
-  if (fMain->CurrentDialogIs(Window_Msg)) {
-    EXPECT_TRUE(lobby.NeedCloseDialog());
-  }
-  lobby.WaitConnection("never shown", [] { ADD_FAILURE() << "no window to close"; });
+  ASSERT_TRUE(fMain->CurrentDialogIs(Window_Msg)) << "a host connected that has not answered is waited for";
+  EXPECT_EQ(Window_Msg->L_Text->Caption(), "connected, not answered");
+  EXPECT_EQ(Window_Msg->BTN_Next->Caption(), GetTextFromFile("[Common_Strings].Cancel"));
+  host.SendRecord(LOBBY_Info, FerrocoveHostInfo());
+  ASSERT_TRUE(PumpUntil([this] { return FInits.load() == 1; }));
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType)) << "the answer closed the window";
+  EXPECT_EQ(TGameEngine::Lobby(), &lobby);
+  lobby.WaitConnection("answered", [] { ADD_FAILURE() << "no window to close"; });
   Pump();
-  EXPECT_NE(Window_Msg->L_Text->Caption(), "never shown");
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+  EXPECT_NE(Window_Msg->L_Text->Caption(), "answered");
+}
+
+// A host that takes the connection and says nothing: the player waits with Cancel at hand, then
+// reads that the host did not answer, and his next click on Join joins again. One that answers
+// at once closes the window for its lobby.
+TEST_F(ClientLobbyScreenTest, AHostThatNeverAnswersIsSaidToAndTheNextJoinGoesOn) {
+  const TScopedHandshakeTimeout handshake(std::chrono::milliseconds(300));
+  OpenTypeScreen();
+  TFakePeer silent;
+  silent.Listen();
+  Form_MultiPlayerType->eHostAddress->SetText("127.0.0.1:" + std::to_string(silent.ListenPort()));
+  PostClick(*Form_MultiPlayerType->BTN_LocalClient);
+  Pump();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Window_Msg));
+  EXPECT_EQ(Window_Msg->L_Text->Caption(), GetTextFromFile("[Form_MultiplayerTypeSelect].Message_2"));
+  ASSERT_TRUE(silent.Accept());
+  ASSERT_TRUE(silent.WaitFor(LOBBY_Connected).has_value());
+  ASSERT_TRUE(PumpUntil([] { return fMain->ErrorVisible() && !TGameEngine::Lobby(); }));
+  Pump();
+  EXPECT_EQ(fErrorMsg->L_Text->Caption(), GetTextFromFile("[Window_ErrorMsg].Multiplayer_ServerNoAnswer"));
+  EXPECT_FALSE(fMain->DialogOpened(Window_Msg));
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+  PostClick(*fErrorMsg->BTN_Next);
+  Pump();
+  ASSERT_FALSE(fMain->ErrorVisible());
+
+  TFakePeer quick;
+  quick.Listen();
+  Form_MultiPlayerType->eHostAddress->SetText("127.0.0.1:" + std::to_string(quick.ListenPort()));
+  PostClick(*Form_MultiPlayerType->BTN_LocalClient);
+  Pump();
+  ASSERT_NE(dynamic_cast<TLobbyIPClient*>(TGameEngine::Lobby()), nullptr) << "the click on Join joined";
+  ASSERT_TRUE(quick.Accept());
+  ASSERT_TRUE(quick.WaitFor(LOBBY_Connected).has_value());
+  quick.SendRecord(LOBBY_Info, FerrocoveHostInfo());
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
+  EXPECT_FALSE(fMain->DialogOpened(Window_Msg));
+  EXPECT_FALSE(fMain->ErrorVisible());
 }
 
 TEST_F(ClientLobbyScreenTest, ALinkHandedOverJoinsAndOneThatDoesNotDecodeIsRefused) {
