@@ -78,6 +78,7 @@ private:
 
   std::atomic<bool> FNeedCloseDialog{false};
   bool FWaitShown = false;  // main thread
-  // The waiting window's closing procedure holds it weakly: it finds no lobby once this goes.
+  // The waiting window's closing procedure holds it weakly: it finds no lobby once this goes;
+  // a holder of the token finds it emptied.
   std::shared_ptr<TLobbyIPClientInterface*> FSelf = std::make_shared<TLobbyIPClientInterface*>(this);
 };

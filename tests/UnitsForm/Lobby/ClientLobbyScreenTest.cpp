@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "CustomGraphicVCL/CGLists.h"
 #include "core/Format.h"
-#include "core/Hashes.h"
+#include "core/Threads.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
@@ -179,6 +180,37 @@ TEST_F(ClientLobbyScreenTest, CancelInTheWaitingWindowDropsTheLobbyWithoutTheScr
   PostKey(VK_ESCAPE);
   Pump();
   EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_EQ(FClosings.load(), 0);
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+}
+
+// The cancel's close serves the main thread's calls while it waits, and one of them lets go of
+// the lobby and installs another (a link handed over meanwhile): the close frees the lobby as it
+// returns, and the cancel must leave the new one installed without touching the freed one.
+TEST_F(ClientLobbyScreenTest, ACancelWhoseCloseFreesTheLobbyLeavesTheNextOneInstalled) {
+  OpenTypeScreen();
+  TLobbyIPClientInterface& lobby = QuietClient();
+  lobby.WaitConnection("waiting", [&lobby] { lobby.UIOnWaitClose(); });
+  ASSERT_TRUE(fMain->CurrentDialogIs(Window_Msg));
+  auto* next = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(FreeLoopbackPort()));
+  std::atomic<bool> queued{false}, installed{false};
+  // Running on the task thread when the close waits for it; its call to the main thread is
+  // served by that wait.
+  lobby.QueueTask([&] {
+    TThread::Queue(nullptr, [&] {
+      TGameEngine::SetLobby(TLobbyPtr(next));
+      installed = true;
+    });
+    queued = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!installed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!queued && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(queued);
+  Window_Msg->BTN_NextClick(nullptr);
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(TGameEngine::Lobby(), next) << "the lobby installed meanwhile stays";
   EXPECT_EQ(FClosings.load(), 0);
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
 }
