@@ -458,8 +458,10 @@ void TfMain::CMNeedConnect() {
   }
   if (Window_Dlg->ShowModal(GetTextFromFile("[fMain].ConnectToNewServer"),
                             GetTextFromFile("[fMain].ConnectToNewServer.Confirm")))
+    // Joined once the stop has ended: a lobby opened while the last game still counts as
+    // closing never tries to connect.
     TGameEngine::StopGame([] {
-      if (fMain) fMain->ProcessAutoConnect();
+      if (fMain) TThread::ForceQueue(fMain, [] { fMain->ProcessAutoConnect(); });
     });
 }
 
