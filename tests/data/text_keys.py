@@ -953,6 +953,7 @@ for _key, _args in (
     ('[Form_OptionsSound].StatusOn', None),
     ('[Form_OptionsSound].StatusOff', None),
     ('[Window_ErrorMsg].BTN_Next.Text', None),
+    ('[Window_ErrorMsg].UnexpectedError', None),
     ('[Window_ErrorMsg].Multiplayer_ServerUnavailable', None),
     ('[Window_ErrorMsg].Multiplayer_ServerNoAnswer', None),
     ('[Window_ErrorMsg].Multiplayer_ConnectionError', 'd'),
