@@ -1,14 +1,12 @@
-// A join to a host that takes the connection and never answers, then a link handed to the running
-// program by a second start, through the real local link socket, while the player sits in a
-// host's lobby, hosts a network game, and plays a single-player game. The silent host keeps the
-// window "Connecting to the host..." with its Cancel up until the player reads that it did not
-// answer, and the next click on Join joins.
-// At each link he is asked whether to connect to the new host and answers yes with a click: what
-// he was in is left (a host he sat with, or a player of his game, reads that he left), the
-// window "Connecting to the host..." shows while the new host has not answered, and the new
-// host's lobby opens once it does. One run goes through the three in turn and ends with the
-// window's close. The hosts and the player of the network game are scripted over loopback, each
-// on a thread of its own.
+// One run of the whole program, used with real clicks: a join to a host that takes the connection
+// and never answers keeps "Connecting to the host..." with its Cancel up until the player reads
+// that the host did not answer, and his next click on Join joins. Then a second start of the
+// program hands links over through the real local link socket while the player sits in a host's
+// lobby, hosts a network game, and plays a single-player game, in turn. Each time he is asked
+// whether to connect to the new host and clicks yes: what he was in is left (the host he sat with,
+// or the other player of his game, reads that he left), the waiting window shows while the new
+// host has not answered, and its lobby opens once it does. The window's close ends the run. The
+// hosts and the other player are scripted over loopback, each on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,7 +29,6 @@
 #include "tests/network/FakePeer.h"
 #include "tests/network/NetworkTestSupport.h"
 #include "tests/program/PilotFixture.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/pilot/Pilot.h"
 
 namespace handoverpilot {
@@ -199,7 +196,7 @@ TEST_F(HandOverPilotTest, ASilentHostIsGivenUpAndALinkHandedOverInALobbyANetwork
       // hand, reads that it did not answer, and his next click on Join joins the first host.
       .Do("a host that never answers waits", [&] {
         silent.Start();
-        SetHandshakeTimeout(3s);
+        SetHandshakeTimeout(5s);
       })
       .Type("Form_MultiPlayerType.eHostAddress", silent.Address())
       .Click("Form_MultiPlayerType.BTN_LocalClient")
