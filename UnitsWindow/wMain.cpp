@@ -458,8 +458,10 @@ void TfMain::CMNeedConnect() {
   }
   if (Window_Dlg->ShowModal(GetTextFromFile("[fMain].ConnectToNewServer"),
                             GetTextFromFile("[fMain].ConnectToNewServer.Confirm")))
+    // Joined once the stop has ended: a lobby opened while the last game still counts as
+    // closing never tries to connect.
     TGameEngine::StopGame([] {
-      if (fMain) fMain->ProcessAutoConnect();
+      if (fMain) TThread::ForceQueue(fMain, [] { fMain->ProcessAutoConnect(); });
     });
 }
 
@@ -543,7 +545,11 @@ void TfMain::AppEventsException(std::exception_ptr AError) {
   } catch (...) {
   }
   const TExceptionInfo info = DescribeException(error);
-  std::string message = !info.Message.empty() ? info.Message : info.ClassName;
+  // A library's or the system's own text ("Invalid argument") tells a player nothing: he reads
+  // ours, and the log keeps theirs.
+  std::string message = !info.Project           ? GetTextFromFile("[Window_ErrorMsg].UnexpectedError")
+                        : !info.Message.empty() ? info.Message
+                                                : info.ClassName;
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   // The stack is for the log; the player reads the reason alone.
   if (const auto logger = Logger()) logger->Error(error);

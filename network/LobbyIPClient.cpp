@@ -315,6 +315,8 @@ bool TLobbyIPClient::IsConnected() const {
   return FClientThread && FClientThread->IsConnected();
 }
 
+bool TLobbyIPClient::HostAnswered() const { return FLobbyInitialized && !FRejoining && IsConnected(); }
+
 // --- the host's messages ---------------------------------------------------------------------
 
 void TLobbyIPClient::RefuseHost(const char* AKey) {
@@ -571,7 +573,10 @@ void TLobbyIPClient::RefusedByHost() {
 }
 
 void TLobbyIPClient::TellHostLost() {
-  if (!FEndTold.exchange(true)) TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Other].Exception_20"), nullptr);
+  if (FEndTold.exchange(true)) return;
+  // A host that took the connection and never answered it was not lost: it did not answer.
+  TGlobal::ShowErrorMessageAsync(
+      GameTextOrEmpty(FLobbyInitialized ? "[Other].Exception_20" : "[Window_ErrorMsg].Multiplayer_ServerNoAnswer"), nullptr);
 }
 
 void TLobbyIPClient::LobbyPing(const TFrame&) { SendToHost(LOBBY_Pong); }

@@ -118,6 +118,9 @@ public:
   void SetConnectedAddress(const std::string& AAddress) override;
 
   bool LobbyInitialized() const { return FLobbyInitialized.load(); }
+  // The host has answered this connection: its "Info" is taken and, after a rejoin, its game
+  // has come again. A connected socket alone is no answer.
+  bool HostAnswered() const;
   bool ServerLeave() const { return FServerLeave.load(); }
   std::string Address() const;
   TClientSyncChecker& SyncChecker() { return FSyncChecker; }
@@ -175,7 +178,8 @@ private:
   // The host refused, removed or banned us, or we refused the host: whoever tells it closes
   // the lobby, and the end of the connection that follows says nothing more.
   void RefusedByHost();
-  // Tells the player the host is lost, once however many roads reach the loss.
+  // Tells the player the host is lost, or that it never answered the connection, once however
+  // many roads reach the loss.
   void TellHostLost();
   // Wakes the loader's wait.
   void WakeLoader();

@@ -55,6 +55,7 @@ void TLobbyIPHostInterface::ServerFakeIPReady(const std::string& AAddress) {
 // ---- the client ----
 
 TLobbyIPClientInterface::~TLobbyIPClientInterface() {
+  *FSelf = nullptr;  // for whoever still holds the token
   FSelf.reset();
   // Whoever frees the lobby owns it: a screen told of this close would free it once more.
   SetOnInitLobby(nullptr);
@@ -74,10 +75,10 @@ void TLobbyIPClientInterface::CloseWaitWindow() {
 void TLobbyIPClientInterface::WaitConnection(const std::string& AMessage, std::function<void()> AOnClose) {
   {
     TLobbyWriteLock lock(*this, "WaitConnection");
-    if (IsConnected()) return;
+    if (HostAnswered()) return;
     FNeedCloseDialog = true;
   }
-  // Shown on the main thread once the lock is let go; a connection made meanwhile cleared the
+  // Shown on the main thread once the lock is let go; an answer that came meanwhile cleared the
   // flag there first, and nothing is shown.
   std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
   TThread::Queue(this, [this, self, AMessage, AOnClose = std::move(AOnClose)] {
@@ -86,7 +87,7 @@ void TLobbyIPClientInterface::WaitConnection(const std::string& AMessage, std::f
     FWaitShown = true;
     fMain->ShowDialog(Window_Msg, false, [self, AOnClose] {
       const std::shared_ptr<TLobbyIPClientInterface*> lobby = self.lock();
-      if (!lobby) return;
+      if (!lobby || !*lobby) return;
       (*lobby)->FWaitShown = false;
       AOnClose();
     });
@@ -117,8 +118,11 @@ void TLobbyIPClientInterface::UIOnWaitClose() {
   if (!cancelled) return;
   // The player gave up: the lobby screen waiting for this lobby is not told, the lobby goes.
   SetOnClosingLobby(nullptr);
+  // The close may free this lobby (one let go of by a call its waits serve goes as it returns):
+  // after it the lobby is reached only through its token, which its destructor empties.
+  const std::shared_ptr<TLobbyIPClientInterface*> alive = FSelf;
   Close();
-  if (TGameEngine::Lobby() == this) TGameEngine::SetLobby(nullptr);
+  if (TLobbyIPClientInterface* lobby = *alive; lobby && TGameEngine::Lobby() == lobby) TGameEngine::SetLobby(nullptr);
 }
 
 void TLobbyIPClientInterface::AfterGameBegin() {

@@ -57,7 +57,8 @@ public:
   void Reconnect() override;
 
   // Any thread: shows the shared message window with AMessage and a cancel button while the
-  // connection is not complete; AOnClose runs on the main thread when it closes.
+  // host has not answered (a connected socket alone is no answer); AOnClose runs on the main
+  // thread when it closes.
   void WaitConnection(const std::string& AMessage, std::function<void()> AOnClose);
   // The waiting window of the first connection closed: cancelled by the player, the lobby is
   // closed and dropped (this object goes); closed by the lobby, nothing happens.
@@ -77,6 +78,7 @@ private:
 
   std::atomic<bool> FNeedCloseDialog{false};
   bool FWaitShown = false;  // main thread
-  // The waiting window's closing procedure holds it weakly: it finds no lobby once this goes.
+  // The waiting window's closing procedure holds it weakly: it finds no lobby once this goes;
+  // a holder of the token finds it emptied.
   std::shared_ptr<TLobbyIPClientInterface*> FSelf = std::make_shared<TLobbyIPClientInterface*>(this);
 };

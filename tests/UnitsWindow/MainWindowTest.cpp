@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <system_error>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
@@ -512,6 +514,19 @@ TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopShowsItsReasonAloneAndTheLogK
        [] { throw EOSError("/games/tessvar/editor.exe: No such file or directory"); },
        "/games/tessvar/editor.exe: No such file or directory."},
       {"an error without a message names its kind", [] { throw EOSError(""); }, "EOSError."},
+      // The C library's words for a failed call: a worker's error reaches the loop wrapped.
+      {"a system's error is said in ours", [] { throw std::system_error(EINVAL, std::generic_category()); },
+       GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
+      {"a worker's system error is said in ours",
+       [] {
+         try {
+           throw std::system_error(EINVAL, std::generic_category());
+         } catch (...) {
+           throw EWrapper("Exception from: TLobbyTaskThread", std::current_exception());
+         }
+       },
+       GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
+      {"an error of no known kind is said in ours", [] { throw 7; }, GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -521,6 +536,7 @@ TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopShowsItsReasonAloneAndTheLogK
     fMain->ErrorClose();
   }
   const std::string log = FRoot.ReadFile("Documents/Tessvar/OpenGL.log");
+  EXPECT_NE(log.find("Invalid argument"), std::string::npos) << "the system's words stay in the log";
   const std::size_t inner = log.find("Exception: Inner.");
   ASSERT_NE(inner, std::string::npos) << "logged as shown";
   EXPECT_NE(log.find("Stack:", inner), std::string::npos) << "with its stack";

@@ -1,11 +1,15 @@
 #include "tests/network/FakePeer.h"
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "core/Hashes.h"
+#include "core/WireBytes.h"
+#include "tests/support/TestSupport.h"
+
 #include <arpa/inet.h>
 #include <sys/socket.h>
-
-#include <chrono>
-
-#include "core/WireBytes.h"
 
 namespace FakePeerCpp {
 
@@ -122,4 +126,16 @@ bool TFakePeer::WaitClosed(int AWaitMs) {
   while (Next(AWaitMs)) {
   }
   return FClosed;
+}
+
+TLobbyInfo FerrocoveHostInfo(std::int64_t AYourId) {
+  TLobbyInfo info;
+  info.YourId = AYourId;
+  std::ifstream settings(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini", std::ios::binary);
+  info.SHA1 = SHA1(std::string(std::istreambuf_iterator<char>(settings), {}));
+  info.SetProgramVersion();
+  info.IsNewGame = true;
+  info.Campaign = "jorv";
+  info.Scenario = "ferrocove";
+  return info;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "network/LobbyMessages.h"
 #include "platform/Sockets.h"
 #include "tests/network/NetworkTestSupport.h"
 
@@ -53,3 +54,7 @@ private:
   std::vector<std::uint8_t> FBuffer;
   bool FClosed = false;
 };
+
+// The "Info" with which a scripted host lets a player into its lobby of ferrocove (the bundled
+// campaign "jorv"), the player's identifier AYourId.
+TLobbyInfo FerrocoveHostInfo(std::int64_t AYourId = 42);

@@ -12,9 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,7 +21,6 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsWindow/wMain.h"
 #include "UnitsWindow/MessageFrames.h"
-#include "core/Hashes.h"
 #include "network/LobbyMessages.h"
 #include "tests/network/FakePeer.h"
 #include "tests/program/PilotFixture.h"
@@ -61,15 +58,7 @@ private:
       FPeer.Close();
       return;
     }
-    TLobbyInfo info;
-    info.YourId = 42;
-    std::ifstream settings(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini", std::ios::binary);
-    info.SHA1 = SHA1(std::string(std::istreambuf_iterator<char>(settings), {}));
-    info.SetProgramVersion();
-    info.IsNewGame = true;
-    info.Campaign = "jorv";
-    info.Scenario = "ferrocove";
-    FPeer.SendRecord(LOBBY_Info, info);
+    FPeer.SendRecord(LOBBY_Info, FerrocoveHostInfo());
     TLobbyPlayersChanged players;
     players.MaxPlayersCount = 2;
     players.Data = {{0, 0, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},

@@ -1,23 +1,28 @@
 // Joining from the type screen and from a link: texts that name no host make no lobby, a host
 // nobody answers for ends on the type screen, the address joined is offered the next time, an
 // address of this machine that cannot be written is reported, and the client's waiting window
-// closes for the lobby without a word and for the player's cancel by giving up.
+// stands until the host answers however fast the socket connects, closes for the lobby without
+// a word and for the player's cancel by giving up, and gives way to the box that says a silent
+// host did not answer.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "CustomGraphicVCL/CGLists.h"
 #include "core/Format.h"
-#include "core/Hashes.h"
+#include "core/Threads.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
+#include "network/NetworkLobby.h"
 #include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 #include "tests/network/FakePeer.h"
@@ -34,9 +39,10 @@ protected:
     list->AddNetworkInterface(entry);
     return list;
   }
-  // A client lobby installed without connecting, as the join makes it before it starts.
-  TLobbyIPClientInterface& QuietClient() {
-    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(FreeLoopbackPort()));
+  // A client lobby installed without connecting, as the join makes it before it starts; its
+  // host at APort.
+  TLobbyIPClientInterface& QuietClient(std::uint16_t APort = FreeLoopbackPort()) {
+    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(APort));
     TGameEngine::SetLobby(TLobbyPtr(lobby));
     lobby->SetOnInitLobby([this](TLobbyBase*) { ++FInits; });
     lobby->SetOnClosingLobby([this](TLobbyBase*) { ++FClosings; });
@@ -56,6 +62,14 @@ protected:
     std::ifstream file(APath, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
+  // The host's time to answer a new connection, for one test.
+  struct TScopedHandshakeTimeout {
+    explicit TScopedHandshakeTimeout(std::chrono::milliseconds AValue) : Previous(HandshakeTimeout()) {
+      SetHandshakeTimeout(AValue);
+    }
+    ~TScopedHandshakeTimeout() { SetHandshakeTimeout(Previous); }
+    std::chrono::milliseconds Previous;
+  };
   std::atomic<int> FInits{0};
   std::atomic<int> FClosings{0};
 };
@@ -97,14 +111,7 @@ TEST_F(ClientLobbyScreenTest, TheAddressJoinedIsKeptThroughTheHostsScenarioAndOf
   Join(address);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
-  TLobbyInfo info;
-  info.YourId = 42;
-  info.SHA1 = SHA1(FileText(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini"));
-  info.SetProgramVersion();
-  info.IsNewGame = true;
-  info.Campaign = "jorv";
-  info.Scenario = "ferrocove";
-  host.SendRecord(LOBBY_Info, info);
+  host.SendRecord(LOBBY_Info, FerrocoveHostInfo());
   // Taking the host's scenario reads the settings file again.
   ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
   EXPECT_EQ(GetStatsSettingsEngineStr("LatestIPLocalConnect"), address);
@@ -177,6 +184,37 @@ TEST_F(ClientLobbyScreenTest, CancelInTheWaitingWindowDropsTheLobbyWithoutTheScr
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
 }
 
+// The cancel's close serves the main thread's calls while it waits, and one of them lets go of
+// the lobby and installs another (a link handed over meanwhile): the close frees the lobby as it
+// returns, and the cancel must leave the new one installed without touching the freed one.
+TEST_F(ClientLobbyScreenTest, ACancelWhoseCloseFreesTheLobbyLeavesTheNextOneInstalled) {
+  OpenTypeScreen();
+  TLobbyIPClientInterface& lobby = QuietClient();
+  lobby.WaitConnection("waiting", [&lobby] { lobby.UIOnWaitClose(); });
+  ASSERT_TRUE(fMain->CurrentDialogIs(Window_Msg));
+  auto* next = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(FreeLoopbackPort()));
+  std::atomic<bool> queued{false}, installed{false};
+  // Running on the task thread when the close waits for it; its call to the main thread is
+  // served by that wait.
+  lobby.QueueTask([&] {
+    TThread::Queue(nullptr, [&] {
+      TGameEngine::SetLobby(TLobbyPtr(next));
+      installed = true;
+    });
+    queued = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!installed && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!queued && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(queued);
+  Window_Msg->BTN_NextClick(nullptr);
+  EXPECT_TRUE(installed);
+  EXPECT_EQ(TGameEngine::Lobby(), next) << "the lobby installed meanwhile stays";
+  EXPECT_EQ(FClosings.load(), 0);
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+}
+
 TEST_F(ClientLobbyScreenTest, CancellingAReconnectionStopsConnectingAndKeepsTheGame) {
   OpenTypeScreen();
   TLobbyIPClientInterface& lobby = QuietClient();
@@ -189,24 +227,68 @@ TEST_F(ClientLobbyScreenTest, CancellingAReconnectionStopsConnectingAndKeepsTheG
   EXPECT_EQ(lobby.ClientThread(), nullptr);
 }
 
-TEST_F(ClientLobbyScreenTest, AConnectionMadeAlreadyShowsNoWaitingWindow) {
+// The socket may be connected before the lobby asks for its window; the waiting window shows all
+// the same until the host has answered, and not once it has.
+TEST_F(ClientLobbyScreenTest, TheWaitingWindowShowsUntilTheHostAnswersHoweverFastTheConnection) {
+  OpenTypeScreen();
   TFakePeer host;
   host.Listen();
-  OpenTypeScreen();
-  Form_MultiPlayerType->ConnectTo(HostAt(host.ListenPort()));
-  auto& lobby = dynamic_cast<TLobbyIPClientInterface&>(*TGameEngine::Lobby());
+  TLobbyIPClientInterface& lobby = QuietClient(host.ListenPort());
+  lobby.TLobbyIPClient::BeginLobbyInit(nullptr);  // connects, without the window yet
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
   ASSERT_TRUE(PumpUntil([&] { return lobby.IsConnected(); }));
+  lobby.WaitConnection("connected, not answered", [&lobby] { lobby.UIOnWaitClose(); });
   Pump();
-  // The first wait may have shown while the connection was being made: the host's answer
-  // closes it and the lobby screen opens.
-  if (fMain->CurrentDialogIs(Window_Msg)) {
-    EXPECT_TRUE(lobby.NeedCloseDialog());
-  }
-  lobby.WaitConnection("never shown", [] { ADD_FAILURE() << "no window to close"; });
+  ASSERT_TRUE(fMain->CurrentDialogIs(Window_Msg)) << "a host connected that has not answered is waited for";
+  EXPECT_EQ(Window_Msg->L_Text->Caption(), "connected, not answered");
+  EXPECT_EQ(Window_Msg->BTN_Next->Caption(), GetTextFromFile("[Common_Strings].Cancel"));
+  host.SendRecord(LOBBY_Info, FerrocoveHostInfo());
+  ASSERT_TRUE(PumpUntil([this] { return FInits.load() == 1; }));
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType)) << "the answer closed the window";
+  EXPECT_EQ(TGameEngine::Lobby(), &lobby);
+  lobby.WaitConnection("answered", [] { ADD_FAILURE() << "no window to close"; });
   Pump();
-  EXPECT_NE(Window_Msg->L_Text->Caption(), "never shown");
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+  EXPECT_NE(Window_Msg->L_Text->Caption(), "answered");
+}
+
+// A host that takes the connection and says nothing: the player waits with Cancel at hand, then
+// reads that the host did not answer, and his next click on Join joins again. One that answers
+// at once closes the window for its lobby.
+TEST_F(ClientLobbyScreenTest, AHostThatNeverAnswersIsSaidToAndTheNextJoinGoesOn) {
+  const TScopedHandshakeTimeout handshake(std::chrono::milliseconds(300));
+  OpenTypeScreen();
+  TFakePeer silent;
+  silent.Listen();
+  Form_MultiPlayerType->eHostAddress->SetText("127.0.0.1:" + std::to_string(silent.ListenPort()));
+  PostClick(*Form_MultiPlayerType->BTN_LocalClient);
+  Pump();
+  EXPECT_TRUE(fMain->CurrentDialogIs(Window_Msg));
+  EXPECT_EQ(Window_Msg->L_Text->Caption(), GetTextFromFile("[Form_MultiplayerTypeSelect].Message_2"));
+  ASSERT_TRUE(silent.Accept());
+  ASSERT_TRUE(silent.WaitFor(LOBBY_Connected).has_value());
+  ASSERT_TRUE(PumpUntil([] { return fMain->ErrorVisible() && !TGameEngine::Lobby(); }));
+  Pump();
+  EXPECT_EQ(fErrorMsg->L_Text->Caption(), GetTextFromFile("[Window_ErrorMsg].Multiplayer_ServerNoAnswer"));
+  EXPECT_FALSE(fMain->DialogOpened(Window_Msg));
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MultiPlayerType));
+  PostClick(*fErrorMsg->BTN_Next);
+  Pump();
+  ASSERT_FALSE(fMain->ErrorVisible());
+
+  TFakePeer quick;
+  quick.Listen();
+  Form_MultiPlayerType->eHostAddress->SetText("127.0.0.1:" + std::to_string(quick.ListenPort()));
+  PostClick(*Form_MultiPlayerType->BTN_LocalClient);
+  Pump();
+  ASSERT_NE(dynamic_cast<TLobbyIPClient*>(TGameEngine::Lobby()), nullptr) << "the click on Join joined";
+  ASSERT_TRUE(quick.Accept());
+  ASSERT_TRUE(quick.WaitFor(LOBBY_Connected).has_value());
+  quick.SendRecord(LOBBY_Info, FerrocoveHostInfo());
+  ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
+  EXPECT_FALSE(fMain->DialogOpened(Window_Msg));
+  EXPECT_FALSE(fMain->ErrorVisible());
 }
 
 TEST_F(ClientLobbyScreenTest, ALinkHandedOverJoinsAndOneThatDoesNotDecodeIsRefused) {
