@@ -258,9 +258,15 @@ void TDiplomacyOfferBase::ProcessAI(TFractionKnownData* AAIFraction) {
 }
 
 std::string TDiplomacyOfferBase::GetMessage() const {
-  if (FTypeDiplomacyOffer == dsNeutral) return KeyWith("[Form_Diplomacy].LT_7", {FractionName(FOtherFraction)});
-  if (FTypeDiplomacyOffer == dsAlly) return KeyWith("[Form_Diplomacy].LT_8", {FractionName(FOtherFraction)});
-  return KeyWith("[Other].Exception_11", {Ord(FTypeDiplomacyOffer)});
+  if (!IsOfferType(FTypeDiplomacyOffer)) return KeyWith("[Other].Exception_11", {Ord(FTypeDiplomacyOffer)});
+  // Each reader reads the row from his side: its maker, its addressee, anybody else.
+  const bool truce = FTypeDiplomacyOffer == dsNeutral;
+  if (IsEventCreator())
+    return KeyWith(truce ? "[Form_Diplomacy].LT_7" : "[Form_Diplomacy].LT_8", {FractionName(FOtherFraction)});
+  if (IsOtherPlayer())
+    return GameText(truce ? "[Form_Diplomacy].OfferedYouTruce" : "[Form_Diplomacy].OfferedYouAlliance");
+  return KeyWith(truce ? "[Form_Diplomacy].OfferedTruce" : "[Form_Diplomacy].OfferedAlliance",
+                 {FractionName(FOtherFraction)});
 }
 
 // --- answers to offers -------------------------------------------------------------------

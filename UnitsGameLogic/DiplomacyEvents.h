@@ -126,6 +126,7 @@ public:
   std::string CheckResources() override;
   // The snapshots of both fractions and the offering fraction's ideology now.
   void PostProcess() override;
+  // From the reader's side: "You offered X ...", "You were offered ...", "X was offered ...".
   std::string GetMessage() const override;
 
 protected:

@@ -194,6 +194,36 @@ TEST_F(DiplomacyTest, AnAcceptedAllianceSetsTheStatusAndTheAnswerLinksToTheOffer
   EXPECT_EQ(Status(kWardens, kDrifters), dsAlly);
 }
 
+// An offer's row tells each reader his side: its maker, its addressee and anybody else (who
+// reads it in the debug mode only).
+TEST_F(DiplomacyTest, EachReaderReadsAnOfferFromHisSide) {
+  SetSetting("Main", "Debug", "True");
+  Change([&](TGameData&) { Fraction(kDrifters)->SetResources(R::frCommands, 10); });
+  struct TCase {
+    std::int32_t From, To;
+    TDiplomacyStatus Type;
+    std::int32_t ReaderSlot;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {kWardens, kDrifters, dsAlly, 0, "You offered " + Name(kDrifters) + " an alliance."},
+      {kWardens, kDrifters, dsAlly, 1, "You were offered an alliance."},
+      {kWardens, kDrifters, dsNeutral, 0, "You offered " + Name(kDrifters) + " a truce."},
+      {kWardens, kDrifters, dsNeutral, 1, "You were offered a truce."},
+      {kDrifters, kAshen, dsAlly, 0, Name(kAshen) + " was offered an alliance."},
+      {kDrifters, kAshen, dsNeutral, 0, Name(kAshen) + " was offered a truce."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    Apply(Offer(c.From, c.To, c.Type));
+    TDiplomacyOfferBase* offer = Last<TDiplomacyOfferBase>();
+    Lobby().SetActivePlayer(c.ReaderSlot);
+    EXPECT_EQ(offer->GetMessage(), c.Message);
+    EXPECT_EQ(offer->LogMessage(), "Day 1. " + Name(c.From) + ": " + c.Message);
+    Lobby().SetActivePlayer(0);
+  }
+}
+
 TEST_F(DiplomacyTest, ARefusedOfferLeavesTheStatus) {
   Apply(Offer(kWardens, kDrifters, dsNeutral));
   SetStatus(kWardens, kDrifters, dsWar);
