@@ -160,7 +160,8 @@ std::string TDiplomacyDowngradeBase::GetMessage() const {
 // --- sending money -----------------------------------------------------------------------
 
 std::int32_t TMoveMoneyBase::GetDetailLevel() const {
-  if (IsEventCreator()) return 4;
+  // The sender reads his own transfer as the receiver does, at the level of an offer he makes.
+  if (IsEventCreator()) return 3;
   return IsOtherPlayer() ? 1 : 3;
 }
 
@@ -351,7 +352,8 @@ std::string TDiplomacyRequestMoneyBase::SetReply(bool AIsApply) {
 
 TColor TDiplomacyRequestMoneyBase::GetColor() const { return IsEventCreator() ? 0xFFFFFF : kGrey; }
 
-std::int32_t TDiplomacyRequestMoneyBase::GetDetailLevel() const { return IsEventCreator() ? 4 : 3; }
+// The asking fraction reads its own request as the asked one does.
+std::int32_t TDiplomacyRequestMoneyBase::GetDetailLevel() const { return 3; }
 
 void TDiplomacyRequestMoneyBase::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
   T2PFloatEvent::ProcessProcessedData(AStream, IsRead);
