@@ -1,6 +1,7 @@
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGEdits.h"
@@ -74,6 +75,18 @@ std::vector<TFractionDiplomacyStatus> WithStatus(std::vector<TFractionDiplomacyS
   for (TFractionDiplomacyStatus& entry : AStatuses)
     if (entry.OtherFraction == AFraction) entry.Status = AStatus;
   return AStatuses;
+}
+
+// The status arrays of a shown event's two sides: its addressee sees the statuses it met on
+// arrival; anybody else, and an addressee it never reached (read from the log before his turn),
+// those of its own moment.
+template <class TEvent>
+std::pair<const TDiplomacyStatuses&, const TDiplomacyStatuses&> SidesOf(const TEvent& AEvent) {
+  TLobbyBase* lobby = FractionLobby();
+  const bool arrived = lobby && lobby->GetActivePlayerFraction() == AEvent.OtherFraction()->FractionIndex() &&
+                       !AEvent.ArrivalOtherStatuses().empty();
+  if (arrived) return {AEvent.ArrivalOfferStatuses(), AEvent.ArrivalOtherStatuses()};
+  return {AEvent.OfferStatuses(), AEvent.OtherStatuses()};
 }
 
 }  // namespace diplomacy
@@ -375,10 +388,8 @@ void TForm_Diplomacy::InicializationDynamicDoOffer(TDiplomacyOffer& AEvent) {
   const TFractionData& addressee = *AEvent.OtherFraction();
   const bool isAddressee = lobby && lobby->GetActivePlayerFraction() == addressee.FractionIndex();
   L_Status->SetCaption(GetTextFromFile(DiplomacyStatusKey(diplomacy::OneBelow(offered))));
-  if (isAddressee)
-    FillEventSides(creator, AEvent.ArrivalOfferStatuses(), addressee, AEvent.ArrivalOtherStatuses());
-  else
-    FillEventSides(creator, AEvent.OfferStatuses(), addressee, AEvent.OtherStatuses());
+  const auto [left, right] = diplomacy::SidesOf(AEvent);
+  FillEventSides(creator, left, addressee, right);
   L_Text4->SetVisible(false);
   L_Form->SetCaption(GetTextFromFile(offered == TDiplomacyStatus::dsNeutral ? "[Window_Dialog].FT_9"
                                                                             : "[Window_Dialog].FT_10"));
@@ -400,8 +411,8 @@ void TForm_Diplomacy::InicializationDynamicDoRequestMoney(TDiplomacyRequestMoney
   const TFractionData& creator = *AEvent.EventCreator();
   const TFractionData& addressee = *AEvent.OtherFraction();
   const bool isAddressee = lobby && lobby->GetActivePlayerFraction() == addressee.FractionIndex();
-  const std::vector<TFractionDiplomacyStatus>& left = isAddressee ? AEvent.ArrivalOfferStatuses() : AEvent.OfferStatuses();
-  FillEventSides(creator, left, addressee, isAddressee ? AEvent.ArrivalOtherStatuses() : AEvent.OtherStatuses());
+  const auto [left, right] = diplomacy::SidesOf(AEvent);
+  FillEventSides(creator, left, addressee, right);
   TDiplomacyStatus status = TDiplomacyStatus::dsSelf;
   for (const TFractionDiplomacyStatus& entry : left)
     if (entry.OtherFraction == addressee.FractionIndex()) status = entry.Status;
@@ -449,15 +460,9 @@ void TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade(TDiplomacyDowngr
     throw Exception(KeyWith("[Form_Diplomacy].Exception_1", {Ord(level)}));
   const TFractionData& creator = *AEvent.EventCreator();
   const TFractionData& other = *AEvent.OtherFraction();
-  // Its addressee sees the statuses it met on arrival, as the offers shown beside it; others see
-  // those of its own moment.
-  TLobbyBase* lobby = FractionLobby();
-  const bool arrived = lobby && lobby->GetActivePlayerFraction() == other.FractionIndex() &&
-                       !AEvent.ArrivalOtherStatuses().empty();
-  if (arrived)
-    FillEventSides(creator, AEvent.ArrivalOfferStatuses(), other, AEvent.ArrivalOtherStatuses());
-  else
-    FillEventSides(creator, AEvent.OfferStatuses(), other, AEvent.OtherStatuses());
+  // Its addressee sees the statuses it met on arrival, as the offers shown beside it.
+  const auto [left, right] = diplomacy::SidesOf(AEvent);
+  FillEventSides(creator, left, other, right);
   const bool war = level == TDiplomacyStatus::dsWar;
   L_Form->SetCaption(GetTextFromFile(war ? "[Window_Dialog].FT_8" : "[Window_Dialog].FT_11"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
