@@ -201,6 +201,7 @@ void TForm_Diplomacy::DesignLayout() {
   BTN_Reject->OnClick = Handler(&TForm_Diplomacy::BTN_RejectClick);
   BTN_Accept = DesignButton("BTN_Accept", Bounds(620, 80, 200, 50), cgpMessage);
   BTN_Accept->OnClick = Handler(&TForm_Diplomacy::BTN_AcceptClick);
+  OnKeyUp = Handler(&TForm_Diplomacy::CGFrameKeyUp);
 }
 
 void TForm_Diplomacy::InicializeFractions() {
@@ -430,6 +431,7 @@ void TForm_Diplomacy::InicializationDynamicDoReply(TDiplomacyReply& AEvent) {
   const TDiplomacyStatus offered = diplomacy::CheckedOffer(AEvent.Offer());
   const TFractionData& creator = *AEvent.EventCreator();
   FillEventSides(creator, AEvent.SenderStatuses(), *AEvent.OtherFraction(), AEvent.OtherStatuses());
+  ShowSpeaker(creator);
   const TDiplomaticRequest request =
       offered == TDiplomacyStatus::dsNeutral ? TDiplomaticRequest::drNeutral : TDiplomaticRequest::drAlliance;
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
@@ -443,6 +445,7 @@ void TForm_Diplomacy::InicializationDynamicDoReplyMoney(TDiplomacyReplyMoney& AE
   const TFractionData& creator = *AEvent.EventCreator();
   const TFractionData& asking = *AEvent.OtherFraction();
   FillEventSides(creator, AEvent.SenderStatuses(), asking, AEvent.OtherStatuses());
+  ShowSpeaker(creator);
   L_Form->SetCaption(GetTextFromFile("[Window_Dialog].FT_12"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
     L_Message->SetCaption(
@@ -463,6 +466,7 @@ void TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade(TDiplomacyDowngr
   // Its addressee sees the statuses it met on arrival, as the offers shown beside it.
   const auto [left, right] = diplomacy::SidesOf(AEvent);
   FillEventSides(creator, left, other, right);
+  ShowSpeaker(creator);
   const bool war = level == TDiplomacyStatus::dsWar;
   L_Form->SetCaption(GetTextFromFile(war ? "[Window_Dialog].FT_8" : "[Window_Dialog].FT_11"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
@@ -566,9 +570,16 @@ void TForm_Diplomacy::BTN_Request_MoneyClick(TObject*) {
   SubmitOrShowRefusal(std::move(event));
 }
 
+void TForm_Diplomacy::ShowSpeaker(const TFractionData& AFraction) {
+  // Whoever answered, these are the words of AFraction: "They answer:" over the player's own
+  // answer, or his reply read again, told him the wrong speaker.
+  L_Text4->SetCaption(KeyWith("[Form_Diplomacy].MessageFrom", {FractionName(&AFraction)}));
+  L_Text4->SetVisible(true);
+}
+
 void TForm_Diplomacy::ShowOfferOutcome(bool AAccepted) {
   const TDiplomacyStatus offered = FOffer->TypeDiplomacyOffer();
-  L_Text4->SetVisible(true);
+  ShowSpeaker(*FOffer->EventCreator());
   L_Message->SetCaption(FOffer->EventCreator()->ReactionToResponse(offered, AAccepted));
   diplomacy::PlayVoice(FOffer->EventCreator()->ReactionToResponseVoice(offered, AAccepted));
   SetAnswerButtons(false);
@@ -615,6 +626,14 @@ void TForm_Diplomacy::BTN_RejectClick(TObject*) {
 void TForm_Diplomacy::BTN_BackClick(TObject* Sender) {
   TFractionScreen::BTN_BackClick(Sender);
   diplomacy::StopVoice();
+}
+
+void TForm_Diplomacy::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
+  if (!TakesKeys()) return;
+  // A shown event (no actions offered) with Back alone: Back is its confirm. An offer still to
+  // be answered is left to its two buttons.
+  const bool eventWithBackAlone = !cgpOffer->Visible() && BTN_Back->Visible() && !BTN_Accept->Visible();
+  if (Key == VK_ESCAPE || (Key == VK_RETURN && eventWithBackAlone)) BTN_BackClick(this);
 }
 
 TForm_Diplomacy* CreateDiplomacy(TComponent* AOwner) {

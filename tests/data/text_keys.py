@@ -902,6 +902,7 @@ for _key, _args in (
     ('[Form_Diplomacy].Text2', None),
     ('[Form_Diplomacy].Text3', None),
     ('[Form_Diplomacy].Text4', None),
+    ('[Form_Diplomacy].MessageFrom', 's'),
     ('[Form_Diplomacy].Text5', None),
     ('[Form_Diplomacy].Text6', None),
     ('[Form_Diplomacy].FT_0', None),

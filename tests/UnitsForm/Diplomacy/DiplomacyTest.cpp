@@ -367,6 +367,80 @@ TEST_F(DiplomacyScreenTest, AcceptingAnOfferChangesTheStatusAndShowsTheReaction)
   EXPECT_TRUE(backShown);
 }
 
+// Every window that shows a fraction's words names that fraction over them, whoever reads them
+// (a caption "They answer:" told the player his own answer was theirs), and Enter closes the
+// windows that have Back alone, never an offer still to be answered.
+TEST_F(DiplomacyScreenTest, EachShownEventNamesWhoseWordsItShowsAndEnterClosesItsBackAlone) {
+  struct TSeen {
+    std::string Speaker;
+    bool EnterLeftTheOfferOpen = false;
+    bool EnterClosed = false;
+  };
+  const auto speaker = [this](const std::string& AFraction) {
+    return KeyWith("[Form_Diplomacy].MessageFrom", {FractionName(&Fraction(AFraction))});
+  };
+  const auto see = [&](const std::function<void()>& AShow, bool AAccept = false) {
+    TSeen seen;
+    WhenShown(Form_Diplomacy, [&] {
+      if (AAccept) {
+        PostKey(VK_RETURN);
+        Pump();
+        seen.EnterLeftTheOfferOpen = fMain->CurrentDialogIs(Form_Diplomacy) && Form_Diplomacy->BTN_Accept->Visible();
+        Form_Diplomacy->BTN_AcceptClick(nullptr);
+      }
+      seen.Speaker = Form_Diplomacy->L_Text4->Visible() ? Form_Diplomacy->L_Text4->Caption() : "";
+      seen.EnterClosed = EnterCloses(*Form_Diplomacy);
+    });
+    AShow();
+    return seen;
+  };
+  const std::string player = Player().Identificator();
+
+  // The player accepts the drifters' offer of alliance: the drifters' reaction.
+  TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
+  const TSeen reaction = see([&] { offer->AutoPlay(); }, true);
+  EXPECT_TRUE(reaction.EnterLeftTheOfferOpen);
+  EXPECT_EQ(reaction.Speaker, speaker("drifters"));
+  EXPECT_TRUE(reaction.EnterClosed);
+  ASSERT_EQ(Status("drifters"), dsAlly);
+
+  // The riverfolk answer the player's offer of alliance.
+  FromPlayer<TDiplomacyOfferBase>("riverfolk", [](auto& E) { E.SetTypeDiplomacyOffer(dsAlly); });
+  ASSERT_EQ(LastShown<TDiplomacyOffer>()->SetReply(false), "");
+  TDiplomacyReply* answer = LastShown<TDiplomacyReply>();
+  ASSERT_NE(answer, nullptr);
+  // The player's own answer to the lantern, read again from the log.
+  OfferFrom("lantern", dsAlly)->SetReply(false);
+  TDiplomacyReply* own = LastShown<TDiplomacyReply>();
+  ASSERT_NE(own, nullptr);
+  // The ally asked for money refuses.
+  FromPlayer<TDiplomacyRequestMoneyBase>("drifters", [](auto& E) { E.SetMoney(10); });
+  ASSERT_EQ(LastShown<TDiplomacyRequestMoney>()->SetReply(false), "");
+  TDiplomacyReplyMoney* money = LastShown<TDiplomacyReplyMoney>();
+  ASSERT_NE(money, nullptr);
+  // The drifters break the alliance.
+  auto* broken = dynamic_cast<TDiplomacyDowngrade*>(FromOther<TDiplomacyDowngradeBase>("drifters", [](auto&) {}));
+  ASSERT_NE(broken, nullptr);
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Show;
+    std::string Speaker;
+  };
+  const TCase cases[] = {
+      {"an answer to the player's offer", [&] { answer->AutoPlay(); }, speaker("riverfolk")},
+      {"the player's own answer", [&] { own->TryShow(); }, speaker(player)},
+      {"an answer to the player's request", [&] { money->AutoPlay(); }, speaker("drifters")},
+      {"a break of the alliance", [&] { broken->AutoPlay(); }, speaker("drifters")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSeen seen = see(c.Show);
+    EXPECT_EQ(seen.Speaker, c.Speaker);
+    EXPECT_TRUE(seen.EnterClosed);
+  }
+}
+
 // An offer its addressee opens from the log before the replay showed it: before his turn it shows
 // both sides' relations as the offer found them; on his turn it is answerable and shows them as
 // they stand, before and after the answer.
