@@ -487,6 +487,30 @@ TEST_F(DiplomacyScreenTest, AnOfferOpenedFromTheLogShowsBothSidesRelations) {
   EXPECT_GT(onTurn.RightAccepted.size(), 2u) << "the player's other enemies are still listed";
 }
 
+// The amount typed as soon as the money window opens is taken, and Enter sends it.
+TEST_F(DiplomacyScreenTest, TheMoneyWindowTakesTheAmountTypedAtOnceAndEnterSendsIt) {
+  SetPurse(1000, 20);
+  const std::int32_t drifters = [&] {
+    TLobbyReadLock lock(Lobby());
+    return Fraction("drifters").GetResources(TFractionResources::frMoney);
+  }();
+  Open("drifters");
+  std::int32_t typed = -1;
+  bool entered = false;
+  WhenShown(Window_DiplomacyMoney, [&] {
+    FPlatform.Type(Window(), "250");
+    Pump();
+    typed = Window_DiplomacyMoney->ValueMoney->Value();
+    entered = EnterCloses(*Window_DiplomacyMoney);
+  });
+  Form_Diplomacy->BTN_Send_MoneyClick(nullptr);
+  EXPECT_EQ(typed, 250);
+  EXPECT_TRUE(entered);
+  EXPECT_EQ(Resource(TFractionResources::frMoney), 750);
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(Fraction("drifters").GetResources(TFractionResources::frMoney), drifters + 250);
+}
+
 TEST_F(DiplomacyScreenTest, AcceptingARequestThePlayerCannotPayShowsTheLackAndKeepsTheAnswers) {
   TDiplomacyRequestMoney* request = RequestFrom("drifters", 500);
   ASSERT_NE(request, nullptr);
