@@ -4,8 +4,12 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
+#include "core/Hashes.h"
 #include "core/WireBytes.h"
+#include "tests/support/TestSupport.h"
 
 namespace FakePeerCpp {
 
@@ -122,4 +126,16 @@ bool TFakePeer::WaitClosed(int AWaitMs) {
   while (Next(AWaitMs)) {
   }
   return FClosed;
+}
+
+TLobbyInfo BundledNewGameInfo(std::int64_t AYourId, const std::string& ACampaign, const std::string& AScenario) {
+  std::ifstream settings(SourceDir() / "data/campanings" / ACampaign / AScenario / "settings.ini", std::ios::binary);
+  TLobbyInfo info;
+  info.YourId = AYourId;
+  info.SHA1 = SHA1(std::string(std::istreambuf_iterator<char>(settings), {}));
+  info.SetProgramVersion();
+  info.IsNewGame = true;
+  info.Campaign = ACampaign;
+  info.Scenario = AScenario;
+  return info;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "network/LobbyMessages.h"
 #include "platform/Sockets.h"
 #include "tests/network/NetworkTestSupport.h"
 
@@ -53,3 +54,7 @@ private:
   std::vector<std::uint8_t> FBuffer;
   bool FClosed = false;
 };
+
+// The "Info" a host sends the joining player AYourId for a new game of the bundled scenario
+// ACampaign/AScenario (its settings file digested from the source tree's data).
+TLobbyInfo BundledNewGameInfo(std::int64_t AYourId, const std::string& ACampaign, const std::string& AScenario);

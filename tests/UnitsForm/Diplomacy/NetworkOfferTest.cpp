@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,14 +28,12 @@
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
-#include "core/Hashes.h"
 #include "core/MemoryResource.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
 #include "tests/network/FakePeer.h"
 #include "tests/network/StampedEvent.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/screens/DiplomacyLists.h"
 
 namespace NetworkOfferTest {
@@ -47,11 +42,6 @@ using enum TDiplomacyStatus;
 
 constexpr std::int32_t kHostFraction = 0, kClientFraction = 1;  // vurnbasin's wardens and drifters
 constexpr std::int64_t kClientId = 42;
-
-std::string FileText(const std::filesystem::path& APath) {
-  std::ifstream file(APath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // What a side of the diplomacy screen should show of AStatuses: the fractions at war, then the
 // allies, by name; with AOnly of 0 or more, under fog of war, the entry on that fraction alone.
@@ -120,14 +110,7 @@ protected:
     Form_MultiPlayerType->ConnectTo(std::move(list));
     ASSERT_TRUE(FHost.Accept());
     ASSERT_TRUE(FHost.WaitFor(LOBBY_Connected).has_value());
-    TLobbyInfo info;
-    info.YourId = kClientId;
-    info.SHA1 = SHA1(FileText(SourceDir() / "data/campanings/jorv/vurnbasin/settings.ini"));
-    info.SetProgramVersion();
-    info.IsNewGame = true;
-    info.Campaign = "jorv";
-    info.Scenario = "vurnbasin";
-    FHost.SendRecord(LOBBY_Info, info);
+    FHost.SendRecord(LOBBY_Info, BundledNewGameInfo(kClientId, "jorv", "vurnbasin"));
     ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
     TLobbyPlayersChanged players;
     players.MaxPlayersCount = 2;

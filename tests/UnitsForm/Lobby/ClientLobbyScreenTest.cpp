@@ -12,7 +12,6 @@
 
 #include "CustomGraphicVCL/CGLists.h"
 #include "core/Format.h"
-#include "core/Hashes.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
@@ -97,14 +96,7 @@ TEST_F(ClientLobbyScreenTest, TheAddressJoinedIsKeptThroughTheHostsScenarioAndOf
   Join(address);
   ASSERT_TRUE(host.Accept());
   ASSERT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
-  TLobbyInfo info;
-  info.YourId = 42;
-  info.SHA1 = SHA1(FileText(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini"));
-  info.SetProgramVersion();
-  info.IsNewGame = true;
-  info.Campaign = "jorv";
-  info.Scenario = "ferrocove";
-  host.SendRecord(LOBBY_Info, info);
+  host.SendRecord(LOBBY_Info, BundledNewGameInfo(42, "jorv", "ferrocove"));
   // Taking the host's scenario reads the settings file again.
   ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Scenario_Settings); }));
   EXPECT_EQ(GetStatsSettingsEngineStr("LatestIPLocalConnect"), address);
