@@ -102,7 +102,9 @@ protected:
   // The client joins FHost from the multiplayer screen and takes AState.
   void Join(const std::vector<std::uint8_t>& AState) {
     PostClick(*Form_MainMenu->BTN_MultiPlay);
-    ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MultiPlayerType) && Form_MultiPlayerType->BTN_LocalHost->Enabled(); }));
+    ASSERT_TRUE(PumpUntil([] {
+      return fMain->CurrentDialogIs(Form_MultiPlayerType) && Form_MultiPlayerType->BTN_LocalHost->Enabled();
+    }));
     auto list = std::make_unique<TConnectionList>();
     TAddressInfo address;
     ASSERT_TRUE(ParseHostAddress("127.0.0.1:" + std::to_string(FHost.ListenPort()), address));
@@ -203,7 +205,8 @@ TEST_F(NetworkOfferTest, AHostsOfferOnTheFirstDayReachesTheClientAtTheStartOfIts
     AOffer.SetTypeDiplomacyOffer(dsAlly);
   });
   HostSends<TFractionEndRoundEventBase>([](TFractionEndRoundEventBase&) {});
-  HostSends<TFractionStartDayBase>([](TFractionStartDayBase& AStart) { AStart.SetFraction(FractionAt(kClientFraction)); });
+  HostSends<TFractionStartDayBase>(
+      [](TFractionStartDayBase& AStart) { AStart.SetFraction(FractionAt(kClientFraction)); });
   ASSERT_TRUE(PumpUntil([&] {
     return step == 2 || (fMain->CurrentDialogIs(Window_StartStep) && !TGameEngine::Events()->UseAutoPlay());
   })) << "the client's turn did not begin";
