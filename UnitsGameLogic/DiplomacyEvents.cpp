@@ -160,7 +160,8 @@ std::string TDiplomacyDowngradeBase::GetMessage() const {
 // --- sending money -----------------------------------------------------------------------
 
 std::int32_t TMoveMoneyBase::GetDetailLevel() const {
-  if (IsEventCreator()) return 4;
+  // The sender reads his own transfer as the receiver does, at the level of an offer he makes.
+  if (IsEventCreator()) return 3;
   return IsOtherPlayer() ? 1 : 3;
 }
 
@@ -258,9 +259,15 @@ void TDiplomacyOfferBase::ProcessAI(TFractionKnownData* AAIFraction) {
 }
 
 std::string TDiplomacyOfferBase::GetMessage() const {
-  if (FTypeDiplomacyOffer == dsNeutral) return KeyWith("[Form_Diplomacy].LT_7", {FractionName(FOtherFraction)});
-  if (FTypeDiplomacyOffer == dsAlly) return KeyWith("[Form_Diplomacy].LT_8", {FractionName(FOtherFraction)});
-  return KeyWith("[Other].Exception_11", {Ord(FTypeDiplomacyOffer)});
+  if (!IsOfferType(FTypeDiplomacyOffer)) return KeyWith("[Other].Exception_11", {Ord(FTypeDiplomacyOffer)});
+  // Each reader reads the row from his side: its maker, its addressee, anybody else.
+  const bool truce = FTypeDiplomacyOffer == dsNeutral;
+  if (IsEventCreator())
+    return KeyWith(truce ? "[Form_Diplomacy].LT_7" : "[Form_Diplomacy].LT_8", {FractionName(FOtherFraction)});
+  if (IsOtherPlayer())
+    return GameText(truce ? "[Form_Diplomacy].OfferedYouTruce" : "[Form_Diplomacy].OfferedYouAlliance");
+  return KeyWith(truce ? "[Form_Diplomacy].OfferedTruce" : "[Form_Diplomacy].OfferedAlliance",
+                 {FractionName(FOtherFraction)});
 }
 
 // --- answers to offers -------------------------------------------------------------------
@@ -345,7 +352,8 @@ std::string TDiplomacyRequestMoneyBase::SetReply(bool AIsApply) {
 
 TColor TDiplomacyRequestMoneyBase::GetColor() const { return IsEventCreator() ? 0xFFFFFF : kGrey; }
 
-std::int32_t TDiplomacyRequestMoneyBase::GetDetailLevel() const { return IsEventCreator() ? 4 : 3; }
+// The asking fraction reads its own request as the asked one does.
+std::int32_t TDiplomacyRequestMoneyBase::GetDetailLevel() const { return 3; }
 
 void TDiplomacyRequestMoneyBase::ProcessProcessedData(TGameStream& AStream, bool IsRead) {
   T2PFloatEvent::ProcessProcessedData(AStream, IsRead);

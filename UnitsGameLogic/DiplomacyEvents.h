@@ -73,7 +73,7 @@ public:
   std::int32_t Money() const { return FMoney; }
   void SetMoney(std::int32_t Value) { FMoney = Value; }
 
-  // 4 for the active sender, 1 for the active receiver, else 3.
+  // 1 for the active receiver, else 3 (the sender included).
   std::int32_t GetDetailLevel() const override;
   // Adds "Money".
   void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
@@ -126,6 +126,7 @@ public:
   std::string CheckResources() override;
   // The snapshots of both fractions and the offering fraction's ideology now.
   void PostProcess() override;
+  // From the reader's side: "You offered X ...", "You were offered ...", "X was offered ...".
   std::string GetMessage() const override;
 
 protected:
@@ -213,7 +214,7 @@ public:
 
   // White for the active asking fraction, else grey.
   TColor GetColor() const override;
-  // 4 for the active asking fraction, else 3.
+  // 3 for every reader.
   std::int32_t GetDetailLevel() const override;
   // Adds "Offer", "Other", "Ideology", "Offer2", "Other2".
   void ProcessProcessedData(TGameStream& AStream, bool IsRead) override;

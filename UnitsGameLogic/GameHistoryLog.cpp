@@ -38,6 +38,7 @@ void TGameHistoryLog::FreeEvents() {
   FFloatingIndexses.clear();
   FCurrentFloatIndex = 0;
   FEvent = nullptr;
+  FLoadedCount = 0;
 }
 
 void TGameHistoryLog::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {
@@ -166,6 +167,8 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
   FreeEvents();
   FDayIndices.Clear();
   FFirstDay = 1;
+  // An autoplay of the events just freed ends here, as the rebuild asked for would end it.
+  FUseAutoPlay = false;
   try {
     std::int64_t count = 0;
     {
@@ -197,6 +200,7 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
     // The days end where the game stands; a game past day 0 needs the day it stands on.
     if (gameRuns && std::int64_t{FFirstDay} + FDayIndices.Count() - 1 != day)
       RaiseGameDataError("[Other].Exception_7");
+    FLoadedCount = static_cast<std::int32_t>(FEvents.size());
   } catch (...) {
     FreeEvents();
     FDayIndices.Clear();
@@ -205,24 +209,25 @@ void TGameHistoryLog::LoadEvents(TGameStream& AStream) {
   }
 }
 
-void TGameHistoryLog::UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog) {
+void TGameHistoryLog::UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog, bool ASkipLoaded) {
   // Read before the history lock: the lobby's lock comes first.
   const std::int32_t day = AUseAutoPlay ? GameCurrentDay() : 0;
   std::string refused;
   {
     TLock lock(*this);
-    if (AUpdateLog && AUseAutoPlay) {
-      FState = TSyncThreadState::stsResetWithAutoPlay;
-      FRequestDay = day;
-      FLastAutoPlay.InitOnCurrentStack("");
-    } else if (AUpdateLog) {
+    // A rebuild not yet taken (a game begun or loaded) restarts the replay anyway: an autoplay
+    // asked for meanwhile goes with it rather than replacing it, which left the log unbuilt.
+    const bool rebuildPending =
+        FState == TSyncThreadState::stsReset || FState == TSyncThreadState::stsResetWithAutoPlay;
+    if (AUpdateLog && !AUseAutoPlay) {
       FState = TSyncThreadState::stsReset;
-    } else if (FUseAutoPlay) {
+    } else if (!AUpdateLog && FUseAutoPlay) {
       refused = GameText("[GameLog].AutoPlayRunning") + "\r" + FLastAutoPlay.GetLockInfo();
     } else {
-      FLastAutoPlay.InitOnCurrentStack("");
-      FState = TSyncThreadState::stsAutoPlay;
+      FState = AUpdateLog || rebuildPending ? TSyncThreadState::stsResetWithAutoPlay : TSyncThreadState::stsAutoPlay;
       FRequestDay = day;
+      FRequestFrom = ASkipLoaded ? FLoadedCount : 0;
+      FLastAutoPlay.InitOnCurrentStack("");
     }
   }
   if (!refused.empty()) throw Exception(refused);
@@ -283,6 +288,7 @@ void TGameHistoryLog::ProcessEvent() {
       if (taken != TSyncThreadState::stsReset) {
         FSkipMessage = day != 1;
         FAutoPlayDay = FRequestDay;
+        FAutoPlayFrom = FRequestFrom;
       }
     }
     FPlayerFractionIndex = lobby->GetActivePlayerFraction();
@@ -308,10 +314,11 @@ void TGameHistoryLog::UIProcessEvent() {
   if (dynamic_cast<const TFractionEndRoundEventBase*>(FEvent) && !FFloatingEvents.empty()) {
     if (static_cast<std::size_t>(FCurrentFloatIndex) < FFloatingEvents.size()) {
       T2PFloatEvent* offer = FFloatingEvents[static_cast<std::size_t>(FCurrentFloatIndex)];
-      if (!useAutoPlay || FLastLogIndex < FCurrentLogIndex)
-        UITryAddToLog(offer, FFloatingIndexses[static_cast<std::size_t>(FCurrentFloatIndex)]);
+      const std::int32_t index = FFloatingIndexses[static_cast<std::size_t>(FCurrentFloatIndex)];
+      if (!useAutoPlay || FLastLogIndex < FCurrentLogIndex) UITryAddToLog(offer, index);
       ++FCurrentFloatIndex;
-      if (useAutoPlay && !FSkipMessage && FractionIndexOf(offer->EventCreator()) != FPlayerFractionIndex)
+      if (useAutoPlay && !FSkipMessage && index >= FAutoPlayFrom &&
+          FractionIndexOf(offer->EventCreator()) != FPlayerFractionIndex)
         DoAutoPlay(offer);
       return;
     }
@@ -331,7 +338,8 @@ void TGameHistoryLog::UIProcessEvent() {
   const auto* start = dynamic_cast<const TFractionStartDayBase*>(FEvent);
   const bool isCurrentPlayerDayBegin = start && FractionIndexOf(start->Fraction()) == FPlayerFractionIndex;
   if (useAutoPlay && FSkipMessage) FSkipMessage = !isCurrentPlayerDayBegin;
-  if (!useAutoPlay || FCurrentLogIndex >= FLastLogIndex) UITryAddToLog(FEvent, FCurrentLogIndex);
+  const std::int32_t index = FCurrentLogIndex;
+  if (!useAutoPlay || index >= FLastLogIndex) UITryAddToLog(FEvent, index);
   ++FCurrentLogIndex;
   if (!useAutoPlay || FSkipMessage) return;
   if (const auto* made = dynamic_cast<const TOnePlayerEvent*>(FEvent);
@@ -341,7 +349,7 @@ void TGameHistoryLog::UIProcessEvent() {
   // step that comes only once the day has moved on (the turn ended before the step) would
   // otherwise pop up the computers' turns while nobody may answer them.
   const bool lastOne = isCurrentPlayerDayBegin && FEvent->EventStep() == FAutoPlayDay;
-  DoAutoPlay(FEvent);
+  if (index >= FAutoPlayFrom) DoAutoPlay(FEvent);
   if (lastOne) SetUseAutoPlay(false);
 }
 

@@ -78,9 +78,11 @@ public:
   void LoadEvents(TGameStream& AStream);
 
   // Records a replay request: a rebuild (AUpdateLog), with autoplay (both), or an autoplay
-  // alone, refused with "[GameLog].AutoPlayRunning" while autoplay runs. An autoplay ends at
-  // the viewer's start of the day it was asked on.
-  void UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog);
+  // alone, refused with "[GameLog].AutoPlayRunning" while autoplay runs; an autoplay alone
+  // takes a rebuild still pending along. An autoplay ends at the viewer's start of the day it
+  // was asked on. With ASkipLoaded (the first turn after a game was begun or loaded) the events
+  // the history was loaded with show no pop-ups: they were seen before the game was saved.
+  void UpdateGameLog(bool AUseAutoPlay, bool AUpdateLog, bool ASkipLoaded = false);
   // Main thread, at the start of the viewer's turn: an autoplay still running from an earlier
   // turn goes on up to this turn's start. False when none runs.
   bool ContinueAutoPlay();
@@ -132,6 +134,9 @@ private:
   std::int32_t FPlayerFractionIndex = -1;
   std::int32_t FRequestDay = 0;   // the day the pending autoplay was asked on
   std::int32_t FAutoPlayDay = 0;  // the day of the viewer's start at which the running one ends
+  std::int32_t FLoadedCount = 0;   // events LoadEvents read, the first ones of the history
+  std::int32_t FRequestFrom = 0;   // the pending autoplay pops up events from this index on
+  std::int32_t FAutoPlayFrom = 0;  // the running one's
   std::vector<T2PFloatEvent*> FFloatingEvents;  // held-back offers, kept in FEvents
   std::vector<std::int32_t> FFloatingIndexses;
   TBaseEvent* FEvent = nullptr;

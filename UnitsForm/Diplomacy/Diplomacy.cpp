@@ -1,6 +1,7 @@
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGEdits.h"
@@ -74,6 +75,18 @@ std::vector<TFractionDiplomacyStatus> WithStatus(std::vector<TFractionDiplomacyS
   for (TFractionDiplomacyStatus& entry : AStatuses)
     if (entry.OtherFraction == AFraction) entry.Status = AStatus;
   return AStatuses;
+}
+
+// The status arrays of a shown event's two sides: its addressee sees the statuses it met on
+// arrival; anybody else, and an addressee it never reached (read from the log before his turn),
+// those of its own moment.
+template <class TEvent>
+std::pair<const TDiplomacyStatuses&, const TDiplomacyStatuses&> SidesOf(const TEvent& AEvent) {
+  TLobbyBase* lobby = FractionLobby();
+  const bool arrived = lobby && lobby->GetActivePlayerFraction() == AEvent.OtherFraction()->FractionIndex() &&
+                       !AEvent.ArrivalOtherStatuses().empty();
+  if (arrived) return {AEvent.ArrivalOfferStatuses(), AEvent.ArrivalOtherStatuses()};
+  return {AEvent.OfferStatuses(), AEvent.OtherStatuses()};
 }
 
 }  // namespace diplomacy
@@ -188,6 +201,7 @@ void TForm_Diplomacy::DesignLayout() {
   BTN_Reject->OnClick = Handler(&TForm_Diplomacy::BTN_RejectClick);
   BTN_Accept = DesignButton("BTN_Accept", Bounds(620, 80, 200, 50), cgpMessage);
   BTN_Accept->OnClick = Handler(&TForm_Diplomacy::BTN_AcceptClick);
+  OnKeyUp = Handler(&TForm_Diplomacy::CGFrameKeyUp);
 }
 
 void TForm_Diplomacy::InicializeFractions() {
@@ -375,10 +389,8 @@ void TForm_Diplomacy::InicializationDynamicDoOffer(TDiplomacyOffer& AEvent) {
   const TFractionData& addressee = *AEvent.OtherFraction();
   const bool isAddressee = lobby && lobby->GetActivePlayerFraction() == addressee.FractionIndex();
   L_Status->SetCaption(GetTextFromFile(DiplomacyStatusKey(diplomacy::OneBelow(offered))));
-  if (isAddressee)
-    FillEventSides(creator, AEvent.ArrivalOfferStatuses(), addressee, AEvent.ArrivalOtherStatuses());
-  else
-    FillEventSides(creator, AEvent.OfferStatuses(), addressee, AEvent.OtherStatuses());
+  const auto [left, right] = diplomacy::SidesOf(AEvent);
+  FillEventSides(creator, left, addressee, right);
   L_Text4->SetVisible(false);
   L_Form->SetCaption(GetTextFromFile(offered == TDiplomacyStatus::dsNeutral ? "[Window_Dialog].FT_9"
                                                                             : "[Window_Dialog].FT_10"));
@@ -400,8 +412,8 @@ void TForm_Diplomacy::InicializationDynamicDoRequestMoney(TDiplomacyRequestMoney
   const TFractionData& creator = *AEvent.EventCreator();
   const TFractionData& addressee = *AEvent.OtherFraction();
   const bool isAddressee = lobby && lobby->GetActivePlayerFraction() == addressee.FractionIndex();
-  const std::vector<TFractionDiplomacyStatus>& left = isAddressee ? AEvent.ArrivalOfferStatuses() : AEvent.OfferStatuses();
-  FillEventSides(creator, left, addressee, isAddressee ? AEvent.ArrivalOtherStatuses() : AEvent.OtherStatuses());
+  const auto [left, right] = diplomacy::SidesOf(AEvent);
+  FillEventSides(creator, left, addressee, right);
   TDiplomacyStatus status = TDiplomacyStatus::dsSelf;
   for (const TFractionDiplomacyStatus& entry : left)
     if (entry.OtherFraction == addressee.FractionIndex()) status = entry.Status;
@@ -419,6 +431,7 @@ void TForm_Diplomacy::InicializationDynamicDoReply(TDiplomacyReply& AEvent) {
   const TDiplomacyStatus offered = diplomacy::CheckedOffer(AEvent.Offer());
   const TFractionData& creator = *AEvent.EventCreator();
   FillEventSides(creator, AEvent.SenderStatuses(), *AEvent.OtherFraction(), AEvent.OtherStatuses());
+  ShowSpeaker(creator);
   const TDiplomaticRequest request =
       offered == TDiplomacyStatus::dsNeutral ? TDiplomaticRequest::drNeutral : TDiplomaticRequest::drAlliance;
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
@@ -432,6 +445,7 @@ void TForm_Diplomacy::InicializationDynamicDoReplyMoney(TDiplomacyReplyMoney& AE
   const TFractionData& creator = *AEvent.EventCreator();
   const TFractionData& asking = *AEvent.OtherFraction();
   FillEventSides(creator, AEvent.SenderStatuses(), asking, AEvent.OtherStatuses());
+  ShowSpeaker(creator);
   L_Form->SetCaption(GetTextFromFile("[Window_Dialog].FT_12"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
     L_Message->SetCaption(
@@ -449,15 +463,10 @@ void TForm_Diplomacy::InicializationDynamicDoDiplomacyDowngrade(TDiplomacyDowngr
     throw Exception(KeyWith("[Form_Diplomacy].Exception_1", {Ord(level)}));
   const TFractionData& creator = *AEvent.EventCreator();
   const TFractionData& other = *AEvent.OtherFraction();
-  // Its addressee sees the statuses it met on arrival, as the offers shown beside it; others see
-  // those of its own moment.
-  TLobbyBase* lobby = FractionLobby();
-  const bool arrived = lobby && lobby->GetActivePlayerFraction() == other.FractionIndex() &&
-                       !AEvent.ArrivalOtherStatuses().empty();
-  if (arrived)
-    FillEventSides(creator, AEvent.ArrivalOfferStatuses(), other, AEvent.ArrivalOtherStatuses());
-  else
-    FillEventSides(creator, AEvent.OfferStatuses(), other, AEvent.OtherStatuses());
+  // Its addressee sees the statuses it met on arrival, as the offers shown beside it.
+  const auto [left, right] = diplomacy::SidesOf(AEvent);
+  FillEventSides(creator, left, other, right);
+  ShowSpeaker(creator);
   const bool war = level == TDiplomacyStatus::dsWar;
   L_Form->SetCaption(GetTextFromFile(war ? "[Window_Dialog].FT_8" : "[Window_Dialog].FT_11"));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
@@ -561,9 +570,16 @@ void TForm_Diplomacy::BTN_Request_MoneyClick(TObject*) {
   SubmitOrShowRefusal(std::move(event));
 }
 
+void TForm_Diplomacy::ShowSpeaker(const TFractionData& AFraction) {
+  // Whoever answered, these are the words of AFraction: "They answer:" over the player's own
+  // answer, or his reply read again, told him the wrong speaker.
+  L_Text4->SetCaption(KeyWith("[Form_Diplomacy].MessageFrom", {FractionName(&AFraction)}));
+  L_Text4->SetVisible(true);
+}
+
 void TForm_Diplomacy::ShowOfferOutcome(bool AAccepted) {
   const TDiplomacyStatus offered = FOffer->TypeDiplomacyOffer();
-  L_Text4->SetVisible(true);
+  ShowSpeaker(*FOffer->EventCreator());
   L_Message->SetCaption(FOffer->EventCreator()->ReactionToResponse(offered, AAccepted));
   diplomacy::PlayVoice(FOffer->EventCreator()->ReactionToResponseVoice(offered, AAccepted));
   SetAnswerButtons(false);
@@ -610,6 +626,14 @@ void TForm_Diplomacy::BTN_RejectClick(TObject*) {
 void TForm_Diplomacy::BTN_BackClick(TObject* Sender) {
   TFractionScreen::BTN_BackClick(Sender);
   diplomacy::StopVoice();
+}
+
+void TForm_Diplomacy::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
+  if (!TakesKeys()) return;
+  // A shown event (no actions offered) with Back alone: Back is its confirm. An offer still to
+  // be answered is left to its two buttons.
+  const bool eventWithBackAlone = !cgpOffer->Visible() && BTN_Back->Visible() && !BTN_Accept->Visible();
+  if (Key == VK_ESCAPE || (Key == VK_RETURN && eventWithBackAlone)) BTN_BackClick(this);
 }
 
 TForm_Diplomacy* CreateDiplomacy(TComponent* AOwner) {

@@ -128,6 +128,10 @@ private:
   void SetAnswerButtons(bool AAnswer);
   // The offer's creator's reaction to the answer AAccepted, with its voice.
   void ShowOfferOutcome(bool AAccepted);
+  // The caption over a shown event's words names AFraction, whose words they are.
+  void ShowSpeaker(const TFractionData& AFraction);
+  // Esc leaves; Enter closes a shown event that has Back alone.
+  void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
   // Both sides of a shown event, with the lists of each side's fraction.
   void FillEventSides(const TFractionData& ALeft, const std::vector<TFractionDiplomacyStatus>& ALeftStatuses,
                       const TFractionData& ARight, const std::vector<TFractionDiplomacyStatus>& ARightStatuses);

@@ -46,8 +46,17 @@ void TWindow_DiplomacyMoney::Inicialization() {
   StandardButtonPictures(*BTN_Send);
   ShowResourcePicture(*Resources_Comands, "Comands");
   ValueMoney->SetBackground(GetSolidBrush(clBlack, 1.0f).Get());
+  // The amount comes selected, so the first digit typed replaces it; before the window was ever
+  // drawn the field has no text to select in.
+  ValueMoney->EnsureTextReady();
   ValueMoney->SetValue(0);
   TCGLabelHelper::SetValue(*L_Cost, Constants().DiplomacyActionCost());
+}
+
+void TWindow_DiplomacyMoney::OnOpening() {
+  inherited::OnOpening();
+  // Only a shown window's field can take the keyboard, and the dialog stack clears it before.
+  ValueMoney->SetFocus();
 }
 
 bool TWindow_DiplomacyMoney::ShowModal(bool ASendMoney, std::int32_t AOtherFractionIndex) {

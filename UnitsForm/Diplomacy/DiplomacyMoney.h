@@ -20,6 +20,8 @@ public:
   // of the scenario, shows it modally and tells whether the player confirmed an amount.
   bool ShowModal(bool ASendMoney, std::int32_t AOtherFractionIndex);
   void Inicialization();
+  // The amount takes the keyboard, so the player types it at once.
+  void OnOpening() override;
   void BTN_SendClick(TObject* Sender);
   void BTN_BackClick(TObject* Sender) override;
 

@@ -30,6 +30,14 @@ void RecordArrival(TEvent& AEvent) {
                             AEvent.OtherFraction()->GetAllDiplomaticStatuses());
 }
 
+// An offer or request its addressee opens from the log on his turn, before the replay showed it,
+// may be answered there: what the statuses are now is recorded first, as the replay does.
+template <class TEvent>
+void RecordArrivalIfAnswerable(TEvent& AEvent) {
+  if (!AEvent.Reply() && AEvent.ArrivalOtherStatuses().empty() && AddresseesTurn(AEvent.OtherFraction()))
+    RecordArrival(AEvent);
+}
+
 // The offer or request shown to its addressee; closing it without an answer (Esc) rejects it.
 template <class TEvent>
 void AutoPlayToAddressee(TEvent& AEvent) {
@@ -63,7 +71,10 @@ const TIdeologyInfo* IdeologyOf(const TEvent& AEvent) {
 
 }  // namespace diplomacyshown
 
-void TDiplomacyOffer::TryShow() { ShowInfo(false); }
+void TDiplomacyOffer::TryShow() {
+  diplomacyshown::RecordArrivalIfAnswerable(*this);
+  ShowInfo(false);
+}
 
 void TDiplomacyOffer::AutoPlay() { diplomacyshown::AutoPlayToAddressee(*this); }
 
@@ -98,7 +109,10 @@ void TDiplomacyReply::ShowInfo(bool AIsAutoPlay) {
                FEventCreator->Info().DiplomaticRequestAnswersVoice(IdeologyOf(*this), request, FIsApply));
 }
 
-void TDiplomacyRequestMoney::TryShow() { ShowInfo(false); }
+void TDiplomacyRequestMoney::TryShow() {
+  diplomacyshown::RecordArrivalIfAnswerable(*this);
+  ShowInfo(false);
+}
 
 void TDiplomacyRequestMoney::AutoPlay() { diplomacyshown::AutoPlayToAddressee(*this); }
 

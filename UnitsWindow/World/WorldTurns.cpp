@@ -104,18 +104,22 @@ void TForm_World::NewPlayerRound() {
   InitNotificationButton();
   FTimeToSkip = CheckedMul(lobby->PlayerTimer(), 60);
   EnsureAutoSkipEnabled();
-  if (lobby->IsFirstLoad()) {
+  // The first turn after a game was begun or loaded replays too, so that what another player did
+  // before it (a network host's offer on the first day) reaches this player as on any turn; the
+  // events the game was loaded with pop up no more.
+  const bool firstLoad = lobby->IsFirstLoad();
+  if (firstLoad) {
     lobby->SetIsFirstLoad(false);
     const TScenarioSettingsInfo* settings = TGameEngine::ScenarioSettings();
     if (settings && settings->IsTutorial() && FHooks.ShowTutorial) FHooks.ShowTutorial();
-    return;
   }
   if (TGameHistoryLog* history = TGameEngine::Events()) {
     // A turn ended before the last replay reached the player's start of day (the start reaches
     // this thread before the history keeps it) leaves that replay running: it goes on from
     // where it stood, through the night's events up to this turn's start, instead of being
     // asked for again.
-    if (lobby->IsHotseat() || !history->ContinueAutoPlay()) history->UpdateGameLog(true, lobby->IsHotseat());
+    if (firstLoad || lobby->IsHotseat() || !history->ContinueAutoPlay())
+      history->UpdateGameLog(true, lobby->IsHotseat(), firstLoad);
     RunReplayStep();
   }
 }

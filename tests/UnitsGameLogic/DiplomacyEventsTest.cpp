@@ -163,7 +163,31 @@ TEST_F(DiplomacyTest, SentMoneyMovesFromTheSenderToTheReceiver) {
   EXPECT_EQ(Resource(kWardens, R::frCommands), 9);
   EXPECT_EQ(Resource(kDrifters, R::frMoney), before + 300);
   EXPECT_EQ(Last<TMoveMoneyBase>()->GetMessage(), "Money sent to " + Name(kDrifters) + ".");
-  EXPECT_EQ(Last<TMoveMoneyBase>()->GetDetailLevel(), 4);
+}
+
+// The rows of money sent and asked for read alike in the logs of the two fractions: the sender
+// and the asker see their own at the log's default detail, as the receiver and the asked do.
+TEST_F(DiplomacyTest, TheMoneyRowsReadAlikeForBothFractions) {
+  SetSetting("Main", "GameLogPriority", "3");
+  auto send = Between<TMoveMoneyBase>(kWardens, kDrifters);
+  send->SetMoney(300);
+  Apply(std::move(send));
+  TMoveMoneyBase* sent = Last<TMoveMoneyBase>();
+  auto ask = Between<TDiplomacyRequestMoneyBase>(kWardens, kDrifters);
+  ask->SetMoney(50);
+  Apply(std::move(ask));
+  TDiplomacyRequestMoneyBase* asked = Last<TDiplomacyRequestMoneyBase>();
+  const std::string sentRow = "Day 1. " + Name(kWardens) + ": Money sent to " + Name(kDrifters) + ".";
+  const std::string askedRow = "Day 1. " + Name(kWardens) + ": Money asked of " + Name(kDrifters) + ".";
+  for (const std::int32_t slot : {0, 1}) {
+    SCOPED_TRACE(slot == 0 ? "the wardens read" : "the drifters read");
+    Lobby().SetActivePlayer(slot);
+    EXPECT_TRUE(sent->NeedAddToLog());
+    EXPECT_EQ(sent->LogMessage(), sentRow);
+    EXPECT_TRUE(asked->NeedAddToLog());
+    EXPECT_EQ(asked->LogMessage(), askedRow);
+  }
+  Lobby().SetActivePlayer(0);
 }
 
 // --- offers and their answers ------------------------------------------------------------
@@ -192,6 +216,36 @@ TEST_F(DiplomacyTest, AnAcceptedAllianceSetsTheStatusAndTheAnswerLinksToTheOffer
 
   EXPECT_EQ(offer->SetReply(false), "There is no open offer to answer.") << "answered once";
   EXPECT_EQ(Status(kWardens, kDrifters), dsAlly);
+}
+
+// An offer's row tells each reader his side: its maker, its addressee and anybody else (who
+// reads it in the debug mode only).
+TEST_F(DiplomacyTest, EachReaderReadsAnOfferFromHisSide) {
+  SetSetting("Main", "Debug", "True");
+  Change([&](TGameData&) { Fraction(kDrifters)->SetResources(R::frCommands, 10); });
+  struct TCase {
+    std::int32_t From, To;
+    TDiplomacyStatus Type;
+    std::int32_t ReaderSlot;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {kWardens, kDrifters, dsAlly, 0, "You offered " + Name(kDrifters) + " an alliance."},
+      {kWardens, kDrifters, dsAlly, 1, "You were offered an alliance."},
+      {kWardens, kDrifters, dsNeutral, 0, "You offered " + Name(kDrifters) + " a truce."},
+      {kWardens, kDrifters, dsNeutral, 1, "You were offered a truce."},
+      {kDrifters, kAshen, dsAlly, 0, Name(kAshen) + " was offered an alliance."},
+      {kDrifters, kAshen, dsNeutral, 0, Name(kAshen) + " was offered a truce."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    Apply(Offer(c.From, c.To, c.Type));
+    TDiplomacyOfferBase* offer = Last<TDiplomacyOfferBase>();
+    Lobby().SetActivePlayer(c.ReaderSlot);
+    EXPECT_EQ(offer->GetMessage(), c.Message);
+    EXPECT_EQ(offer->LogMessage(), "Day 1. " + Name(c.From) + ": " + c.Message);
+    Lobby().SetActivePlayer(0);
+  }
 }
 
 TEST_F(DiplomacyTest, ARefusedOfferLeavesTheStatus) {

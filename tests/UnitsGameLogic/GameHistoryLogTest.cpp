@@ -281,6 +281,38 @@ TEST_F(GameHistoryLogTest, OnTheFirstDayEverythingBeforeTheViewersStartPopsUp) {
   EXPECT_EQ(Screen.front(), "clear");
 }
 
+// The first turn after a game was begun or loaded (a network client's first turn included)
+// replays like any other, but what the game was loaded with pops up no more: it was shown before
+// the save. The rebuild the load asked for goes with the autoplay.
+TEST_F(GameHistoryLogTest, TheFirstTurnAfterALoadPopsUpOnlyWhatCameAfterIt) {
+  MakeLobby(2, {0, 1});
+  BeginNewGame();  // day 1: the wardens (slot 0) start
+  Offer(0, 1, 1);
+  const std::string file = SaveHistory(0);
+  Lobby().SetActivePlayer(1);
+  Pump();
+  struct TCase {
+    bool SkipLoaded;
+    std::vector<std::string> AutoPlayed;
+  };
+  for (const TCase& c : {TCase{true, {"TTestOffer 2"}}, TCase{false, {"TTestOffer 1", "TTestOffer 2"}}}) {
+    SCOPED_TRACE(c.SkipLoaded);
+    TIniReader saved(file);
+    History().LoadEvents(saved);
+    Offer(0, 1, 2);  // after the load, on the same turn
+    EndOf(0);
+    StartOf(1);
+    AutoPlayed().clear();
+    Screen.clear();
+    History().UpdateGameLog(true, false, c.SkipLoaded);
+    History().ProcessEvent();
+    EXPECT_EQ(AutoPlayed(), c.AutoPlayed);
+    ASSERT_FALSE(Screen.empty());
+    EXPECT_EQ(Screen.front(), "clear") << "the log is rebuilt";
+    EXPECT_FALSE(History().UseAutoPlay()) << "up to the viewer's start";
+  }
+}
+
 TEST_F(GameHistoryLogTest, ASpectatorsReplayNeverLeavesAutoplayOn) {
   MakeLobby(2, {0, -2});
   BeginNewGame();

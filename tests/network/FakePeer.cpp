@@ -128,14 +128,16 @@ bool TFakePeer::WaitClosed(int AWaitMs) {
   return FClosed;
 }
 
-TLobbyInfo FerrocoveHostInfo(std::int64_t AYourId) {
+TLobbyInfo BundledNewGameInfo(std::int64_t AYourId, const std::string& ACampaign, const std::string& AScenario) {
+  std::ifstream settings(SourceDir() / "data/campanings" / ACampaign / AScenario / "settings.ini", std::ios::binary);
   TLobbyInfo info;
   info.YourId = AYourId;
-  std::ifstream settings(SourceDir() / "data/campanings/jorv/ferrocove/settings.ini", std::ios::binary);
   info.SHA1 = SHA1(std::string(std::istreambuf_iterator<char>(settings), {}));
   info.SetProgramVersion();
   info.IsNewGame = true;
-  info.Campaign = "jorv";
-  info.Scenario = "ferrocove";
+  info.Campaign = ACampaign;
+  info.Scenario = AScenario;
   return info;
 }
+
+TLobbyInfo FerrocoveHostInfo(std::int64_t AYourId) { return BundledNewGameInfo(AYourId, "jorv", "ferrocove"); }

@@ -55,6 +55,9 @@ private:
   bool FClosed = false;
 };
 
+// The "Info" a host sends the joining player AYourId for a new game of the bundled scenario
+// ACampaign/AScenario (its settings file digested from the source tree's data).
+TLobbyInfo BundledNewGameInfo(std::int64_t AYourId, const std::string& ACampaign, const std::string& AScenario);
 // The "Info" with which a scripted host lets a player into its lobby of ferrocove (the bundled
 // campaign "jorv"), the player's identifier AYourId.
 TLobbyInfo FerrocoveHostInfo(std::int64_t AYourId = 42);

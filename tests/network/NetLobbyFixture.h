@@ -16,6 +16,7 @@
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 #include "tests/UnitsGameLogic/TestEvents.h"
 #include "tests/network/FakePeer.h"
+#include "tests/network/StampedEvent.h"
 
 // An event whose check always refuses.
 class TRefusedAction : public TOnePlayerEvent {
@@ -24,18 +25,6 @@ class TRefusedAction : public TOnePlayerEvent {
 public:
   std::string GetMessage() const override { return "refused"; }
   std::string CheckResources() override { return "Не хватает денег"; }
-};
-
-// An event of class T whose stamp a test sets (as a peer that lies would).
-template <class T>
-class TStamped : public T {
-public:
-  void Stamp(std::int32_t ASeed, std::int64_t AId, std::int32_t AStep, bool AProcessed = false) {
-    this->FRandomSeed = ASeed;
-    this->FId = AId;
-    this->FEventStep = AStep;
-    this->FProcessedEvent = AProcessed;
-  }
 };
 
 // A host that runs OnSaveDataPrepared once a returning player's game has been packed.

@@ -27,6 +27,7 @@
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/ScreenFrame.h"
 #include "UnitsWindow/wMain.h"
+#include "platform/Input.h"
 #include "tests/UnitsForm/Zone/EconomyFixture.h"
 #include "tests/support/screens/DiplomacyLists.h"
 
@@ -90,17 +91,39 @@ protected:
     TLobbyReadLock lock(Lobby());
     return Player().GetDiplomaticStatus(Fraction(AOther));
   }
-  // An event of class T from AFrom to the player, applied; the history's copy.
+  // An event of class T from AFrom to ATo, applied; the history's copy.
   template <class T>
-  T* FromOther(const std::string& AFrom, const std::function<void(T&)>& AFill) {
-    Change([&] { Fraction(AFrom).SetResources(TFractionResources::frCommands, 10); });
+  T* Between(TFractionData& AFrom, TFractionData& ATo, const std::function<void(T&)>& AFill) {
+    Change([&] { AFrom.SetResources(TFractionResources::frCommands, 10); });
     auto event = GetEventFactory().CreateEvent<T>();
-    event->SetEventCreator(&Fraction(AFrom));
-    event->SetOtherFraction(&Player());
+    event->SetEventCreator(&AFrom);
+    event->SetOtherFraction(&ATo);
     AFill(*event);
     EXPECT_TRUE(Lobby().AddAndProcessEvent(std::move(event), true));
     TGameHistoryLog& history = *TGameEngine::Events();
     return dynamic_cast<T*>(history.GetEvent(history.GetCount() - 1));
+  }
+  template <class T>
+  T* FromOther(const std::string& AFrom, const std::function<void(T&)>& AFill) {
+    return Between<T>(Fraction(AFrom), Player(), AFill);
+  }
+  template <class T>
+  T* FromPlayer(const std::string& ATo, const std::function<void(T&)>& AFill) {
+    return Between<T>(Player(), Fraction(ATo), AFill);
+  }
+  // The last event of the history as its display class T.
+  template <class T>
+  static T* LastShown() {
+    TGameHistoryLog& history = *TGameEngine::Events();
+    return dynamic_cast<T*>(history.GetEvent(history.GetCount() - 1));
+  }
+  // Presses Enter on the shown screen; whether it closed the screen (otherwise Back does).
+  bool EnterCloses(TFractionScreen& AScreen) {
+    PostKey(VK_RETURN);
+    Pump();
+    if (!fMain->CurrentDialogIs(&AScreen)) return true;
+    AScreen.BTN_BackClick(nullptr);
+    return false;
   }
   TDiplomacyOffer* OfferFrom(const std::string& AFrom, TDiplomacyStatus AType) {
     auto* offer = FromOther<TDiplomacyOfferBase>(AFrom, [&](auto& E) { E.SetTypeDiplomacyOffer(AType); });
@@ -342,6 +365,150 @@ TEST_F(DiplomacyScreenTest, AcceptingAnOfferChangesTheStatusAndShowsTheReaction)
   EXPECT_EQ(status, Text("[Form_Diplomacy].FT_2"));
   EXPECT_EQ(reaction, Fraction("drifters").ReactionToResponse(dsAlly, true));
   EXPECT_TRUE(backShown);
+}
+
+// Every window that shows a fraction's words names that fraction over them, whoever reads them
+// (a caption "They answer:" told the player his own answer was theirs), and Enter closes the
+// windows that have Back alone, never an offer still to be answered.
+TEST_F(DiplomacyScreenTest, EachShownEventNamesWhoseWordsItShowsAndEnterClosesItsBackAlone) {
+  struct TSeen {
+    std::string Speaker;
+    bool EnterLeftTheOfferOpen = false;
+    bool EnterClosed = false;
+  };
+  const auto speaker = [this](const std::string& AFraction) {
+    return KeyWith("[Form_Diplomacy].MessageFrom", {FractionName(&Fraction(AFraction))});
+  };
+  const auto see = [&](const std::function<void()>& AShow, bool AAccept = false) {
+    TSeen seen;
+    WhenShown(Form_Diplomacy, [&] {
+      if (AAccept) {
+        PostKey(VK_RETURN);
+        Pump();
+        seen.EnterLeftTheOfferOpen = fMain->CurrentDialogIs(Form_Diplomacy) && Form_Diplomacy->BTN_Accept->Visible();
+        Form_Diplomacy->BTN_AcceptClick(nullptr);
+      }
+      seen.Speaker = Form_Diplomacy->L_Text4->Visible() ? Form_Diplomacy->L_Text4->Caption() : "";
+      seen.EnterClosed = EnterCloses(*Form_Diplomacy);
+    });
+    AShow();
+    return seen;
+  };
+  const std::string player = Player().Identificator();
+
+  // The player accepts the drifters' offer of alliance: the drifters' reaction.
+  TDiplomacyOffer* offer = OfferFrom("drifters", dsAlly);
+  const TSeen reaction = see([&] { offer->AutoPlay(); }, true);
+  EXPECT_TRUE(reaction.EnterLeftTheOfferOpen);
+  EXPECT_EQ(reaction.Speaker, speaker("drifters"));
+  EXPECT_TRUE(reaction.EnterClosed);
+  ASSERT_EQ(Status("drifters"), dsAlly);
+
+  // The riverfolk answer the player's offer of alliance.
+  FromPlayer<TDiplomacyOfferBase>("riverfolk", [](auto& E) { E.SetTypeDiplomacyOffer(dsAlly); });
+  ASSERT_EQ(LastShown<TDiplomacyOffer>()->SetReply(false), "");
+  TDiplomacyReply* answer = LastShown<TDiplomacyReply>();
+  ASSERT_NE(answer, nullptr);
+  // The player's own answer to the lantern, read again from the log.
+  OfferFrom("lantern", dsAlly)->SetReply(false);
+  TDiplomacyReply* own = LastShown<TDiplomacyReply>();
+  ASSERT_NE(own, nullptr);
+  // The ally asked for money refuses.
+  FromPlayer<TDiplomacyRequestMoneyBase>("drifters", [](auto& E) { E.SetMoney(10); });
+  ASSERT_EQ(LastShown<TDiplomacyRequestMoney>()->SetReply(false), "");
+  TDiplomacyReplyMoney* money = LastShown<TDiplomacyReplyMoney>();
+  ASSERT_NE(money, nullptr);
+  // The drifters break the alliance.
+  auto* broken = dynamic_cast<TDiplomacyDowngrade*>(FromOther<TDiplomacyDowngradeBase>("drifters", [](auto&) {}));
+  ASSERT_NE(broken, nullptr);
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Show;
+    std::string Speaker;
+  };
+  const TCase cases[] = {
+      {"an answer to the player's offer", [&] { answer->AutoPlay(); }, speaker("riverfolk")},
+      {"the player's own answer", [&] { own->TryShow(); }, speaker(player)},
+      {"an answer to the player's request", [&] { money->AutoPlay(); }, speaker("drifters")},
+      {"a break of the alliance", [&] { broken->AutoPlay(); }, speaker("drifters")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSeen seen = see(c.Show);
+    EXPECT_EQ(seen.Speaker, c.Speaker);
+    EXPECT_TRUE(seen.EnterClosed);
+  }
+}
+
+// An offer its addressee opens from the log before the replay showed it: before his turn it shows
+// both sides' relations as the offer found them; on his turn it is answerable and shows them as
+// they stand, before and after the answer.
+TEST_F(DiplomacyScreenTest, AnOfferOpenedFromTheLogShowsBothSidesRelations) {
+  ASSERT_EQ(Status("ashen"), dsWar);
+  TDiplomacyOffer* offer = OfferFrom("ashen", dsNeutral);
+  const std::string ashen = FractionName(&Fraction("ashen")), wardens = FractionName(&Player());
+  const auto contains = [](const std::vector<std::string>& ASide, const std::string& AName) {
+    return std::find(ASide.begin(), ASide.end(), AName) != ASide.end();
+  };
+  struct TSeen {
+    bool Answerable = false;
+    std::vector<std::string> Left, Right, LeftAccepted, RightAccepted;
+  };
+  const auto open = [&](bool AAccept) {
+    TSeen seen;
+    WhenShown(Form_Diplomacy, [&] {
+      seen.Answerable = Form_Diplomacy->BTN_Accept->Visible() && Form_Diplomacy->BTN_Reject->Visible();
+      seen.Left = DiplomacySideShown(false);
+      seen.Right = DiplomacySideShown(true);
+      if (AAccept) {
+        Form_Diplomacy->BTN_AcceptClick(nullptr);
+        seen.LeftAccepted = DiplomacySideShown(false);
+        seen.RightAccepted = DiplomacySideShown(true);
+      }
+      Form_Diplomacy->BTN_BackClick(nullptr);
+    });
+    offer->TryShow();
+    return seen;
+  };
+  Lobby().LockPlayer();  // not the player's turn
+  const TSeen early = open(false);
+  Lobby().UnlockPlayer();
+  EXPECT_FALSE(early.Answerable);
+  EXPECT_EQ(early.Left, (std::vector<std::string>{"war:", wardens, "allies:"})) << "the ashen with the player only";
+  EXPECT_TRUE(contains(early.Right, ashen));
+  const TSeen onTurn = open(true);
+  EXPECT_TRUE(onTurn.Answerable);
+  EXPECT_EQ(onTurn.Left, early.Left);
+  EXPECT_EQ(onTurn.Right, early.Right);
+  EXPECT_EQ(Status("ashen"), dsNeutral);
+  EXPECT_EQ(onTurn.LeftAccepted, (std::vector<std::string>{"war:", "allies:"}));
+  EXPECT_FALSE(contains(onTurn.RightAccepted, ashen));
+  EXPECT_GT(onTurn.RightAccepted.size(), 2u) << "the player's other enemies are still listed";
+}
+
+// The amount typed as soon as the money window opens is taken, and Enter sends it.
+TEST_F(DiplomacyScreenTest, TheMoneyWindowTakesTheAmountTypedAtOnceAndEnterSendsIt) {
+  SetPurse(1000, 20);
+  const std::int32_t drifters = [&] {
+    TLobbyReadLock lock(Lobby());
+    return Fraction("drifters").GetResources(TFractionResources::frMoney);
+  }();
+  Open("drifters");
+  std::int32_t typed = -1;
+  bool entered = false;
+  WhenShown(Window_DiplomacyMoney, [&] {
+    FPlatform.Type(Window(), "250");
+    Pump();
+    typed = Window_DiplomacyMoney->ValueMoney->Value();
+    entered = EnterCloses(*Window_DiplomacyMoney);
+  });
+  Form_Diplomacy->BTN_Send_MoneyClick(nullptr);
+  EXPECT_EQ(typed, 250);
+  EXPECT_TRUE(entered);
+  EXPECT_EQ(Resource(TFractionResources::frMoney), 750);
+  TLobbyReadLock lock(Lobby());
+  EXPECT_EQ(Fraction("drifters").GetResources(TFractionResources::frMoney), drifters + 250);
 }
 
 TEST_F(DiplomacyScreenTest, AcceptingARequestThePlayerCannotPayShowsTheLackAndKeepsTheAnswers) {

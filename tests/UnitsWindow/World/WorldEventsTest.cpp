@@ -179,7 +179,7 @@ TEST_F(WorldEventsTest, TheWindowShowsTheDescriptionAndTheCountASearchOrAShortag
   EXPECT_EQ(food->Title, Special(TSpecialEvents::seNoFoodEvent).Title());
   EXPECT_TRUE(food->Target);
   EXPECT_EQ(food->Count, "7");
-  // Money shows its amount.
+  // Money shows its amount and who sent it: in hot seat several players may have.
   auto money = std::make_shared<TMoveMoney>();
   money->SetEventCreator(&Other());
   money->SetOtherFraction(active);
@@ -187,6 +187,7 @@ TEST_F(WorldEventsTest, TheWindowShowsTheDescriptionAndTheCountASearchOrAShortag
   const std::optional<TShown> gift = Shown([&] { money->TryShow(); });
   ASSERT_TRUE(gift.has_value());
   EXPECT_EQ(gift->Count, "40");
+  EXPECT_NE(gift->Description.find(FractionName(&Other())), std::string::npos) << gift->Description;
   // An achievement numbered 0 leaves the window as it was.
   const std::optional<TShown> kept = Shown([&] { TAchivementEvent().TryShow(); });
   ASSERT_TRUE(kept.has_value());

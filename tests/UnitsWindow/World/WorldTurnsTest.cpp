@@ -168,6 +168,8 @@ TEST_F(WorldTurnsTest, ATurnStartingWhileTheLastReplayStillRunsContinuesIt) {
   BeginGame("ferrocove", {0});
   ASSERT_TRUE(WaitForPlayersTurn());
   TGameHistoryLog& history = *TGameEngine::Events();
+  // The first turn's replay ran; one asked for again still runs, short of the player's start.
+  history.UpdateGameLog(true, true);
   history.SetUseAutoPlay(true);
   EXPECT_NO_THROW(Form_World->NewPlayerRound());
   EXPECT_FALSE(fMain->ErrorVisible());
@@ -189,6 +191,7 @@ TEST_F(WorldTurnsTest, AnActivationThatComesWhileTheGameClosesStartsNoTurn) {
     return true;
   });
   Form_World->ClearGameHistoryLog();
+  TGameEngine::Events()->UpdateGameLog(false, true);  // the log to be built again, as after a load
   TGameEngine::SetGameClosing(true);
   Form_World->NewPlayerRound();
   Pump(5);
