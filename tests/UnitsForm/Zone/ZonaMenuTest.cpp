@@ -145,8 +145,11 @@ TEST_F(ZonaMenuTest, TheActionsArePackedInTheMiddleOfTheMenuAtEveryScale) {
         return std::pair(A.Top, A.Left) < std::pair(B.Top, B.Left);
       });
       const std::int32_t width = Form_ZonaMenu->Width();
-      for (std::size_t i = 0; i + 1 < shown.size(); ++i)
-        if (shown[i].Top == shown[i + 1].Top) EXPECT_LT(shown[i].Right, shown[i + 1].Left) << i;
+      for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        if (shown[i].Top == shown[i + 1].Top) {
+          EXPECT_LT(shown[i].Right, shown[i + 1].Left) << i;
+        }
+      }
       EXPECT_LT(shown[4].Bottom, shown[5].Top) << "the sixth below";
       EXPECT_EQ(shown[5].Top, shown[6].Top) << "the seventh beside it";
       // Each row as far from the left edge as from the right.
