@@ -887,8 +887,7 @@ void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
   if (!message.IsSelfLeave)
     OnSystemMessage().Notify(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerKick", names.first));
   else if (IsGameStarted())
-    TGlobal::ShowErrorMessageAsync(
-        LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerLeave", names.first, names.second), nullptr);
+    TGlobal::ShowErrorMessageAsync(PlayerLeftText(names.first, names.second), nullptr);
   SetClientState(index, TClientState::psOffline);
   UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
 }

@@ -376,8 +376,7 @@ void TLobbyIPHost::TClientData::LobbyLeave(const TFrame&) {
     }
     // Out as one who left by himself; his turn ends when it is his.
     FOwner.DoKickPlayer(index, true);
-    const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
-    TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerLeave", args), nullptr);
+    TGlobal::ShowErrorMessageAsync(PlayerLeftText(name, fraction), nullptr);
   }
   // The slot is freed (before the game) when the transport has closed the connection.
   Refuse("");

@@ -382,6 +382,40 @@ TEST_F(KickVoteTest, ARejoinWhoseGameIsTooLargeIsRefusedAndTheGameGoesOnWithoutI
   EXPECT_TRUE(NetPumpUntil([&] { return Actions() == 1; }));
 }
 
+// The host's player is told who left the game: a player with his fraction, a spectator by his
+// name alone.
+TEST_F(KickVoteTest, ALeaverIsToldWithHisFractionAndASpectatorByHisNameAlone) {
+  MakeHost();
+  for (std::int32_t i = 0; i < 2; ++i) {
+    FPeers.push_back(std::make_unique<TFakePeer>());
+    const auto info = Join(*FPeers.back(), "Peer " + std::to_string(i));
+    ASSERT_TRUE(info);
+    FIds.push_back(info->YourId);
+  }
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, -2));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+  BeginHostGame();
+  const std::string drifters = UnderReadLock([this] { return Game().GetFractionData(kDrifters)->Info().Name(); });
+  const struct {
+    std::int32_t Slot;
+    std::string Told;
+  } rows[] = {
+      {1, "The spectator Peer 0 has left the game."},
+      {2, "Peer 1 (" + drifters + ") has left the game."},
+  };
+  for (const auto& row : rows) {
+    Peer(row.Slot).Send(LOBBY_Leave);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(NetPumpUntil([&] {
+      for (std::string& error : TakeErrors()) errors.push_back(std::move(error));
+      return !errors.empty();
+    })) << row.Told;
+    EXPECT_EQ(errors, std::vector<std::string>{row.Told});
+    EXPECT_EQ(State(row.Slot), TClientState::psOffline);
+  }
+}
+
 TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   Begin(3);
   // Slot 1 starts a vote about slot 3 by message; the host confirms it to the voter.
@@ -566,6 +600,27 @@ TEST_F(ClientKickTest, TheClientMirrorsTheHostsWindowsAndVotesAndDecidesNothing)
   EXPECT_EQ(Client().GetVoteState(2), TVoteState::vsNone);
   EXPECT_FALSE(Client().Kicked());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// A player who left is told with his fraction, a spectator by his name alone.
+TEST_F(ClientKickTest, ALeaverIsToldWithHisFractionAndASpectatorByHisNameAlone) {
+  TLobbyPlayersChanged players = FPlayers;
+  players.MaxPlayersCount = 4;
+  players.Data.push_back({9, -2, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Eye"});
+  HostSends(LOBBY_PlayersChanged, players);
+  const std::string ashen = UnderReadLock([this] { return Game().GetFractionData(kAshen)->Info().Name(); });
+  const struct {
+    std::int64_t Id;
+    std::string Told;
+  } rows[] = {
+      {9, "The spectator Eye has left the game."},
+      {7, "Ash (" + ashen + ") has left the game."},
+  };
+  for (const auto& row : rows) {
+    HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{row.Id, true, true});
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{row.Told});
+  }
+  EXPECT_EQ(Client().GetClientState(3), TClientState::psOffline);
 }
 
 TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloaded) {
