@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(ClientLobbyCloseTest, EveryWayOutOfTheLobbyClosesItOnceAndTellsOneReason) {
-  const std::string refusal = GameText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge");
+  const std::string refusal = GameText("[Window_ErrorMsg].Multiplayer_RejoinFailed");
   struct TWay {
     const char* Name;
     bool Admitted;  // the host lets him in before the way out

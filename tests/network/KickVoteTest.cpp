@@ -19,6 +19,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
 #include "tests/support/TestSupport.h"
@@ -364,7 +365,16 @@ TEST_F(KickVoteTest, ARejoinWhoseGameIsTooLargeIsRefusedAndTheGameGoesOnWithoutI
   }
   EXPECT_TRUE(Peer(1).Closed());
   EXPECT_EQ(std::count(types.begin(), types.end(), LOBBY_SaveData), 0);
-  EXPECT_EQ(refusal, GameText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge"));
+  // The host's fixed words with the game's size and the limit, which the player reads in his
+  // language.
+  const std::optional<TReadRefusal> read = ReadRefusal(refusal);
+  ASSERT_TRUE(read) << refusal;
+  EXPECT_STREQ(read->Refusal->Key, RefusalRejoinTooLarge.Key);
+  ASSERT_EQ(read->Numbers.size(), 2u);
+  EXPECT_GT(read->Numbers[0], 64);
+  EXPECT_EQ(read->Numbers[1], 64);
+  EXPECT_EQ(RefusalText(refusal), "The game has grown too large to be sent to you (" + std::to_string(read->Numbers[0]) +
+                                      " bytes, at most 64), so you cannot rejoin it. The computer plays your fraction.");
   EXPECT_EQ(State(1), TClientState::psOffline);
   // The others see it leave, the host's player is told, and the queues run again: the turn it
   // left ends and the next player acts.
