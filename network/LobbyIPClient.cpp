@@ -561,7 +561,8 @@ void TLobbyIPClient::LobbyBanned(const TFrame&) {
 
 void TLobbyIPClient::LobbyLeave(const TFrame&) {
   FServerLeave = true;
-  if (GameEnded() || FEndTold.exchange(true)) return;
+  // A host that leaves as we do (our close has begun) is no news either.
+  if (GameEnded() || Closing() || FEndTold.exchange(true)) return;
   TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_ServerLeave"), nullptr);
 }
 
@@ -872,11 +873,15 @@ void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
     }
     FKicked = true;
     if (message.IsSelfLeave) return;
+    // A removal that crosses our own leave (the close has begun) is no news: he left himself.
+    const bool leaving = Closing();
     RefusedByHost();
-    OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouKick"));
-    // In the lobby the host removes a player himself; in the game only a vote does.
-    TGlobal::ShowErrorMessageAsync(
-        GameTextOrEmpty(IsGameStarted() ? "[Other].Exception_23" : "[Window_ErrorMsg].Multiplayer_YouRemoved"), nullptr);
+    if (!leaving) {
+      OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouKick"));
+      // In the lobby the host removes a player himself; in the game only a vote does.
+      TGlobal::ShowErrorMessageAsync(
+          GameTextOrEmpty(IsGameStarted() ? "[Other].Exception_23" : "[Window_ErrorMsg].Multiplayer_YouRemoved"), nullptr);
+    }
     TThread::Queue(this, [this] { Close(); });
     return;
   }

@@ -1,6 +1,7 @@
 // The ways out of a host's lobby for a client, over loopback against a host that does what the
-// real one does on each: the player leaves, the host removes or bans him, refuses his join,
-// leaves as the game begins, is lost or resets the connection, or is never reached. Like the
+// real one does on each: the player leaves (and the host answers with a removal or its own
+// leave), the host removes or bans him, refuses his join, leaves as the game begins, is lost or
+// resets the connection, or is never reached. Like the
 // lobby screen, the test lets go of the lobby when the lobby says it closes. Each way must close
 // the lobby once, never inside itself, and tell the player one reason (none when he left).
 #include <gtest/gtest.h>
@@ -55,7 +56,9 @@ protected:
   // beginning game keeps it: a close waits for it, serving the main thread's calls meanwhile,
   // and so meets all that the end of the connection handed the main thread.
   void BusyUntilTheConnectionEnds(TLobbyIPClient& AClient) {
-    AClient.QueueTask([&AClient] {
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    AClient.QueueTask([&AClient, started] {
+      *started = true;
       const auto deadline = std::chrono::steady_clock::now() + 30s;
       while (std::chrono::steady_clock::now() < deadline) {
         TClientThread* thread = AClient.ClientThread();
@@ -63,6 +66,9 @@ protected:
         std::this_thread::sleep_for(1ms);
       }
     });
+    // Running before the way out begins: a close drops a task still queued without waiting.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!*started && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   }
 
   std::atomic<int> FAsked{0};
@@ -83,6 +89,31 @@ TEST_F(ClientLobbyCloseTest, EveryWayOutOfTheLobbyClosesItOnceAndTellsOneReason)
        [this] {
          std::thread host([this] {
            if (FHost->WaitFor(LOBBY_Leave)) FHost->Close();
+         });
+         Client().Close();
+         host.join();
+       },
+       ""},
+      // The host answers the farewell with a removal, or with its own leave, which the player's
+      // close reads while it waits for the lobby's task: the removal asks for a close once more,
+      // and the close runs once; he left himself, so he is told nothing either way.
+      {"the host answers his leave with a removal", true,
+       [this] {
+         std::thread host([this] {
+           if (!FHost->WaitFor(LOBBY_Leave)) return;
+           FHost->SendRecord(LOBBY_KickPlayer, TLobbyKickPlayerResult{42, true, false});
+           FHost->Close();
+         });
+         Client().Close();
+         host.join();
+       },
+       ""},
+      {"the host answers his leave with its own", true,
+       [this] {
+         std::thread host([this] {
+           if (!FHost->WaitFor(LOBBY_Leave)) return;
+           FHost->Send(LOBBY_Leave);
+           FHost->Close();
          });
          Client().Close();
          host.join();
