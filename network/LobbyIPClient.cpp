@@ -191,7 +191,7 @@ void TLobbyIPClient::AcquireClientThread(std::unique_ptr<TClientThread> AThread)
   previous.reset();
 }
 
-void TLobbyIPClient::DropClientThread() {
+void TLobbyIPClient::DropClientThread(bool AFarewell) {
   std::unique_ptr<TClientThread> thread;
   {
     std::lock_guard lock(FThreadLock);
@@ -200,6 +200,13 @@ void TLobbyIPClient::DropClientThread() {
   if (!thread) return;
   // Silenced first, so its end is not taken for a lost host; it ends outside our lock.
   thread->SetOnDisconnected(nullptr);
+  // A farewell's connection ends by itself once the farewell is handed to the system, at once
+  // unless the host takes nothing: it is cut at the farewell's deadline.
+  if (AFarewell) {
+    const auto deadline = std::chrono::steady_clock::now() + FarewellLinger;
+    while (!thread->Finished() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   thread->Disconnect();
 }
 
@@ -1021,16 +1028,19 @@ void TLobbyIPClient::DoPing() { SendToHost(LOBBY_Ping); }
 
 void TLobbyIPClient::ProcessClose() {
   // A host that refused, removed or banned us is owed no farewell.
-  if (!FKicked && !FHostRefused && FLobbyInitialized && SendToHost(LOBBY_Leave))
-    // The farewell goes out before the connection does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const bool farewell = !FKicked && !FHostRefused && FLobbyInitialized && SendToHost(LOBBY_Leave);
   // The lobby's task thread may be reconnecting through the connector: the reconnection
-  // running ends, and none queued touches it, before the connector goes.
+  // running ends, and none queued touches it, before the connector goes. The host's frames are
+  // read meanwhile: what it answers the farewell (a removal, its own leave) tells a player who
+  // leaves nothing.
   FConnectorGoing = true;
   WakeLoader();
   ClearTasks(true);
+  // The farewell's connection ends once the farewell is written out, which it is by now unless
+  // the host takes nothing; nothing more is read. Nobody waits for the host's answer.
+  if (farewell) FDispatcher->CloseAfterSent(TConnectionData::TClock::now() + FarewellLinger);
   FAutoConnector.reset();
-  DropClientThread();
+  DropClientThread(farewell);
   const std::int32_t mine = FindIndex(ID());
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
     if (i != mine) SetClientState(i, TClientState::psOffline);

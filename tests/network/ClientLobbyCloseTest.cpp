@@ -174,6 +174,24 @@ TEST_F(ClientLobbyCloseTest, EveryWayOutOfTheLobbyClosesItOnceAndTellsOneReason)
   }
 }
 
+// The farewell goes out on the connection's own thread, which then ends the connection: the
+// close holds the main thread for no answer of the host, which reads the farewell afterwards.
+TEST_F(ClientLobbyCloseTest, TheFarewellReachesTheHostWithoutHoldingTheClose) {
+  TLobbyIPClient& client = MakeClient();
+  LetGoOnClosing(client);
+  Introduce();
+  const auto closing = std::chrono::steady_clock::now();
+  client.Close();
+  const auto held = std::chrono::steady_clock::now() - closing;
+  EXPECT_LT(held, FarewellLinger) << "the close waited "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_TRUE(FHost->WaitFor(LOBBY_Leave).has_value()) << "the host is told";
+  EXPECT_TRUE(FHost->WaitClosed());
+  EXPECT_EQ(FClosings.load(), 1);
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 TEST_F(ClientLobbyCloseTest, AHostNobodyReachesIsToldOnce) {
   FClosings = 0;
   auto list = std::make_unique<TConnectionList>();

@@ -147,6 +147,8 @@ protected:
 
 TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenWithOneReasonAndTheCloseEndsTheProgram) {
   const std::vector<TLeaveCase> cases = {
+      // A double click on Back: the second click lands on the multiplayer screen's Back, which
+      // must take it for the second click of the first.
       {"Back", TRoad::rLetGo, nullptr},
       {"removed by the host", TRoad::rRemoved, "[Window_ErrorMsg].Multiplayer_YouRemoved"},
       {"banned by the host", TRoad::rBanned, "[Window_ErrorMsg].Multiplayer_YouBan"},
@@ -179,7 +181,7 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
       pilot.WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
     pilot.Do("watch for a freeze", Arm(c.Name));
     if (c.Road == TRoad::rLetGo)
-      pilot.Click("Form_Scenario_Settings.BTN_Back");
+      pilot.DoubleClick("Form_Scenario_Settings.BTN_Back");
     else
       pilot.Do("the host acts", [&host] { host.Go(); });
     pilot.WaitFor("back on the multiplayer screen",
