@@ -1,6 +1,6 @@
 // A player of the whole program joins hosts' lobbies by address and leaves each by another road:
-// his own Back, the host's removal, a ban, a refused join, a host that leaves as the game
-// begins, and last the window's close in the lobby. Every road ends within seconds on the
+// a double click on his own Back, the host's removal, a ban, a refused join, a host that leaves
+// as the game begins, and last the window's close in the lobby. Every road ends within seconds on the
 // multiplayer screen with the reason shown once in his language (none when he left), and the
 // close of the window, or a signal, ends the program. The hosts are scripted over loopback, each
 // doing on its
