@@ -198,8 +198,11 @@ void TLobbyIPClient::DropClientThread(bool AFarewell) {
     thread = std::move(FClientThread);
   }
   if (!thread) return;
-  // Silenced first, so its end is not taken for a lost host; it ends outside our lock.
+  // Silenced first, so its end is not taken for a lost host or an error; it ends outside our
+  // lock.
+  thread->SetOnConnected(nullptr);
   thread->SetOnDisconnected(nullptr);
+  thread->SetOnError(nullptr);
   // A farewell's connection ends by itself once the farewell is handed to the system, at once
   // unless the host takes nothing: it is cut at the farewell's deadline.
   if (AFarewell) {

@@ -190,6 +190,8 @@ TEST_F(ClientLobbyCloseTest, TheFarewellReachesTheHostWithoutHoldingTheClose) {
   EXPECT_TRUE(FHost->WaitClosed());
   EXPECT_EQ(FClosings.load(), 1);
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+  // The end of the connection the farewell asked for is no error.
+  EXPECT_EQ(LogCount("OnError"), 0u) << LogText();
 }
 
 TEST_F(ClientLobbyCloseTest, AHostNobodyReachesIsToldOnce) {
