@@ -734,6 +734,15 @@ void TCGScene::ResetCapture() {
   ProcessMouseLocalLeave();
 }
 
+std::uint32_t TCGScene::InputTime() const { return FInputTime.value_or(GetTickCount()); }
+
+std::uint32_t TCGScene::InputTimeBetween(std::uint32_t AEarlier, std::uint32_t ALater) {
+  // A second is far more than the clocks' reads differ by, and far less than the counter's half.
+  constexpr std::uint32_t kSlack = 1000;
+  const std::uint32_t elapsed = TicksSince(AEarlier, ALater);
+  return elapsed > ~std::uint32_t{0} - kSlack ? 0 : elapsed;
+}
+
 bool TCGScene::DropsButton(std::uint32_t AMsg, TPoint APos, std::uint32_t ATime) {
   if (IsButtonUpMessage(AMsg)) {
     if (AMsg != FDroppedRelease) return false;
@@ -743,7 +752,7 @@ bool TCGScene::DropsButton(std::uint32_t AMsg, TPoint APos, std::uint32_t ATime)
   // The second click of a double click whose first click opened or closed a screen would act on
   // the screen that appeared under the pointer.
   const bool drop = FLastPress.Cut && AMsg == FLastPress.Msg &&
-                    TicksSince(FLastPress.Tick, ATime) < Platform().DoubleClickTime() &&
+                    InputTimeBetween(FLastPress.Tick, ATime) < Platform().DoubleClickTime() &&
                     std::abs(APos.X - FLastPress.Pos.X) <= kDoubleClickRadius &&
                     std::abs(APos.Y - FLastPress.Pos.Y) <= kDoubleClickRadius;
   FLastPress = {AMsg, ATime, APos, false};
@@ -754,11 +763,11 @@ bool TCGScene::DropsButton(std::uint32_t AMsg, TPoint APos, std::uint32_t ATime)
 std::uint32_t TCGScene::TransformMouseEvent(std::uint32_t AMsg, TControl* AControl) {
   // The presses' own times: a press handled late, after a long first click, still makes a
   // double click when the player made one.
-  const std::uint32_t now = FInputTime.value_or(GetTickCount());
+  const std::uint32_t now = InputTime();
   if (IsButtonDownMessage(AMsg)) {
     // Elapsed time, so the wrap of the tick counter does not matter.
     if (AControl == FLastMouseControl.Get() && FLastMouseClickMessage == AMsg + 1 &&
-        TicksSince(FLastMouseTime, now) < Platform().DoubleClickTime())
+        InputTimeBetween(FLastMouseTime, now) < Platform().DoubleClickTime())
       return AMsg + 2;
     FLastMouseClickMessage = AMsg;
     FLastMouseControl = AControl;

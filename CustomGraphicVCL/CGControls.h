@@ -236,6 +236,12 @@ public:
 
   // How far, in pixels along each axis, the second press of a double click may lie from the first.
   static constexpr std::int32_t kDoubleClickRadius = 4;
+  // When the system took the mouse input being routed (its event's time), else now.
+  std::uint32_t InputTime() const;
+  // Milliseconds from one input's time to a later one's. Each time is read from two clocks at
+  // the instant it is handled, so a later input may read up to a moment earlier: that counts
+  // as at once.
+  static std::uint32_t InputTimeBetween(std::uint32_t AEarlier, std::uint32_t ALater);
   // Double clicks: a press on the control that was pressed and released last, within the
   // double-click time, becomes a double click. Presses are timed by when the system took them,
   // so a second press handled late, behind a first click that took long, still counts.
