@@ -734,30 +734,40 @@ void TCGScene::ResetCapture() {
   ProcessMouseLocalLeave();
 }
 
-bool TCGScene::DropsButton(std::uint32_t AMsg, TPoint APos) {
+std::uint32_t TCGScene::InputTime() const { return FInputTime.value_or(GetTickCount()); }
+
+std::uint32_t TCGScene::InputTimeBetween(std::uint32_t AEarlier, std::uint32_t ALater) {
+  // A second is far more than the clocks' reads differ by, and far less than the counter's half.
+  constexpr std::uint32_t kSlack = 1000;
+  const std::uint32_t elapsed = TicksSince(AEarlier, ALater);
+  return elapsed > ~std::uint32_t{0} - kSlack ? 0 : elapsed;
+}
+
+bool TCGScene::DropsButton(std::uint32_t AMsg, TPoint APos, std::uint32_t ATime) {
   if (IsButtonUpMessage(AMsg)) {
     if (AMsg != FDroppedRelease) return false;
     FDroppedRelease = 0;
     return true;
   }
-  const std::uint32_t now = GetTickCount();
   // The second click of a double click whose first click opened or closed a screen would act on
   // the screen that appeared under the pointer.
   const bool drop = FLastPress.Cut && AMsg == FLastPress.Msg &&
-                    TicksSince(FLastPress.Tick, now) < Platform().DoubleClickTime() &&
+                    InputTimeBetween(FLastPress.Tick, ATime) < Platform().DoubleClickTime() &&
                     std::abs(APos.X - FLastPress.Pos.X) <= kDoubleClickRadius &&
                     std::abs(APos.Y - FLastPress.Pos.Y) <= kDoubleClickRadius;
-  FLastPress = {AMsg, now, APos, false};
+  FLastPress = {AMsg, ATime, APos, false};
   FDroppedRelease = drop ? AMsg + 1 : 0;
   return drop;
 }
 
 std::uint32_t TCGScene::TransformMouseEvent(std::uint32_t AMsg, TControl* AControl) {
-  const std::uint32_t now = GetTickCount();
+  // The presses' own times: a press handled late, after a long first click, still makes a
+  // double click when the player made one.
+  const std::uint32_t now = InputTime();
   if (IsButtonDownMessage(AMsg)) {
     // Elapsed time, so the wrap of the tick counter does not matter.
     if (AControl == FLastMouseControl.Get() && FLastMouseClickMessage == AMsg + 1 &&
-        TicksSince(FLastMouseTime, now) < Platform().DoubleClickTime())
+        InputTimeBetween(FLastMouseTime, now) < Platform().DoubleClickTime())
       return AMsg + 2;
     FLastMouseClickMessage = AMsg;
     FLastMouseControl = AControl;
@@ -943,8 +953,8 @@ void TCGScene::HandleEvent(const TPlatformEvent& AEvent) {
       if (AEvent.Button == mbExtra1 || AEvent.Button == mbExtra2)
         message.WParam |= static_cast<std::intptr_t>(AEvent.Button == mbExtra1 ? 1 : 2) << 16;
       message.LParam = PointToLParam(AEvent.Pos);
-      if (AEvent.Kind != pekMouseMove && DropsButton(message.Msg, AEvent.Pos)) return;
-      RouteMouse(message);
+      if (AEvent.Kind != pekMouseMove && DropsButton(message.Msg, AEvent.Pos, AEvent.Time)) return;
+      RouteMouse(message, AEvent.Time);
       return;
     case pekMouseWheel:
     case pekMouseHWheel:
@@ -980,18 +990,28 @@ void TCGScene::HandleEvent(const TPlatformEvent& AEvent) {
   }
 }
 
-void TCGScene::RouteMouse(TMessage& AMessage) {
+void TCGScene::RouteMouse(TMessage& AMessage, std::optional<std::uint32_t> ATime) {
   const TComponentRef<TCGScene> self(this);
-  TControl* capture = GetCaptureControl();
-  if (capture && capture->IsInside(this)) {
-    // Straight to the container whose window holds the capture, in scene coordinates.
-    TWinControl* host = dynamic_cast<TWinControl*>(capture);
-    if (!host) host = capture->Parent();
-    if (host) host->WndProc(AMessage);
-  } else {
-    WndProc(AMessage);
+  // The input's own time while it goes down the tree; a nested loop that a handler runs routes
+  // its own input meanwhile.
+  const std::optional<std::uint32_t> outer = std::exchange(FInputTime, ATime);
+  try {
+    TControl* capture = GetCaptureControl();
+    if (capture && capture->IsInside(this)) {
+      // Straight to the container whose window holds the capture, in scene coordinates.
+      TWinControl* host = dynamic_cast<TWinControl*>(capture);
+      if (!host) host = capture->Parent();
+      if (host) host->WndProc(AMessage);
+    } else {
+      WndProc(AMessage);
+    }
+  } catch (...) {
+    if (self) FInputTime = outer;
+    throw;
   }
-  if (!self || !FWindow) return;
+  if (!self) return;
+  FInputTime = outer;
+  if (!FWindow) return;
   FWindow->SetCapture(GetCaptureControl() != nullptr);
   if (AMessage.Msg == WM_MOUSEMOVE) UpdateCursor();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -235,8 +236,15 @@ public:
 
   // How far, in pixels along each axis, the second press of a double click may lie from the first.
   static constexpr std::int32_t kDoubleClickRadius = 4;
+  // When the system took the mouse input being routed (its event's time), else now.
+  std::uint32_t InputTime() const;
+  // Milliseconds from one input's time to a later one's. Each time is read from two clocks at
+  // the instant it is handled, so a later input may read up to a moment earlier: that counts
+  // as at once.
+  static std::uint32_t InputTimeBetween(std::uint32_t AEarlier, std::uint32_t ALater);
   // Double clicks: a press on the control that was pressed and released last, within the
-  // double-click time, becomes a double click.
+  // double-click time, becomes a double click. Presses are timed by when the system took them,
+  // so a second press handled late, behind a first click that took long, still counts.
   std::uint32_t TransformMouseEvent(std::uint32_t AMsg, TControl* AControl);
   std::uint32_t TransformMouseEvent(const TMessage& AMessage, TCGControl* AControl);
   // Sets the window's cursor for the control under the mouse.
@@ -269,10 +277,11 @@ protected:
 
 private:
   void HandleEvent(const TPlatformEvent& AEvent);
-  // Whether a press or release that reached the window goes no further: the second click of a
-  // double click whose first one was cut off by ResetCapture.
-  bool DropsButton(std::uint32_t AMsg, TPoint APos);
-  void RouteMouse(TMessage& AMessage);
+  // Whether a press or release that reached the window at ATime goes no further: the second
+  // click of a double click whose first one was cut off by ResetCapture.
+  bool DropsButton(std::uint32_t AMsg, TPoint APos, std::uint32_t ATime);
+  // Sends a mouse message down the tree; ATime is when the system took the input (none: now).
+  void RouteMouse(TMessage& AMessage, std::optional<std::uint32_t> ATime = std::nullopt);
   void DoRepeatTimer();
   void UpdateTimer();
 
@@ -292,6 +301,8 @@ private:
   std::uint32_t FLastMouseClickMessage = 0;
   TComponentRef<TControl> FLastMouseControl;
   std::uint32_t FLastMouseTime = 0;
+  // When the system took the mouse input being routed, which double clicks are timed by.
+  std::optional<std::uint32_t> FInputTime;
   // The last press that reached the window, whatever took it, and whether what lay under it has
   // changed since (ResetCapture); the release of a dropped press, dropped too.
   struct TPress {

@@ -120,10 +120,11 @@ std::uint32_t TScrolledWithFont::TransformInlineMouseEvent(const TMessage& AMess
   const std::uint32_t msg = AMessage.Msg;
   const TPoint pt = MessagePos(AMessage);
   const bool isScroll = FScrollBars.MouseInScrollArea(pt.X, pt.Y);
-  const std::uint32_t now = GetTickCount();
+  const TCGScene* scene = GetScene();
+  const std::uint32_t now = scene ? scene->InputTime() : GetTickCount();
   if (IsInlineDown(msg)) {
     if (!(isScroll && !FIsScrollCaptured) && FLastMouseClickMessage == msg + 1 &&
-        TicksSince(FLastMouseTime, now) < Platform().DoubleClickTime())
+        TCGScene::InputTimeBetween(FLastMouseTime, now) < Platform().DoubleClickTime())
       return msg + 2;
     FLastMouseClickMessage = msg;
     if (!isScroll) FIsScrollCaptured = false;

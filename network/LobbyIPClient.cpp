@@ -191,15 +191,25 @@ void TLobbyIPClient::AcquireClientThread(std::unique_ptr<TClientThread> AThread)
   previous.reset();
 }
 
-void TLobbyIPClient::DropClientThread() {
+void TLobbyIPClient::DropClientThread(bool AFarewell) {
   std::unique_ptr<TClientThread> thread;
   {
     std::lock_guard lock(FThreadLock);
     thread = std::move(FClientThread);
   }
   if (!thread) return;
-  // Silenced first, so its end is not taken for a lost host; it ends outside our lock.
+  // Silenced first, so its end is not taken for a lost host or an error; it ends outside our
+  // lock.
+  thread->SetOnConnected(nullptr);
   thread->SetOnDisconnected(nullptr);
+  thread->SetOnError(nullptr);
+  // A farewell's connection ends by itself once the farewell is handed to the system, at once
+  // unless the host takes nothing: it is cut at the farewell's deadline.
+  if (AFarewell) {
+    const auto deadline = std::chrono::steady_clock::now() + FarewellLinger;
+    while (!thread->Finished() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   thread->Disconnect();
 }
 
@@ -563,7 +573,8 @@ void TLobbyIPClient::LobbyBanned(const TFrame&) {
 
 void TLobbyIPClient::LobbyLeave(const TFrame&) {
   FServerLeave = true;
-  if (GameEnded() || FEndTold.exchange(true)) return;
+  // A host that leaves as we do (our close has begun) is no news either.
+  if (GameEnded() || Closing() || FEndTold.exchange(true)) return;
   TGlobal::ShowErrorMessageAsync(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_ServerLeave"), nullptr);
 }
 
@@ -891,11 +902,15 @@ void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
     }
     FKicked = true;
     if (message.IsSelfLeave) return;
+    // A removal that crosses our own leave (the close has begun) is no news: he left himself.
+    const bool leaving = Closing();
     RefusedByHost();
-    OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouKick"));
-    // In the lobby the host removes a player himself; in the game only a vote does.
-    TGlobal::ShowErrorMessageAsync(
-        GameTextOrEmpty(IsGameStarted() ? "[Other].Exception_23" : "[Window_ErrorMsg].Multiplayer_YouRemoved"), nullptr);
+    if (!leaving) {
+      OnSystemMessage().Notify(GameTextOrEmpty("[Window_ErrorMsg].Multiplayer_YouKick"));
+      // In the lobby the host removes a player himself; in the game only a vote does.
+      TGlobal::ShowErrorMessageAsync(
+          GameTextOrEmpty(IsGameStarted() ? "[Other].Exception_23" : "[Window_ErrorMsg].Multiplayer_YouRemoved"), nullptr);
+    }
     TThread::Queue(this, [this] { Close(); });
     return;
   }
@@ -906,8 +921,7 @@ void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
   if (!message.IsSelfLeave)
     OnSystemMessage().Notify(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerKick", names.first));
   else if (IsGameStarted())
-    TGlobal::ShowErrorMessageAsync(
-        LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerLeave", names.first, names.second), nullptr);
+    TGlobal::ShowErrorMessageAsync(PlayerLeftText(names.first, names.second), nullptr);
   SetClientState(index, TClientState::psOffline);
   UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
 }
@@ -1036,16 +1050,19 @@ void TLobbyIPClient::DoPing() { SendToHost(LOBBY_Ping); }
 
 void TLobbyIPClient::ProcessClose() {
   // A host that refused, removed or banned us is owed no farewell.
-  if (!FKicked && !FHostRefused && FLobbyInitialized && SendToHost(LOBBY_Leave))
-    // The farewell goes out before the connection does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const bool farewell = !FKicked && !FHostRefused && FLobbyInitialized && SendToHost(LOBBY_Leave);
   // The lobby's task thread may be reconnecting through the connector: the reconnection
-  // running ends, and none queued touches it, before the connector goes.
+  // running ends, and none queued touches it, before the connector goes. The host's frames are
+  // read meanwhile: what it answers the farewell (a removal, its own leave) tells a player who
+  // leaves nothing.
   FConnectorGoing = true;
   WakeLoader();
   ClearTasks(true);
+  // The farewell's connection ends once the farewell is written out, which it is by now unless
+  // the host takes nothing; nothing more is read. Nobody waits for the host's answer.
+  if (farewell) FDispatcher->CloseAfterSent(TConnectionData::TClock::now() + FarewellLinger);
   FAutoConnector.reset();
-  DropClientThread();
+  DropClientThread(farewell);
   const std::int32_t mine = FindIndex(ID());
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
     if (i != mine) SetClientState(i, TClientState::psOffline);

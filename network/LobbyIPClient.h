@@ -15,6 +15,7 @@
 // are read meanwhile. No handler waits for the main thread while it holds a lobby lock.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,9 @@ class TMemoryResourceReader;
 // message unpacks to a few hundred KB at most.
 constexpr std::int64_t MaxUnpackedSaveSize = 16 << 20;
 constexpr std::int32_t MaxGameStateString = 64 * 1024;
+// The longest the farewell to the host may take to be written out before its connection is
+// cut: a host that takes nothing. A host that reads takes it at once.
+constexpr std::chrono::milliseconds FarewellLinger{500};
 
 class TLobbyIPClient : public TNetworkLobby, public IAutoConnectorClient {
 public:
@@ -144,8 +148,9 @@ protected:
 private:
   friend class TDispatcher;
 
-  // Takes the connection's thread away, silenced, and ends it.
-  void DropClientThread();
+  // Takes the connection's thread away, silenced, and ends it; after AFarewell, once the
+  // farewell has gone out (or its deadline has passed).
+  void DropClientThread(bool AFarewell = false);
   void LobbyPlayerChangeName(const TFrame& AFrame);
   void LobbyPlayerChangeFraction(const TFrame& AFrame);
   void LobbySettings(const TFrame& AFrame);

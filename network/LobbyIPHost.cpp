@@ -59,6 +59,9 @@ std::atomic<std::size_t> gSaveDataLimit{MaxSaveDataSize};
 
 }  // namespace LobbyIPHostCpp
 
+ESaveDataTooLarge::ESaveDataTooLarge(std::size_t ASize, std::size_t ALimit)
+    : Exception(GameText("[Window_ErrorMsg].Multiplayer_SaveTooLarge")), FSize(ASize), FLimit(ALimit) {}
+
 void SetSaveDataLimit(std::size_t AValue) { LobbyIPHostCpp::gSaveDataLimit = std::min(AValue, MaxSaveDataSize); }
 
 std::size_t SaveDataLimit() { return LobbyIPHostCpp::gSaveDataLimit.load(); }
@@ -376,8 +379,7 @@ void TLobbyIPHost::TClientData::LobbyLeave(const TFrame&) {
     }
     // Out as one who left by himself; his turn ends when it is his.
     FOwner.DoKickPlayer(index, true);
-    const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
-    TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerLeave", args), nullptr);
+    TGlobal::ShowErrorMessageAsync(PlayerLeftText(name, fraction), nullptr);
   }
   // The slot is freed (before the game) when the transport has closed the connection.
   Refuse("");
@@ -441,6 +443,7 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   EventQueue().Hold(THold::hReconnection);
   bool online = false;
   std::optional<std::string> unpacked;
+  std::string refusal;  // what the player is told when its game cannot be packed
   std::size_t dropped = 0;
   try {
     std::vector<std::uint8_t> save;
@@ -452,8 +455,13 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
       // them. Dropped, as if they had been lost on the way, it plays them again from the game
       // it gets. Sending them on instead would race the turn it takes again meanwhile.
       if (index < PlayersCount()) dropped = NetworkQueue().DropActionsOf(PlayerFraction(index));
+    } catch (const ESaveDataTooLarge& e) {
+      unpacked = e.Message();
+      const std::int64_t sizes[] = {static_cast<std::int64_t>(e.Size()), static_cast<std::int64_t>(e.Limit())};
+      refusal = RefusalWire(RefusalRejoinTooLarge, sizes);
     } catch (const Exception& e) {
       unpacked = e.Message();
+      refusal = RefusalWire(RefusalRejoinFailed);
     }
     if (dropped > 0)
       LogWithStack(this, "Reconnection", Format("%d actions of slot %d not applied before its game was packed dropped",
@@ -476,7 +484,7 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   EventQueue().Release(THold::hReconnection);
   NetworkQueue().Release(THold::hReconnection);
   if (unpacked) {
-    RefuseRejoin(index, *connection, *unpacked);
+    RefuseRejoin(index, *connection, *unpacked, refusal);
     return;
   }
   if (online) OnClientStateChanged().Notify(index);
@@ -484,7 +492,8 @@ void TLobbyIPHost::Reconnection(std::int64_t AUserID) {
   EnsureNotPaused();
 }
 
-void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, const std::string& AReason) {
+void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, const std::string& AReason,
+                                const std::string& ARefusal) {
   LogWithStack(this, "Reconnection", Format("The game of slot %d cannot be sent: %s", AIndex, AReason));
   std::string name, fraction;
   {
@@ -499,7 +508,7 @@ void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, c
   // The player is told why before its connection goes; the others see it leave, and the
   // computer takes its fraction as for anyone who did not come back. Its turn, if it is
   // running, ends, and the game goes on.
-  AConnection.Refuse(KeyText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge", {}));
+  AConnection.Refuse(ARefusal);
   DoKickPlayer(AIndex, true);
   const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
   TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge", args), nullptr);
@@ -957,7 +966,8 @@ std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
   TV_ASSERT(events, "No history log");
   events->SaveEvents(*writer, game.CurrentStep() - 1);
   std::vector<std::uint8_t> bytes = writer->GetMemory().Bytes();
-  if (bytes.size() + 12 > SaveDataLimit()) throw ESaveDataTooLarge(GameText("[Window_ErrorMsg].Multiplayer_SaveTooLarge"));
+  const std::size_t limit = SaveDataLimit();
+  if (bytes.size() + 12 > limit) throw ESaveDataTooLarge(bytes.size() + 12, limit);
   return bytes;
 }
 

@@ -42,8 +42,19 @@ constexpr std::size_t MaxSaveDataSize = 65535;
 // The limit the host packs a game to (MaxSaveDataSize); tests lower it.
 void SetSaveDataLimit(std::size_t AValue);
 std::size_t SaveDataLimit();
-// A game that does not fit one message: "[Window_ErrorMsg].Multiplayer_SaveTooLarge".
-TV_DECLARE_EXCEPTION(ESaveDataTooLarge, Exception);
+// A game that does not fit one message: "[Window_ErrorMsg].Multiplayer_SaveTooLarge", with the
+// size its message would have and the limit, in bytes.
+class ESaveDataTooLarge : public Exception {
+public:
+  ESaveDataTooLarge(std::size_t ASize, std::size_t ALimit);
+  const char* ClassName() const noexcept override { return "ESaveDataTooLarge"; }
+  std::size_t Size() const { return FSize; }
+  std::size_t Limit() const { return FLimit; }
+
+private:
+  std::size_t FSize;
+  std::size_t FLimit;
+};
 // The least time between two renames, two fraction changes or two chat lines of one client,
 // whatever "MessageTimer" says: each one goes out to every client, several frames each.
 constexpr std::chrono::milliseconds MinPeerChangeInterval{250};
@@ -267,8 +278,9 @@ protected:
   // A returning player's game has been packed and goes out next, the queues held; a seam for
   // tests.
   virtual void SaveDataPrepared(std::int32_t AIndex) {}
-  // A returning player whose game cannot be packed (AReason) is refused and goes offline.
-  void RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, const std::string& AReason);
+  // A returning player whose game cannot be packed (AReason, logged) is refused with the wire's
+  // text ARefusal and goes offline.
+  void RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, const std::string& AReason, const std::string& ARefusal);
   // Admission under the write lock: the slot for a newcomer or a returning player, and the
   // messages it gets first. Raises the refusal's text. True for a player who rejoins.
   bool InitializeConnection(TClientData& AData, const std::string& AName, std::int64_t AUserID);

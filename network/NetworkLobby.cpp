@@ -57,6 +57,15 @@ std::string CheaterVerdictText(TLobbyBase* ALobby, std::int32_t APlayerIndex, bo
   return GetTextFromFile(APlayerIndex == E_CHEAT_ERROR_NOT_ENOUGH_PLAYERS ? "[Other].Exception_18" : "[Other].Exception_19");
 }
 
+std::string PlayerLeftText(const std::string& AName, const std::string& AFractionName) {
+  if (AFractionName.empty()) {
+    const TFormatArg args[] = {TFormatArg(AName)};
+    return KeyText("[Window_ErrorMsg].Multiplayer_SpectatorLeave", args);
+  }
+  const TFormatArg args[] = {TFormatArg(AName), TFormatArg(AFractionName)};
+  return KeyText("[Window_ErrorMsg].Multiplayer_PlayerLeave", args);
+}
+
 bool TEventBacklog::TryTake(std::int64_t ABytes) {
   std::lock_guard lock(FLock);
   if (FEvents >= MaxEvents || FBytes + ABytes > MaxBytes) return false;

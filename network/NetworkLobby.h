@@ -94,6 +94,9 @@ constexpr std::size_t MaxEventDumpSize = 2048;
 // out of step, too few players to tell, or more than one out of step. The named player is
 // ALobby's player APlayerIndex, or "#" and its number when the lobby has none such.
 std::string CheaterVerdictText(TLobbyBase* ALobby, std::int32_t APlayerIndex, bool ASuccessProcess);
+// The text that tells a player AName left the game: with his fraction's name AFractionName, or
+// by his name alone when he watched without one.
+std::string PlayerLeftText(const std::string& AName, const std::string& AFractionName);
 
 // What one peer has waiting in the network event queue: events and the bytes they inflated
 // from, both bounded. An honest peer stays far below (the host's fastest turns queue a few

@@ -291,7 +291,7 @@ void TSteamAPIClient::Connect(const TSockAddr& AAddress) {
 
 void TSteamAPIClient::Close() {
   const TSteamConnectionHandle handle = SteamConnection().Connection();
-  if (handle != 0) FBackend.CloseConnection(handle, SteamCloseReason, nullptr, false);
+  if (handle != 0) FBackend.CloseConnection(handle, SteamCloseReason, nullptr, FLinger.load());
   FStop.SetEvent();
 }
 
@@ -322,8 +322,10 @@ void TSteamAPIClient::DoExecute() {
       connection.ProcessData();
       connection.SetMessage(nullptr, 0);
     }
-    // Broken, or the owner's time for the peer to answer has passed.
+    // Broken, or the owner's time for the peer to answer has passed, or the owner asked to
+    // close once its messages are out: those still go (linger).
     if (connection.IsBroken() || connection.CloseDue(TConnectionData::TClock::now())) {
+      FLinger = connection.ReadsNoFurther() && !connection.IsBroken();
       Disconnect();
       break;
     }

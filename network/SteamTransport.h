@@ -140,4 +140,5 @@ private:
   TSteamAPIDispatcher& FSteam;
   ISteamBackend& FBackend;
   TEvent FStop{true, false};
+  std::atomic<bool> FLinger{false};  // the close lets what was sent go out first
 };

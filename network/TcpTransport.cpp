@@ -482,6 +482,13 @@ void TClientSocketThread::DoExecute() {
       ReportError();
       break;
     }
+    // A close asked for once the output is out ends here, not at the next wake-up: the owner
+    // may be waiting for it (a client's farewell).
+    if (connection.CloseDue(TConnectionData::TClock::now())) {
+      connection.SetLastError(ETIMEDOUT);
+      ReportError();
+      break;
+    }
   }
 }
 

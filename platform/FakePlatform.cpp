@@ -92,7 +92,9 @@ int TFakePlatform::Wakes() const {
   return FWakes;
 }
 
-void TFakePlatform::Post(TFakeWindow& AWindow, const TPlatformEvent& AEvent) {
+void TFakePlatform::Post(TFakeWindow& AWindow, const TPlatformEvent& AEvent) { PostAt(AWindow, AEvent, Ticks); }
+
+void TFakePlatform::PostAt(TFakeWindow& AWindow, const TPlatformEvent& AEvent, std::uint32_t ATime) {
   TV_ASSERT(TThread::IsMainThread(), "Fake events are posted on the main thread");
   switch (AEvent.Kind) {
     case pekMouseMove: case pekMouseDown: case pekMouseUp: case pekMouseWheel: case pekMouseHWheel:
@@ -102,6 +104,7 @@ void TFakePlatform::Post(TFakeWindow& AWindow, const TPlatformEvent& AEvent) {
       break;
   }
   FEvents.push_back({&AWindow, AEvent});
+  FEvents.back().Event.Time = ATime;
 }
 
 void TFakePlatform::MouseMove(TFakeWindow& AWindow, TPoint APos, TShiftState AShift) {

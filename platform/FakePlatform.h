@@ -96,8 +96,10 @@ public:
   const std::vector<TFakeWindow*>& Windows() const { return FWindows; }
   int Wakes() const;
 
-  // Queues AEvent for AWindow; the message loop delivers it.
+  // Queues AEvent for AWindow, taken now (its time is Ticks); the message loop delivers it.
   void Post(TFakeWindow& AWindow, const TPlatformEvent& AEvent);
+  // The same for an event the system took at ATime, earlier than it is handled.
+  void PostAt(TFakeWindow& AWindow, const TPlatformEvent& AEvent, std::uint32_t ATime);
   void MouseMove(TFakeWindow& AWindow, TPoint APos, TShiftState AShift = {});
   void MouseDown(TFakeWindow& AWindow, TPoint APos, TMouseButton AButton = mbLeft, TShiftState AShift = {});
   void MouseUp(TFakeWindow& AWindow, TPoint APos, TMouseButton AButton = mbLeft, TShiftState AShift = {});

@@ -356,6 +356,12 @@ public:
     using namespace std::chrono;
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
+  // An event's SDL time stamp (SDL's milliseconds) on our clock: as long ago as SDL says.
+  std::uint32_t EventTime(std::uint32_t AStamp) {
+    std::uint32_t age = SDL_GetTicks() - AStamp;
+    if (age > 0x7FFFFFFFu) age = 0;  // a stamp ahead of SDL's clock is taken as now
+    return TickCount() - age;
+  }
   // The setting SDL takes its own double clicks from, when the user or the system gave one.
   std::uint32_t DoubleClickTime() override {
     const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
@@ -477,6 +483,7 @@ TGLContextHandle TSdlWindow::CreateGLContext() {
 
 void TSdlWindow::Handle(const SDL_Event& AEvent) {
   TPlatformEvent e;
+  e.Time = FPlatform.EventTime(AEvent.common.timestamp);
   switch (AEvent.type) {
     case SDL_MOUSEMOTION:
       e.Kind = pekMouseMove;

@@ -46,6 +46,7 @@ struct TPlatformEvent {
   std::int32_t WheelDelta = 0;   // wheel events: multiples of WHEEL_DELTA per notch
   TSize Size;                    // pekResize: the new client size
   bool Focused = false;          // pekFocus
+  std::uint32_t Time = 0;        // when the system took the input, on TickCount's clock
 };
 
 enum TMessageBoxKind { mbkError, mbkInformation };

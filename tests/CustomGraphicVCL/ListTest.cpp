@@ -81,6 +81,25 @@ TEST_F(ListTest, ADoubleClickCountsOnlyOnTheLineItsFirstClickSelected) {
   Click({10, 40});
   Click({10, 45});
   EXPECT_EQ(TestLog().Starting("dblclick"), TLines{"dblclick 2"});
+  // The second press counts from when the player made it: handled a second late, or read a
+  // moment before the first (each press's time is read from two clocks as it is handled).
+  for (const std::int32_t madeAfter : {100, -1}) {
+    FPlatform.Ticks += 1000;
+    TestLog().Clear();
+    const std::uint32_t clicked = FPlatform.Ticks;
+    Click({10, 40});
+    FPlatform.Ticks = clicked + 1000;
+    TPlatformEvent press;
+    press.Kind = pekMouseDown;
+    press.Pos = {10, 45};
+    const std::uint32_t made = clicked + static_cast<std::uint32_t>(madeAfter);
+    FPlatform.PostAt(Window(), press, made);
+    TPlatformEvent release = press;
+    release.Kind = pekMouseUp;
+    FPlatform.PostAt(Window(), release, made + 20);
+    Pump();
+    EXPECT_EQ(TestLog().Starting("dblclick"), TLines{"dblclick 2"}) << madeAfter;
+  }
 }
 
 TEST_F(ListTest, ArrowKeysMoveTheSelection) {

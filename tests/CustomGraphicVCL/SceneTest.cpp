@@ -256,6 +256,59 @@ TEST_F(SceneTest, TheSecondClickOfADoubleClickWhoseFirstChangedTheScreenReachesN
   }
 }
 
+// A first click whose handler holds the window (a close that waits) leaves the next press
+// waiting in the system's queue: it counts by when the player made it, not by when the window
+// got to it, both for a double click over a new screen and on one control. Each press's time is
+// read from two clocks as it is handled, so two presses made at once may read a millisecond
+// apart either way.
+TEST_F(SceneTest, APressHandledLateCountsFromWhenThePlayerMadeIt) {
+  struct TCase {
+    const char* Name;
+    bool ChangesScreen;       // the first click hides its control and resets the scene
+    std::int32_t MadeAfter;   // ms from the first click to the second press
+    TLines Heard;             // what the second click reaches
+  } cases[] = {
+      {"a double click over a new screen", true, 100, {}},
+      {"one made at once, read a moment earlier, over a new screen", true, -1, {}},
+      {"a new click over a new screen", true, 600, {"under down left 10,10", "under click", "under up left 10,10"}},
+      {"a double click on one control", false, 100, {"first dblclick event", "first dblclick left 10,10", "first up left 10,10"}},
+      {"one made at once, read a moment earlier, on one control", false, -1,
+       {"first dblclick event", "first dblclick left 10,10", "first up left 10,10"}},
+      {"two clicks on one control", false, 600, {"first down left 10,10", "first click", "first up left 10,10"}},
+  };
+  for (const auto& c : cases) {
+    auto* under = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "under");
+    auto* first = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "first");
+    if (c.ChangesScreen)
+      first->OnClick = [&](TObject*) {
+        first->Hide();
+        FScene->ResetCapture();
+      };
+    Settle();
+    const std::uint32_t clicked = FPlatform.Ticks;
+    Click({10, 10});
+    TestLog().Clear();
+    // The first click held the window for a second; the second one was made meanwhile.
+    FPlatform.Ticks = clicked + 1000;
+    TPlatformEvent press;
+    press.Kind = pekMouseDown;
+    press.Pos = {10, 10};
+    const std::uint32_t made = clicked + static_cast<std::uint32_t>(c.MadeAfter);
+    FPlatform.PostAt(Window(), press, made);
+    TPlatformEvent release = press;
+    release.Kind = pekMouseUp;
+    FPlatform.PostAt(Window(), release, made + 20);
+    Pump();
+    TLines heard;
+    for (const std::string& entry : TestLog().Entries())
+      if ((entry.starts_with("under ") || entry.starts_with("first ")) && !entry.ends_with(" tick")) heard.push_back(entry);
+    EXPECT_EQ(heard, c.Heard) << c.Name;
+    delete first;
+    delete under;
+    FPlatform.Ticks += 1000;
+  }
+}
+
 TEST_F(SceneTest, AClickAfterADroppedSecondClickReachesWhatIsUnderThePointer) {
   Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "under");
   auto* first = Add<TLoggingControl>(FScene, Bounds(0, 0, 50, 50), "first");

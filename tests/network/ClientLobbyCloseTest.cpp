@@ -1,6 +1,7 @@
 // The ways out of a host's lobby for a client, over loopback against a host that does what the
-// real one does on each: the player leaves, the host removes or bans him, refuses his join,
-// leaves as the game begins, is lost or resets the connection, or is never reached. Like the
+// real one does on each: the player leaves (and the host answers with a removal or its own
+// leave), the host removes or bans him, refuses his join, leaves as the game begins, is lost or
+// resets the connection, or is never reached. Like the
 // lobby screen, the test lets go of the lobby when the lobby says it closes. Each way must close
 // the lobby once, never inside itself, and tell the player one reason (none when he left).
 #include <gtest/gtest.h>
@@ -55,7 +56,9 @@ protected:
   // beginning game keeps it: a close waits for it, serving the main thread's calls meanwhile,
   // and so meets all that the end of the connection handed the main thread.
   void BusyUntilTheConnectionEnds(TLobbyIPClient& AClient) {
-    AClient.QueueTask([&AClient] {
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    AClient.QueueTask([&AClient, started] {
+      *started = true;
       const auto deadline = std::chrono::steady_clock::now() + 30s;
       while (std::chrono::steady_clock::now() < deadline) {
         TClientThread* thread = AClient.ClientThread();
@@ -63,13 +66,16 @@ protected:
         std::this_thread::sleep_for(1ms);
       }
     });
+    // Running before the way out begins: a close drops a task still queued without waiting.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!*started && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   }
 
   std::atomic<int> FAsked{0};
 };
 
 TEST_F(ClientLobbyCloseTest, EveryWayOutOfTheLobbyClosesItOnceAndTellsOneReason) {
-  const std::string refusal = GameText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge");
+  const std::string refusal = GameText("[Window_ErrorMsg].Multiplayer_RejoinFailed");
   struct TWay {
     const char* Name;
     bool Admitted;  // the host lets him in before the way out
@@ -83,6 +89,31 @@ TEST_F(ClientLobbyCloseTest, EveryWayOutOfTheLobbyClosesItOnceAndTellsOneReason)
        [this] {
          std::thread host([this] {
            if (FHost->WaitFor(LOBBY_Leave)) FHost->Close();
+         });
+         Client().Close();
+         host.join();
+       },
+       ""},
+      // The host answers the farewell with a removal, or with its own leave, which the player's
+      // close reads while it waits for the lobby's task: the removal asks for a close once more,
+      // and the close runs once; he left himself, so he is told nothing either way.
+      {"the host answers his leave with a removal", true,
+       [this] {
+         std::thread host([this] {
+           if (!FHost->WaitFor(LOBBY_Leave)) return;
+           FHost->SendRecord(LOBBY_KickPlayer, TLobbyKickPlayerResult{42, true, false});
+           FHost->Close();
+         });
+         Client().Close();
+         host.join();
+       },
+       ""},
+      {"the host answers his leave with its own", true,
+       [this] {
+         std::thread host([this] {
+           if (!FHost->WaitFor(LOBBY_Leave)) return;
+           FHost->Send(LOBBY_Leave);
+           FHost->Close();
          });
          Client().Close();
          host.join();
@@ -141,6 +172,26 @@ TEST_F(ClientLobbyCloseTest, EveryWayOutOfTheLobbyClosesItOnceAndTellsOneReason)
     EXPECT_TRUE(TakeRaised().empty());
     TGameEngine::SetCampaign(FCampaign, FScenarioName);
   }
+}
+
+// The farewell goes out on the connection's own thread, which then ends the connection: the
+// close holds the main thread for no answer of the host, which reads the farewell afterwards.
+TEST_F(ClientLobbyCloseTest, TheFarewellReachesTheHostWithoutHoldingTheClose) {
+  TLobbyIPClient& client = MakeClient();
+  LetGoOnClosing(client);
+  Introduce();
+  const auto closing = std::chrono::steady_clock::now();
+  client.Close();
+  const auto held = std::chrono::steady_clock::now() - closing;
+  EXPECT_LT(held, FarewellLinger) << "the close waited "
+                                  << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms";
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
+  EXPECT_TRUE(FHost->WaitFor(LOBBY_Leave).has_value()) << "the host is told";
+  EXPECT_TRUE(FHost->WaitClosed());
+  EXPECT_EQ(FClosings.load(), 1);
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+  // The end of the connection the farewell asked for is no error.
+  EXPECT_EQ(LogCount("OnError"), 0u) << LogText();
 }
 
 TEST_F(ClientLobbyCloseTest, AHostNobodyReachesIsToldOnce) {

@@ -8,6 +8,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "network/LobbyRefusals.h"
 #include "tests/network/ClientLobbyFixture.h"
 
 namespace {
@@ -49,17 +50,36 @@ TEST_F(ClientLobbyTest, AHostOfAnotherVersionOrScenarioIsRefused) {
 }
 
 TEST_F(ClientLobbyTest, TheHostsRefusalReadsInThePlayersLanguageAndAnUnknownOneAsItCame) {
+  const std::int64_t sizes[] = {70512, 65535};
+  const std::string tooLarge = RefusalWire(RefusalRejoinTooLarge, sizes);
+  const auto withNumber = [&](const std::string& ANumber) {
+    std::string text = tooLarge;
+    return text.replace(text.find("70512"), 5, ANumber);
+  };
   const struct {
-    const char* Wire;
-    const char* Reads;
+    std::string Wire;
+    std::string Reads;
   } rows[] = {
       {"Вас забанил сервер.", "The host has banned you."},
       {"Игра уже запущена, присоединение невозможно!", "The game has already begun: nobody new can join it."},
       {"Вас исключили из игры.", "You were removed from this game and cannot come back."},
       {"Что-то пошло не так, попробуйте ещё раз.", "Something went wrong: please try again."},
       {"Кол-во игроков превышено!", "The game has no room for another player."},
+      {tooLarge,
+       "The game has grown too large to be sent to you (70512 bytes, at most 65535), so you cannot rejoin it. The "
+       "computer plays your fraction."},
+      {RefusalWire(RefusalRejoinFailed), "The game could not be sent to you, so you cannot rejoin it. The computer plays your fraction."},
       {"Сервер на обслуживании.", "Сервер на обслуживании."},  // no refusal this client knows
       {"Вас забанил сервер!", "Вас забанил сервер!"},          // nor one that only looks like it
+      // Numbers that would not be written back the same, or not be numbers a host sends.
+      {withNumber("070512"), withNumber("070512")},
+      {withNumber("1234567890"), withNumber("1234567890")},
+      {withNumber("-5"), withNumber("-5")},
+      {withNumber(""), withNumber("")},
+      {tooLarge + " ", tooLarge + " "},
+      // An older host's words in its own language.
+      {"The game has grown too large to be sent to you, so you cannot rejoin it. The computer plays your fraction.",
+       "The game has grown too large to be sent to you, so you cannot rejoin it. The computer plays your fraction."},
   };
   for (const auto& row : rows) {
     FClosings = 0;

@@ -20,6 +20,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "core/Format.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkEvents.h"
 #include "services/Global.h"
 #include "tests/network/ClientLobbyFixture.h"
@@ -366,7 +367,16 @@ TEST_F(KickVoteTest, ARejoinWhoseGameIsTooLargeIsRefusedAndTheGameGoesOnWithoutI
   }
   EXPECT_TRUE(Peer(1).Closed());
   EXPECT_EQ(std::count(types.begin(), types.end(), LOBBY_SaveData), 0);
-  EXPECT_EQ(refusal, GameText("[Window_ErrorMsg].Multiplayer_RejoinTooLarge"));
+  // The host's fixed words with the game's size and the limit, which the player reads in his
+  // language.
+  const std::optional<TReadRefusal> read = ReadRefusal(refusal);
+  ASSERT_TRUE(read) << refusal;
+  EXPECT_STREQ(read->Refusal->Key, RefusalRejoinTooLarge.Key);
+  ASSERT_EQ(read->Numbers.size(), 2u);
+  EXPECT_GT(read->Numbers[0], 64);
+  EXPECT_EQ(read->Numbers[1], 64);
+  EXPECT_EQ(RefusalText(refusal), "The game has grown too large to be sent to you (" + std::to_string(read->Numbers[0]) +
+                                      " bytes, at most 64), so you cannot rejoin it. The computer plays your fraction.");
   EXPECT_EQ(State(1), TClientState::psOffline);
   // The others see it leave, the host's player is told, and the queues run again: the turn it
   // left ends and the next player acts.
@@ -382,6 +392,40 @@ TEST_F(KickVoteTest, ARejoinWhoseGameIsTooLargeIsRefusedAndTheGameGoesOnWithoutI
   Peer(2).Send(LOBBY_GameEvent, EventPayload<TTestAction>(kDrifters, Host().RandomSeed(), Host().EventIdGenerator() + 1,
                                                           UnderReadLock([this] { return Game().CurrentStep(); })));
   EXPECT_TRUE(NetPumpUntil([&] { return Actions() == 1; }));
+}
+
+// The host's player is told who left the game: a player with his fraction, a spectator by his
+// name alone.
+TEST_F(KickVoteTest, ALeaverIsToldWithHisFractionAndASpectatorByHisNameAlone) {
+  MakeHost();
+  for (std::int32_t i = 0; i < 2; ++i) {
+    FPeers.push_back(std::make_unique<TFakePeer>());
+    const auto info = Join(*FPeers.back(), "Peer " + std::to_string(i));
+    ASSERT_TRUE(info);
+    FIds.push_back(info->YourId);
+  }
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, -2));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+  BeginHostGame();
+  const std::string drifters = UnderReadLock([this] { return Game().GetFractionData(kDrifters)->Info().Name(); });
+  const struct {
+    std::int32_t Slot;
+    std::string Told;
+  } rows[] = {
+      {1, "The spectator Peer 0 has left the game."},
+      {2, "Peer 1 (" + drifters + ") has left the game."},
+  };
+  for (const auto& row : rows) {
+    Peer(row.Slot).Send(LOBBY_Leave);
+    std::vector<std::string> errors;
+    ASSERT_TRUE(NetPumpUntil([&] {
+      for (std::string& error : TakeErrors()) errors.push_back(std::move(error));
+      return !errors.empty();
+    })) << row.Told;
+    EXPECT_EQ(errors, std::vector<std::string>{row.Told});
+    EXPECT_EQ(State(row.Slot), TClientState::psOffline);
+  }
 }
 
 TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
@@ -586,6 +630,27 @@ TEST_F(ClientKickTest, APlayerWhoseLinkBrokeIsToldAsAwaitedAndOneWhoLeftAsGone) 
   EXPECT_EQ(TakeErrors(), std::vector<std::string>{text("[Window_ErrorMsg].Multiplayer_PlayerLeave")});
   EXPECT_EQ(Client().GetClientState(2), TClientState::psOffline);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// A player who left is told with his fraction, a spectator by his name alone.
+TEST_F(ClientKickTest, ALeaverIsToldWithHisFractionAndASpectatorByHisNameAlone) {
+  TLobbyPlayersChanged players = FPlayers;
+  players.MaxPlayersCount = 4;
+  players.Data.push_back({9, -2, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Eye"});
+  HostSends(LOBBY_PlayersChanged, players);
+  const std::string ashen = UnderReadLock([this] { return Game().GetFractionData(kAshen)->Info().Name(); });
+  const struct {
+    std::int64_t Id;
+    std::string Told;
+  } rows[] = {
+      {9, "The spectator Eye has left the game."},
+      {7, "Ash (" + ashen + ") has left the game."},
+  };
+  for (const auto& row : rows) {
+    HostSends(LOBBY_KickPlayer, TLobbyKickPlayerResult{row.Id, true, true});
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>{row.Told});
+  }
+  EXPECT_EQ(Client().GetClientState(3), TClientState::psOffline);
 }
 
 TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloaded) {

@@ -331,11 +331,13 @@ public:
       return std::find(FPolled.begin(), FPolled.end(), AConnection) != FPolled.end();
     });
   }
-  TSteamConnectionHandle ConnectByIPAddress(const TSteamNetworkingIPAddr&) override { return 0; }
-  bool CloseConnection(TSteamConnectionHandle AConnection, int AReason, const char*, bool) override {
-    Note("close " + std::to_string(AConnection) + " " + std::to_string(AReason));
+  TSteamConnectionHandle ConnectByIPAddress(const TSteamNetworkingIPAddr&) override { return Connects; }
+  bool CloseConnection(TSteamConnectionHandle AConnection, int AReason, const char*, bool ALinger) override {
+    Note("close " + std::to_string(AConnection) + " " + std::to_string(AReason) + (ALinger ? " linger" : ""));
     return true;
   }
+  // The connection a client's ConnectByIPAddress gets (0: none).
+  std::atomic<TSteamConnectionHandle> Connects{0};
   int SendMessageToConnection(TSteamConnectionHandle, const void*, std::uint32_t, int, std::int64_t*) override {
     return STEAM_RESULT_OK;
   }
@@ -400,6 +402,27 @@ TEST(SteamServer, MessagesForUnknownConnectionsOrWithAWrongSizeAreReleasedAndDro
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "accept 5"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "close 5 1000"), 1);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "close 6 1000"), 1);
+}
+
+// A client's owner that closes once its messages are out (the farewell to the host) lets them go:
+// the client closes at once, with linger. Any other end of the connection is closed without.
+TEST(SteamClient, ACloseAfterWhatWasSentLingersUntilItIsOut) {
+  TScriptedSteam steam;
+  steam.Connects = 21;
+  TSteamAPIDispatcher pump(true, false, steam);
+  TSteamClient client(pump);
+  TSockAddr address;
+  ASSERT_TRUE(FillSockAddr("10.0.0.1:27170", address));
+  client.Thread->Connect(address);
+  steam.QueueStatus(21, STEAM_CONNECTION_CONNECTED);
+  ASSERT_TRUE(client.Log.WaitForLine("connected"));
+  client.Thread->Connection().Send(LOBBY_Leave);
+  client.Thread->Connection().CloseAfterSent(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+  ASSERT_TRUE(client.Log.WaitForLine("disconnected"));
+  client.Thread.reset();
+  const std::vector<std::string> calls = steam.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "close 21 1000 linger"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "close 21 1000"), 0);
 }
 
 TEST(SteamPump, EveryCallbackIsFreedAlsoWhenItsHandlerRaises) {

@@ -165,6 +165,24 @@ TEST_F(SdlPlatformTest, ButtonsKeepTheirOrderAndTheSystemsDoubleClickIsIgnored) 
   }
 }
 
+// An event carries when SDL took it, on the platform's clock: a press SDL took 300 ms before it
+// is handled is 300 ms old.
+TEST_F(SdlPlatformTest, AnEventCarriesWhenSdlTookIt) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = FId;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.timestamp = SDL_GetTicks() - 300;
+  // Added as it stands: pushing stamps an event with the present.
+  ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1) << SDL_GetError();
+  TMessageLoop::ProcessMessages();
+  const std::uint32_t handled = FPlatform->TickCount();
+  ASSERT_EQ(FEvents.size(), 1u);
+  const std::uint32_t age = TicksSince(FEvents[0].Time, handled);
+  EXPECT_GE(age, 300u);
+  EXPECT_LT(age, 60000u);
+}
+
 TEST_F(SdlPlatformTest, LeavingIsReportedOnceAfterEachRequest) {
   PushLeave();
   TMessageLoop::ProcessMessages();

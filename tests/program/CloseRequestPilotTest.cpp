@@ -33,6 +33,7 @@
 #include "platform/Input.h"
 #include "tests/program/PilotFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/pilot/Pilot.h"
 
 extern char** environ;
@@ -194,7 +195,7 @@ TChildEnd RunRow(const TCloseRow& ARow, const TProgramFolders& AHome, const fs::
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = SpawnChild(pid, argv.data(), envp.data(), &actions);
   posix_spawn_file_actions_destroy(&actions);
   TChildEnd end;
   if (spawned != 0) {

@@ -1,6 +1,6 @@
 // A player of the whole program joins hosts' lobbies by address and leaves each by another road:
-// his own Back, the host's removal, a ban, a refused join, a host that leaves as the game
-// begins, and last the window's close in the lobby. Every road ends within seconds on the
+// a double click on his own Back, the host's removal, a ban, a refused join, a host that leaves
+// as the game begins, and last the window's close in the lobby. Every road ends within seconds on the
 // multiplayer screen with the reason shown once in his language (none when he left), and the
 // close of the window, or a signal, ends the program. The hosts are scripted over loopback, each
 // doing on its
@@ -21,7 +21,9 @@
 #include "SharedGame/GameEngine.h"
 #include "UnitsWindow/wMain.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "core/Format.h"
 #include "network/LobbyMessages.h"
+#include "network/LobbyRefusals.h"
 #include "tests/network/FakePeer.h"
 #include "tests/program/PilotFixture.h"
 #include "tests/support/TestSupport.h"
@@ -35,10 +37,10 @@ using namespace std::chrono_literals;
 enum class TRoad { rLetGo, rRemoved, rBanned, rRefused, rBeginAndLeave };
 
 // The host of one join: it listens at once and plays its part, once started, on a thread of its
-// own; each of its waits is bounded. A refusal sends the text ARefusal holds by then.
+// own; each of its waits is bounded. A refusal sends ARefusal.
 class THost {
 public:
-  THost(TRoad ARoad, const std::string& ARefusal) : FRoad(ARoad), FRefusal(ARefusal) { FPeer.Listen(); }
+  THost(TRoad ARoad, std::string ARefusal = {}) : FRoad(ARoad), FRefusal(std::move(ARefusal)) { FPeer.Listen(); }
   ~THost() {
     FGo = true;
     if (FThread.joinable()) FThread.join();
@@ -95,17 +97,19 @@ private:
   }
 
   const TRoad FRoad;
-  const std::string& FRefusal;
+  const std::string FRefusal;
   TFakePeer FPeer;
   std::atomic<bool> FGo{false};
   std::thread FThread;
 };
 
-// A road out of the lobby and the text the player is told, by key; none for his own leave.
+// A road out of the lobby and the text the player is told, by key with its numbers; none for
+// his own leave.
 struct TLeaveCase {
   const char* Name;
   TRoad Road;
   const char* Told;
+  std::vector<std::int64_t> Numbers = {};
 };
 
 class LobbyLeavePilotTest : public TPilotFixture {
@@ -132,24 +136,29 @@ protected:
 
 TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenWithOneReasonAndTheCloseEndsTheProgram) {
   const std::vector<TLeaveCase> cases = {
+      // A double click on Back: the second click lands on the multiplayer screen's Back, which
+      // must take it for the second click of the first.
       {"Back", TRoad::rLetGo, nullptr},
       {"removed by the host", TRoad::rRemoved, "[Window_ErrorMsg].Multiplayer_YouRemoved"},
       {"banned by the host", TRoad::rBanned, "[Window_ErrorMsg].Multiplayer_YouBan"},
-      // The host refuses with a text of its own language, as it does a rejoin it cannot send.
-      {"a join refused", TRoad::rRefused, "[Window_ErrorMsg].Multiplayer_RejoinTooLarge"},
+      // The host refuses in its fixed words, here a rejoin whose game is too large to send.
+      {"a join refused", TRoad::rRefused, RefusalRejoinTooLarge.Key, {70512, 65535}},
       {"the host leaves as the game begins", TRoad::rBeginAndLeave, "[Window_ErrorMsg].Multiplayer_ServerLeave"},
   };
   const std::string shot = TV_BUILD_DIR "/lobby-removed.png";
   std::filesystem::remove(shot);
   std::vector<std::string> told(cases.size()), shown(cases.size());
-  const std::string none;
   std::vector<std::unique_ptr<THost>> hosts;
-  for (std::size_t i = 0; i < cases.size(); ++i) hosts.push_back(std::make_unique<THost>(cases[i].Road, told[i]));
-  THost& closing = *hosts.emplace_back(std::make_unique<THost>(TRoad::rLetGo, none));
+  for (const TLeaveCase& c : cases)
+    hosts.push_back(std::make_unique<THost>(c.Road, c.Road == TRoad::rRefused ? RefusalWire(RefusalRejoinTooLarge, c.Numbers) : ""));
+  THost& closing = *hosts.emplace_back(std::make_unique<THost>(TRoad::rLetGo));
   TPilot pilot(std::chrono::seconds(60));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("the texts of the locale", [&] {
-        for (std::size_t i = 0; i < cases.size(); ++i) told[i] = cases[i].Told ? GetTextFromFile(cases[i].Told) : "";
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+          const std::vector<TFormatArg> numbers(cases[i].Numbers.begin(), cases[i].Numbers.end());
+          told[i] = cases[i].Told ? FormatDataTextArgs(GetTextFromFile(cases[i].Told), numbers) : "";
+        }
       })
       .Click("Form_MainMenu.BTN_MultiPlay")
       .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"));
@@ -161,7 +170,7 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
       pilot.WaitFor("the lobby shows", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
     pilot.Do("watch for a freeze", Arm(c.Name));
     if (c.Road == TRoad::rLetGo)
-      pilot.Click("Form_Scenario_Settings.BTN_Back");
+      pilot.DoubleClick("Form_Scenario_Settings.BTN_Back");
     else
       pilot.Do("the host acts", [&host] { host.Go(); });
     pilot.WaitFor("back on the multiplayer screen",
@@ -200,8 +209,7 @@ TEST_F(LobbyLeavePilotTest, EveryRoadOutOfAHostsLobbyEndsOnTheMultiplayerScreenW
 // A desktop ends a program with SIGTERM, which SDL turns into a close request: in a host's lobby
 // it ends the program as the window's close does.
 TEST_F(LobbyLeavePilotTest, ASignalInAHostsLobbyEndsTheProgram) {
-  const std::string none;
-  THost host(TRoad::rLetGo, none);
+  THost host(TRoad::rLetGo);
   TPilot pilot(std::chrono::seconds(60));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_MultiPlay")

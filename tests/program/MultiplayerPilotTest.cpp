@@ -602,7 +602,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Click("Window_ServerInfo.BTN_Back")
       .WaitFor("the settings are current again", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
       .Do("the joining program starts", [&] {
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        ASSERT_EQ(SpawnChild(pid, argv.data(), envp.data(), &actions), 0);
       })
       .WaitFor("the other player joined and took the second fraction",
                [] {

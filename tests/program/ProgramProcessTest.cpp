@@ -22,6 +22,7 @@
 #include "program/ProgramModules.h"
 #include "tests/program/ProgramFixture.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
 
 extern char** environ;
 
@@ -102,7 +103,7 @@ TRunResult RunProcessOnce(const TProgramFolders& AFolders, const std::vector<std
   posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = SpawnChild(pid, argv.data(), envp.data(), &actions);
   posix_spawn_file_actions_destroy(&actions);
   TRunResult result;
   if (spawned != 0) {

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "tests/support/TestSupport.h"
+
 extern char** environ;
 
 namespace {
@@ -43,7 +45,7 @@ int Spawn(const std::vector<std::string>& AArgs, const std::string& ADirectory =
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (!ADirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, ADirectory.c_str());
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = SpawnChild(pid, argv.data(), environ, &actions);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
 }

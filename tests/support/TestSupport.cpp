@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,23 @@ std::string TTempDir::ReadFile(const std::string& ARelative) const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+int SpawnChild(pid_t& APid, char* const* AArgv, char* const* AEnvp, const posix_spawn_file_actions_t* AActions) {
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const int result = posix_spawnp(&APid, AArgv[0], AActions, &attributes, AArgv, AEnvp);
+  posix_spawnattr_destroy(&attributes);
+  return result;
 }
 
 std::string Deflate(const std::string& AData) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -50,6 +53,12 @@ private:
 bool HasCyrillic(std::string_view AText);
 // Whether AText shows a language key in place of its text ("<[Section].Name>").
 bool HasMissingKey(std::string_view AText);
+
+// posix_spawnp of AArgv[0] with AActions (may be null) and the environment AEnvp, the child
+// starting with SIGINT and SIGTERM at their defaults and no signal blocked, whatever this
+// program inherited: a shell's background job ignores SIGINT, and a program keeps an ignored
+// signal ignored, so a child closed by a signal would wait for ever. posix_spawnp's result.
+int SpawnChild(pid_t& APid, char* const* AArgv, char* const* AEnvp, const posix_spawn_file_actions_t* AActions);
 
 // AData compressed as one zlib stream at level 9.
 std::string Deflate(const std::string& AData);
