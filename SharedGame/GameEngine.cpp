@@ -20,6 +20,7 @@ TGameHistoryLog* TGameEngine::FEvents = nullptr;
 TLobbyPtr TGameEngine::FLobby;
 std::unique_ptr<TScenarioInfo> TGameEngine::FScenarioInfo;
 TGameDataPtr TGameEngine::FGameData;
+std::atomic<TGameData*> TGameEngine::FGame{nullptr};
 std::unique_ptr<TCampaignController> TGameEngine::FCampaign;
 std::shared_ptr<TGameSave> TGameEngine::FCurrentSave;
 std::atomic<bool> TGameEngine::FGameClosing{false};
@@ -89,8 +90,9 @@ void TGameEngine::DropLobby() {
 }
 
 TGameData& TGameEngine::RunningGame() {
-  TV_ASSERT(FGameData, "No game is running");
-  return *FGameData;
+  TGameData* game = Game();
+  TV_ASSERT(game, "No game is running");
+  return *game;
 }
 
 const TScenarioInfo& TGameEngine::RunningScenario() {
@@ -115,15 +117,21 @@ void TGameEngine::InitScenarioInfo() {
 void TGameEngine::InitGame() {
   FreeGame();
   TV_ASSERT(FScenarioInfo && ScenarioSettings(), "A game state needs the scenario and its constants first");
-  FGameData = TGameDataPtr(new TGameData(*FScenarioInfo, *ScenarioSettings()));
+  SwapGame(TGameDataPtr(new TGameData(*FScenarioInfo, *ScenarioSettings())));
 }
 
-void TGameEngine::FreeGame() { FGameData.reset(); }
+void TGameEngine::FreeGame() { SwapGame(nullptr); }
+
+TGameDataPtr TGameEngine::SwapGame(TGameDataPtr AGame) {
+  TGameDataPtr previous = std::exchange(FGameData, std::move(AGame));
+  FGame.store(FGameData.get(), std::memory_order_release);
+  return previous;
+}
 
 void TGameEngine::FreeScenarioInfo() { FScenarioInfo.reset(); }
 
 TGameDataPtr TGameEngine::ReplaceGame(TGameDataPtr ANewGame) {
-  TGameDataPtr previous = std::exchange(FGameData, std::move(ANewGame));
+  TGameDataPtr previous = SwapGame(std::move(ANewGame));
   // What the replaced state announced is no news about the game that now runs.
   if (previous) previous->DropQueuedNotifications();
   return previous;

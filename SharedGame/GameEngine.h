@@ -67,7 +67,7 @@ class TGameEngine {
   static void SetLobby(TLobbyPtr ALobby);
   // Null while no game is begun.
   static TScenarioInfo* Scenario() { return FScenarioInfo.get(); }
-  static TGameData* Game() { return FGameData.get(); }
+  static TGameData* Game() { return FGame.load(std::memory_order_acquire); }
   // The game and the scenario of a running game; a developer error without one.
   static TGameData& RunningGame();
   static const TScenarioInfo& RunningScenario();
@@ -131,12 +131,16 @@ class TGameEngine {
   // Frees the lobby while Lobby() still answers it, so work its threads finish meanwhile
   // still finds it.
   static void DropLobby();
+  // Installs AGame and returns the state it replaces.
+  static TGameDataPtr SwapGame(TGameDataPtr AGame);
 
   static TTurnEngineHooks FHooks;
   static TGameHistoryLog* FEvents;
   static TLobbyPtr FLobby;
   static std::unique_ptr<TScenarioInfo> FScenarioInfo;
   static TGameDataPtr FGameData;
+  // FGameData's state, read by the screens between the lobby's locks while a rejoin replaces it.
+  static std::atomic<TGameData*> FGame;
   static std::unique_ptr<TCampaignController> FCampaign;
   static std::shared_ptr<TGameSave> FCurrentSave;
   static std::atomic<bool> FGameClosing;

@@ -1,6 +1,7 @@
 #include "UnitsGameLogic/GameHistoryLog.h"
 
 #include <atomic>
+#include <utility>
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
@@ -31,14 +32,25 @@ TGameHistoryLog::TGameHistoryLog() : FDayIndices(100) {}
 
 TGameHistoryLog::~TGameHistoryLog() = default;
 
-void TGameHistoryLog::FreeEvents() {
+void TGameHistoryLog::FreeEvents() { TakeEventsLocked().clear(); }
+
+std::vector<std::unique_ptr<TBaseEvent>> TGameHistoryLog::TakeEventsLocked() {
   ++FGeneration;
-  FEvents.clear();
+  std::vector<std::unique_ptr<TBaseEvent>> taken = std::exchange(FEvents, {});
   FFloatingEvents.clear();
   FFloatingIndexses.clear();
   FCurrentFloatIndex = 0;
   FEvent = nullptr;
   FLoadedCount = 0;
+  return taken;
+}
+
+std::vector<std::unique_ptr<TBaseEvent>> TGameHistoryLog::TakeEvents() {
+  TLock lock(*this);
+  FState = TSyncThreadState::stsReset;
+  FDayIndices.Clear();
+  FFirstDay = 1;
+  return TakeEventsLocked();
 }
 
 void TGameHistoryLog::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose) {

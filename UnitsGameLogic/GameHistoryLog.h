@@ -46,6 +46,9 @@ public:
   void AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, const TThreadMethod& AOnClose);
   // Main thread: frees every event, asks for a log rebuild, starts again at day 1.
   void Clear();
+  // Empties the history as freeing its events does, handing them to the caller instead: the
+  // screens may still show some of them (a rejoin replaces the history under their windows).
+  std::vector<std::unique_ptr<TBaseEvent>> TakeEvents();
   std::int32_t GetCount();
   std::int32_t Count() { return GetCount(); }
   // Changes whenever the history frees its events (a game stopped, cleared or loaded).
@@ -114,6 +117,8 @@ private:
   };
 
   void FreeEvents();
+  // Under the lock: the events out of the history, which starts again empty.
+  std::vector<std::unique_ptr<TBaseEvent>> TakeEventsLocked();
   std::int32_t FirstEventOfDayLocked(std::int32_t ANewStep) const;
   // AFraction's last start of a turn on day ADay, the current one; null without one.
   const TFractionStartDayBase* LastStartTodayLocked(std::int32_t ADay, std::int32_t AFraction) const;

@@ -55,6 +55,17 @@ bool IsLateRoundEvent(const TGameEvent& AEvent) {
          dynamic_cast<const TResourceProcessEventBase*>(&AEvent) || dynamic_cast<const TNewDayStarted*>(&AEvent);
 }
 
+// What a rejoin took out of the running game, kept until no screen can read it.
+struct TReplacedGame {
+  TGameDataPtr Game;
+  std::vector<std::unique_ptr<TBaseEvent>> Events;
+
+  void Release() {
+    Events.clear();
+    Game.reset();
+  }
+};
+
 }  // namespace LobbyIPClientCpp
 
 // Hands the host's frames to the lobby; unknown messages are logged and dropped.
@@ -690,22 +701,26 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   // were never sent: they go with it. Held from before the game changes, so none is applied
   // to the new one, and until we send again.
   EventQueue().Hold(THold::hReconnection);
+  // What the reload takes out of the running game: the screens open over the world may read it
+  // (a zone's menu, an offer shown from the history), so it goes only once they have closed.
+  auto replaced = std::make_shared<LobbyIPClientCpp::TReplacedGame>();
+  TGameHistoryLog* events = TGameEngine::Events();
   // The player was in his turn, not ended, in the game replaced here.
   bool playing = false;
   try {
     TLobbyWriteLock lock(*this, "LobbySaveData");
-    const TGameData* replaced = TGameEngine::Game();
-    playing = replaced && replaced->CurrentFraction() == GetActivePlayerFraction() && !PlayerLocked();
+    const TGameData* running = TGameEngine::Game();
+    playing = running && running->CurrentFraction() == GetActivePlayerFraction() && !PlayerLocked();
     const TScenarioInfo* scenario = TGameEngine::Scenario();
     const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
     TV_ASSERT(scenario && constants, "No scenario to reload the game of");
-    TGameDataPtr previous = TGameEngine::ReplaceGame(TGameDataPtr(new TGameData(*scenario, *constants)));
+    if (events) replaced->Events = events->TakeEvents();
+    replaced->Game = TGameEngine::ReplaceGame(TGameDataPtr(new TGameData(*scenario, *constants)));
     try {
       LoadGameSave(false, *AReader);
       TGameEngine::RunningGame().SetActiveFraction(AActiveFraction);
     } catch (...) {
-      TGameEngine::ReplaceGame(std::move(previous));
-      if (TGameHistoryLog* events = TGameEngine::Events()) TThread::Queue(this, [events] { events->Clear(); });
+      TGameEngine::ReplaceGame(std::move(replaced->Game));
       throw;
     }
     EventQueue().Clear(false);
@@ -713,8 +728,12 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
     AttachToFractionEvents();
   } catch (...) {
     EventQueue().Release(THold::hReconnection);
-    TThread::Queue(this, [] {
+    // The previous game stands again, without the history it had: a window may still show
+    // one of its events, so they stay until the lobby goes.
+    for (auto& event : replaced->Events) FFailedReloadEvents.push_back(std::move(event));
+    TThread::Queue(this, [events, taken = events != nullptr] {
       if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
+      if (taken) events->Clear();
     });
     throw;
   }
@@ -723,17 +742,22 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   // the game tells the next fraction's turn). Without the lock, as when a game begins.
   TGlobal::PrepareInterfaceBeginGame();
   EventQueue().Release(THold::hReconnection);
-  if (TGameHistoryLog* events = TGameEngine::Events()) events->UpdateGameLog(false, true);
+  if (events) events->UpdateGameLog(false, true);
   LockPlayer();
   SetActivePlayer(GetMyIndex());
   UnlockPlayer();
   // The turn the host's game gives the player starts here unless he was playing it: it came
   // while the link was down, or he had ended it and the end was lost with the link.
   const bool starts = !playing && AActiveFraction == GetActivePlayerFraction();
-  TThread::Queue(this, [this, starts] {
+  TThread::Queue(this, [this, starts, replaced] {
     if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
     UIStartTimers();
-    if (starts) TGlobal::PlayerActivation();
+    // Every screen over the world closes, as when a game is loaded, before the replaced game
+    // goes; the turn starts on the world.
+    TGlobal::CloseGameScreens([self = static_cast<const TLobbyBase*>(this), starts, replaced] {
+      replaced->Release();
+      if (starts && TGameEngine::Lobby() == self) TGlobal::PlayerActivation();
+    });
   });
   LogWithStack(this, "LobbySaveData", "The game is loaded again");
 }

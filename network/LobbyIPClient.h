@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "network/AutoClientConnector.h"
 #include "network/NetworkLobby.h"
@@ -218,4 +219,7 @@ private:
   std::unique_ptr<TAutoClientConnector> FAutoConnector;
   // Set once closing frees the connector: a reconnection queued meanwhile leaves it alone.
   std::atomic<bool> FConnectorGoing{false};
+  // The history a failed reload took (on the connection's thread): a window may still show one
+  // of its events, so they go with the lobby.
+  std::vector<std::unique_ptr<TBaseEvent>> FFailedReloadEvents;
 };

@@ -12,6 +12,7 @@
 #include "FileManagerUtils/PackFolder.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/OpenGLUtils.h"
+#include "SharedGame/GameEngine.h"
 #include "services/DebugUtils.h"
 #include "core/StrUtils.h"
 #include "core/Threads.h"
@@ -167,6 +168,18 @@ void RunInterface(std::unique_ptr<TComponent>& AApplication) {
     mainWindow->Run();
   } catch (...) {
     mainWindow->HandleException(std::current_exception());
+  }
+  // A loop that ended without the window's close (an error out of it, a pilot that gave up)
+  // leaves its game's lobby running: its threads still hear the network and hand the main
+  // thread what they heard (a host's leave, a reconnection), which reads settings and pictures.
+  // It goes now, while the file manager, the screens and the Steam dispatcher still stand.
+  if (TGameEngine::Lobby()) {
+    Trace("free Lobby");
+    try {
+      TGameEngine::SetLobby(nullptr);
+    } catch (...) {
+      mainWindow->HandleException(std::current_exception());
+    }
   }
   links.reset();
   TThread::RemoveQueuedEvents(&kLinkTie);

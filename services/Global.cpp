@@ -26,6 +26,7 @@ struct THandlers {
   TGlobal::TProc PlayerActivation;
   TGlobal::TIndexMethod MoveCameraToZone;
   TGlobal::TStopMethod StopGameUI;
+  TGlobal::TStopMethod CloseGameScreens;
   TGlobal::TIconMethod MoveIcon;
   TGlobal::TIconMethod SetIcon;
   TGlobal::TArmyMoveMethod ArmyMoveAnimation;
@@ -55,6 +56,7 @@ THandlers HeadlessHandlers() {
   h.StopGameUI = [](TGlobal::TProc AAfterClose) {
     if (AAfterClose) AAfterClose();
   };
+  h.CloseGameScreens = h.StopGameUI;
   h.MoveIcon = [](const std::string&, TPoint) {};
   h.SetIcon = [](const std::string&, TPoint) {};
   h.ArmyMoveAnimation = [](std::int32_t, std::int32_t, std::int32_t, bool) {};
@@ -121,6 +123,7 @@ void TGlobal::SetCloseLoadingScreen(TProc AMethod) { Install(&THandlers::CloseLo
 void TGlobal::SetPlayerActivation(TProc AMethod) { Install(&THandlers::PlayerActivation, std::move(AMethod)); }
 void TGlobal::SetMoveCameraToZone(TIndexMethod AMethod) { Install(&THandlers::MoveCameraToZone, std::move(AMethod)); }
 void TGlobal::SetStopGameUI(TStopMethod AMethod) { Install(&THandlers::StopGameUI, std::move(AMethod)); }
+void TGlobal::SetCloseGameScreens(TStopMethod AMethod) { Install(&THandlers::CloseGameScreens, std::move(AMethod)); }
 void TGlobal::SetMoveIcon(TIconMethod AMoveIcon) { Install(&THandlers::MoveIcon, std::move(AMoveIcon)); }
 void TGlobal::SetSetIcon(TIconMethod ASetIcon) { Install(&THandlers::SetIcon, std::move(ASetIcon)); }
 void TGlobal::SetShowArmyMove(TArmyMoveMethod AArmyMoveAnimation) {
@@ -168,6 +171,10 @@ void TGlobal::MoveIcon(const std::string& AIcon, TPoint APosition) {
 }
 
 void TGlobal::StopGameUI(TProc AAfterClose) { Installed(&THandlers::StopGameUI, "StopGameUI")(std::move(AAfterClose)); }
+
+void TGlobal::CloseGameScreens(TProc AAfterClose) {
+  Installed(&THandlers::CloseGameScreens, "CloseGameScreens")(std::move(AAfterClose));
+}
 
 TGlobal::TProc TGlobal::ShowLoadingScreen() { return Installed(&THandlers::ShowLoadingScreen, "ShowLoadingScreen"); }
 

@@ -44,11 +44,13 @@ public:
   static void SetPlayerActivation(TProc AMethod);
   static void SetMoveCameraToZone(TIndexMethod AMethod);
   static void SetStopGameUI(TStopMethod AMethod);
+  static void SetCloseGameScreens(TStopMethod AMethod);
   static void SetMoveIcon(TIconMethod AMoveIcon);
   static void SetSetIcon(TIconMethod ASetIcon);
   static void SetShowArmyMove(TArmyMoveMethod AArmyMoveAnimation);
   // Puts every handler back to its headless form: errors go to the log and to standard error,
-  // Await waits while running the main thread's queued calls, StopGameUI runs AAfterClose,
+  // Await waits while running the main thread's queued calls, StopGameUI and CloseGameScreens
+  // run AAfterClose,
   // ShowMessageSync returns without waiting for the main thread, every other handler returns
   // at once.
   static void SetHeadlessDefaults();
@@ -65,6 +67,9 @@ public:
   static void MoveCameraToZone(std::int32_t ANewIndex);
   static void MoveIcon(const std::string& AIcon, TPoint APosition);
   static void StopGameUI(TProc AAfterClose);
+  // Main thread: closes every screen over the running game, then runs AAfterClose (the game
+  // stays); headless, AAfterClose runs at once.
+  static void CloseGameScreens(TProc AAfterClose);
   // The loading window's handlers, called by their users themselves.
   static TProc ShowLoadingScreen();
   static TProc CloseLoadingScreen();

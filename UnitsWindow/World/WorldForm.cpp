@@ -136,6 +136,13 @@ TForm_World::TForm_World(TComponent* AOwner) : TCGFrame(AOwner), FGlobalMap(std:
     onMain([this, AIcon, APosition] { MoveIcon(AIcon, APosition); });
   });
   TGlobal::SetStopGameUI([this](TProc AAfterClose) { StopGame(std::move(AAfterClose)); });
+  // The screens over the game read it through pointers: a rejoin replaces the game under them.
+  TGlobal::SetCloseGameScreens([](TProc AAfterClose) {
+    if (fMain)
+      fMain->CloseAll(std::move(AAfterClose));
+    else if (AAfterClose)
+      AAfterClose();
+  });
   TGlobal::SetPlayerActivation([this] { PlayerActivation(); });
   TGlobal::SetAddToGameHistoryLog(
       [this](const std::string& AText, std::int32_t AIndex) { AddToGameHistoryLog(AText, AIndex); });
@@ -153,9 +160,11 @@ TForm_World::~TForm_World() {
   TGlobal::SetMoveCameraToZone([](std::int32_t) {});
   TGlobal::SetSetIcon([](const std::string&, TPoint) {});
   TGlobal::SetMoveIcon([](const std::string&, TPoint) {});
-  TGlobal::SetStopGameUI([](TProc AAfterClose) {
+  const auto closeNothing = [](TProc AAfterClose) {
     if (AAfterClose) AAfterClose();
-  });
+  };
+  TGlobal::SetStopGameUI(closeNothing);
+  TGlobal::SetCloseGameScreens(closeNothing);
   TGlobal::SetPlayerActivation([] {});
   TGlobal::SetAddToGameHistoryLog([](const std::string&, std::int32_t) {});
   TGlobal::SetClearGameHistoryLog([] {});

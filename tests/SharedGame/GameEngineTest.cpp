@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -322,6 +323,29 @@ TEST_F(GameEngineTest, QueuedNotificationsNeverReachAReplacedOrFreedGame) {
   // On the main thread a notification runs at once and the state goes at once.
   replaced->SetActiveFraction(0);
   EXPECT_EQ(counter.Calls, 1);
+}
+
+// The screens read which game runs between the lobby's locks, on the main thread, while a client
+// that rejoins replaces it on its connection's thread: each reader sees one of the states.
+TEST_F(GameEngineTest, TheRunningGameIsReadWhileAnotherThreadReplacesIt) {
+  TGameData* first = TGameEngine::Game();
+  TGameDataPtr second = LoadSaveAside(SaveText(*first));
+  TGameData* const installed = second.get();
+  std::atomic<bool> done{false};
+  std::thread replacer([&] {
+    // An even number of swaps: the first state runs again, the second goes with the thread.
+    TGameDataPtr aside = std::move(second);
+    for (int i = 0; i < 1000; ++i) aside = TGameEngine::ReplaceGame(std::move(aside));
+    done = true;
+  });
+  std::int32_t strange = 0;
+  while (!done.load())
+    if (TGameData* seen = TGameEngine::Game(); seen != first && seen != installed) ++strange;
+  replacer.join();
+  while (TThread::CheckSynchronize(0)) {
+  }
+  EXPECT_EQ(strange, 0);
+  EXPECT_EQ(TGameEngine::Game(), first);
 }
 
 TEST_F(GameEngineTest, StoppingAGameFreesItWhileClosingIsSet) {

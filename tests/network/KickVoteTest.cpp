@@ -686,6 +686,39 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
+// The screens over the world read the game and the history through pointers (a zone's menu, an
+// offer shown from the history): a rejoin asks them to close and frees what it replaced only
+// once they have.
+TEST_F(ClientKickTest, ARejoinFreesTheGameAndHistoryItReplacedOnlyOnceTheScreensOverTheWorldHaveClosed) {
+  std::vector<TGlobal::TProc> closes;
+  bool onMain = true;
+  TGlobal::SetCloseGameScreens([&](TGlobal::TProc AAfterClose) {
+    onMain = onMain && TThread::IsMainThread();
+    closes.push_back(std::move(AAfterClose));
+  });
+  struct TRestore {
+    ~TRestore() { TGlobal::SetCloseGameScreens([](TGlobal::TProc AAfterClose) { AAfterClose(); }); }
+  } restore;
+  const TGameData* replaced = TGameEngine::Game();
+  const std::int32_t day = UnderReadLock([&] { return replaced->CurrentStep(); });
+  ASSERT_GT(History().GetCount(), 0);
+  const TBaseEvent* shown = History().GetEvent(History().GetCount() - 1);
+  const std::string shownClass = shown->ClassName();
+  ASSERT_TRUE(HostLostAndAcceptedAgain());
+  HostAnswersTheReturningPlayer();
+  ASSERT_TRUE(NetPumpUntil([&] { return !closes.empty(); })) << "the screens were never asked to close";
+  NetSettle();
+  PumpAll();
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(closes.size(), 1u);
+  EXPECT_NE(TGameEngine::Game(), replaced);
+  // Until the screens have closed, what they read is still there.
+  EXPECT_EQ(replaced->CurrentStep(), day);
+  EXPECT_EQ(shown->ClassName(), shownClass);
+  closes.front()();
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
 // The client of ClientKickTest, and a state of the host's game in which the client's turn runs.
 class ClientRejoinTurnTest : public ClientKickTest {
 protected:

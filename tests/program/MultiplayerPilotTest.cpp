@@ -39,6 +39,7 @@
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsForm/Menu/Scenarios.h"
+#include "UnitsForm/Zone/BuyUnits.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -850,11 +851,20 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .WaitFor("the host's line", [] { return HasRow(LobbyChat(), "hello from the host"); })
       .Screenshot(TV_BUILD_DIR "/client-lobby.png")
       .WaitFor("the world screen shows", [] { return fMain->GameFrame() == Form_World && Form_World->MapReady(); });
-  // Cut in the player's own turn, once he may act in it; he ends it after the return.
+  // Cut in the player's own turn, once he may act in it, while he hires in a zone of his over
+  // its zone menu: both screens read the game the rejoin replaces, and close with it. He ends
+  // the turn after the return.
   seen.StartTurn(pilot, "the first day");
   pilot.WaitFor("the player may act", PlayersTurnPastTheNews())
+      .ClickAt("Form_World.oglWorldMap", "click a zone of his", [](const TControl& AMap) { return ZoneOnMap(ZoneOf(1))(AMap); })
+      .WaitFor("the zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_BuyUnits")
+      .WaitFor("the hiring over the zone menu", TPilot::DialogIsCurrent("Form_BuyUnits"))
       .Do("tell the host", [&] { Folders.WriteFile(inTurn, "in turn"); });
   rejoin(1);
+  pilot.WaitFor("the screens of the replaced game are closed", [] {
+    return fMain->CurrentDialogIs(Form_World) && !fMain->DialogOpened(Form_ZonaMenu) && !fMain->DialogOpened(Form_BuyUnits);
+  });
   seen.EndTurn(pilot, "the first day");
   pilot.WaitFor("the first day's turn is over", [] {
          const auto now = DayAndFraction();

@@ -14,6 +14,8 @@
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/UserFolders.h"
 #include "OpenGLTools/OpenGLUtils.h"
+#include "SharedGame/GameEngine.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
 #include "services/DebugUtils.h"
 #include "program/Program.h"
 #include "program/ProgramModules.h"
@@ -52,6 +54,9 @@ TScreenFactory RecordingScreen(const std::string& AName) {
           }};
 }
 
+// What the message loop does, when a test gives it something to do.
+std::function<void()> gRun;
+
 // The main window's steps; a step named in FailAt raises. ACheck runs in InterfaceScaling,
 // when every service of start-up exists.
 class TFakeMainWindow : public IMainWindowStartup {
@@ -65,7 +70,10 @@ public:
   void BringWorldToFront() override { Step("BringWorldToFront"); }
   void MainMenuInicialization() override { Step("MainMenuInicialization"); }
   void InitMainMenu() override { Step("InitMainMenu"); }
-  void Run() override { Step("Run"); }
+  void Run() override {
+    Step("Run");
+    if (gRun) gRun();
+  }
   void DoFreeContext() override { Step("DoFreeContext"); }
   void HandleException(std::exception_ptr AError) override {
     Record("HandleException " + DescribeException(AError).Message);
@@ -105,12 +113,14 @@ protected:
     gEvents.clear();
     gFailAt.clear();
     gCheck = nullptr;
+    gRun = nullptr;
     SetProgramTrace(Record);
   }
   ~ProgramBodyTest() override {
     SetProgramTrace(nullptr);
     SetCommandLineParams({});
     gCheck = nullptr;
+    gRun = nullptr;
   }
 
   // Runs the program's modules followed by AExtra with the command line AArgs; standard error
@@ -256,6 +266,27 @@ TEST_F(ProgramBodyTest, TheSteamDispatcherExistsOnlyWhenTheSettingIsOn) {
     EXPECT_EQ(SteamDispatcher, nullptr);
     EXPECT_EQ(Errors, "");
   }
+}
+
+// A game's lobby that tells whether the file manager was still there when it went.
+class TRecordingLobby final : public TLocalGameLobby {
+public:
+  TRecordingLobby() : TLocalGameLobby(1, nullptr) {}
+  ~TRecordingLobby() override { Record(FM ? "free lobby" : "free lobby after the file manager"); }
+};
+
+// A loop that ends without the window's close (an error out of it, a pilot that gave up) leaves
+// its game running: the lobby goes before the file manager, since its threads hear the network
+// to the last and hand the main thread what reads settings and pictures (a host's leave).
+TEST_F(ProgramBodyTest, AGameTheLoopLeftRunningEndsBeforeTheFileManagerGoes) {
+  gRun = [] { TGameEngine::SetLobby(TLobbyPtr(new TRecordingLobby)); };
+  ASSERT_EQ(Run({}), kExitSuccess) << Errors;
+  const std::vector<std::string> events = BodyEvents();
+  const auto step = [&](const std::string& AName) { return std::find(events.begin(), events.end(), AName); };
+  ASSERT_NE(step("free lobby"), events.end()) << "the lobby outlived the file manager";
+  EXPECT_LT(step("Run"), step("free lobby"));
+  EXPECT_LT(step("free lobby"), step("DoFreeContext"));
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr);
 }
 
 TEST_F(ProgramBodyTest, FailuresOfTheInterfaceSteps) {

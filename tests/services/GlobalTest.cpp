@@ -62,6 +62,10 @@ struct GlobalTest : testing::Test {
       r.Add("StopGameUI()");
       AAfterClose();
     });
+    TGlobal::SetCloseGameScreens([&r](TGlobal::TProc AAfterClose) {
+      r.Add("CloseGameScreens()");
+      AAfterClose();
+    });
     TGlobal::SetMoveIcon([&r](const std::string& AIcon, TPoint AAt) {
       r.Add(fmt::format("MoveIcon({},{},{})", AIcon, AAt.X, AAt.Y));
     });
@@ -111,11 +115,18 @@ TEST_F(GlobalTest, DirectOperationsRunOnTheCallersThread) {
   }
 }
 
-TEST_F(GlobalTest, StopGameUIHandsOverTheAfterCloseProcedure) {
-  bool closed = false;
-  TGlobal::StopGameUI([&closed] { closed = true; });
-  EXPECT_EQ(Calls.Take(), std::vector<std::string>{"StopGameUI() @main"});
-  EXPECT_TRUE(closed);
+TEST_F(GlobalTest, TheClosingOperationsHandOverTheAfterCloseProcedure) {
+  const std::vector<std::pair<std::function<void(TGlobal::TProc)>, std::string>> cases = {
+      {TGlobal::StopGameUI, "StopGameUI()"},
+      {TGlobal::CloseGameScreens, "CloseGameScreens()"},
+  };
+  for (const auto& [close, handled] : cases) {
+    SCOPED_TRACE(handled);
+    bool closed = false;
+    close([&closed] { closed = true; });
+    EXPECT_EQ(Calls.Take(), std::vector<std::string>{handled + " @main"});
+    EXPECT_TRUE(closed);
+  }
 }
 
 TEST_F(GlobalTest, QueuedOperationsRunOnTheMainThreadLater) {
@@ -213,9 +224,10 @@ TEST_F(GlobalTest, HeadlessErrorsGoToTheLogAndStandardError) {
 
 TEST_F(GlobalTest, HeadlessBridgeNeverLeavesLogicWaiting) {
   TGlobal::SetHeadlessDefaults();
-  bool closed = false;
-  TGlobal::StopGameUI([&closed] { closed = true; });
-  EXPECT_TRUE(closed);
+  int closed = 0;
+  TGlobal::StopGameUI([&closed] { ++closed; });
+  TGlobal::CloseGameScreens([&closed] { ++closed; });
+  EXPECT_EQ(closed, 2);
   // The main thread does not run queued calls here, yet the worker's message returns.
   std::thread worker([] { TGlobal::ShowMessageSync("Игра загружена!", nullptr); });
   worker.join();
