@@ -273,7 +273,7 @@ void TEndRoundEventMain::DoProcess() {
 
 std::string TResourceProcessEventBase::GetMessage() const {
   const TFormatArg args[] = {TFormatArg(FCountLeaveUnits)};
-  return KeyText("[GameLog].LT_17", args);
+  return CountKeyText("[GameLog].LT_17", FCountLeaveUnits, args);
 }
 
 std::string TResourceProcessEventBase::GetName() const { return FFraction ? FFraction->Info().Name() : std::string(); }

@@ -79,6 +79,11 @@ class LanguageFiles(unittest.TestCase):
         C.check_locale_parity(DATA, report)
         self.assertEqual([], report.problems)
 
+    def test_texts_that_tell_a_count_have_the_forms_of_their_language(self):
+        report = C.Report()
+        C.check_count_forms(DATA, report)
+        self.assertEqual([], report.problems)
+
     def test_every_english_file_has_its_russian_translation(self):
         english = sorted(p.relative_to(DATA).as_posix() for p in DATA.rglob("locale/enus/*.csv"))
         russian = sorted(p.relative_to(DATA).as_posix().replace("/ruru/", "/enus/")
