@@ -247,10 +247,6 @@ void TEndRoundEventMain::DoProcess() {
     lobby.QueueTask([&lobby] { ActualizeAlive(lobby); });
   }
   if (lobby.EnableRandomEvents()) lobby.QueueTask([&lobby] { RandomEvent(lobby); });
-  if (lobby.EnableStoryEvents())
-    lobby.QueueTask([] {
-      if (gHooks.EventStory) gHooks.EventStory(0);
-    });
   if (constants.BrainPsy() && game.BrainPsyAtive())
     lobby.QueueTask([] {
       if (gHooks.EventBrain) gHooks.EventBrain(TSpecialEvents::seBrainPsyWorkEvent);

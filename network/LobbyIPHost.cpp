@@ -1055,7 +1055,7 @@ void TLobbyIPHost::HostNewDayProcess() {
     return;
   }
   if (GameEnd()) return;
-  AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+  BeginNewDay();
   TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 

@@ -45,6 +45,11 @@ void PlaySound(const char* AName) {
 // The judge of a game of one slot ends the turns; the enabling rules leave its button alone.
 bool LoneJudge(TLobbyBase& ALobby) { return ALobby.GetActivePlayerIsJudge() && !ALobby.NeedShowStepBegin(); }
 
+std::int32_t CurrentDay(TLobbyBase& ALobby, const TGameData& AGame) {
+  TLobbyReadLock lock(ALobby);
+  return AGame.CurrentStep();
+}
+
 }  // namespace WorldTurns
 
 std::string CountdownText(std::int32_t ASeconds) {
@@ -108,7 +113,14 @@ void TForm_World::NewPlayerRound() {
     lobby->SetIsFirstLoad(false);
     const TScenarioSettingsInfo* settings = TGameEngine::ScenarioSettings();
     if (settings && settings->IsTutorial() && FHooks.ShowTutorial) FHooks.ShowTutorial();
-    return;
+    // A loaded game's news was shown before it was saved; a new game's first day was shown to
+    // nobody, so it is replayed. A client gets the host's game as a save and cannot tell, so it
+    // replays a first day. (The tutorial, modal, may have let the game stop.)
+    lobby = TGameEngine::Lobby();
+    const TGameData* game = TGameEngine::Game();
+    if (!lobby || TGameEngine::GameClosing() || !game || (!lobby->IsNewGame() && lobby->IsHost()) ||
+        WorldTurns::CurrentDay(*lobby, *game) != 1)
+      return;
   }
   if (TGameHistoryLog* history = TGameEngine::Events()) {
     // A turn ended before the last replay reached the player's start of day (the start reaches

@@ -813,13 +813,13 @@ TEST_F(EndRoundStepsTest, TheStepsRunInTheirOrderAndTheNextDayFollows) {
   PlayUntilDay(2);
   Settle();
   // Drifters' freedom grows first (leader 10, advisor 5) but stays below half: they desert.
-  // Ashen hold above half; the Mutants have no units.
+  // Ashen hold above half; the Mutants have no units. The story events come as the new day
+  // begins, before its first player: a story event of day 2 is met on day 2.
   EXPECT_EQ(RoundTail(), (std::vector<std::string>{"TEndRoundEventMain",
                                                    "arts drifters",
                                                    "burst",
                                                    "TMutantsInZoneBase",
                                                    "random",
-                                                   "story 0",
                                                    "brain 3",
                                                    "brain 4",
                                                    "leave drifters",
@@ -830,6 +830,7 @@ TEST_F(EndRoundStepsTest, TheStepsRunInTheirOrderAndTheNextDayFollows) {
                                                    "TResourceProcessEventBase Mutants",
                                                    "achievements",
                                                    "TNewDayStarted",
+                                                   "story 0",
                                                    "TFractionStartDayBase wardens"}));
   std::int32_t mutants = 0;
   for (std::int32_t i = 0; i < History().GetCount(); ++i)
