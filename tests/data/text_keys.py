@@ -967,6 +967,7 @@ for _key, _args in (
     ('[fMain].ConnectToNewServer.Confirm', None),
     ('[fMain].NoOpenGL', None),
     ('[fMain].NoOpenGLDriver', None),
+    ('[Window_ErrorMsg].NoWebOpener', 's'),
 ):
     ENGINE_TEXTS[_key] = _args
 
