@@ -610,6 +610,12 @@ def check_map(sc):
     r.seen["map"].update({"Location", "Image", "Zona-TypeLand", "TypeArts", "Links.Count", "Icons"})
 
 
+def _check_count_picture(sc, where, sec, t):
+    """A window that shows a count of no good says what it counts by its picture."""
+    if t in K.COUNTED_WITHOUT_GOOD and not (sec.get("TargetResourceImg") or "").strip():
+        sc.report.add(where, "[%s] shows a count of %s without a picture: no TargetResourceImg" % (sec.name, t))
+
+
 def check_events(sc):
     r = sc.report
     rel = "events_story.ini"
@@ -623,6 +629,7 @@ def check_events(sc):
         t = K._type_name(sec.get("Type"))
         if t:
             r.seen["story-types"].add(t)
+        _check_count_picture(sc, sc.where(rel), sec, t)
         for key, types in K.STORY_ONLY_FOR.items():
             if sec.get(key) is not None and t not in types:
                 r.add(sc.where(rel), "[%s] %s is not read for %s" % (sec.name, key, t))
@@ -638,6 +645,7 @@ def check_events(sc):
         t = K._type_name(sec.get("Type"))
         if t in K.RANDOM_FORBIDDEN:
             r.add(sc.where(rrel), "Exception_5: random events cannot have the type %s" % t)
+        _check_count_picture(sc, sc.where(rrel), sec, t)
         if t in K.RANDOM_COUNT_TYPES and read_int(sec.get("CountMax"), 0) < read_int(sec.get("CountMin"), 0):
             r.add(sc.where(rrel), "CountMax below CountMin")
     for i in range(10):

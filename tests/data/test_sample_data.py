@@ -495,6 +495,10 @@ OMISSIONS = [
     ("a face folder without pictures",
      lambda d: _edit(d / S / "groups/wardens.ini", "UnitWayFace=gfx\\units\\wardens", "UnitWayFace=gfx\\units\\none"),
      "UnitWayFace: no picture in the folder gfx\\units\\none"),
+    ("an event's count without its picture",
+     lambda d: _edit(d / S / "events_story.ini", "TargetResourceImg=gfx\\events\\targets\\troops.png\nShowForOwner=True\n"
+                                                  "SoundFXForOwner=True\n", "ShowForOwner=True\nSoundFXForOwner=True\n"),
+     "vurnbasin/events_story.ini: [reinforcements] shows a count of AddUnits without a picture"),
     ("a story event without its zone",
      lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
      "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),

@@ -102,6 +102,8 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
             for sec in IniFile.load(ini_path).sections:
                 add(sec.get("Icon"), lambda s=Path(media_path(sec.get("Icon") or "x") or "x").stem: world.map_event_icon(s))
                 add(sec.get("Img"), lambda k=sec.name, t=sec.get("Type", ""): scenes.event_picture(k, t))
+                if sec.get("Type") in scenes.COUNTED:
+                    add(sec.get("TargetResourceImg"), lambda w=scenes.COUNTED[sec.get("Type")]: scenes.count_target(w))
     for ini_path in sorted((folder / "specialevents").glob("*.ini")):
         sec = IniFile.load(ini_path).section("main")
         if sec:
