@@ -151,7 +151,11 @@ TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of ferrocove begins", [] { BeginLocalGame("jorv", "ferrocove", {0}, false); })
-      .WaitFor("the world screen shows", WorldShown())
+      // The world shows, with or without the first day's news over it.
+      .WaitFor("the world screen shows", [] {
+        return WorldShown()() || (fMain->GameFrame() == Form_World && Form_World->MapReady() &&
+                                  TPilot::DialogIsCurrent("Window_Event")());
+      })
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
