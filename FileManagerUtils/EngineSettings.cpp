@@ -10,6 +10,7 @@
 #include "FileManagerUtils/FileManager.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/Messages.h"
+#include "FileManagerUtils/UserFolders.h"
 #include "services/Global.h"
 #include "core/Format.h"
 #include "core/StrUtils.h"
@@ -164,6 +165,15 @@ std::string TEngineSettings::GetMapMessagesStr(std::string_view AParameter) {
   return text.empty() ? "<" + std::string(AParameter) + ">" : text;
 }
 
+std::string TEngineSettings::GetCountMessagesStr(std::string_view AParameter, std::int64_t ACount) {
+  const std::string_view form = PluralForm(TFU::Localization().Name, ACount);
+  if (!form.empty()) {
+    std::string text = Messages().GetMessagesStr(std::string(AParameter) + "." + std::string(form));
+    if (!text.empty()) return text;
+  }
+  return GetMessagesStr(AParameter);
+}
+
 void TEngineSettings::InitMessages() { Messages().Init(); }
 
 void TEngineSettings::ReloadMessages() { Messages().Reload(); }
@@ -225,6 +235,10 @@ std::int32_t GetEngineSettingsInt(std::string_view step, std::string_view parame
 }
 
 std::string GetTextFromFile(std::string_view parameter) { return TEngineSettings::GetMessagesStr(parameter); }
+
+std::string GetCountTextFromFile(std::string_view parameter, std::int64_t ACount) {
+  return TEngineSettings::GetCountMessagesStr(parameter, ACount);
+}
 
 bool GetDebugStatus() { return GetEngineSettingsBool("Main", "Debug", false); }
 bool GetAutoMoveToZoneBool() { return GetEngineSettingsBool("Main", "AutoMoveToZone", false); }

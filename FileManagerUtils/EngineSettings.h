@@ -52,6 +52,9 @@ public:
   // The display text of a key; "<" + key + ">" when it is missing or empty.
   static std::string GetMessagesStr(std::string_view AParameter);
   static std::string GetMapMessagesStr(std::string_view AParameter);
+  // The text of AParameter that tells ACount of something: the key followed by "." and the
+  // locale's plural form of the count (PluralForm) when the texts hold it, else AParameter's.
+  static std::string GetCountMessagesStr(std::string_view AParameter, std::int64_t ACount);
   // Loads all three language files (after the layers of ":active:" exist).
   static void InitMessages();
   // Loads the two locale files again (after a campaign or scenario change).
@@ -80,6 +83,8 @@ void SaveAchivFile();
 bool GetEngineSettingsBool(std::string_view step, std::string_view parameter, bool ADefault);
 std::int32_t GetEngineSettingsInt(std::string_view step, std::string_view parameter);  // default 0
 std::string GetTextFromFile(std::string_view parameter);
+// The text of a key that tells ACount of something, in the form the count takes.
+std::string GetCountTextFromFile(std::string_view parameter, std::int64_t ACount);
 
 // One accessor per setting. The integers with a range (the game-log detail 1..4, the
 // notification level 0..2, the scaling 0..2, the window mode 0..7, the animation lengths 0..10

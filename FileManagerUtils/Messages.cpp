@@ -8,6 +8,17 @@
 #include "core/StrUtils.h"
 #include "core/TextEncoding.h"
 
+std::string_view PluralForm(std::string_view ALanguage, std::int64_t ACount) {
+  const std::uint64_t n = ACount < 0 ? 0 - static_cast<std::uint64_t>(ACount) : static_cast<std::uint64_t>(ACount);
+  const std::string_view language = ALanguage.substr(0, 2);
+  if (SameText(language, "ru") || SameText(language, "uk") || SameText(language, "be")) {
+    if (n % 10 == 1 && n % 100 != 11) return "One";
+    if (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14)) return "Few";
+    return "";
+  }
+  return n == 1 ? "One" : "";
+}
+
 std::vector<std::string> SplitMessagesLine(std::string_view ALine) {
   std::vector<std::string> fields;
   if (ALine.empty()) return fields;

@@ -6,6 +6,7 @@
 // a line break. Keys compare without regard to case. A dictionary is built whole and then
 // published, so a reader sees the old texts or the new ones, never a part.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,13 @@
 #include <vector>
 
 #include "FileManagerUtils/FileLinks.h"
+
+// The form of a text that tells ACount of something in the language ALanguage (a locale's name,
+// such as "ruru", of which the first two letters count): "One" or "Few" where the language has
+// that form for the count, "" for its general form. East Slavic languages take "One" for 1, 21,
+// 31 ... (not 11) and "Few" for 2 to 4, 22 to 24 ... (not 12 to 14); every other language "One"
+// for 1 alone. A count below 0 takes the form of its magnitude.
+std::string_view PluralForm(std::string_view ALanguage, std::int64_t ACount);
 
 // The fields of one line: ";" separates, blanks do not; a field beginning with a double quote
 // runs to its closing quote ("" inside stands for one quote) and what follows up to the next

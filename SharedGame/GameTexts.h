@@ -1,6 +1,7 @@
 #pragma once
 // Display texts of the game model by language key ("[Goods.money].Name").
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,3 +9,5 @@
 std::string GameText(std::string_view AKey);
 // The text of AKey; empty when the language files lack it.
 std::string GameTextOrEmpty(std::string_view AKey);
+// The text of AKey in the form that tells ACount of something (GetCountTextFromFile).
+std::string GameCountText(std::string_view AKey, std::int64_t ACount);

@@ -25,6 +25,10 @@ std::string KeyText(std::string_view AKey, std::span<const TFormatArg> AArgs) {
   return FormatDataTextArgs(GameText(AKey), AArgs);
 }
 
+std::string CountKeyText(std::string_view AKey, std::int64_t ACount, std::span<const TFormatArg> AArgs) {
+  return FormatDataTextArgs(GameCountText(AKey, ACount), AArgs);
+}
+
 void ShowDataError(const std::string& AText) { TGlobal::ShowErrorMessageAsync(AText, nullptr); }
 
 bool HasItemOrReport(TGameStream& AReader, const std::string& AKey) {

@@ -139,6 +139,8 @@ std::string DataPath(TGameStream& AReader, std::string_view AKey, std::string AV
 // arguments, the text followed by the arguments, so a faulty language file never hides
 // the error it should describe.
 std::string KeyText(std::string_view AKey, std::span<const TFormatArg> AArgs);
+// The same with the text in the form that tells ACount of something.
+std::string CountKeyText(std::string_view AKey, std::int64_t ACount, std::span<const TFormatArg> AArgs);
 
 // Shows a data error that loading steps over, queued to the main thread.
 void ShowDataError(const std::string& AText);

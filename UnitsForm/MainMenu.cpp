@@ -188,7 +188,7 @@ void TForm_MainMenu::BTN_ExitClick(TObject*) {
 
 void TForm_MainMenu::L_UpdateClick(TObject*) {
   PlayClickSound();
-  ShellExecute("open", kCommunityUrl);
+  OpenWebPage(kCommunityUrl);
 }
 
 // ---- the loading window ----

@@ -1,5 +1,6 @@
 #include "UnitsForm/ProjectPages.h"
 
+#include <cerrno>
 #include <string>
 
 #include "CustomGraphicVCL/CGFonts.h"
@@ -7,7 +8,16 @@
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "OpenGLTools/TextureCache.h"
+#include "core/Format.h"
+#include "core/SysUtils.h"
 #include "services/OSUtils.h"
+
+void OpenWebPage(const std::string& AAddress) {
+  const int error = ShellExecuteSilence("open", AAddress);
+  // The opener is a program of the desktop; the address is not what was missing.
+  if (error == ENOENT) throw EOSError(FormatDataText(GetTextFromFile("[Window_ErrorMsg].NoWebOpener"), AAddress));
+  if (error != 0) throw EOSError(AAddress + ": " + SysErrorMessage(error));
+}
 
 TForm_Credits* Form_Credits = nullptr;
 TForm_OtherProjects* Form_OtherProjects = nullptr;
@@ -123,7 +133,7 @@ void TForm_OtherProjects::Inicialization() {
   L_OtherProject->SetCaption(GetTextFromFile("[Form_OtherProjects].ProjectText"));
 }
 
-void TForm_OtherProjects::Img_OtherProjectClick(TObject*) { ShellExecute("open", kOtherProjectUrl); }
+void TForm_OtherProjects::Img_OtherProjectClick(TObject*) { OpenWebPage(kOtherProjectUrl); }
 
 // ---- how to help ----
 
@@ -171,7 +181,7 @@ void TForm_HelpProject::Inicialization() {
 void TForm_HelpProject::Img_VideoClick(TObject* Sender) {
   const auto* image = static_cast<TCGImage*>(Sender);
   const auto index = static_cast<std::size_t>(image->Tag());
-  if (index < std::size(kAuthors)) ShellExecute("open", kAuthors[index].Playlist);
+  if (index < std::size(kAuthors)) OpenWebPage(kAuthors[index].Playlist);
 }
 
 // ---- factories ----

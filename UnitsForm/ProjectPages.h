@@ -4,12 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "UnitsWindow/ScreenFrame.h"
 
 class TCGButton;
 class TCGImage;
 class TCGLabel;
+
+// Opens the web page AAddress in the desktop's browser. EOSError when nothing opens it: on a
+// machine without a program to open web pages the text says so ("[Window_ErrorMsg].NoWebOpener");
+// otherwise the address and the system's reason.
+void OpenWebPage(const std::string& AAddress);
 
 // The base of the three pages: a background, a title and the back button (Esc does the same).
 class TProjectPage : public TCGScreenFrame {

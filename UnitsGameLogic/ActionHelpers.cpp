@@ -29,6 +29,10 @@ std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AAr
   return KeyText(AKey, std::span<const TFormatArg>(AArgs.begin(), AArgs.size()));
 }
 
+std::string CountKeyWith(std::string_view AKey, std::int64_t ACount, std::initializer_list<TFormatArg> AArgs) {
+  return CountKeyText(AKey, ACount, std::span<const TFormatArg>(AArgs.begin(), AArgs.size()));
+}
+
 std::string TooBigSum() { return GameText("[Actions].TooBigSum"); }
 
 const TScenarioSettingsInfo& Constants() {

@@ -36,6 +36,8 @@ std::string TitleOf(const TList& AList, std::string_view AName) {
 }
 // The language text of AKey formatted with AArgs.
 std::string KeyWith(std::string_view AKey, std::initializer_list<TFormatArg> AArgs);
+// The same in the form that tells ACount of something ("1 command point", "2 command points").
+std::string CountKeyWith(std::string_view AKey, std::int64_t ACount, std::initializer_list<TFormatArg> AArgs);
 
 // The running game's scenario constants (the chosen scenario's while no game runs); a
 // developer error without either.

@@ -247,10 +247,6 @@ void TEndRoundEventMain::DoProcess() {
     lobby.QueueTask([&lobby] { ActualizeAlive(lobby); });
   }
   if (lobby.EnableRandomEvents()) lobby.QueueTask([&lobby] { RandomEvent(lobby); });
-  if (lobby.EnableStoryEvents())
-    lobby.QueueTask([] {
-      if (gHooks.EventStory) gHooks.EventStory(0);
-    });
   if (constants.BrainPsy() && game.BrainPsyAtive())
     lobby.QueueTask([] {
       if (gHooks.EventBrain) gHooks.EventBrain(TSpecialEvents::seBrainPsyWorkEvent);
@@ -273,7 +269,7 @@ void TEndRoundEventMain::DoProcess() {
 
 std::string TResourceProcessEventBase::GetMessage() const {
   const TFormatArg args[] = {TFormatArg(FCountLeaveUnits)};
-  return KeyText("[GameLog].LT_17", args);
+  return CountKeyText("[GameLog].LT_17", FCountLeaveUnits, args);
 }
 
 std::string TResourceProcessEventBase::GetName() const { return FFraction ? FFraction->Info().Name() : std::string(); }

@@ -3,9 +3,10 @@
 // a round in their fixed order, the end-of-round economy of one fraction and the growth and
 // raid of the mutants of one zone.
 //
-// The world events of the round (artefact search, burst, random and story events, the psy
-// installations, desertion, production) and the achievement check plug in through
-// TEndRoundHooks; a step whose hook is not installed does nothing.
+// The world events of the round (artefact search, burst, random events, the psy installations,
+// desertion, production), the story events, which the lobby runs as a day begins, and the
+// achievement check plug in through TEndRoundHooks; a step whose hook is not installed does
+// nothing.
 
 #include <cstdint>
 #include <functional>
@@ -132,7 +133,7 @@ struct TEndRoundHooks {
   std::function<std::unique_ptr<TBaseEvent>()> MakeRandomEvent;
   std::function<std::unique_ptr<TBaseEvent>(TFractionData& AFraction)> MakeIdeologyLeaveUnits;
   std::function<std::unique_ptr<TBaseEvent>(const TBuildInfo& ABuild, TFractionData& AFraction)> MakeBuildingProduce;
-  // The story events' step (argument 0).
+  // The story events' step (argument 0), run as each day begins (TLobbyBase::BeginNewDay).
   std::function<void(std::int32_t AArgument)> EventStory;
   // The psy installation's or the mixer's step (seBrainPsyWorkEvent, seBrainMixerWorkEvent).
   std::function<void(TSpecialEvents AEvent)> EventBrain;

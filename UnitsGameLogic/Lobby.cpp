@@ -260,10 +260,17 @@ void TLobbyBase::BeginLobbyInit(const TGameSaveData* AGameSave) {
   }
 }
 
+void TLobbyBase::BeginNewDay() {
+  AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+  // A story event of day N happens as that day begins, before anyone plays it, so every player
+  // meets it on its day (the first day's news at the first turn) and the log dates it so.
+  if (EnableStoryEvents() && EndRoundHooks().EventStory) EndRoundHooks().EventStory(0);
+}
+
 void TLobbyBase::HostNewDayProcess() {
   if (GameEnd()) return;
   TEventFactory& factory = GetEventFactory();
-  AddAndProcessEvent(factory.CreateEvent<TNewDayStarted>(), true);
+  BeginNewDay();
   GenerateGameEnd();
   // An end of the game is applied before anyone plays; then nobody does.
   WaitEventsQueueIsEmpty();

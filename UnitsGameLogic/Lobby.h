@@ -131,9 +131,9 @@ public:
   // 19: prepares for a save's header AGameSave, or for a new game without one. A lobby closed
   // before opens again.
   virtual void BeginLobbyInit(const TGameSaveData* AGameSave);
-  // 20, task thread: the new day (the TNewDayStarted awaited, the game-end check, the first
-  // player's start of day, or an end of turn without creator when no slot may play). Once
-  // the game has ended no new day begins.
+  // 20, task thread: the new day (BeginNewDay, the game-end check, the first player's start of
+  // day, or an end of turn without creator when no slot may play). Once the game has ended no
+  // new day begins.
   virtual void HostNewDayProcess();
   // 21: more than one slot.
   virtual bool NeedShowStepBegin() const;
@@ -326,6 +326,8 @@ protected:
   // main thread, and the main thread may be waiting for the lock. An error of AProc is raised
   // again on the main thread.
   void AfterUnlockWrite(TThreadMethod AProc);
+  // Task thread: the TNewDayStarted, awaited, then the story events of the day that begins.
+  void BeginNewDay();
 
 private:
   friend class TEventQueue;

@@ -94,7 +94,7 @@ void TLocalGameLobby::HostNewDayProcess() {
     return;
   }
   if (GameEnd()) return;
-  AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+  BeginNewDay();
   TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The world's part of the end of a round: the periodic burst, the psy installation and the
-// mixer, a random event, the due story events, desertion under a weak ideology, the automatic
-// artefact search and the production of buildings. The turn cycle's end-of-round steps make
+// mixer, a random event, desertion under a weak ideology, the automatic artefact search and the
+// production of buildings; and the due story events, which happen as a day begins. The turn cycle's end-of-round steps make
 // these events through TEndRoundHooks, which this module installs; each event is applied on
 // the lobby's event thread, and its results travel with it, so every machine and every replay
 // shows the same deaths, desertions and finds.
@@ -207,9 +207,9 @@ public:
 // Task thread: once the event queue is empty, a TBrainEventBase of ABrainEvent
 // (seBrainPsyWorkEvent or seBrainMixerWorkEvent) for every fraction, queued without waiting.
 void EventBrain(TSpecialEvents ABrainEvent);
-// Task thread: once the event queue is empty, each due story event whose zone's owner it
-// works for and whose flags hold, in the scenario's order, each awaited before the next is
-// considered. The argument is not used.
+// Task thread, as a day begins: once the event queue is empty, each due story event whose
+// zone's owner it works for and whose flags hold, in the scenario's order, each awaited before
+// the next is considered. The argument is not used.
 void EventStory(std::int32_t AArgument);
 // Plays the sound of special event NumEvent for the fraction concerned, when it has one and
 // a media player exists.

@@ -1065,7 +1065,7 @@ void TLobbyIPHost::HostNewDayProcess() {
     return;
   }
   if (GameEnd()) return;
-  AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+  BeginNewDay();
   TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 

@@ -120,8 +120,9 @@ void ControlledProgramLaunch(const std::string& AAppName, const std::vector<std:
   args.push_back(AAppName);
   args.insert(args.end(), AParams.begin(), AParams.end());
   int pid = 0;
+  // The program's name says which one failed; its folder is the player's own business.
   if (const int error = PlatformSpawnProcess(args, pid))
-    throw EOSError(fmt::format("{}: {}", AAppName, SysErrorMessage(error)));
+    throw EOSError(fmt::format("{}: {}", std::filesystem::path(AAppName).filename().string(), SysErrorMessage(error)));
   AController.Release();
   AController.FPid = pid;
 }

@@ -75,7 +75,8 @@ private:
 };
 
 // Starts AAppName with the arguments AParams, each passed as it is (no shell reads them);
-// a name without "/" is searched along PATH. Raises EOSError when it cannot start.
+// a name without "/" is searched along PATH. Raises EOSError, naming the program by its file
+// name, when it cannot start.
 void ControlledProgramLaunch(const std::string& AAppName, const std::vector<std::string>& AParams,
                              TRunningProcessInfo& AController);
 // Starts the program and waits up to AWait ms: its exit code, or nothing when it still runs.

@@ -61,8 +61,9 @@ void TForm_AtackEnd::DesignLayout() {
   // A booty good's title, description, figures and value: four lines, beside the booty's caption
   // and above its grid, which fills the room down to the Next button.
   L_Hint->SetBounds(368, 272, kWidth - 384, 84);
-  Img_Logo_Zona = DesignImage("Img_Logo_Zona", Bounds(40, 70, 300, 200));
-  L_Zona_Name = DesignLabel("L_Zona_Name", "fMain.fg14", Bounds(40, 276, 300, 54), taCenter, clWhite, true);
+  // The zone's picture and name in their panel, which ends above the booty's panel and caption.
+  Img_Logo_Zona = DesignImage("Img_Logo_Zona", Bounds(48, 68, 285, 190));
+  L_Zona_Name = DesignLabel("L_Zona_Name", "fMain.fg14", Bounds(40, 262, 300, 48), taCenter, clWhite, true);
   L_TypeAtack = DesignLabel("L_TypeAtack", "fMain.fgCGBoldBig", Bounds(380, 74, 860, 44), taLeftJustify, clWhite, false);
   L_Status = DesignLabel("L_Status", "fMain.fgCGBoldBig", Bounds(380, 120, 860, 44), taLeftJustify, 0x70C4EC, false);
   L_Text1 = DesignLabel("L_Text1", "fMain.fg14", Bounds(380, 184, 400, 26), taLeftJustify, clSilver, false);
@@ -70,7 +71,7 @@ void TForm_AtackEnd::DesignLayout() {
   L_Supplies = DesignLabel("L_Supplies", "fMain.fg14", Bounds(426, 224, 100, 26), taLeftJustify, clWhite, false);
   Resource_Medic = DesignImage("Resource_Medic", Bounds(540, 216, 40, 40));
   L_Medic = DesignLabel("L_Medic", "fMain.fg14", Bounds(586, 224, 100, 26), taLeftJustify, clWhite, false);
-  L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(8, 330, 350, 26), taLeftJustify, clSilver, false);
+  L_Text2 = DesignLabel("L_Text2", "fMain.fg14", Bounds(20, 328, 330, 26), taLeftJustify, clSilver, false);
   ScrollBox1 = Design<TCGScrollBox>("ScrollBox1", this);
   ScrollBox1->SetBounds(8, 360, 1264, 243);
   ScrollBox1->SetHorizontalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbHorizontal"));

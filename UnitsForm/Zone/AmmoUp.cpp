@@ -125,9 +125,9 @@ void TForm_AmmoUp::InicializationDynamic() {
   BTN_Back->SetHint(GetTextFromFile("[Form_AmmoUp].FHint1"));
   BTN_AmmoUp->SetHint(GetTextFromFile("[Form_AmmoUp].FHint2"));
   WithActiveFraction([&](TLobbyBase&, const TFractionData& AFraction) {
-    L_Text3->SetCaption(AFraction.WorkShopCount() <= 0
-                            ? GetTextFromFile("[Form_AmmoUp].FHint3")
-                            : KeyWith("[Form_AmmoUp].LHint_1", {TUpgradeItemEvent::RemainingCapacity(AFraction)}));
+    const std::int32_t capacity = TUpgradeItemEvent::RemainingCapacity(AFraction);
+    L_Text3->SetCaption(AFraction.WorkShopCount() <= 0 ? GetTextFromFile("[Form_AmmoUp].FHint3")
+                                                       : CountKeyWith("[Form_AmmoUp].LHint_1", capacity, {capacity}));
     L_Text4->SetCaption(
         KeyWith("[Form_AmmoUp].LHint_2", {GetBonusForProductivityWorkshopIntWithoutZoneInt(AFraction)}));
     L_Text5->SetCaption(KeyWith("[Form_AmmoUp].LHint_3", {AFraction.WorkShopCount()}));

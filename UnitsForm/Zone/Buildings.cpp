@@ -135,7 +135,8 @@ void TForm_Buildings::InicializationDynamic() {
     destroy->SetTag(i);
     destroy->SetVisible(built && building.CanBeDestroyed());
     destroy->SetAutoHint(L_Hint);
-    destroy->SetHint(KeyWith("[Form_Buildings].FHint1", {Constants().BasedCostDestroyBuildComands()}));
+    const std::int32_t cost = Constants().BasedCostDestroyBuildComands();
+    destroy->SetHint(CountKeyWith("[Form_Buildings].FHint1", cost, {cost}));
     destroy->SetDefaultPicture(GetImgForBTNEngine(false, "DestroyBuildings").Get());
     destroy->SetHoverPicture(GetImgForBTNEngine(true, "DestroyBuildings").Get());
     destroy->SetCursor(crHandPoint);

@@ -83,7 +83,8 @@ void TForm_PsyControl::InicializationDynamicDependenceObj(std::int32_t Z) {
                                  {GetTextFromFile(installation.Active ? "[Form_PsyControl].FT_2" : "[Form_PsyControl].FT_3")}));
     L_Status->SetTag(installation.Active ? 1 : 0);
     L_Text->SetCaption(installation.Switchable
-                           ? KeyWith("[Form_PsyControl].LT_3", {IntToStr(constants.BrainControlChangeBasedCost())})
+                           ? CountKeyWith("[Form_PsyControl].LT_3", constants.BrainControlChangeBasedCost(),
+                                          {IntToStr(constants.BrainControlChangeBasedCost())})
                            : GetTextFromFile("[Form_PsyControl].FT_1"));
   }
   BTN_Action->SetCaption(GetTextFromFile(L_Status->Tag() == 1 ? "[Buttons].BTN_Off.Text" : "[Buttons].BTN_On.Text"));

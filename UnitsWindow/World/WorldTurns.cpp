@@ -45,6 +45,11 @@ void PlaySound(const char* AName) {
 // The judge of a game of one slot ends the turns; the enabling rules leave its button alone.
 bool LoneJudge(TLobbyBase& ALobby) { return ALobby.GetActivePlayerIsJudge() && !ALobby.NeedShowStepBegin(); }
 
+std::int32_t CurrentDay(TLobbyBase& ALobby, const TGameData& AGame) {
+  TLobbyReadLock lock(ALobby);
+  return AGame.CurrentStep();
+}
+
 }  // namespace WorldTurns
 
 std::string CountdownText(std::int32_t ASeconds) {
@@ -105,13 +110,21 @@ void TForm_World::NewPlayerRound() {
   FTimeToSkip = CheckedMul(lobby->PlayerTimer(), 60);
   EnsureAutoSkipEnabled();
   // The first turn after a game was begun or loaded replays too, so that what another player did
-  // before it (a network host's offer on the first day) reaches this player as on any turn; the
-  // events the game was loaded with pop up no more.
+  // before it (a network host's offer on the first day) reaches this player as on any turn.
   const bool firstLoad = lobby->IsFirstLoad();
+  bool skipLoaded = false;
   if (firstLoad) {
     lobby->SetIsFirstLoad(false);
     const TScenarioSettingsInfo* settings = TGameEngine::ScenarioSettings();
     if (settings && settings->IsTutorial() && FHooks.ShowTutorial) FHooks.ShowTutorial();
+    // The tutorial, modal, may have let the game stop.
+    lobby = TGameEngine::Lobby();
+    const TGameData* game = TGameEngine::Game();
+    if (!lobby || TGameEngine::GameClosing() || !game) return;
+    // A loaded game's news was shown before it was saved: its events pop up no more. A new
+    // game's first day was shown to nobody; a client gets the host's game as a save and cannot
+    // tell, so on day 1 it replays the first day too.
+    skipLoaded = (!lobby->IsNewGame() && lobby->IsHost()) || WorldTurns::CurrentDay(*lobby, *game) != 1;
   }
   if (TGameHistoryLog* history = TGameEngine::Events()) {
     // A turn ended before the last replay reached the player's start of day (the start reaches
@@ -119,7 +132,7 @@ void TForm_World::NewPlayerRound() {
     // where it stood, through the night's events up to this turn's start, instead of being
     // asked for again.
     if (firstLoad || lobby->IsHotseat() || !history->ContinueAutoPlay())
-      history->UpdateGameLog(true, lobby->IsHotseat(), firstLoad);
+      history->UpdateGameLog(true, lobby->IsHotseat(), skipLoaded);
     RunReplayStep();
   }
 }

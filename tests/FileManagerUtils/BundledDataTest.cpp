@@ -55,8 +55,9 @@ TEST_F(BundledDataTest, SettingsInterfaceAndTextsLoadWithoutErrors) {
 
   TEngineSettings::InitMessages();
   EXPECT_EQ(TEngineSettings::Messages().GetMessagesStr("[Buttons].BTN_Back.Text").empty(), false);
-  // the Russian fallback translates every English text
-  EXPECT_EQ(TTextDictionary(":active:\\defloc\\Messages.csv", false).Count(),
+  // the Russian fallback translates every English text (and adds the forms Russian gives a count
+  // of 2 to 4; the data test compares the keys themselves)
+  EXPECT_GE(TTextDictionary(":active:\\defloc\\Messages.csv", false).Count(),
             TTextDictionary(":active:\\loc\\Messages.csv", false).Count());
   EXPECT_TRUE(FErrors.empty());
   EXPECT_EQ(FLogFolder.ReadFile("test.log"), "");

@@ -28,6 +28,21 @@ TEST(MessagesLine, SplitsAtSemicolonsHonouringQuotes) {
   for (const auto& c : cases) EXPECT_EQ(SplitMessagesLine(c.Line), c.Fields) << c.Line;
 }
 
+TEST(PluralForms, ACountTakesTheFormOfItsLanguage) {
+  struct {
+    const char* Language;
+    std::int64_t Count;
+    std::string_view Form;
+  } cases[] = {
+      {"enus", 1, "One"},   {"enus", 0, ""},     {"enus", 2, ""},     {"enus", 21, ""},   {"enus", -1, "One"},
+      {"", 1, "One"},       {"dede", 11, ""},    {"ruru", 1, "One"},  {"ruru", 21, "One"}, {"ruru", 101, "One"},
+      {"ruru", 11, ""},     {"ruru", 111, ""},   {"ruru", 2, "Few"},  {"ruru", 4, "Few"},  {"ruru", 22, "Few"},
+      {"ruru", 12, ""},     {"ruru", 14, ""},    {"ruru", 5, ""},     {"ruru", 0, ""},     {"ruru", 25, ""},
+      {"RURU", 3, "Few"},   {"ukua", 23, "Few"}, {"ruru", -2, "Few"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PluralForm(c.Language, c.Count), c.Form) << c.Language << " " << c.Count;
+}
+
 class MessagesTest : public IniTest {
 protected:
   void SetUp() override {
@@ -67,6 +82,25 @@ TEST_F(MessagesTest, TheLocaleAnswersBeforeTheDefaultAndMapTextsHaveTheirOwnFile
   }
   EXPECT_EQ(TEngineSettings::Messages().GetMessagesStr("[Menu].Unknown"), "");
   EXPECT_EQ(GetTextFromFile("[Menu].Only"), "english");
+}
+
+// "1 fighter deserted", "2 fighters deserted": a count's form where the texts have one, else the
+// key's own text (the locale here is none, which counts as English).
+TEST_F(MessagesTest, ATextThatTellsACountTakesTheFormOfTheCount) {
+  Write("locale/enus/messages.csv", "[Log].Left;%d fighters left.\r\n[Log].Left.One;%d fighter left.\r\n"
+                                    "[Log].Left.Few;never in English\r\n[Log].Plain;%d points\r\n");
+  MountLocales();
+  TEngineSettings::InitMessages();
+  struct {
+    const char* Key;
+    std::int64_t Count;
+    std::string Text;
+  } cases[] = {
+      {"[Log].Left", 1, "%d fighter left."},  {"[Log].Left", 2, "%d fighters left."},
+      {"[Log].Left", 0, "%d fighters left."}, {"[Log].Plain", 1, "%d points"},
+      {"[Log].None", 1, "<[Log].None>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetCountTextFromFile(c.Key, c.Count), c.Text) << c.Key << " " << c.Count;
 }
 
 TEST_F(MessagesTest, TheDefaultFileFollowsItsPathWhileTheLocaleFilesWaitForAReload) {

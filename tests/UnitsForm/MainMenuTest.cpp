@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "CustomGraphicVCL/CGFonts.h"
@@ -18,9 +20,12 @@
 #include "UnitsForm/ProjectPages.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Format.h"
 #include "core/SysUtils.h"
 #include "core/Threads.h"
 #include "platform/MessageLoop.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/screens/MenuFixture.h"
 
 namespace {
@@ -116,10 +121,56 @@ TEST_F(MainMenuTest, AScenarioEditorThatCannotStartIsOnePlainLineWithTheReason) 
   Pump();
   ASSERT_TRUE(fMain->ErrorVisible());
   const std::string shown = fErrorMsg->L_Text->Caption();
-  EXPECT_NE(shown.find(TForm_MainMenu::kEditor), std::string::npos) << shown;
+  // The program's name and the reason; the folder it was looked for in is not the player's news.
+  EXPECT_TRUE(shown.starts_with(std::string(TForm_MainMenu::kEditor) + ": ")) << shown;
+  EXPECT_EQ(shown.find(std::filesystem::current_path().string()), std::string::npos) << shown;
   EXPECT_NE(shown.find(SysErrorMessage(ENOENT)), std::string::npos) << shown;
   EXPECT_EQ(shown.find_first_of("\r\n"), std::string::npos) << "one line: " << shown;
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+}
+
+// Where no program opens web pages, each web link says so rather than blame its address.
+TEST_F(MainMenuTest, AWebLinkWithoutAProgramToOpenItSaysThatNoneWasFound) {
+  const TTempDir nothing;
+  const TScopedEnv path("PATH", nothing.Path().string());
+  const std::string none = FormatDataText(GetTextFromFile("[Window_ErrorMsg].NoWebOpener"), "");
+  Form_MainMenu->ShowNewVersionMessage();
+  struct TCase {
+    const char* Name;
+    TCGButton* Opens;  // the page the link stands on; none for the menu's own
+    std::function<TCGControl*()> Link;
+    std::string Address;
+  };
+  const std::vector<TCase> cases = {
+      {"the other project", Form_MainMenu->BTN_MyOtherProjects, [] { return Form_OtherProjects->Img_OtherProject; },
+       TForm_OtherProjects::kOtherProjectUrl},
+      {"a video", Form_MainMenu->BTN_HelpProject, [] { return Form_HelpProject->Img_Videos[2]; }, "https://"},
+      {"the new version", nullptr, [] { return Form_MainMenu->L_Update; }, TForm_MainMenu::kCommunityUrl},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string shown;
+    const auto click = [&] {
+      PostClick(*c.Link());
+      AfterNextPass([&] {
+        ASSERT_TRUE(fMain->ErrorVisible());
+        shown = fErrorMsg->L_Text->Caption();
+        PostClick(*fErrorMsg->BTN_Next);
+        if (c.Opens) AfterNextPass([this] { PostKey(VK_ESCAPE); });
+      });
+    };
+    if (c.Opens) {
+      PostClick(*c.Opens);
+      AfterNextPass(click);
+    } else {
+      click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !shown.empty() && !fMain->ErrorVisible() && fMain->CurrentDialogIs(Form_MainMenu); }));
+    EXPECT_TRUE(shown.starts_with(none)) << shown;
+    EXPECT_NE(shown.find(c.Address), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(SysErrorMessage(ENOENT)), std::string::npos) << shown;
+    EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+  }
 }
 
 TEST_F(MainMenuTest, ExitAsksTheWindowToCloseAndTheProgramEnds) {

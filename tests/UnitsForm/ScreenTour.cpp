@@ -339,6 +339,8 @@ void TScreenTour::BeginSinglePlayersGame() {
   const auto wardens = std::find(groups.begin(), groups.end(), "wardens");
   ASSERT_NE(wardens, groups.end());
   Form_Scenario_Settings->Logo_GroupClick(screentour::GroupLogo(static_cast<std::int32_t>(wardens - groups.begin())));
+  // The first turn shows the first day's news.
+  WhenRead(Window_Event, [] { Window_Event->BTN_NextClick(nullptr); });
   Form_Scenario_Settings->BTN_NextClick(nullptr);
   ASSERT_TRUE(PumpUntil(screentour::PlayersTurnOnTheWorld)) << "the player's first turn did not come";
   ASSERT_EQ(screentour::Player().Identificator(), "wardens");
@@ -372,6 +374,7 @@ void TScreenTour::HostWithAPeer() {
 void TScreenTour::BeginHostsGame() {
   // Every slot is a player here, so each turn begins with its window.
   WhenRead(Window_StartStep, [] { Window_StartStep->BTN_NextClick(nullptr); });
+  WhenRead(Window_Event, [] { Window_Event->BTN_NextClick(nullptr); });
   Form_Scenario_Settings->BTN_NextClick(nullptr);
   ASSERT_TRUE(PumpUntil(screentour::PlayersTurnOnTheWorld)) << "the host's first turn did not come";
 }

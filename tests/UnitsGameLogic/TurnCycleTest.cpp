@@ -412,6 +412,7 @@ struct TUpkeepCase {
   TRecruits TroopsAfter;
   std::int32_t FoodAfter;
   std::int32_t Left;
+  const char* Log = "";  // the log line of the deserters
 };
 
 class UpkeepTest : public TurnCycleTest, public testing::WithParamInterface<TUpkeepCase> {};
@@ -438,16 +439,19 @@ TEST_P(UpkeepTest, FoodFeedsTheTroopsRankByRankOrOneUnitLeaves) {
   // The log tells the fraction that played (the slot's wardens) of its deserters only.
   EXPECT_EQ(applied->NeedAddToLog(), c.Left > 0 && c.Fraction == kWardens);
   if (c.Left > 0) {
-    EXPECT_EQ(applied->GetMessage(), std::to_string(c.Left) + " fighters deserted.");
+    EXPECT_EQ(applied->GetMessage(), c.Log);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Food, UpkeepTest,
-    testing::Values(TUpkeepCase{"TwoVeteransNeedSixOfFive", kWardens, 1, {{0, 0, 2, 0}}, 5, {{0, 0, 1, 0}}, 5, 1},
+    testing::Values(TUpkeepCase{"TwoVeteransNeedSixOfFive", kWardens, 1, {{0, 0, 2, 0}}, 5, {{0, 0, 1, 0}}, 5, 1,
+                                "1 fighter deserted."},
                     TUpkeepCase{"TwoVeteransEatSix", kWardens, 1, {{0, 0, 2, 0}}, 6, {{0, 0, 2, 0}}, 0, 0},
-                    TUpkeepCase{"LowerRanksEatFirst", kWardens, 1, {{3, 1, 0, 0}}, 4, {{3, 0, 0, 0}}, 1, 1},
-                    TUpkeepCase{"EachStarvingRankLosesOne", kWardens, 6, {{1, 0, 0, 2}}, 0, {{0, 0, 0, 1}}, 0, 2},
+                    TUpkeepCase{"LowerRanksEatFirst", kWardens, 1, {{3, 1, 0, 0}}, 4, {{3, 0, 0, 0}}, 1, 1,
+                                "1 fighter deserted."},
+                    TUpkeepCase{"EachStarvingRankLosesOne", kWardens, 6, {{1, 0, 0, 2}}, 0, {{0, 0, 0, 1}}, 0, 2,
+                                "2 fighters deserted."},
                     TUpkeepCase{"NoTroopsNoUpkeep", kWardens, 1, {{0, 0, 0, 0}}, 0, {{0, 0, 0, 0}}, 0, 0},
                     TUpkeepCase{"MutantsNeedNoFood", kMutants, 2, {{4, 0, 0, 1}}, 0, {{4, 0, 0, 1}}, 0, 0}),
     [](const testing::TestParamInfo<TUpkeepCase>& AInfo) { return std::string(AInfo.param.Name); });
@@ -809,13 +813,13 @@ TEST_F(EndRoundStepsTest, TheStepsRunInTheirOrderAndTheNextDayFollows) {
   PlayUntilDay(2);
   Settle();
   // Drifters' freedom grows first (leader 10, advisor 5) but stays below half: they desert.
-  // Ashen hold above half; the Mutants have no units.
+  // Ashen hold above half; the Mutants have no units. The story events come as the new day
+  // begins, before its first player: a story event of day 2 is met on day 2.
   EXPECT_EQ(RoundTail(), (std::vector<std::string>{"TEndRoundEventMain",
                                                    "arts drifters",
                                                    "burst",
                                                    "TMutantsInZoneBase",
                                                    "random",
-                                                   "story 0",
                                                    "brain 3",
                                                    "brain 4",
                                                    "leave drifters",
@@ -826,6 +830,7 @@ TEST_F(EndRoundStepsTest, TheStepsRunInTheirOrderAndTheNextDayFollows) {
                                                    "TResourceProcessEventBase Mutants",
                                                    "achievements",
                                                    "TNewDayStarted",
+                                                   "story 0",
                                                    "TFractionStartDayBase wardens"}));
   std::int32_t mutants = 0;
   for (std::int32_t i = 0; i < History().GetCount(); ++i)

@@ -12,6 +12,7 @@
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
 #include "platform/MessageLoop.h"
+#include "services/Global.h"
 #include "tests/support/screens/MenuFixture.h"
 
 namespace {
@@ -53,6 +54,35 @@ TEST_F(DialogStackTest, APushedScreenIsCurrentAndTheOneBelowHiddenOrCoveredWitho
     delete first;
     delete second;
   }
+}
+
+// A window mode chosen in the options changes the scene's size under the open dialogs: they, and
+// the error box over them, stand centred on it again, where they would open now.
+TEST_F(DialogStackTest, OpenDialogsAndTheErrorBoxStayCentredWhenTheSceneChangesItsSize) {
+  TCGScene& scene = *fMain->cgsMainScene;
+  TLoggedScreen* first = Screen("First");
+  first->SetBounds(0, 0, 500, 400);
+  TLoggedScreen* second = Screen("Second");
+  fMain->ShowDialog(first, false, nullptr);
+  fMain->ShowDialog(second, false, nullptr);
+  TGlobal::ShowErrorMessage("over the dialogs");
+  ASSERT_TRUE(fMain->ErrorVisible());
+  for (const TSize size : {TSize{1600, 900}, TSize{1366, 768}}) {
+    SCOPED_TRACE(size.cx);
+    scene.SetBounds(scene.Left(), scene.Top(), size.cx, size.cy);
+    ASSERT_EQ(scene.Width(), size.cx);
+    for (const TCGFrame* frame : std::initializer_list<const TCGFrame*>{first, second, fErrorMsg}) {
+      EXPECT_EQ(frame->Left(), (scene.Width() - frame->Width()) / 2) << frame->Name();
+      EXPECT_EQ(frame->Top(), (scene.Height() - frame->Height()) / 2) << frame->Name();
+    }
+    EXPECT_EQ(fBackground->BoundsRect(), scene.GetClientRect()) << "aligned to the scene, it fills it";
+  }
+  PostClick(*fErrorMsg->BTN_Next);
+  Pump();
+  fMain->CloseDialog(second);
+  fMain->CloseDialog(first);
+  delete second;
+  delete first;
 }
 
 // What lies under the top dialog takes no click anywhere on the scene, at full size and with the

@@ -610,6 +610,12 @@ def check_map(sc):
     r.seen["map"].update({"Location", "Image", "Zona-TypeLand", "TypeArts", "Links.Count", "Icons"})
 
 
+def _check_count_picture(sc, where, sec, t):
+    """A window that shows a count of no good says what it counts by its picture."""
+    if t in K.COUNTED_WITHOUT_GOOD and not (sec.get("TargetResourceImg") or "").strip():
+        sc.report.add(where, "[%s] shows a count of %s without a picture: no TargetResourceImg" % (sec.name, t))
+
+
 def check_events(sc):
     r = sc.report
     rel = "events_story.ini"
@@ -623,6 +629,7 @@ def check_events(sc):
         t = K._type_name(sec.get("Type"))
         if t:
             r.seen["story-types"].add(t)
+        _check_count_picture(sc, sc.where(rel), sec, t)
         for key, types in K.STORY_ONLY_FOR.items():
             if sec.get(key) is not None and t not in types:
                 r.add(sc.where(rel), "[%s] %s is not read for %s" % (sec.name, key, t))
@@ -638,6 +645,7 @@ def check_events(sc):
         t = K._type_name(sec.get("Type"))
         if t in K.RANDOM_FORBIDDEN:
             r.add(sc.where(rrel), "Exception_5: random events cannot have the type %s" % t)
+        _check_count_picture(sc, sc.where(rrel), sec, t)
         if t in K.RANDOM_COUNT_TYPES and read_int(sec.get("CountMax"), 0) < read_int(sec.get("CountMin"), 0):
             r.add(sc.where(rrel), "CountMax below CountMin")
     for i in range(10):
@@ -949,7 +957,7 @@ MAP_KEY = re.compile(r"\[(Territories\.Name\]\.Zona\d+|Locations\.[^\]]+\]\.Name
                      re.I)
 GROUP_ENTRIES = ["DiplomacyText-" + e for e in K.DIPLOMACY_ENTRIES] + \
     ["Text-End-%s-%s" % (r, e) for r in K.REASONS for e in ("Victory", "Lose")]
-ENGINE_FOLD = {k.casefold(): v for k, v in TK.ENGINE_TEXTS.items()}
+ENGINE_FOLD = {k.casefold(): v for k, v in list(TK.ENGINE_TEXTS.items()) + list(TK.COUNT_FORMS.items())}
 
 
 def text_signature(key):
@@ -1022,7 +1030,8 @@ def check_locale_parity(data_dir, report):
                 rel = "%s/%s" % (where, name)
                 for fold in english.keys() - texts.keys():
                     report.add(rel, "no text for %s" % english[fold][0])
-                for fold in texts.keys() - english.keys():
+                forms = {("%s.%s" % (k, f)).casefold() for k in TK.COUNT_TEXTS for f in TK.plural_forms(folder.name)}
+                for fold in texts.keys() - english.keys() - forms:
                     report.add(rel, "%s is not in the English file" % texts[fold][0])
                 for fold in sorted(english.keys() & texts.keys()):
                     want = TK.format_specifiers(english[fold][1])
@@ -1030,6 +1039,21 @@ def check_locale_parity(data_dir, report):
                     if want != have:
                         report.add(rel, "%s has the specifiers [%s], the English text [%s]"
                                    % (texts[fold][0], " ".join(have), " ".join(want)))
+
+
+def check_count_forms(data_dir, report):
+    """The engine's texts that tell a count have, in every locale, the forms its language
+    gives them, formatted as the text itself."""
+    for path in sorted(Path(data_dir).glob("locale/*/messages.csv")):
+        texts = {k.casefold(): t for k, t in load_language_file(path)[0]}
+        rel = path.relative_to(data_dir).as_posix()
+        for key in TK.COUNT_TEXTS:
+            for form in TK.plural_forms(path.parent.name):
+                text = texts.get(("%s.%s" % (key, form)).casefold())
+                if text is None:
+                    report.add(rel, "no form %s of %s" % (form, key))
+                elif TK.format_specifiers(text) != TK.format_specifiers(texts.get(key.casefold(), "")):
+                    report.add(rel, "the form %s of %s has other specifiers than the text" % (form, key))
 
 
 def _find_locale(folder, user, default):

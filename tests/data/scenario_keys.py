@@ -282,6 +282,10 @@ STORY_ONLY_FOR = {"Icon": ["MCMove", "MCAttack"], "CountResources": RESOURCE_COU
 RANDOM_FORBIDDEN = ["Info", "ChangeZonaOwner", "AvailableAdvisor", "MCMove", "MCAttack", "CheckBuilding"]
 RANDOM_COUNT_TYPES = ["RemoveResources", "AddMutantsActive", "RemoveArmor", "RemoveWeapon", "AddResources",
                       "RemoveMutantsActive", "AddArmor", "AddWeapon", "ChangeIdeologyPercent"]
+# The types whose event window shows a count of something that is no good (units, mutants,
+# their activity, an ideology's share): its picture must come from "TargetResourceImg".
+COUNTED_WITHOUT_GOOD = ["AddUnits", "RemoveUnits", "MCAttack", "AddMutants", "RemoveMutants", "AddMutantsActive",
+                        "RemoveMutantsActive", "ChangeIdeologyPercent"]
 RANDOM = dict(EVENT_COMMON, CountMin=("count", _typed(RANDOM_COUNT_TYPES)),
               CountMax=("count", _typed(RANDOM_COUNT_TYPES)))
 

@@ -90,6 +90,11 @@ class LanguageFiles(unittest.TestCase):
         C.check_locale_parity(DATA, report)
         self.assertEqual([], report.problems)
 
+    def test_texts_that_tell_a_count_have_the_forms_of_their_language(self):
+        report = C.Report()
+        C.check_count_forms(DATA, report)
+        self.assertEqual([], report.problems)
+
     def test_every_english_file_has_its_russian_translation(self):
         english = sorted(p.relative_to(DATA).as_posix() for p in DATA.rglob("locale/enus/*.csv"))
         russian = sorted(p.relative_to(DATA).as_posix().replace("/ruru/", "/enus/")
@@ -333,6 +338,22 @@ class Generated(unittest.TestCase):
                 self.assertEqual(len(paths), len(contents), "two pictures are the same")
         self.assertEqual((25, 25), pictures.png_size(files["gfx/interface/world/incognito-mapicon.png"]))
 
+    def test_tutorial_maps_frame_the_zones_as_the_scenario_starts(self):
+        # the map page of a tutorial shows the statuses its player meets on the first day: the
+        # green ring of an ally only where the scenario gives the player one, the red frame of
+        # its enemies (a page once framed an enemy as an ally)
+        ally_ring, enemy_frame = (70, 200, 84), (220, 72, 60)
+        for name, picture in ((TUTORIAL, "gfx/tutorial/firststeps-map.png"), (FULL, "gfx/tutorial/map.png")):
+            with self.subTest(scenario=name):
+                sc = checked(name)
+                player = C.read_list(sc.settings.get("GroupsForPlayer", ""))[0].casefold()
+                codes = {frozenset(k.casefold().split("-", 1)): v.strip()
+                         for k, v in sc.ini("main.ini").section("Diplomacy").entries}
+                has_ally = any(player in pair and code in ("2", "3") for pair, code in codes.items())
+                colours = _colours((DATA / picture).read_bytes())
+                self.assertEqual(has_ally, ally_ring in colours)
+                self.assertIn(enemy_frame, colours)
+
     def test_pictures_show_the_transparency_they_are_drawn_with(self):
         # a palette picture with transparency whose bottom-left pixel is opaque shows its clear
         # parts opaque (the grid's frames made the fraction logos black squares that way)
@@ -473,6 +494,23 @@ def _screen_pictures(interface):
     return named
 
 
+def _colours(png):
+    """The colours (r, g, b) of a generated picture's pixels."""
+    ihdr, plte, raw = pictures.png_content(png)
+    w, h, kind = int.from_bytes(ihdr[:4], "big"), int.from_bytes(ihdr[4:8], "big"), ihdr[9]
+    channels = {2: 3, 3: 1, 6: 4}[kind]
+    stride = w * channels + 1
+    found = set()
+    for y in range(h):
+        row = raw[y * stride + 1:(y + 1) * stride]
+        for x in range(w):
+            if kind == 3:
+                found.add(tuple(plte[3 * row[x]:3 * row[x] + 3]))
+            else:
+                found.add(tuple(row[x * channels:x * channels + 3]))
+    return found
+
+
 def _alphas(png):
     """(as drawn, as the game shows it): rows of each pixel's opacity. The game keeps the alpha
     of a picture with an alpha channel, keys a palette picture with transparency by the colour
@@ -541,6 +579,10 @@ OMISSIONS = [
     ("a face folder without pictures",
      lambda d: _edit(d / S / "groups/wardens.ini", "UnitWayFace=gfx\\units\\wardens", "UnitWayFace=gfx\\units\\none"),
      "UnitWayFace: no picture in the folder gfx\\units\\none"),
+    ("an event's count without its picture",
+     lambda d: _edit(d / S / "events_story.ini", "TargetResourceImg=gfx\\events\\targets\\troops.png\nShowForOwner=True\n"
+                                                  "SoundFXForOwner=True\n", "ShowForOwner=True\nSoundFXForOwner=True\n"),
+     "vurnbasin/events_story.ini: [reinforcements] shows a count of AddUnits without a picture"),
     ("a story event without its zone",
      lambda d: _edit(d / S / "events_story.ini", "InvasionUnit4=0\nZona=10\n", "InvasionUnit4=0\n"),
      "vurnbasin/events_story.ini [brood_swarm]: missing required key Zona"),

@@ -977,5 +977,20 @@ for _key, _args in (
     ('[fMain].ConnectToNewServer.Confirm', None),
     ('[fMain].NoOpenGL', None),
     ('[fMain].NoOpenGLDriver', None),
+    ('[Window_ErrorMsg].NoWebOpener', 's'),
 ):
     ENGINE_TEXTS[_key] = _args
+
+# Texts that tell a count, and the forms of them that languages give: the key followed by "."
+# and the form the count takes in the player's language ("One", and in Russian "Few" for 2 to 4),
+# else the key's own text (FileManagerUtils/Messages.h, PluralForm). A form is formatted as its
+# key is.
+COUNT_TEXTS = ("[GameLog].LT_17", "[Form_PsyControl].LT_3", "[Form_Buildings].FHint1", "[Form_AmmoUp].LHint_1")
+PLURAL_FORMS = {"en": ("One",), "ru": ("One", "Few")}
+COUNT_FORMS = {"%s.%s" % (_key, _form): ENGINE_TEXTS[_key]
+               for _key in COUNT_TEXTS for _form in sorted({f for fs in PLURAL_FORMS.values() for f in fs})}
+
+
+def plural_forms(locale):
+    """The forms a locale's language gives a count text ("enus": ("One",))."""
+    return PLURAL_FORMS.get(locale[:2].casefold(), ("One",))

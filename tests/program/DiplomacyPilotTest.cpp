@@ -126,7 +126,7 @@ TEST_F(DiplomacyPilotTest, TheComputersOffersAreAnswerableOnThePlayersTurnAndClo
   BeginGame(pilot, "jtu", "firststeps", "wardens");
   pilot.WaitFor("the tutorial opens at the first turn", TPilot::DialogIsCurrent("Form_Tutorial"))
       .Click("Form_Tutorial.BTN_Back")
-      .WaitFor("the world screen again", TPilot::DialogIsCurrent("Form_World"));
+      .WaitFor("the player's first turn, its news closed", PlayersTurnPastTheNews());
   pilot.Do("the main thread is busy while the computers play", [] {
     const auto click = Form_World->MBTN_Step->OnClick;
     Form_World->MBTN_Step->OnClick = [click](TObject* ASender) {

@@ -471,16 +471,14 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
   EXPECT_TRUE(face.starts_with("gfx\\units\\wardens\\")) << face;
 }
 
-// The first day's log of ferrocove, whose fog is off, ends with its opening: a story event of no
-// zone, which struck no fraction, named by its title alone.
+// The first day's log of ferrocove, whose fog is off, holds its opening at the first turn: a
+// story event of no zone, which struck no fraction, named by its title alone.
 TEST_F(EconomyPilotTest, TheFirstDaysLogNamesTheOpeningByItsTitleAlone) {
   std::string openingRow, openingTitle;
   TPilot pilot(std::chrono::seconds(120));
+  // The story step runs as the first day begins; the first turn replays it.
   BeginGame(pilot, "jorv", "ferrocove", "wardens");
-  // The story step runs at the end of the first day's round.
-  EndTurn(pilot, 2);
   OpenLog(pilot);
-  // Its row stands below the log's visible lines, after the first day's battles.
   pilot.WaitFor("the opening is in the log", [] { return OpeningRow(*Form_World->clGameLog) >= 0; })
       .Do("read the opening's row", [&] {
         const TCGStringGrid& log = *Form_World->clGameLog;

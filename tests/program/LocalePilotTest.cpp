@@ -156,7 +156,7 @@ TEST_F(LocalePilotTest, AnEnglishPlayerMeetsCaptionsAndMessagesInEnglish) {
   EXPECT_EQ(read["title"], "Options");
   EXPECT_EQ(read["on"], "On");
   EXPECT_EQ(read["off"], "Off");
-  EXPECT_TRUE(read["workshop"].ends_with("\rWorkshop")) << read["workshop"];
+  EXPECT_TRUE(read["workshop"].ends_with("\rReworks weapons and armour")) << read["workshop"];
   EXPECT_EQ(read["sum"], "The sum is too large.");
   EXPECT_EQ(read["link"], "Connect to the new host?");
   EXPECT_EQ(read["yes"], "Yes");

@@ -754,7 +754,8 @@ TEST_F(MultiplayerPilotTest, TheHostsPlayerVotesOutAPlayerWhoseWindowRanOutAndAn
         return Network()->PlayerFraction(1) == 1 && Network()->PlayerFraction(2) == 2;
       })
       .Click("Form_Scenario_Settings.BTN_Next")
-      .WaitFor("the host's first turn begins", TPilot::DialogIsCurrent("Window_StartStep"))
+      // The first day's news shows over the start of the turn.
+      .WaitFor("the host's first turn begins", [] { return !DismissNews() && TPilot::DialogIsCurrent("Window_StartStep")(); })
       .Click("Window_StartStep.BTN_Next")
       // The third player's link breaks; the status window opens by itself and counts his window.
       .Do("the third player's link breaks", [&] { away.Close(); })

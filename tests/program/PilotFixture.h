@@ -305,8 +305,10 @@ protected:
           return lobby->GetActivePlayer() && TGameEngine::Game()->CurrentFraction() == lobby->GetActivePlayerFraction();
         })
         // The program itself closes the loading window and lets the player act; a tutorial
-        // scenario opens its tutorial over the world at the first turn.
+        // scenario opens its tutorial over the world at the first turn. The first day's news,
+        // which shows at the first turn, is closed.
         .WaitFor("the world screen is the game's and the player may act", [] {
+          if (!TPilot::DialogIsCurrent("Form_Tutorial")() && DismissNews()) return false;
           return fMain->GameFrame() == Form_World && !TGameEngine::Lobby()->IsReadOnly() &&
                  !fMain->DialogOpened(Window_LoadingScreen) &&
                  ((Form_World->Visible() && fMain->IsGameNotLocked()) || TPilot::DialogIsCurrent("Form_Tutorial")());

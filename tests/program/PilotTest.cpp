@@ -151,7 +151,11 @@ TEST_F(PilotTest, ClosingTheWindowDuringAGameEndsTheProgramCleanly) {
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of ferrocove begins", [] { BeginLocalGame("jorv", "ferrocove", {0}, false); })
-      .WaitFor("the world screen shows", WorldShown())
+      // The world shows, with or without the first day's news over it.
+      .WaitFor("the world screen shows", [] {
+        return WorldShown()() || (fMain->GameFrame() == Form_World && Form_World->MapReady() &&
+                                  TPilot::DialogIsCurrent("Window_Event")());
+      })
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
@@ -168,7 +172,8 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
-      .WaitFor("the world screen shows", WorldShown())
+      .WaitFor("the world screen shows, the first day's news closed",
+               [] { return !DismissNews() && WorldShown()() && PlayersTurn(); })
       .Screenshot(shot)
       // Esc opens the in-game menu, which leaves the game once asked; a double click on the
       // answer, its second click on the main menu that the first one brought, leaves it and
@@ -237,14 +242,17 @@ TEST_F(PilotTest, SinglePlayLeadsThroughTheCampaignsAndTheScenarioSettingsToTheG
       .Screenshot(settings)
       .Do("note the time of the click", [&] { next = std::chrono::steady_clock::now(); })
       .Click("Form_Scenario_Settings.BTN_Next")
+      // The world shows under the first day's news, which the player closes.
       .WaitFor("the game begins on the world screen", [&] {
-        if (!WorldShown()()) return false;
+        if (!(WorldShown()() || (fMain->GameFrame() == Form_World && Form_World->MapReady() &&
+                                 TPilot::DialogIsCurrent("Window_Event")())))
+          return false;
         shown = std::chrono::steady_clock::now();
         return true;
       })
       .WaitFor("the player's turn is active", [] {
         TLobbyBase* lobby = TGameEngine::Lobby();
-        if (!lobby || TGameEngine::GameLoading()) return false;
+        if (DismissNews() || !lobby || TGameEngine::GameLoading() || !PlayersTurn()) return false;
         TLobbyReadLock lock(*lobby);
         const TGameData* game = TGameEngine::Game();
         return game && lobby->GetActivePlayer() && game->CurrentFraction() == lobby->GetActivePlayerFraction();

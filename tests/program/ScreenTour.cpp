@@ -36,6 +36,7 @@
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/World/EndWindow.h"
+#include "UnitsWindow/World/EventDisplays.h"
 #include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
@@ -51,6 +52,18 @@ namespace screentour {
 // Runs at the next pass of the message loop, outside the pilot's step, as a button's handler
 // runs (a modal screen runs its own loop).
 void Later(std::function<void()> AShow) { TThread::ForceQueue(nullptr, std::move(AShow)); }
+
+// A random event of the player's zone that added ACount of what its window counts.
+struct TCountedRandomEvent : TRandomEvent {
+  TCountedRandomEvent(TFractionData& AFraction, const std::string& AIdentificator, std::int32_t ACount) {
+    FFraction = &AFraction;
+    FZone = AFraction.Zones()[0];
+    for (const auto& info : TGameEngine::Scenario()->RandomEvents())
+      if (info->Identificator() == AIdentificator) FEventInfo = info.get();
+    FProcessed = true;
+    FRealCount = ACount;
+  }
+};
 
 TPilot::TCondition Current(const std::string& AFrame) { return TPilot::DialogIsCurrent(AFrame); }
 
@@ -474,6 +487,17 @@ std::vector<TTourEntry> MakeStops() {
               const TSpecialEventInfo& event = Game().Scenario().SpecialEvents(TSpecialEvents::seBrainPsyWorkEvent);
               Window_Event->InicializationSpecialEvent(event, true, true, 3, "");
               Window_Event->ShowModal(true);
+            },
+            "Window_Event");
+      },
+      clickToWorld("Window_Event.BTN_Next"));
+  // An event whose window counts what no good stands for: its picture says what.
+  add("Window_Event", "volunteers", W::twOpener,
+      [](TPilot& APilot) {
+        OpenWith(
+            APilot, "volunteers join the player",
+            [] {
+              TCountedRandomEvent(Player(), "volunteers", 3).TryShow();
             },
             "Window_Event");
       },

@@ -10,7 +10,8 @@
 //   to a text's measure each way); an axis along which the control
 //   scrolls (a label with scroll bars or automatic scrolling, the width of an edit, a list or
 //   grid with a scroll bar) and a control partly scrolled out of a scroll box are left out.
-// - in English, no text drawn holds a Russian letter or a language key the files lack.
+// - in English, no text drawn holds a Russian letter or a language key the files lack;
+// - no text says one line twice (a building's hover that named the building again as its bonus).
 // The same checks hold for what each item of a screen shows while the mouse rests on it (its
 // hint, a description, a zone's hint on the map, a tooltip), and the tour must have seen one
 // such text of every kind a player reads on hover.
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -191,6 +193,22 @@ void CheckEnglish(const TTourStop& AStop, std::vector<std::string>& AFindings) {
       AFindings.push_back(AStop.Name() + ": " + ControlPath(text.Control, AStop.Frame) + " " + Quoted(text.Text));
 }
 
+// The repetition check: one finding per text with a line it says twice.
+void CheckRepeats(const TTourStop& AStop, std::vector<std::string>& AFindings) {
+  for (const TTourText& text : AStop.Texts) {
+    std::set<std::string> lines;
+    std::string line;
+    std::istringstream in(StringReplace(text.Text, "\r", "\n"));
+    while (std::getline(in, line)) {
+      line = Trim(line);
+      if (line.empty() || lines.insert(FoldCase(line)).second) continue;
+      AFindings.push_back(AStop.Name() + ": " + ControlPath(text.Control, AStop.Frame) + " " + Quoted(text.Text) +
+                          " says \"" + line + "\" twice");
+      break;
+    }
+  }
+}
+
 struct TTourConfig {
   const char* Locale;
   bool Scaled;
@@ -237,7 +255,7 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
   if (kAddressSanitized && (std::string(config.Locale) != "enUS" || config.Scaled))
     GTEST_SKIP() << "one configuration of the tour runs under AddressSanitizer";
   const bool english = std::string(config.Locale) == "enUS";
-  std::vector<std::string> illegible, cut, foreign, visited, hovered;
+  std::vector<std::string> illegible, cut, foreign, repeated, visited, hovered;
   const std::string shots = std::string(TV_BUILD_DIR "/tour/") + config.Locale + (config.Scaled ? "-scaled" : "-full");
   TPilot pilot(std::chrono::seconds(120));
   const int code = Tour(pilot, config.Locale, shots,
@@ -248,7 +266,8 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
                          [&](const TTourStop& AStop) { CheckFits(AStop, cut); },
                          [&](const TTourStop& AStop) {
                            if (english) CheckEnglish(AStop, foreign);
-                         }},
+                         },
+                         [&](const TTourStop& AStop) { CheckRepeats(AStop, repeated); }},
                         kAddressSanitized);
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
@@ -260,6 +279,7 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
   for (const std::string& finding : illegible) ADD_FAILURE() << "does not stand out: " << finding;
   for (const std::string& finding : cut) ADD_FAILURE() << "does not fit: " << finding;
   for (const std::string& finding : foreign) ADD_FAILURE() << "not in English: " << finding;
+  for (const std::string& finding : repeated) ADD_FAILURE() << "says a line twice: " << finding;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ScreenTourTest,

@@ -67,7 +67,7 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
       .Click("Form_Scenarios.BTN_Back")
       .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"));
   ChooseTheFirstGame(pilot)
-      .WaitFor("the first turn begins", PlayersTurn)
+      .WaitFor("the first turn begins, its news closed", PlayersTurnPastTheNews())
       .Do("note the scenario", [&] { scenario = TGameEngine::GetCampaignReadable(); })
       // The pointer on the right border scrolls; on the map it stops.
       .Hover("Form_World.Border_Right")
@@ -140,7 +140,7 @@ TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
   TPilot pilot(std::chrono::seconds(600));
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
-      .WaitFor("the first turn begins", PlayersTurn)
+      .WaitFor("the first turn begins, its news closed", PlayersTurnPastTheNews())
       .Do("time the turns", [&] {
         // The click's handler and the bridge's activation, each timed before it runs.
         const auto click = Form_World->MBTN_Step->OnClick;
@@ -194,7 +194,7 @@ TEST_F(TurnsPilotTest, ClosingTheWindowWhileAComputerPlaysEndsTheProgramCleanly)
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
-      .WaitFor("the first turn begins", PlayersTurn)
+      .WaitFor("the first turn begins, its news closed", PlayersTurnPastTheNews())
       .Do("note the end of the turn", [&] {
         const auto click = Form_World->MBTN_Step->OnClick;
         Form_World->MBTN_Step->OnClick = [&ended, click](TObject* ASender) {

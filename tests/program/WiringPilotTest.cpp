@@ -247,8 +247,9 @@ TEST_F(WiringPilotTest, ASpectatorSwitchesToTheExtendedViewAndSeesZoneDetailsAnd
   ChooseGameFromTheMenu(pilot, "Camp_5", "Logo_Group3")
       .WaitFor("the tutorial opens at the first turn", TPilot::DialogIsCurrent("Form_Tutorial"))
       .Click("Form_Tutorial.BTN_Back")
-      .WaitFor("the spectator's map", [] {
-        return TPilot::DialogIsCurrent("Form_World")() && WorldShown()() && Form_World->MBTN_Judge->Showing();
+      .WaitFor("the spectator's map, the first day's news closed", [] {
+        return !DismissNews() && TPilot::DialogIsCurrent("Form_World")() && WorldShown()() &&
+               Form_World->MBTN_Judge->Showing();
       });
   look("plain", plain);
   pilot.Click("Form_World.MBTN_Judge");

@@ -95,7 +95,13 @@ TEST(StartProgram, InheritsNoOpenFilesAndRaisesForAMissingProgram) {
   EXPECT_EQ(StartProgram("/bin/sh", {"-c", probe}, 10000), std::optional<int>(1));
   close(file);
 
-  EXPECT_THROW(StartProgram(dir / "no-such-program", {}, 1000), EOSError);
+  // The program is named by its file name with the reason, not by its folder.
+  try {
+    StartProgram(dir / "no-such-program", {}, 1000);
+    ADD_FAILURE() << "a missing program started";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.Message(), "no-such-program: " + SysErrorMessage(ENOENT));
+  }
   EXPECT_THROW(StartProgram("tessvar-no-such-program", {}, 1000), EOSError);
 }
 

@@ -32,6 +32,41 @@ def _map_icons(map_folder):
     return out
 
 
+# A new game's diplomacy code in "main.ini": -1 always war, 0 war, 1 neutral, 2 ally, 3 always
+# ally, 4 always neutral; a pair the block leaves out is neutral.
+_STATUS_OF_CODE = {-1: "enemy", 0: "enemy", 1: "neutral", 2: "ally", 3: "ally", 4: "neutral"}
+
+
+def _start_map(main, map_folder, zones, own, fog):
+    """The map of a new game as the fraction `own` sees it at the first turn: [(owner, status)]
+    for zones 1..n, the status "own", "enemy", "ally", "neutral" or, under the fog of war,
+    "unseen" for a zone neither its own nor an ally's nor next to one of its own; then the
+    zone of its main base (0 for none)."""
+    codes = {}
+    for key, value in (main.section("Diplomacy").entries if main.section("Diplomacy") else []):
+        first, _, second = key.casefold().partition("-")
+        codes[frozenset((first, second))] = read_int(value, 1)
+    owners = [(main.get("Zona%d" % n, "Owner") or "").casefold() for n in range(1, zones + 1)]
+    links = IniFile.load(map_folder / "links.ini") if (map_folder / "links.ini").exists() else None
+
+    def status(owner):
+        if owner == own:
+            return "own"
+        return _STATUS_OF_CODE.get(codes.get(frozenset((own, owner)), 1), "neutral") if owner else "neutral"
+
+    def linked(n):
+        count = read_int(links.get("Zona-%d" % n, "Count"), 0) if links else 0
+        return [read_int(links.get("Zona-%d" % n, str(k)), 0) for k in range(1, count + 1)]
+
+    out = []
+    for n, owner in enumerate(owners, 1):
+        seen = status(owner)
+        if fog and seen not in ("own", "ally") and not any(0 < z <= zones and owners[z - 1] == own for z in linked(n)):
+            seen = "unseen"
+        out.append((owner, seen))
+    return out, read_int(main.get("MainZoneFraction", own), 0)
+
+
 # The pictures a fraction's troops may be rearmed to wear, two of each rank, in the folder its
 # file names ("UnitWayFace"); the rearm screen browses every picture of that folder.
 FACE_VARIANTS = 2
@@ -102,6 +137,8 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
             for sec in IniFile.load(ini_path).sections:
                 add(sec.get("Icon"), lambda s=Path(media_path(sec.get("Icon") or "x") or "x").stem: world.map_event_icon(s))
                 add(sec.get("Img"), lambda k=sec.name, t=sec.get("Type", ""): scenes.event_picture(k, t))
+                if sec.get("Type") in scenes.COUNTED:
+                    add(sec.get("TargetResourceImg"), lambda w=scenes.COUNTED[sec.get("Type")]: scenes.count_target(w))
     for ini_path in sorted((folder / "specialevents").glob("*.ini")):
         sec = IniFile.load(ini_path).section("main")
         if sec:
@@ -183,6 +220,8 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
         enemy = (settings.get("OwnerFractionOfAbandonedZone") if settings else None) or "mutants"
         groups = (own, enemy.casefold(), players[1] if len(players) > 1 else own)
         icons = _map_icons(Path(data_dir) / "maps" / map_name)
+        fog = (settings.get("FogOfWar", "") if settings else "").strip().casefold() in ("true", "1")
+        start = _start_map(main, Path(data_dir) / "maps" / map_name, len(icons), own, fog) if main else None
         tut = IniFile.load(folder / "tutorial.ini")
         for sec in tut.sections:
             face = sec.get("Face")
@@ -193,4 +232,4 @@ def catalogue(data_dir, folder, map_name, map_colours, media_path, out):
             img = sec.get("Img")
             if img:
                 stem = Path(media_path(img) or "x").stem
-                add(img, lambda s=stem: tutorial.page(tutorial.kind_of(s), map_colours(), icons, groups))
+                add(img, lambda s=stem: tutorial.page(tutorial.kind_of(s), map_colours(), icons, groups, start))

@@ -116,9 +116,28 @@ def event_picture(key, kind):
     return scene(key, sign, mood)
 
 
+# What the window of an event that takes no good counts, by the event's "Type", and the small
+# picture of it its "TargetResourceImg" names.
+COUNTED = {"AddUnits": "troops", "RemoveUnits": "troops", "MCAttack": "troops", "AddMutants": "mutants",
+           "RemoveMutants": "mutants", "AddMutantsActive": "activity", "RemoveMutantsActive": "activity",
+           "ChangeIdeologyPercent": "ideology"}
+_COUNT_SIGNS = {"troops": (lambda g: [(S.person(g, 62, 12), (150, 158, 170)), (S.person(g, 38, 20), S.INK)], "neutral"),
+                "mutants": (S.claws, "bad"),
+                "activity": (lambda g: S.claws(g, (236, 200, 90)), "psy"), "ideology": (badges.manifesto, "neutral")}
+
+
+def count_target(what):
+    """The small picture of what an event counts (troops, mutants, their activity, an ideology's
+    share), like a good's icon."""
+    return _target(*_COUNT_SIGNS[what])
+
+
 def event_target(kind):
     """The small picture of what a special event aims at, like a good's icon."""
-    sign, mood = SPECIAL.get(kind.casefold()) or (S.scroll, "neutral")
+    return _target(*(SPECIAL.get(kind.casefold()) or (S.scroll, "neutral")))
+
+
+def _target(sign, mood):
     side = 100
     u = P.UNIT
     pic = P.Picture(side, side)

@@ -1,8 +1,8 @@
 """Pictures made from a scenario's map, 400 x 300: the tutorial pages, each showing what its
-page teaches on the map (its zone icons, a zone opened with its actions, an attack, diplomacy
-between two fractions, the end of the turn; which one comes from the last word of the
-picture's name, "firststeps-attack" an attack), and the locations' pictures. Integer
-arithmetic only."""
+page teaches on the map (its zone icons as the player sees them at the first turn, a zone
+opened with its actions, an attack, diplomacy between two fractions, the end of the turn; which
+one comes from the last word of the picture's name, "firststeps-attack" an attack), and the
+locations' pictures. Integer arithmetic only."""
 
 from math import isqrt
 
@@ -43,6 +43,13 @@ def _badge(pic, x, y, colour, status, r=12):
     elif status == "ally":
         pic.fill(P.ring(x * u, y * u, (r + 5) * u, (r + 1) * u), OUTLINE)
         pic.fill(P.ring(x * u, y * u, (r + 4) * u, (r + 2) * u), (70, 200, 84))
+    elif status == "unseen":  # the grey badge with a question mark of a zone beyond sight
+        pic.fill(P.disc(x * u, y * u, (r + 1) * u), OUTLINE)
+        pic.fill(P.disc(x * u, y * u, r * u), (96, 98, 104))
+        cell = u * (r // 4)
+        mark = P.letters(x * u - P.text_width("?", cell) // 2, y * u - 7 * cell // 2, "?", cell)
+        pic.fill(mark, (236, 236, 236))
+        return
     elif status == "enemy":
         d = r + 7
         outer = P.polygon([(x * u, (y - d) * u), ((x + d) * u, y * u), (x * u, (y + d) * u), ((x - d) * u, y * u)])
@@ -75,9 +82,21 @@ def _icons_in(icons, left, top, zoom, w, h, margin=24):
             if margin <= (x - left) * zoom < w - margin and margin <= (y - top) * zoom < h - margin]
 
 
-def page(kind, colours, icons, groups):
+def _map_scaled(pic, colours, step, left, top):
+    """The map from its point (left, top), `step` 64ths of a map pixel to a picture pixel, over
+    the whole picture."""
+    mw, mh, rows = colours
+    columns = [min(left + x * step // 64, mw - 1) for x in range(W)]
+    for y in range(H):
+        src = rows[min(top + y * step // 64, mh - 1)]
+        pic.pixels[y * W * 4:(y + 1) * W * 4] = b"".join(bytes(src[sx]) + b"\xff" for sx in columns)
+
+
+def page(kind, colours, icons, groups, start=None):
     """colours: the map as (width, height, rows of (r, g, b)); icons: the zones' icon points
-    on it; groups: the player's fraction, an enemy and another player's fraction."""
+    on it; groups: the player's fraction, an enemy and another player's fraction; start: the
+    zones of a new game as the player sees them ([(owner, status)] by zone, then the zone of
+    the player's main base), which the map's page shows round that base."""
     pic = P.Picture(W, H, (14, 16, 20))
     own, enemy, ally = (emblems.fraction_colour(name) for name in groups)
     mw, mh, _ = colours
@@ -91,6 +110,22 @@ def page(kind, colours, icons, groups):
         _badge(pic, (cx - left) * 2, (cy - top) * 2, own, "own", 16)
         _pointer(pic, (cx - left) * 2 + 8, (cy - top) * 2 + 8)
         _zone_window(pic)
+    elif kind == "map" and start and icons:
+        zones, home = start
+        # The whole map where it shows at half its size or more, else the land round the base at
+        # half its size.
+        step = min(max(-(-mw * 64 // W), -(-mh * 64 // H), 64), 128)
+        hx, hy = icons[home - 1] if 0 < home <= len(icons) else icons[len(icons) // 2]
+        left = min(max(hx - W * step // 128, 0), max(mw - W * step // 64, 0))
+        top = min(max(hy - H * step // 128, 0), max(mh - H * step // 64, 0))
+        _map_scaled(pic, colours, step, left, top)
+        points = [((x - left) * 64 // step, (y - top) * 64 // step) for x, y in icons]
+        inside = [n for n, (x, y) in enumerate(points) if 12 <= x < W - 12 and 12 <= y < H - 12]
+        for n in sorted(inside, key=lambda z: z == home - 1):  # the base on top
+            owner, status = zones[n] if n < len(zones) else ("", "neutral")
+            _badge(pic, *points[n], emblems.fraction_colour(owner) if owner else (150, 150, 150), status)
+        if 0 < home <= len(points):
+            _pointer(pic, points[home - 1][0] + 10, points[home - 1][1] + 10)
     else:
         cx, cy = icons[len(icons) // 2] if icons else (mw // 2, mh // 2)
         left, top = _map_window(pic, colours, cx, cy, 1, 0, 0, W, H)
@@ -166,9 +201,9 @@ def _diplomacy(pic, groups):
     pic.paste(emblems.fraction_logo(other), 266, 50)
     for shape, colour in S.flags(emblems.Grid(90)):
         pic.fill(P.shifted(shape, 155 * u, 52 * u), colour)
-    for i, (status, name) in enumerate((("ally", other), ("neutral", other), ("enemy", enemy))):
-        _badge(pic, 140 + 60 * i, 230, emblems.fraction_colour(name) if status != "neutral" else (150, 150, 150),
-               status)
+    # War, truce, alliance: how the other fraction's icon stands as it moves from one to the next.
+    for i, status in enumerate(("enemy", "neutral", "ally")):
+        _badge(pic, 140 + 60 * i, 230, emblems.fraction_colour(other), status)
 
 
 def _turn(pic, colours, icons):

@@ -150,6 +150,17 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
     EXPECT_FALSE(control->Visible()) << control->Name();
 }
 
+// The booty's caption stands in the booty's panel, clear of the zone's picture and name and their
+// panel above it (it once sat on that panel's corner), over the booty's grid.
+TEST_F(BattleViewTest, TheBootysCaptionStandsClearOfTheZonesPartAboveItsGrid) {
+  const TRect caption = Form_AtackEnd->L_Text2->BoundsRect();
+  const TRect name = Form_AtackEnd->L_Zona_Name->BoundsRect();
+  const TRect grid = Form_AtackEnd->ScrollBox1->BoundsRect();
+  EXPECT_GE(caption.Top, name.Bottom + 12) << "room for the zone panel's frame and the booty panel's";
+  EXPECT_LE(caption.Bottom, grid.Top);
+  EXPECT_GE(caption.Left, grid.Left + 8) << "in from the booty panel's side";
+}
+
 TEST_F(BattleViewTest, ForeignBootyOfABattleNotWonAndGoodsTheScenarioLacksAreReportedAndLeftOut) {
   TBattleResult draw = Won();
   draw.BattleResult = TBattleFinal::brDraw;

@@ -11,6 +11,7 @@
 #include "UnitsForm/Options/OptionsSound.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "audio/MediaPlayer.h"
 #include "platform/Timers.h"
@@ -63,6 +64,12 @@ TEST_F(WorldOptionsTest, TheCountdownHoldsItsLastSecondWhileTheMenuOrATabOverItI
   BeginGame();
   TLobbyBase& lobby = *TGameEngine::Lobby();
   lobby.SetPlayerTimer(1);
+  // The turn's start shows the first day's news; the player closes it.
+  EveryPass([] {
+    if (!fMain->CurrentDialogIs(Window_Event)) return false;
+    Window_Event->BTN_NextClick(nullptr);
+    return true;
+  });
   Form_World->NewPlayerRound();
   ASSERT_EQ(Form_World->TimeToSkip(), 60);
   for (int i = 0; i < 59; ++i) Form_World->tAutoSkipRoundTimer();

@@ -101,7 +101,7 @@ TEST_F(AmmoUpScreenTest, AnUpgradeTakesTheIngredientsAndRebuildsTheListFromTheNe
   SetStock("scrap", 8);
   SetStock("lowparts", 5);
   Form_AmmoUp->Inicialization();
-  EXPECT_EQ(Form_AmmoUp->L_Text3->Caption(), KeyWith("[Form_AmmoUp].LHint_1", {3}));
+  EXPECT_EQ(Form_AmmoUp->L_Text3->Caption(), CountKeyWith("[Form_AmmoUp].LHint_1", 3, {3}));
   EXPECT_EQ(Form_AmmoUp->L_Text5->Caption(), KeyWith("[Form_AmmoUp].LHint_3", {1}));
   Form_AmmoUp->ImgGoodsForUp_OnClick(Icon("supplies"));
   Form_AmmoUp->cgbNextClick(nullptr);
@@ -123,7 +123,7 @@ TEST_F(AmmoUpScreenTest, AnUpgradeTakesTheIngredientsAndRebuildsTheListFromTheNe
   EXPECT_FALSE(Form_AmmoUp->BTN_AmmoUp->Visible());
   EXPECT_FALSE(Form_AmmoUp->ValueCount->Visible());
   EXPECT_TRUE(Listed().empty()) << "the scrap ran short";
-  EXPECT_EQ(Form_AmmoUp->L_Text3->Caption(), KeyWith("[Form_AmmoUp].LHint_1", {1}));
+  EXPECT_EQ(Form_AmmoUp->L_Text3->Caption(), CountKeyWith("[Form_AmmoUp].LHint_1", 1, {1}));
 }
 
 // A receipt of one ingredient shows that ingredient with what the count takes of it, no sum

@@ -26,7 +26,8 @@ class TWorldTest : private TEnglishCommandLine, public TMenuTest {
   ~TWorldTest() override;
 
   // Begins a new game of the campaign "jorv"'s AScenario with one slot per fraction value
-  // (-2 the judge) and waits until the world screen is its base frame and has painted. With
+  // (-2 the judge) and waits until the world screen is its base frame and has painted and, in a
+  // game of one slot, until the first turn has begun and its first day's news is closed. With
   // AComputersPlay the computer fractions take their turns.
   TLocalGameLobby& BeginGame(const std::string& AScenario, const std::vector<std::int32_t>& ASlots,
                              bool AComputersPlay = false);

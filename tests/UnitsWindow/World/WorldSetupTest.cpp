@@ -25,6 +25,7 @@
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MapRenderer.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Format.h"
@@ -290,6 +291,12 @@ class WorldBadIntervalTest : public TWorldTest {
 };
 
 TEST_F(WorldBadIntervalTest, ANegativeChatIntervalReachesTheErrorBoxAndTheProgramGoesOn) {
+  // The first turn's news comes after the error; the player closes it.
+  EveryPass([] {
+    if (!fMain->CurrentDialogIs(Window_Event) || fMain->ErrorVisible()) return false;
+    Window_Event->BTN_NextClick(nullptr);
+    return true;
+  });
   BeginLocalGame("jorv", "ferrocove", {0}, true);
   ASSERT_TRUE(PumpUntil([] { return fMain->ErrorVisible(); }));
   EXPECT_NE(fErrorMsg->L_Text->Caption().find("Range check error"), std::string::npos) << fErrorMsg->L_Text->Caption();

@@ -70,6 +70,12 @@ protected:
 TEST_F(WorldTurnsTest, TheCountdownTicksOnTheClockHoldsInTheOptionsAndEndsTheTurnAtZero) {
   TLocalGameLobby& lobby = BeginGame("ferrocove", {0});
   ASSERT_TRUE(WaitForPlayersTurn());
+  // Each start of a turn on the first day replays its news, which the player closes.
+  EveryPass([] {
+    if (!fMain->CurrentDialogIs(Window_Event)) return false;
+    Window_Event->BTN_NextClick(nullptr);
+    return true;
+  });
   // No player timer: no countdown.
   lobby.SetPlayerTimer(0);
   Form_World->NewPlayerRound();
@@ -164,14 +170,24 @@ TEST_F(WorldTurnsTest, AFractionWithoutMainBaseIsAskedBeforeOneIsChosenForIt) {
 
 // The player may end a turn before the replay has reached the start of that turn (the start
 // reaches the interface before the history keeps it): the next turn goes on with that replay.
+// Here the day's replay stands at its news, before the player's start, when the next turn starts.
 TEST_F(WorldTurnsTest, ATurnStartingWhileTheLastReplayStillRunsContinuesIt) {
   BeginGame("ferrocove", {0});
   ASSERT_TRUE(WaitForPlayersTurn());
   TGameHistoryLog& history = *TGameEngine::Events();
-  // The first turn's replay ran; one asked for again still runs, short of the player's start.
-  history.UpdateGameLog(true, true);
-  history.SetUseAutoPlay(true);
+  bool started = false;
+  EveryPass([&] {
+    if (!fMain->CurrentDialogIs(Window_Event)) return false;
+    if (!started) {
+      started = true;
+      EXPECT_TRUE(history.UseAutoPlay()) << "the replay still runs";
+      EXPECT_NO_THROW(Form_World->NewPlayerRound());
+    }
+    Window_Event->BTN_NextClick(nullptr);
+    return true;
+  });
   EXPECT_NO_THROW(Form_World->NewPlayerRound());
+  EXPECT_TRUE(started);
   EXPECT_FALSE(fMain->ErrorVisible());
   // It ran to the player's start of today and stopped there.
   EXPECT_FALSE(history.UseAutoPlay());
@@ -198,9 +214,9 @@ TEST_F(WorldTurnsTest, AnActivationThatComesWhileTheGameClosesStartsNoTurn) {
   TGameEngine::SetGameClosing(false);
   EXPECT_EQ(Form_World->clGameLog->RowCount(), 0);
   EXPECT_EQ(windows, 0);
-  // The same activation in a running game replays the day into the log.
+  // The same activation in a running game replays the day, its news shown again.
   Form_World->NewPlayerRound();
-  EXPECT_GT(Form_World->clGameLog->RowCount(), 0);
+  EXPECT_GT(windows, 0);
 }
 
 // In hot seat the start-of-turn window hands the machine to the next player: the replay, whose
