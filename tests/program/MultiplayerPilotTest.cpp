@@ -81,8 +81,8 @@ constexpr const char* kPassword = "secret";
 // The network game stands at this day's start once four days are played: three more after the
 // second cut.
 constexpr std::int32_t kNetworkLastDay = 5;
-// The story of ferrocove's first night, which every player's second turn opens with.
-constexpr const char* kFirstNightsStory = "Fog over the cove";
+// The story of ferrocove's first day, which every player's first turn opens with.
+constexpr const char* kFirstDaysStory = "Fog over the cove";
 // The players of the hot seat, one for each slot a game may have.
 constexpr std::int32_t kHotSeatPlayers = 8;
 const std::array<std::string, kHotSeatPlayers> kHotSeatNames = {"Ann", "Bob", "Cid", "Dee", "Eve", "Fay", "Gus", "Hal"};
@@ -854,8 +854,9 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .WaitFor("the world screen shows", [] { return fMain->GameFrame() == Form_World && Form_World->MapReady(); });
   // Cut in the player's own turn, once he may act in it, while he hires in a zone of his over
   // its zone menu: both screens read the game the rejoin replaces, and close with it. He ends
-  // the turn after the return.
-  seen.StartTurn(pilot, "the first day");
+  // the turn after the return. The turn opens with the first day's story, though the game came
+  // to this program as a save.
+  StartTurnWithStory(pilot, seen, kFirstDaysStory, storyShown);
   pilot.WaitFor("the player may act", PlayersTurnPastTheNews())
       .ClickAt("Form_World.oglWorldMap", "click a zone of his", [](const TControl& AMap) { return ZoneOnMap(ZoneOf(1))(AMap); })
       .WaitFor("the zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
@@ -876,11 +877,10 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Type("Form_Chat.E_Message", "my first day is over")
       .Click("Form_Chat.BTN_Send")
       .Click("Form_Chat.BTN_Back");
-  // Cut in the host's turn. The next turn opens with the night's story, as if nothing had been
-  // cut, and the turns after it take the player's acts.
+  // Cut in the host's turn. The next turn starts as if nothing had been cut, and the turns after
+  // it take the player's acts.
   rejoin(2);
-  StartTurnWithStory(pilot, seen, kFirstNightsStory, storyShown);
-  seen.EndTurn(pilot, "the second day");
+  seen.PlayTurn(pilot, "the second day");
   seen.PlayTurn(pilot, "the third day");
   // A zone of his offers its actions.
   seen.StartTurn(pilot, "the fourth day");

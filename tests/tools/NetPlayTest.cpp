@@ -318,7 +318,9 @@ private:
     return true;
   }
   void Run() {
-    std::optional<TClock::time_point> heldUntil;
+    // After a cut, links accepted before heldUntil wait for it.
+    TClock::time_point heldUntil{};
+    bool holding = false;
     while (true) {
       std::optional<std::chrono::milliseconds> cut;
       bool fromHost = false, fromClient = false;
@@ -340,9 +342,10 @@ private:
         }
         FLinks.clear();
         heldUntil = TClock::now() + *cut;
+        holding = true;
       }
-      if (heldUntil && TClock::now() >= *heldUntil) {
-        heldUntil.reset();
+      if (holding && TClock::now() >= heldUntil) {
+        holding = false;
         for (int held : std::exchange(FHeld, {})) Forward(held);
       }
       std::vector<pollfd> fds = {{FWake[0], POLLIN, 0}, {FListen, POLLIN, 0}};
@@ -352,7 +355,7 @@ private:
         fds.push_back({host, static_cast<short>(fromHost ? 0 : POLLIN), 0});
       }
       const int timeout =
-          heldUntil ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(*heldUntil - TClock::now()).count()) + 1
+          holding ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(heldUntil - TClock::now()).count()) + 1
                     : -1;
       if (poll(fds.data(), fds.size(), timeout) < 0) continue;
       if (fds[0].revents) {
@@ -362,7 +365,7 @@ private:
       if (fds[1].revents) {
         const int client = accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) {
-          if (heldUntil)
+          if (holding)
             FHeld.push_back(client);
           else
             Forward(client);

@@ -79,6 +79,9 @@ protected:
   // first turn; the local game is left again.
   std::vector<std::uint8_t> HostsNewGame() {
     TLocalGameLobby& lobby = BeginGame("vurnbasin", {kHostFraction, kClientFraction});
+    // The options the game was begun with, which the host tells a joining player.
+    FSettings.EnableStoryEvents = lobby.EnableStoryEvents();
+    FSettings.EnableRandomEvents = lobby.EnableRandomEvents();
     std::vector<std::uint8_t> state;
     {
       TLobbyWriteLock lock(lobby, "test");
@@ -119,6 +122,7 @@ protected:
     players.Data = {{0, kHostFraction, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
                     {kClientId, kClientFraction, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Client"}};
     FHost.SendRecord(LOBBY_PlayersChanged, players);
+    FHost.SendRecord(LOBBY_ChangeSettings, FSettings);
     FHost.Send(LOBBY_GameBegin);
     FHost.Send(LOBBY_SaveData, AState);
     ASSERT_TRUE(PumpUntil([] {
@@ -150,6 +154,7 @@ protected:
   static TFractionData* FractionAt(std::int32_t AIndex) { return TGameEngine::Game()->GetFractionData(AIndex); }
 
   TFakePeer FHost;
+  TLobbySettings FSettings;
 };
 
 TEST_F(NetworkOfferTest, AHostsOfferOnTheFirstDayReachesTheClientAtTheStartOfItsFirstTurn) {
