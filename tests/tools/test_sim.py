@@ -338,6 +338,12 @@ class PlayForm(unittest.TestCase):
                 self.assertEqual(["days played: %d (day 1 to day %d)" % (last - 1, last - 1),
                                   "end: the game ended on day %d: defeat by the day limit" % last], out[-3:-1])
 
+    def test_the_eight_fractions_of_the_broken_moot_play_a_whole_game(self):
+        code, out, err = play("vurnmoot", 1, 400)
+        self.assertEqual((0, ""), (code, err))
+        self.assertEqual(["days played: 109 (day 1 to day 109)",
+                          "end: the game ended on day 110: defeat by an event flag"], out[-3:-1])
+
     def test_a_saved_and_loaded_game_goes_on_as_the_game_played_straight(self):
         # The digest covers the whole history, of which a save holds yesterday and today only
         # (docs/ARCHITECTURE.md); the game state, the seed and the saved history must match.
