@@ -33,10 +33,15 @@ TLocalGameLobby& TWorldTest::BeginGame(const std::string& AScenario, const std::
   EveryPass([news] {
     if (!*news || !fMain) return false;
     // The first turn begun, its replay run and nothing over the world: the news is over.
-    const TLobbyBase* lobby = TGameEngine::Lobby();
+    TLobbyBase* lobby = TGameEngine::Lobby();
     TGameHistoryLog* history = TGameEngine::Events();
-    if (lobby && !lobby->IsFirstLoad() && history && history->State() == TSyncThreadState::stsDefault &&
-        fMain->CurrentDialogIs(Form_World)) {
+    // A client's lobby thread marks the first load under the lobby's lock.
+    const auto firstLoad = [lobby] {
+      TLobbyReadLock lock(*lobby);
+      return lobby->IsFirstLoad();
+    };
+    if (lobby && history && history->State() == TSyncThreadState::stsDefault && fMain->CurrentDialogIs(Form_World) &&
+        !firstLoad()) {
       *news = false;
       return false;
     }
