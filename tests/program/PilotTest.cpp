@@ -222,6 +222,9 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
   TOptionsFrame frameless, framelessAnew, framed, framedAnew;
   // A user's slow double click: the way back to the menu fits in it also on a loaded machine.
   const TScopedEnv slowDoubleClicks("SDL_MOUSE_DOUBLE_CLICK_TIME", "5000");
+  // The player left the framed window a row taller than the layout: the options over the world
+  // open with odd margins, which the change of size once left a pixel off the middle.
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=701\r\n");
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
@@ -254,7 +257,7 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
 
   const TPicture world = Shot(shot);
   ASSERT_EQ(world.Width(), 1280);
-  ASSERT_EQ(world.Height(), 700);
+  ASSERT_EQ(world.Height(), 701);
   // The map fills the view below the bar: hardly any of it is the black of an empty scene.
   EXPECT_LT(CountNear(world, Bounds(200, 200, 800, 400), {0, 0, 0}), 800 * 400 / 20) << "the map";
   // The bar's values are light text on the dark bar.
@@ -263,9 +266,9 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
   EXPECT_GT(CountNear(world, Bounds(900, 5, 375, 50), {120, 132, 146}), 200) << "the toolbar";
 
   // The offscreen display is 768 rows high: without a frame the scene is, and the world shows
-  // below the options (the driver draws only the window's first 700 rows, the lower ones here).
+  // below the options (the driver draws only the window's first 700 rows, the lowest ones).
   EXPECT_EQ(frameless.Scene, TSize(1280, 768));
-  EXPECT_EQ(framed.Scene, TSize(1280, 700));
+  EXPECT_EQ(framed.Scene, TSize(1280, 701));
   for (const auto& [changed, anew, name] : {std::tuple{&frameless, &framelessAnew, "without a frame"},
                                             std::tuple{&framed, &framedAnew, "with a frame"}}) {
     SCOPED_TRACE(name);
