@@ -431,7 +431,9 @@ void TfMain::ScaleScene(std::int32_t AM, std::int32_t AD) {
 }
 
 void TfMain::FormResize() {
-  if (ComponentState().Contains(csDestroying) || !cgsMainScene->HandleAllocated() || FScaling) return;
+  if (ComponentState().Contains(csDestroying) || FScaling) return;
+  CenterOpenDialogs();
+  if (!cgsMainScene->HandleAllocated()) return;
   TPlatformWindow* window = cgsMainScene->Window();
   const bool maximized = window->Maximized();
   TEngineSettings::WriteEngineSettings("Main", "Maximized", maximized);

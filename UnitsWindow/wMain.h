@@ -67,8 +67,9 @@ public:
   // is taken.
   void FormShow();
   void FormHide();
-  // Stores the window's size and state in the settings (the size only of a window in the
-  // windowed mode that is not maximized).
+  // Centres the open dialogs and the error box on the scene's new size, then stores the
+  // window's size and state in the settings (the size only of a window in the windowed mode
+  // that is not maximized).
   void FormResize();
   // Scales the scene and every screen on it by AM / AD; the remembered size stays.
   void ScaleScene(std::int32_t AM, std::int32_t AD);
@@ -113,6 +114,8 @@ public:
   // The top of the stack (the error box, when shown, is not part of it).
   TControl* LastDialog() const;
   void DoCenterDialor(TCGFrame* AFrame);
+  // Every open dialog and the error box where it would open on the scene now.
+  void CenterOpenDialogs();
   // Ends the mouse capture and the keyboard focus inside the scene.
   void ResetCapture();
   // The plain message window, modal; callable from any thread.

@@ -83,11 +83,28 @@ bool TfMain::IsAwaiting() const { return LastDialog() == FEmptyPanel; }
 
 bool TfMain::IsGameNotLocked() const { return FGameFrame && LastDialog() == FGameFrame.Get(); }
 
+namespace {
+
+// AFrame in the middle of AScene; a frame aligned to the scene stays as its alignment has it.
+void CenterOnScene(const TCGScene& AScene, TCGFrame& AFrame) {
+  if (AFrame.Align() != alNone) return;
+  AFrame.SetBounds((AScene.Width() - AFrame.Width()) / 2, (AScene.Height() - AFrame.Height()) / 2, AFrame.Width(),
+                   AFrame.Height());
+}
+
+}  // namespace
+
 void TfMain::DoCenterDialor(TCGFrame* AFrame) {
   AFrame->SetAnchors({});
   AFrame->SetVisible(false);
-  AFrame->SetTop((cgsMainScene->Height() - AFrame->Height()) / 2);
-  AFrame->SetLeft((cgsMainScene->Width() - AFrame->Width()) / 2);
+  CenterOnScene(*cgsMainScene, *AFrame);
+}
+
+void TfMain::CenterOpenDialogs() {
+  // Without anchors a dialog keeps its centre in proportion to the scene, which leaves it a
+  // pixel off the middle where the margins were odd.
+  for (const TActiveDialog& dialog : FActiveDialogs) CenterOnScene(*cgsMainScene, *dialog.FFrame);
+  if (FErrorVisible && fErrorMsg) CenterOnScene(*cgsMainScene, *fErrorMsg);
 }
 
 void TfMain::ResetCapture() { cgsMainScene->ResetCapture(); }

@@ -67,7 +67,8 @@ TEST_F(DialogStackTest, OpenDialogsAndTheErrorBoxStayCentredWhenTheSceneChangesI
   fMain->ShowDialog(second, false, nullptr);
   TGlobal::ShowErrorMessage("over the dialogs");
   ASSERT_TRUE(fMain->ErrorVisible());
-  for (const TSize size : {TSize{1600, 900}, TSize{1366, 768}}) {
+  // The last size leaves odd margins, which the anchors alone once left a pixel off the middle.
+  for (const TSize size : {TSize{1600, 900}, TSize{1366, 768}, TSize{1365, 767}}) {
     SCOPED_TRACE(size.cx);
     scene.SetBounds(scene.Left(), scene.Top(), size.cx, size.cy);
     ASSERT_EQ(scene.Width(), size.cx);

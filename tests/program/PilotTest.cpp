@@ -2,10 +2,13 @@
 // events into its window under SDL's offscreen driver, and the frames are drawn by Mesa.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -79,6 +82,51 @@ int CountNear(const TPicture& APicture, const TRect& ABounds, std::array<int, 3>
       count += near;
     }
   return count;
+}
+
+// The lower part of the frame that the options open over the in-game menu leave to the world
+// below them once the scene is taller than they are: the bottom row of their controls, their
+// frame and, below, the world.
+struct TOptionsFrame {
+  TSize Scene;
+  TPicture Lower;
+};
+
+// The lower 170 rows of the frame now, with the scene's size.
+TOptionsFrame ReadOptionsFrame() {
+  const TCGScene& scene = *TPilot::Scene();
+  const TSize size{scene.ClientWidth(), scene.ClientHeight()};
+  return {size, TPilot::ReadFrame(Bounds(0, size.cy - 170, size.cx, 170))};
+}
+
+// The first row at which the pictures differ; -1 when they are alike.
+int FirstDifferentRow(const TPicture& A, const TPicture& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height()) return 0;
+  for (int y = 0; y < A.Height(); ++y)
+    if (!std::equal(A.Row(y), A.Row(y) + A.RowSize(), B.Row(y))) return y;
+  return -1;
+}
+
+// The steps that choose a window mode by its radio button ARadio in the video options, open over
+// the in-game menu, and read the frame once the scene has the mode's size (AChanged) and once the
+// options are opened anew from the in-game menu (AReopened); the frame after the change is saved
+// as AShot.
+void ChooseWindowModeInTheGame(TPilot& APilot, const std::string& ARadio, std::int32_t AMode,
+                               TOptionsFrame& AChanged, TOptionsFrame& AReopened, const std::string& AShot) {
+  auto before = std::make_shared<TSize>();
+  APilot.Do("note the scene's size", [before] { *before = ReadOptionsFrame().Scene; })
+      .Click("Form_OptionsVideo." + ARadio)
+      .WaitFor("the window takes mode " + std::to_string(AMode), [before, AMode] {
+        const TCGScene& scene = *TPilot::Scene();
+        return GetVideoSettingsInt() == AMode && TSize(scene.ClientWidth(), scene.ClientHeight()) != *before;
+      })
+      .Do("read the frame after the change", [&AChanged] { AChanged = ReadOptionsFrame(); })
+      .Screenshot(AShot)
+      .Click("Form_OptionsVideo.BTN_Back")
+      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_Options")
+      .WaitFor("the video options are current again", TPilot::DialogIsCurrent("Form_OptionsVideo"))
+      .Do("read the frame of the options opened anew", [&AReopened] { AReopened = ReadOptionsFrame(); });
 }
 
 // Steps that a step adds once it runs come right after it, in their order, before the steps
@@ -166,19 +214,34 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
   const std::string leftShot = TV_BUILD_DIR "/left-by-double-click.png";
   fs::remove(shot);
   fs::remove(leftShot);
+  const std::string framelessShot = TV_BUILD_DIR "/options-in-game-frameless.png";
+  const std::string framedShot = TV_BUILD_DIR "/options-in-game-framed.png";
+  fs::remove(framelessShot);
+  fs::remove(framedShot);
   std::vector<std::string> opened;
+  TOptionsFrame frameless, framelessAnew, framed, framedAnew;
   // A user's slow double click: the way back to the menu fits in it also on a loaded machine.
   const TScopedEnv slowDoubleClicks("SDL_MOUSE_DOUBLE_CLICK_TIME", "5000");
+  // The player left the framed window a row taller than the layout: the options over the world
+  // open with odd margins, which the change of size once left a pixel off the middle.
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini", "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=701\r\n");
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Do("a game of vurnbasin begins", [] { BeginLocalGame("jorv", "vurnbasin", {0}, false); })
       .WaitFor("the world screen shows, the first day's news closed",
                [] { return !DismissNews() && WorldShown()() && PlayersTurn(); })
       .Screenshot(shot)
-      // Esc opens the in-game menu, which leaves the game once asked; a double click on the
-      // answer, its second click on the main menu that the first one brought, leaves it and
-      // nothing more.
+      // Esc opens the in-game menu. The window without a frame chosen in its options, and then
+      // the window with a frame again: the open options stand as they stand when opened anew.
       .Key(VK_ESCAPE)
+      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_Options")
+      .WaitFor("the video options are current", TPilot::DialogIsCurrent("Form_OptionsVideo"));
+  ChooseWindowModeInTheGame(pilot, "RBTN_WindowModeWithoutTitle", 1, frameless, framelessAnew, framelessShot);
+  ChooseWindowModeInTheGame(pilot, "RBTN_WindowMode", 0, framed, framedAnew, framedShot);
+  // The in-game menu leaves the game once asked; a double click on the answer, its second click
+  // on the main menu that the first one brought, leaves it and nothing more.
+  pilot.Click("Form_OptionsVideo.BTN_Back")
       .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
       .Click("Window_Options.BTN_LeaveSession")
       .WaitFor("leaving asks", TPilot::DialogIsCurrent("Window_Dlg"))
@@ -194,13 +257,28 @@ TEST_F(PilotTest, TheWorldScreenShowsTheMapItsIconsAndTheToolbarAndLeavesForTheM
 
   const TPicture world = Shot(shot);
   ASSERT_EQ(world.Width(), 1280);
-  ASSERT_EQ(world.Height(), 700);
+  ASSERT_EQ(world.Height(), 701);
   // The map fills the view below the bar: hardly any of it is the black of an empty scene.
   EXPECT_LT(CountNear(world, Bounds(200, 200, 800, 400), {0, 0, 0}), 800 * 400 / 20) << "the map";
   // The bar's values are light text on the dark bar.
   EXPECT_GT(CountNear(world, Bounds(60, 0, 740, 60), {230, 230, 230}), 100) << "the resource values";
   // The toolbar's buttons stand at the right end of the bar (their frames are grey or gold).
   EXPECT_GT(CountNear(world, Bounds(900, 5, 375, 50), {120, 132, 146}), 200) << "the toolbar";
+
+  // The offscreen display is 768 rows high: without a frame the scene is, and the world shows
+  // below the options (the driver draws only the window's first 700 rows, the lowest ones).
+  EXPECT_EQ(frameless.Scene, TSize(1280, 768));
+  EXPECT_EQ(framed.Scene, TSize(1280, 701));
+  for (const auto& [changed, anew, name] : {std::tuple{&frameless, &framelessAnew, "without a frame"},
+                                            std::tuple{&framed, &framedAnew, "with a frame"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(anew->Scene, changed->Scene);
+    ASSERT_EQ(changed->Lower.Height(), 170);
+    EXPECT_EQ(FirstDifferentRow(changed->Lower, anew->Lower), -1)
+        << "the options after the change differ from those opened anew at that row of the lower 170";
+  }
+  EXPECT_TRUE(fs::exists(framelessShot));
+  EXPECT_TRUE(fs::exists(framedShot));
 }
 
 // The road a player takes to a game: the main menu's "Single player", a campaign (the tutorial gate
