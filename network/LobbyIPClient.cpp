@@ -1084,7 +1084,14 @@ void TLobbyIPClient::ProcessClose() {
   ClearTasks(true);
   // The farewell's connection ends once the farewell is written out, which it is by now unless
   // the host takes nothing; nothing more is read. Nobody waits for the host's answer.
-  if (farewell) FDispatcher->CloseAfterSent(TConnectionData::TClock::now() + FarewellLinger);
+  if (farewell) {
+    // The end asked for here is no error: its report is silenced before the close can come.
+    {
+      std::lock_guard lock(FThreadLock);
+      if (FClientThread) FClientThread->SetOnError(nullptr);
+    }
+    FDispatcher->CloseAfterSent(TConnectionData::TClock::now() + FarewellLinger);
+  }
   FAutoConnector.reset();
   DropClientThread(farewell);
   const std::int32_t mine = FindIndex(ID());
