@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <sstream>
 
 #include "core/WireBytes.h"
@@ -139,11 +141,37 @@ std::vector<std::uint8_t> Pattern(std::size_t ASize, std::uint8_t ASeed) {
   return bytes;
 }
 
-std::uint16_t FreeLoopbackPort() {
+namespace {
+
+// Binds APort (0: one the system chooses) on every IPv4 address; the port bound, 0 when taken.
+std::uint16_t BindAndRelease(std::uint16_t APort) {
   const TSocketHandle socket = SocketOpenStream(false);
   TNetAddress address;
-  EXPECT_EQ(SocketBind(socket, address), 0);
-  EXPECT_EQ(SocketLocalAddress(socket, address), 0);
+  address.Port = APort;
+  std::uint16_t bound = 0;
+  if (SocketBind(socket, address) == 0 && SocketLocalAddress(socket, address) == 0) bound = address.Port;
   SocketClose(socket);
-  return address.Port;
+  return bound;
+}
+
+}  // namespace
+
+std::uint16_t FreeLoopbackPort() {
+  // The system hands the ports of its ephemeral range out by itself (to a connection's own end,
+  // to a listener on port 0), so one chosen there may be taken before the test listens on it, as
+  // a pilot's own connections once did. The port comes from below that range, where only an
+  // explicit bind takes one, from a random start so that tests run side by side part.
+  int low = 0, high = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  constexpr int kSpan = 8000;
+  if (low - kSpan >= 1024) {
+    const int base = low - kSpan;
+    const int start = static_cast<int>(std::random_device{}() % kSpan);
+    for (int i = 0; i < kSpan; ++i)
+      if (const std::uint16_t port = BindAndRelease(static_cast<std::uint16_t>(base + (start + i) % kSpan)))
+        return port;
+  }
+  const std::uint16_t port = BindAndRelease(0);
+  EXPECT_NE(port, 0);
+  return port;
 }

@@ -84,7 +84,7 @@ void ExpectTransportFramesBothWays(TConnectionData& AClient, TRecordingDispatche
 // A loopback address of the family with the port.
 TSockAddr Loopback4(std::uint16_t APort);
 TSockAddr Loopback6(std::uint16_t APort);
-// A port of this machine nobody listens on now (the system chose it for a socket closed again).
+// A port of this machine nobody listens on now, below the range the system hands out by itself.
 std::uint16_t FreeLoopbackPort();
 // Whether this machine can listen and connect on ::1.
 bool HasIPv6Loopback();
