@@ -738,6 +738,18 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
   ASSERT_NE(FCurrent, kDrifters);
   std::atomic<int> activations{0};
   TGlobal::SetPlayerActivation([&] { ++activations; });
+  // The reload ends on the main thread, where it has the screens over the world closed.
+  int reloadsEnded = 0;
+  TGlobal::SetCloseGameScreens([&](TGlobal::TProc AAfterClose) {
+    ++reloadsEnded;
+    AAfterClose();
+  });
+  struct TRestore {
+    ~TRestore() {
+      TGlobal::SetCloseGameScreens([](TGlobal::TProc AAfterClose) { AAfterClose(); });
+      TGlobal::SetPlayerActivation([] {});
+    }
+  } restore;
   struct TCase {
     const char* Name;
     std::int32_t Before;  // the fraction whose turn it was here when the link broke
@@ -762,6 +774,7 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
     // As the end of a turn does before it is sent.
     if (c.Ended) Client().LockPlayer();
     activations = 0;
+    reloadsEnded = 0;
     ASSERT_TRUE(HostLostAndAcceptedAgain());
     ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
     FHost->SendRecord(LOBBY_Info, GoodInfo());
@@ -769,7 +782,7 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
     FHost->Send(LOBBY_SaveData, c.OwnTurnAfter ? FOwnTurn : FState);
     const std::int32_t after = c.OwnTurnAfter ? kDrifters : FCurrent;
     ASSERT_TRUE(NetPumpUntil([&] {
-      return !Client().HasLoader() && Client().IsConnected() &&
+      return reloadsEnded == 1 && !Client().HasLoader() && Client().IsConnected() &&
              UnderReadLock([this] { return History().GetCount(); }) == (c.OwnTurnAfter ? FOwnTurnHistory : FHistory) &&
              UnderReadLock([this] { return Game().CurrentFraction(); }) == after;
     })) << "the game was not reloaded";
@@ -778,7 +791,6 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
     EXPECT_EQ(activations.load(), c.Activations);
     EXPECT_FALSE(Client().IsReadOnly() && c.OwnTurnAfter) << "the turn given takes his acts";
   }
-  TGlobal::SetPlayerActivation([] {});
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
