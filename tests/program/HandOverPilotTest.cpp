@@ -149,8 +149,7 @@ class HandOverPilotTest : public TPilotFixture {
 protected:
   HandOverPilotTest() {
     Folders.WriteFile(Folders.UserFolder() / "settings.ini",
-                      "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n"
-                      "Nickname-Player-1=Joiner\r\n");
+                      PilotSettings("Nickname-Player-1=Joiner\r\n"));
   }
 
   // A second start of the program hands AHost's link over through the socket the running

@@ -116,8 +116,7 @@ class LobbyLeavePilotTest : public TPilotFixture {
 protected:
   LobbyLeavePilotTest() {
     Folders.WriteFile(Folders.UserFolder() / "settings.ini",
-                      "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n"
-                      "Nickname-Player-1=Joiner\r\n");
+                      PilotSettings("Nickname-Player-1=Joiner\r\n"));
   }
   // From the type screen, the player joins AHost, started then, by its address.
   static TPilot& JoinSteps(TPilot& APilot, THost& AHost, const std::string& AName) {

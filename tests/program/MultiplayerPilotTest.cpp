@@ -167,13 +167,6 @@ TDiplomacyStatus Status(std::int32_t AFrom, std::int32_t ATo) {
   return game.GetFractionData(AFrom)->GetDiplomaticStatus(*game.GetFractionData(ATo));
 }
 
-// A piloted program's settings: full size unless AScaleStatus asks otherwise, the tutorial
-// passed; AMore after them.
-std::string PilotSettings(const std::string& AMore = {}, int AScaleStatus = 2) {
-  return "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
-         "\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
-}
-
 class MultiplayerPilotTest : public TPilotFixture {
 protected:
   explicit MultiplayerPilotTest(const std::string& AMore = {}) {

@@ -228,6 +228,13 @@ inline void StockUpForTrade(TFractionData& AFraction) {
   AFraction.AddStock("food", 40);
 }
 
+// A piloted program's settings: full size unless AScaleStatus asks otherwise, the tutorial
+// passed; AMore after them.
+inline std::string PilotSettings(const std::string& AMore = {}, int AScaleStatus = 2) {
+  return "[Main]\r\nScaleStatus=" + std::to_string(AScaleStatus) +
+         "\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n" + AMore;
+}
+
 class TPilotFixture : public testing::Test {
 protected:
   // The display of the offscreen driver is narrower than the layout: shown at full size unless

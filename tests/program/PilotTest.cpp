@@ -464,8 +464,7 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
   const std::string loadedShot = TV_BUILD_DIR "/game-loaded.png";
   fs::remove(shot);
   fs::remove(loadedShot);
-  Folders.WriteFile(Folders.UserFolder() / "settings.ini",
-                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings());
   std::int32_t loadedDay = 0;
   std::string scenario, loadedSays;
   bool loadShown = false, saveShown = false;
@@ -542,8 +541,7 @@ TEST_F(PilotTest, AGameSavedOnItsSecondDayLoadsBackFromTheCampaignsAsItWas) {
 TEST_F(PilotTest, APastedSaveNameIsFilteredAndTheSaveStaysInTheSavesFolder) {
   const std::string pasted = TV_BUILD_DIR "/saves-list-pasted.png", saved = TV_BUILD_DIR "/saves-list-saved.png";
   for (const std::string& shot : {pasted, saved}) fs::remove(shot);
-  Folders.WriteFile(Folders.UserFolder() / "settings.ini",
-                    "[Main]\r\nScaleStatus=2\r\nLastWidth=1280\r\nLastHeight=700\r\n[Stats]\r\nTutorialPassed=True\r\n");
+  Folders.WriteFile(Folders.UserFolder() / "settings.ini", PilotSettings());
   TPilot pilot;
   pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
       .Click("Form_MainMenu.BTN_SinglePlay")
