@@ -153,7 +153,7 @@ constexpr const char* kEconomyShots[] = {
     "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png", "recruiting-second-zone.png",
     "rearm-over-second-recruiting.png", "traders.png", "traders-hover.png", "trading.png", "market.png", "stock.png",
     "workshop-one-ingredient.png", "trading-refusal.png", "trading-after-refusal.png", "diplomacy.png",
-    "diplomacy-money.png", "diplomacy-answer.png", "game-log.png", "raid.png", "raid-end.png"};
+    "diplomacy-money.png", "diplomacy-offered.png", "diplomacy-answer.png", "game-log.png", "raid.png", "raid-end.png"};
 
 TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScreens) {
   for (const char* name : kEconomyShots) fs::remove(Shot(name));
@@ -391,8 +391,10 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the diplomacy again", TPilot::DialogIsCurrent("Form_Diplomacy"))
       .Click("Form_Diplomacy.BTN_Send_Alliance")
       .WaitFor("the offer is made", [] {
-        return Form_Diplomacy->L_Message->Caption() == GetTextFromFile("[Form_Diplomacy].FT_0");
+        return Form_Diplomacy->L_Message->Caption() == GetTextFromFile("[Form_Diplomacy].FT_0") &&
+               TPilot::FrameShowsCaption("Form_Diplomacy.L_Message")();
       })
+      .Screenshot(Shot("diplomacy-offered.png"))
       .Click("Form_Diplomacy.BTN_Back")
       .WaitFor("the zone menu of the drifters' zone", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
