@@ -63,6 +63,12 @@ void Warn(const TFractionData& AFrom, const TFractionData& ATo, std::string_view
        GetTextFromFile(AMessage));
 }
 
+// The battle's result is the attacker's; a defending viewer reads it turned round.
+TBattleFinal SeenBy(TBattleFinal AResult, bool AAttacker) {
+  if (AAttacker || AResult == TBattleFinal::brDraw) return AResult;
+  return AResult == TBattleFinal::brVictory ? TBattleFinal::brDefeat : TBattleFinal::brVictory;
+}
+
 void MoveCameraOnRequest(const TZoneData* AZone) {
   if (AZone && GetManualMoveToZoneBool()) TGlobal::MoveCameraToZone(AZone->ZoneIndex());
 }
@@ -116,7 +122,7 @@ void GetDataForAtackEndForm(const TBattleResult& AResult, bool IsAttack,
   }
   end.Inicialization(IsAttack);
   static constexpr const char* kStatus[] = {"[Form_AtackEnd].FT_2", "[Form_AtackEnd].FT_3", "[Form_AtackEnd].FT_4"};
-  end.L_Status->SetCaption(GetTextFromFile(kStatus[Ord(AResult.BattleResult)]));
+  end.L_Status->SetCaption(GetTextFromFile(kStatus[Ord(battleview::SeenBy(AResult.BattleResult, IsAttack))]));
   end.FreeResourceList();
   if (AResources && AResult.BattleResult != TBattleFinal::brVictory) {
     // A save's or a peer's battle may carry them; they are no booty of this battle.

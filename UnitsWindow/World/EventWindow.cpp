@@ -1,6 +1,9 @@
 // The event window and the display classes of the world's events.
 #include "UnitsWindow/World/EventWindow.h"
 
+#include <string>
+#include <string_view>
+
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -31,6 +34,18 @@ constexpr const char* kActive = ":active:\\";
 TRef<TBilboardObject> Picture(const std::string& AName) {
   if (AName.empty()) return {};
   return GetTexture(AName, {}, kActive);
+}
+
+// An event's description filled with the title of its zone and of the zone's location (both
+// empty without a zone); a text that does not fit them shows as it stands, reported once.
+std::string ZoneDescription(const std::string& AText, const TZoneData* AZone, const std::string& AEvent,
+                            std::string_view AKey) {
+  std::string zone, location;
+  if (AZone) {
+    zone = AZone->ZoneInfo().Title();
+    if (const TLocationInfo* place = AZone->ZoneInfo().Location()) location = place->Title();
+  }
+  return FormatShownText(AText, AEvent, AKey, zone, location);
 }
 
 }  // namespace EventWindow
@@ -126,7 +141,9 @@ void TWindow_Event::InicializationRandomEvent(const TRandomEventBase& AEvent, bo
   const std::string target =
       !info->CustomImage().empty() ? info->CustomImage() : (AEvent.CustomGoods() ? AEvent.CustomGoods()->ImageSource() : "");
   SetTarget(AShowImgResource, target, AEvent.RealCount());
-  L_Event_Desc->SetCaption(info->Description(AShowImgResource));
+  // The event struck one zone, which its text may name as a story event's does.
+  L_Event_Desc->SetCaption(EventWindow::ZoneDescription(info->Description(AShowImgResource), AEvent.Zone(),
+                                                        info->Title(), AShowImgResource ? "Desc-Yes" : "Desc-No"));
   L_Event_Desc->SetVerticalOffset(0);
 }
 
@@ -138,19 +155,8 @@ void TWindow_Event::InicializationStoryEvent(const TStoryEventBase& AEvent, bool
   const std::string target =
       !info->CustomImage().empty() ? info->CustomImage() : (AEvent.CustomGoods() ? AEvent.CustomGoods()->ImageSource() : "");
   SetTarget(AShowImgResource, target, AEvent.RealCount());
-  std::string zone, location;
-  if (const TZoneData* data = AEvent.Zone()) {
-    zone = data->ZoneInfo().Title();
-    if (const TLocationInfo* place = data->ZoneInfo().Location()) location = place->Title();
-  }
-  const std::string text = info->Description(AIsForOwner);
-  try {
-    L_Event_Desc->SetCaption(Format(text, zone, location));
-  } catch (const EConvertError&) {
-    ReportShownTextOnce(text, FormatDataText(GetTextFromFile("[Other].Exception_63"), info->Title(),
-                                             AIsForOwner ? "Desc-Owner" : "Desc-NonOwner"));
-    L_Event_Desc->SetCaption(text);
-  }
+  L_Event_Desc->SetCaption(EventWindow::ZoneDescription(info->Description(AIsForOwner), AEvent.Zone(), info->Title(),
+                                                        AIsForOwner ? "Desc-Owner" : "Desc-NonOwner"));
   L_Event_Desc->SetVerticalOffset(0);
 }
 

@@ -32,6 +32,8 @@ public:
   // AShowImgResource.
   void InicializationSpecialEvent(const TSpecialEventInfo& AEvent, bool AStatus, bool AShowImgResource,
                                   std::int32_t ACount, const std::string& ACustomParam);
+  // A random event, seen by its own fraction; its description is filled with the zone's and the
+  // location's titles, as a story event's is.
   void InicializationRandomEvent(const TRandomEventBase& AEvent, bool AShowImgResource);
   // A story event seen by its own fraction (AIsForOwner) or another; its description is filled
   // with the zone's and the location's titles.

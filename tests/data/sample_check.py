@@ -951,6 +951,7 @@ import text_keys as TK  # noqa: E402
 
 SCENARIO_FORMATS = [
     (re.compile(r"\[StoryEvents\.[^\]]+\]\.Desc-(Owner|NonOwner)", re.I), "ss"),
+    (re.compile(r"\[RandomEvents\.[^\]]+\]\.Desc-(Yes|No)", re.I), "ss"),
     (re.compile(r"\[SpecialEvents\.[^\]]+\]\.Desc-(Yes|No)", re.I), "s"),
 ]
 MAP_KEY = re.compile(r"\[(Territories\.Name\]\.Zona\d+|Locations\.[^\]]+\]\.Name|TypeLands\.[^\]]+\]\.Name)$",

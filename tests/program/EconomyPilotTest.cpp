@@ -4,9 +4,10 @@
 // sale (the count typed, Enter and Esc, a refusal of no count after which the keys go on into
 // the count), the stock under each filter, an ammunition upgrade, money sent and an alliance
 // offered to a computer fraction whose answer is then shown from the game log, and the main base
-// lost to the mutants on day 3, whose raid the log shows on day 4. The zone screens are opened
-// from the zone menu of a click on the map. Each screen's picture is saved into the build folder;
-// nothing of the screen below shows through one. Also the first day's log of ferrocove.
+// lost to the mutants on day 3, whose raid the log shows on day 4 with the player's defeat. The
+// zone screens are opened from the zone menu of a click on the map. Each screen's picture is
+// saved into the build folder; nothing of the screen below shows through one. Also the first
+// day's log of ferrocove.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "SharedGame/GoodsInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsForm/Army/AtackEnd.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
 #include "UnitsForm/Diplomacy/DiplomacyMoney.h"
 #include "UnitsForm/Diplomacy/Market.h"
@@ -151,7 +153,7 @@ constexpr const char* kEconomyShots[] = {
     "rearm-over-recruiting.png", "rearm-face-own.png", "rearm-face-next.png", "recruiting-second-zone.png",
     "rearm-over-second-recruiting.png", "traders.png", "traders-hover.png", "trading.png", "market.png", "stock.png",
     "workshop-one-ingredient.png", "trading-refusal.png", "trading-after-refusal.png", "diplomacy.png",
-    "diplomacy-money.png", "diplomacy-answer.png", "game-log.png", "raid.png"};
+    "diplomacy-money.png", "diplomacy-offered.png", "diplomacy-answer.png", "game-log.png", "raid.png", "raid-end.png"};
 
 TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScreens) {
   for (const char* name : kEconomyShots) fs::remove(Shot(name));
@@ -389,8 +391,10 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .WaitFor("the diplomacy again", TPilot::DialogIsCurrent("Form_Diplomacy"))
       .Click("Form_Diplomacy.BTN_Send_Alliance")
       .WaitFor("the offer is made", [] {
-        return Form_Diplomacy->L_Message->Caption() == GetTextFromFile("[Form_Diplomacy].FT_0");
+        return Form_Diplomacy->L_Message->Caption() == GetTextFromFile("[Form_Diplomacy].FT_0") &&
+               TPilot::FrameShowsCaption("Form_Diplomacy.L_Message")();
       })
+      .Screenshot(Shot("diplomacy-offered.png"))
       .Click("Form_Diplomacy.BTN_Back")
       .WaitFor("the zone menu of the drifters' zone", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
@@ -429,6 +433,13 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
       .Screenshot(Shot("raid.png"))
       .Click("Form_AtackResult.BTN_Next")
       .WaitFor("the battle's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      // The zone fell: its owner reads his defeat, though the raiders won.
+      .WaitFor("the end reads the player's defeat",
+               [] {
+                 return Form_AtackEnd->L_Status->Caption() == GetTextFromFile("[Form_AtackEnd].FT_4") &&
+                        TPilot::FrameShowsCaption("Form_AtackEnd.L_Status")();
+               })
+      .Screenshot(Shot("raid-end.png"))
       .Click("Form_AtackEnd.BTN_Next")
       .WaitFor("back on the map", TPilot::DialogIsCurrent("Form_World"))
       .CloseWindow();

@@ -14,6 +14,7 @@
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -167,7 +168,7 @@ TEST_F(FractionPilotTest, TheTutorialScenarioOpensItsTutorialAtTheFirstTurnAndWh
   fs::remove(Shot("tutorial-first-news.png"));
   fs::remove(Shot("tutorial-diplomacy.png"));
   std::map<std::string, bool> holds;  // each claim of the pages, as the game showed it
-  std::string newsTitle, pageOfDiplomacy, relation;
+  std::string newsTitle, newsText, ownNews, pageOfDiplomacy, relation;
   std::int32_t newsDay = 0, nextDay = 0;
   const auto game = [] { return TGameEngine::Game(); };
   const auto status = [game](const char* AOther) {
@@ -228,12 +229,15 @@ TEST_F(FractionPilotTest, TheTutorialScenarioOpensItsTutorialAtTheFirstTurnAndWh
       .WaitFor("one page back by the key", page(4))
       .Screenshot(Shot("tutorial.png"))
       .Click("Form_Tutorial.BTN_Back")
-      // The first day's news shows at the first turn, on day 1.
+      // The first day's news shows at the first turn, on day 1, with the player's own text.
       .WaitFor("the first day's story shows", [] {
-        return TPilot::DialogIsCurrent("Window_Event")() && TPilot::FrameShowsCaption("Window_Event.L_Event_Title")();
+        return TPilot::DialogIsCurrent("Window_Event")() && TPilot::FrameShowsCaption("Window_Event.L_Event_Title")() &&
+               TPilot::FrameShowsCaption("Window_Event.L_Event_Desc")();
       })
       .Do("read the news", [&] {
         newsTitle = Window_Event->L_Event_Title->Caption();
+        newsText = Window_Event->L_Event_Desc->Caption();
+        ownNews = GetTextFromFile("[StoryEvents.opening].Desc-Owner");
         TLobbyReadLock lock(*TGameEngine::Lobby());
         newsDay = game()->CurrentStep();
       })
@@ -288,6 +292,9 @@ TEST_F(FractionPilotTest, TheTutorialScenarioOpensItsTutorialAtTheFirstTurnAndWh
   EXPECT_NE(pageOfDiplomacy.find("at " + relation), std::string::npos) << relation << ": " << pageOfDiplomacy;
   EXPECT_FALSE(relation.empty());
   EXPECT_EQ(newsTitle, "A first morning at the gate");
+  // The player's own text, which tells how to open the tutorial again.
+  EXPECT_EQ(newsText, ownNews);
+  EXPECT_NE(ownNews.find("opens it again"), std::string::npos) << ownNews;
   EXPECT_EQ(newsDay, 1) << "the first day's story is news of the first day";
   EXPECT_EQ(nextDay, 2);
   ExpectDrawnScreens({"tutorial-first-turn.png", "tutorial-first-news.png", "tutorial-diplomacy.png"});

@@ -132,9 +132,15 @@ def count_target(what):
     return _target(*_COUNT_SIGNS[what])
 
 
+# A special event whose window counts something other than what its own picture shows: the burst
+# counts the medicine spent to save troops from it.
+SPECIAL_COUNTED = {"burst": (S.medic, "neutral"), "shimmer": (S.medic, "neutral")}
+
+
 def event_target(kind):
-    """The small picture of what a special event aims at, like a good's icon."""
-    return _target(*(SPECIAL.get(kind.casefold()) or (S.scroll, "neutral")))
+    """The small picture of what a special event's window counts, like a good's icon."""
+    kind = kind.casefold()
+    return _target(*(SPECIAL_COUNTED.get(kind) or SPECIAL.get(kind) or (S.scroll, "neutral")))
 
 
 def _target(sign, mood):

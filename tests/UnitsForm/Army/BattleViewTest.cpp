@@ -150,6 +150,34 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
     EXPECT_FALSE(control->Visible()) << control->Name();
 }
 
+// The battle's result is the attacker's; each viewer reads the outcome as his own.
+TEST_F(BattleViewTest, TheOutcomeIsShownFromTheViewersSide) {
+  struct TCase {
+    bool Attacker;  // the viewer attacked
+    TBattleFinal Result;
+    const char* Shown;
+  };
+  using enum TBattleFinal;
+  const TCase cases[] = {
+      {true, brVictory, "[Form_AtackEnd].FT_3"},  {true, brDraw, "[Form_AtackEnd].FT_2"},
+      {true, brDefeat, "[Form_AtackEnd].FT_4"},   {false, brVictory, "[Form_AtackEnd].FT_4"},
+      {false, brDraw, "[Form_AtackEnd].FT_2"},    {false, brDefeat, "[Form_AtackEnd].FT_3"},
+  };
+  for (const TCase& c : cases) {
+    TBattleResult result = Won();
+    result.BattleResult = c.Result;
+    {
+      TLobbyReadLock lock(Lobby());
+      if (c.Attacker)
+        GetDataForAtackEndForm(result, true, nullptr, Player(), Fraction("drifters"));
+      else
+        GetDataForAtackEndForm(result, false, nullptr, Fraction("drifters"), Player());
+    }
+    EXPECT_EQ(Form_AtackEnd->L_Status->Caption(), Text(c.Shown))
+        << (c.Attacker ? "attacker, " : "defender, ") << static_cast<int>(c.Result);
+  }
+}
+
 // The booty's caption stands in the booty's panel, clear of the zone's picture and name and their
 // panel above it (it once sat on that panel's corner), over the booty's grid.
 TEST_F(BattleViewTest, TheBootysCaptionStandsClearOfTheZonesPartAboveItsGrid) {
@@ -303,7 +331,7 @@ TEST_F(BattleViewTest, AStoryInvasionShowsItsBattleToTheInvadedPlayerAfterItsWin
   EXPECT_EQ(attackers, (std::vector<std::string>{"12", "6", "2", "0"})) << "the description's invaders";
   EXPECT_EQ(defenders, (std::vector<std::string>{"3", "1", "0", "0"})) << "the zone's troops before it";
   EXPECT_EQ(type, Text("[Form_AtackEnd].FT_23"));
-  EXPECT_EQ(outcome, Text("[Form_AtackEnd].FT_4"));
+  EXPECT_EQ(outcome, Text("[Form_AtackEnd].FT_3")) << "the invaders were beaten off: the invaded player won";
   EXPECT_FALSE(Form_AtackEnd->L_Supplies->Visible()) << "the invaded side spent nothing to attack";
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGLabels.h"
@@ -12,6 +14,7 @@
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/MapInfo.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsForm/Saves/SavesList.h"
@@ -66,10 +69,13 @@ struct TBrainProbe : TBrainEvent {
   }
 };
 struct TRandomProbe : TRandomEvent {
-  TRandomProbe(TFractionData* AFraction, std::int32_t ACount) {
+  // The scenario's random event AName, or its first.
+  TRandomProbe(TFractionData* AFraction, std::int32_t ACount, std::string_view AName = {}) {
     FFraction = AFraction;
     FZone = AFraction->Zones()[0];
     FEventInfo = TGameEngine::Scenario()->RandomEvents().front().get();
+    for (const auto& info : TGameEngine::Scenario()->RandomEvents())
+      if (info->Identificator() == AName) FEventInfo = info.get();
     FProcessed = true;
     FRealCount = ACount;
   }
@@ -193,6 +199,25 @@ TEST_F(WorldEventsTest, TheWindowShowsTheDescriptionAndTheCountASearchOrAShortag
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->Title, gift->Title);
   EXPECT_EQ(kept->Description, gift->Description);
+}
+
+// A random event strikes one zone, which its window names as a story event's names its own,
+// whether it counts something there or not.
+TEST_F(WorldEventsTest, ARandomEventsWindowNamesTheZoneItStruck) {
+  BeginGame("ferrocove", {0});
+  ASSERT_TRUE(WaitForPlayersTurn());
+  for (const std::int32_t count : {7, 0}) {
+    TRandomProbe stirs(Active(), count, "brood_stirs");
+    ASSERT_EQ(stirs.EventInfo()->Identificator(), "brood_stirs");
+    const TZoneInfo& zone = stirs.Zone()->ZoneInfo();
+    ASSERT_NE(zone.Location(), nullptr);
+    const std::optional<TShown> shown = Shown([&] { stirs.TryShow(); });
+    ASSERT_TRUE(shown.has_value()) << count;
+    EXPECT_NE(shown->Description.find(zone.Title() + " (" + zone.Location()->Title() + ")"), std::string::npos)
+        << count << ": " << shown->Description;
+    EXPECT_EQ(shown->Description.find('%'), std::string::npos) << shown->Description;
+    EXPECT_FALSE(fMain->ErrorVisible()) << "the text fits the zone's names";
+  }
 }
 
 TEST_F(WorldEventsTest, ATextThatDoesNotFitItsValuesShowsAsItStandsAndIsReportedOnce) {
