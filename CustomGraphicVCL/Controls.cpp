@@ -27,6 +27,19 @@ void CancelCaptureInside(TControl* AControl) {
   if (held && GetCaptureControl() == held.Get()) SetCaptureControl(nullptr);
 }
 
+TPoint KeepInside(TPoint AAt, TSize ASize, const TRect& AArea) {
+  AAt.X = std::max(std::min(AAt.X, AArea.Right - ASize.cx), AArea.Left);
+  AAt.Y = std::max(std::min(AAt.Y, AArea.Bottom - ASize.cy), AArea.Top);
+  return AAt;
+}
+
+TPoint PlaceHint(const TRect& AAnchor, TSize ASize, const TRect& AArea, std::int32_t AGap) {
+  TPoint at{AAnchor.Left, AAnchor.Bottom + AGap};
+  const std::int32_t above = AAnchor.Top - ASize.cy;
+  if (at.Y + ASize.cy > AArea.Bottom && above >= AArea.Top) at.Y = above;
+  return KeepInside(at, ASize, AArea);
+}
+
 // ---------------------------------------------------------------------------------------
 TMargins::TMargins(TControl* AControl, std::int32_t ADefault)
     : FControl(AControl), FLeft(ADefault), FTop(ADefault), FRight(ADefault), FBottom(ADefault) {}

@@ -118,6 +118,14 @@ void SetCaptureControl(TControl* AControl);
 // that is hidden or disabled does this, so a press inside it cannot keep the mouse.
 void CancelCaptureInside(TControl* AControl);
 
+// Where a hint of ASize stands: at AAt, shifted so that it lies inside AArea (at its top-left
+// when it is larger).
+TPoint KeepInside(TPoint AAt, TSize ASize, const TRect& AArea);
+// Where a hint of ASize for the thing at AAnchor (a control, or the pointer) stands: AGap below
+// it, left-aligned with it; right above it when only there it fits inside AArea; then kept
+// inside.
+TPoint PlaceHint(const TRect& AAnchor, TSize ASize, const TRect& AArea, std::int32_t AGap);
+
 // The base of every control.
 class TControl : public TComponent {
 public:

@@ -435,12 +435,16 @@ void TfMain::FormResize() {
   CenterOpenDialogs();
   if (!cgsMainScene->HandleAllocated()) return;
   TPlatformWindow* window = cgsMainScene->Window();
-  const bool maximized = window->Maximized();
-  TEngineSettings::WriteEngineSettings("Main", "Maximized", maximized);
-  // Only a window the player sizes has a size to remember; full screen has the display's.
-  if (!maximized && !window->FullScreen() && GetVideoSettingsInt() == 0) {
-    TEngineSettings::WriteEngineSettings("Main", "LastHeight", cgsMainScene->ClientHeight());
-    TEngineSettings::WriteEngineSettings("Main", "LastWidth", cgsMainScene->ClientWidth());
+  // Only a framed window says whether the player maximized it: full screen or a window without
+  // a frame is never maximized, and the framed window it goes back to lost the state. Only a
+  // framed window the player sizes has a size to remember.
+  if (!window->FullScreen() && GetVideoSettingsInt() == 0) {
+    const bool maximized = window->Maximized();
+    TEngineSettings::WriteEngineSettings("Main", "Maximized", maximized);
+    if (!maximized) {
+      TEngineSettings::WriteEngineSettings("Main", "LastHeight", cgsMainScene->ClientHeight());
+      TEngineSettings::WriteEngineSettings("Main", "LastWidth", cgsMainScene->ClientWidth());
+    }
   }
   cgsMainScene->Invalidate();
 }

@@ -25,7 +25,20 @@ TFakeWindow::~TFakeWindow() {
 
 void TFakeWindow::SetFullScreen(bool AValue) {
   if (AValue && RefuseFullScreen) throw EOSError("The display refuses the whole screen");
+  if (AValue == IsFullScreen) return;
   IsFullScreen = AValue;
+  // As a system does: a full-screen window is not maximized, and its new size (the display's,
+  // or back to the windowed one) comes later as an event.
+  TPlatformEvent resized;
+  resized.Kind = pekResize;
+  if (AValue) {
+    IsMaximized = false;
+    FWindowedSize = Size;
+    resized.Size = Display;
+  } else {
+    resized.Size = FWindowedSize;
+  }
+  FPlatform.Post(*this, resized);
 }
 
 void TFakeWindow::SetClientSize(std::int32_t AWidth, std::int32_t AHeight) {

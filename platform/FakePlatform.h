@@ -64,6 +64,7 @@ public:
 private:
   TFakePlatform& FPlatform;
   TGLContextHandle FCurrent = nullptr;
+  TSize FWindowedSize;  // the size before full screen
 };
 
 // A message box the program asked for.

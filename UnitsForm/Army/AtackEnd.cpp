@@ -120,8 +120,13 @@ void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
         CreateNewProductIcon(*ScrollBox1, icon.Amount, icon.Column, icon.Row, *good, "POH", hint, L_Hint, true);
     image->SetStretch(true);
   }
+  // The grid stands in from the panel's side as far as its caption does.
+  const std::int32_t margin = BootyMargin();
+  for (TControl* control : ScrollBox1->LeafControls()) control->SetLeft(control->Left() + margin);
   ScrollBox1->ReAlignScrollBars();
 }
+
+std::int32_t TForm_AtackEnd::BootyMargin() const { return std::max(L_Text2->Left() - ScrollBox1->Left(), 0); }
 
 void TForm_AtackEnd::BTN_NextClick(TObject*) {
   PlayClickSound();

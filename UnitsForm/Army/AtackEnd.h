@@ -48,6 +48,8 @@ public:
   void FreeResourceList();
   // The booty's icons in ScrollBox1; a good the scenario lacks is reported and left out.
   void ShowBooty(const std::vector<TBootyIcon>& AIcons);
+  // How far the booty's pictures stand in from the panel's side: as far as its caption.
+  std::int32_t BootyMargin() const;
   void BTN_NextClick(TObject* Sender);
   // Esc does what the next button does.
   void BTN_BackClick(TObject* Sender) override;

@@ -130,7 +130,7 @@ void GetDataForAtackEndForm(const TBattleResult& AResult, bool IsAttack,
     AResources = nullptr;
   }
   const TCGScrollBarTemplate* bar = end.ScrollBox1->HorizontalScrollBar();
-  end.ShowBooty(BootyIcons(fixed, AResources, end.ScrollBox1->Width(), end.ScrollBox1->Height(),
+  end.ShowBooty(BootyIcons(fixed, AResources, end.ScrollBox1->Width() - end.BootyMargin(), end.ScrollBox1->Height(),
                            bar ? bar->ButtonSize() : 0));
   for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) {
     const auto r = static_cast<std::size_t>(Ord(rank));

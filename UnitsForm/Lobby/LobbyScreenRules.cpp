@@ -85,13 +85,16 @@ TSlotControls SlotControls(std::int32_t AK, const TLobbyKind& AKind, std::int32_
 }
 
 std::string StartRefusal(bool ANetwork, const std::vector<std::int32_t>& ASlotFractions,
-                         const std::vector<bool>& ASlotOnline) {
+                         const std::vector<bool>& ASlotOnline, std::int32_t AFractions) {
   if (ANetwork) {
     if (ASlotFractions.size() == 1) return "[Form_ScenarioSettings].Message_5";
     if (std::find(ASlotOnline.begin(), ASlotOnline.end(), false) != ASlotOnline.end())
       return "[Form_ScenarioSettings].Message_6";
   }
-  if (std::find(ASlotFractions.begin(), ASlotFractions.end(), -1) != ASlotFractions.end())
-    return "[Form_ScenarioSettings].Message_4";
-  return {};
+  if (std::find(ASlotFractions.begin(), ASlotFractions.end(), -1) == ASlotFractions.end()) return {};
+  // Asking everyone to choose is no help when there is not a fraction for each player.
+  const auto players = std::count_if(ASlotFractions.begin(), ASlotFractions.end(),
+                                     [](std::int32_t F) { return F != kSpectatorFraction; });
+  if (players > AFractions) return "[Form_ScenarioSettings].Message_8";
+  return "[Form_ScenarioSettings].Message_4";
 }

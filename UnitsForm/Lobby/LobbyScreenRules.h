@@ -89,8 +89,13 @@ struct TLobbyKind {
 TSlotControls SlotControls(std::int32_t AK, const TLobbyKind& AKind, std::int32_t APlayersCount,
                            bool AIsServerPlayer, bool AOnline);
 
+// A slot's fraction when its player watches.
+constexpr std::int32_t kSpectatorFraction = -2;
+
 // Why the host may not start yet: the language key of the refusal, empty when the game may
 // start. ASlotFractions: each slot's fraction; ASlotOnline: whether each slot's player is
-// connected (network lobbies only).
+// connected (network lobbies only); AFractions: how many fractions the scenario offers. A slot
+// without a fraction is told to choose one, unless the players who do not watch outnumber the
+// fractions.
 std::string StartRefusal(bool ANetwork, const std::vector<std::int32_t>& ASlotFractions,
-                         const std::vector<bool>& ASlotOnline);
+                         const std::vector<bool>& ASlotOnline, std::int32_t AFractions);

@@ -647,7 +647,7 @@ void TForm_Scenario_Settings::Logo_GroupClick(TObject* Sender) {
   const std::vector<std::int32_t> fractions = scenariosettings::SlotFractions(*lobby);
   if (active < 0 || active >= static_cast<std::int32_t>(fractions.size())) return;
   if (value == kRandomTag) {
-    const std::int32_t n = static_cast<std::int32_t>(FActiveFractions.size()) - (lobby->IsHotseat() ? 1 : 2);
+    const std::int32_t n = SelectableFractions(*lobby);
     if (n <= 0) return;
     const std::optional<std::int32_t> pick = RandomFreeFraction(fractions, n, ScreenRandom(n));
     if (!pick) return;
@@ -661,6 +661,10 @@ void TForm_Scenario_Settings::Logo_GroupClick(TObject* Sender) {
   }
   if (!lobby->TrySetPlayerFraction(active, value))
     TGlobal::ShowErrorMessage(GetTextFromFile("[Form_ScenarioSettings].Message_1"));
+}
+
+std::int32_t TForm_Scenario_Settings::SelectableFractions(const TLobbyBase& ALobby) const {
+  return static_cast<std::int32_t>(FActiveFractions.size()) - (ALobby.IsHotseat() ? 1 : 2);
 }
 
 void TForm_Scenario_Settings::RBTN_Select(TObject* Sender) {
@@ -718,7 +722,7 @@ void TForm_Scenario_Settings::BTN_NextClick(TObject*) {
       fractions.push_back(lobby->PlayerFraction(i));
       online.push_back(!network || scenariosettings::SlotOnline(*lobby, i));
     }
-    refusal = StartRefusal(network, fractions, online);
+    refusal = StartRefusal(network, fractions, online, SelectableFractions(*lobby));
     if (refusal.empty()) lobby->BeginGame();
   }
   if (!refusal.empty()) ShowMessage(GetTextFromFile(refusal));

@@ -151,6 +151,9 @@ private:
   void Inicialization();
   void InicializationStatic();
   void InicializationDynamic(TLobbyBase& ALobby);
+  // How many fractions of the grid a player may choose: its entries but the random one and
+  // the spectator.
+  std::int32_t SelectableFractions(const TLobbyBase& ALobby) const;
   void InicializationRadio(TLobbyBase& ALobby);
   void HideOrShowElementsForPlayer(TLobbyBase& ALobby);
   // Marks the active slot's radio button (disabled shows it marked).

@@ -1,6 +1,8 @@
 // What the world screen puts on the map besides colours and animations: one owner icon per
 // zone, the zone hint that follows the mouse, the tooltips of the buttons and icons, and the
 // pictures and hint texts loaded when a game begins.
+#include <algorithm>
+
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
 #include "CustomGraphicVCL/CGLists.h"
@@ -57,6 +59,16 @@ std::string GoodsTitle(const std::string& AName) {
   const TScenarioInfo* scenario = TGameEngine::Scenario();
   const TGoodsInfo* goods = scenario ? scenario->GetGoodsByName(AName) : nullptr;
   return goods ? goods->Title() : AName;
+}
+
+// What of AFrame the window shows, in the frame's coordinates: a hint stays inside it.
+TRect ShownArea(const TCGWinControl& AFrame) {
+  const TCGScene* scene = AFrame.GetScene();
+  const TPoint origin = AFrame.ClientToScreen({0, 0});
+  const std::int32_t width = scene ? scene->ClientWidth() : AFrame.Width();
+  const std::int32_t height = scene ? scene->ClientHeight() : AFrame.Height();
+  return TRect(std::max(-origin.X, 0), std::max(-origin.Y, 0), std::min(width - origin.X, AFrame.Width()),
+               std::min(height - origin.Y, AFrame.Height()));
 }
 
 }  // namespace WorldHints
@@ -147,13 +159,13 @@ void TForm_World::ShowProvinceHint() {
   const TGlobalMapOpenGL& map = *FGlobalMap;
   std::int32_t x = map.ConvertToCurrentScale(point.X - map.CurrX() + WorldHints::kZoneHintShift) + map.OffsetX();
   std::int32_t y = map.ConvertToCurrentScale(point.Y - map.CurrY() + WorldHints::kZoneHintShift) + map.OffsetY();
-  // The hint stays inside the frame and above the bottom strip.
-  if (x + HintPanel->Width() > Width()) x = Width() - HintPanel->Width();
-  const std::int32_t room = HintPanel->Height() + WorldHints::kTooltipGap;
-  if (y + room > Border_Bottom->Top()) y = Border_Bottom->Top() - room;
+  // The hint stays inside the window and above the bottom strip.
+  TRect area = WorldHints::ShownArea(*this);
+  area.Bottom = std::min(area.Bottom, Border_Bottom->Top() - WorldHints::kTooltipGap);
+  const TPoint at = KeepInside({x, y}, {HintPanel->Width(), HintPanel->Height()}, area);
   HintLabel->SetCaption(title);
   for (std::size_t i = 0; i < troops.size(); ++i) L_MiniLogo_Unit[i]->SetCaption(troops[i]);
-  HintPanel->SetBounds(x, y, HintPanel->Width(), HintPanel->Height());
+  HintPanel->SetBounds(at.X, at.Y, HintPanel->Width(), HintPanel->Height());
   HintPanel->SetVisible(true);
   HintPanel->BringToFront();
 }
@@ -187,13 +199,9 @@ void TForm_World::ShowHintMouseEnter(TObject* Sender) {
   L_SimpleHint->SetLeft(WorldHints::kTooltipPadding);
   const std::int32_t width = L_SimpleHint->Width() + 2 * WorldHints::kTooltipPadding;
   const std::int32_t height = L_SimpleHint->Height() + WorldHints::kTooltipPadding;
-  TPoint at = ScreenToClient(control->ClientToScreen({0, control->Height() + WorldHints::kTooltipGap}));
-  const TCGScene* scene = GetScene();
-  const TPoint origin = ClientToScreen({0, 0});
-  const std::int32_t right = (scene ? scene->ClientWidth() : Width()) - origin.X;
-  const std::int32_t bottom = (scene ? scene->ClientHeight() : Height()) - origin.Y;
-  if (at.X + width > right) at.X = right - width;
-  if (at.Y + height > bottom) at.Y = at.Y - control->Height() - height - WorldHints::kTooltipGap;
+  const TPoint corner = ScreenToClient(control->ClientToScreen({0, 0}));
+  const TRect anchor(corner, control->Width(), control->Height());
+  const TPoint at = PlaceHint(anchor, {width, height}, WorldHints::ShownArea(*this), WorldHints::kTooltipGap);
   HintDefaultPanel->SetBounds(at.X, at.Y, width, height);
   HintDefaultPanel->SetVisible(true);
   HintDefaultPanel->BringToFront();

@@ -237,3 +237,65 @@ TEST(Controls, AutoSizedContainersWrapTheirChildren) {
   box.SetAutoSize(true);
   EXPECT_EQ(box.BoundsRect(), Bounds(0, 0, 55, 54));
 }
+
+namespace {
+
+TEST(HintPlacement, AHintStaysInsideItsAreaNearEveryEdgeAtEverySize) {
+  struct TArea {
+    const char* What;
+    TRect Area;
+    TSize Hint;
+  };
+  // The zone hint and a tooltip at full size and scaled, on a window of the layout's size, one of
+  // 1024 by 600, and an area that does not begin at the origin (the map under the bar).
+  const TArea areas[] = {
+      {"zone hint, 1280x700", TRect(0, 0, 1280, 700), TSize(350, 71)},
+      {"zone hint scaled, 1024x560", TRect(0, 0, 1024, 560), TSize(280, 57)},
+      {"zone hint scaled, 1024x600", TRect(0, 0, 1024, 600), TSize(280, 57)},
+      {"tooltip, 1024x600", TRect(0, 0, 1024, 600), TSize(120, 28)},
+      {"map below the bar", TRect(0, 48, 1024, 588), TSize(280, 57)},
+  };
+  struct TPointer {
+    const char* What;
+    double X, Y;  // in parts of the area; outside 0..1 lies off it (a zone's point off the view)
+  };
+  const TPointer pointers[] = {
+      {"middle", 0.5, 0.5},      {"top-left", 0.0, 0.0},        {"top-right", 1.0, 0.0},
+      {"bottom-left", 0.0, 1.0}, {"bottom-right", 1.0, 1.0},    {"left of the area", -0.1, 0.5},
+      {"above the area", 0.5, -0.1}, {"right of the area", 1.1, 0.5}, {"below the area", 0.5, 1.1},
+  };
+  constexpr std::int32_t kGap = 4;
+  for (const TArea& a : areas)
+    for (const TPointer& p : pointers) {
+      SCOPED_TRACE(std::string(a.What) + ", pointer " + p.What);
+      const TPoint at(a.Area.Left + static_cast<std::int32_t>(p.X * (a.Area.Width() - 1)),
+                      a.Area.Top + static_cast<std::int32_t>(p.Y * (a.Area.Height() - 1)));
+      const TRect pointer(at.X, at.Y, at.X + 1, at.Y + 1);
+      for (const TRect placed : {TRect(PlaceHint(pointer, a.Hint, a.Area, kGap), a.Hint.cx, a.Hint.cy),
+                                 TRect(KeepInside(at, a.Hint, a.Area), a.Hint.cx, a.Hint.cy)}) {
+        EXPECT_GE(placed.Left, a.Area.Left);
+        EXPECT_GE(placed.Top, a.Area.Top);
+        EXPECT_LE(placed.Right, a.Area.Right);
+        EXPECT_LE(placed.Bottom, a.Area.Bottom);
+      }
+      // Inside the area the hint never covers the pointer: below it where there is room, else above.
+      if (!a.Area.Contains(at)) continue;
+      const TRect placed(PlaceHint(pointer, a.Hint, a.Area, kGap), a.Hint.cx, a.Hint.cy);
+      if (pointer.Bottom + kGap + a.Hint.cy <= a.Area.Bottom)
+        EXPECT_EQ(placed.Top, pointer.Bottom + kGap);
+      else
+        EXPECT_EQ(placed.Bottom, pointer.Top);
+    }
+}
+
+TEST(HintPlacement, AHintBesideItsPlaceStaysThereWhereItFits) {
+  const TRect area(0, 0, 1024, 600);
+  EXPECT_EQ(KeepInside({300, 200}, {280, 57}, area), TPoint(300, 200));
+  EXPECT_EQ(KeepInside({900, 580}, {280, 57}, area), TPoint(1024 - 280, 600 - 57));
+  EXPECT_EQ(PlaceHint(TRect(40, 30, 90, 80), {120, 28}, area, 4), TPoint(40, 84)) << "under the control";
+  EXPECT_EQ(PlaceHint(TRect(40, 560, 90, 590), {120, 28}, area, 4), TPoint(40, 532)) << "over the control";
+  // A hint larger than its area stands at the area's top-left.
+  EXPECT_EQ(KeepInside({10, 10}, {2000, 900}, area), TPoint(0, 0));
+}
+
+}  // namespace

@@ -88,6 +88,7 @@ ENGINE_TEXTS = {
     "[Form_ScenarioSettings].Message_5": None,
     "[Form_ScenarioSettings].Message_6": None,
     "[Form_ScenarioSettings].Message_7": None,
+    "[Form_ScenarioSettings].Message_8": None,
     "[Form_ScenarioSettings].MBTN_Send.Hint": None,
     "[Form_ScenarioSettings].clChat.Hint": None,
     "[Form_ScenarioSettings].cgMessage.Hint": None,

@@ -14,7 +14,8 @@
 // - no text says one line twice (a building's hover that named the building again as its bonus).
 // The same checks hold for what each item of a screen shows while the mouse rests on it (its
 // hint, a description, a zone's hint on the map, a tooltip), and the tour must have seen one
-// such text of every kind a player reads on hover.
+// such text of every kind a player reads on hover; each such text, and the panel it stands in,
+// lies inside the window.
 // A frame of each stop is written into the build folder, under tour/<locale>-<size>/, with a
 // sample of the hovers.
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include "CustomGraphicVCL/CGLists.h"
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "core/StrUtils.h"
+#include "UnitsWindow/wMain.h"
 #include "tests/program/ScreenTour.h"
 #include "tests/support/TestSupport.h"
 
@@ -186,6 +188,26 @@ void CheckFits(const TTourStop& AStop, std::vector<std::string>& AFindings) {
   }
 }
 
+// The window check of what pointing at an item showed: each new text's control and the box it
+// stands in (the hint's panel) lie inside the window, whose size the scene has.
+void CheckInsideWindow(const TTourStop& AStop, std::vector<std::string>& AFindings) {
+  if (AStop.Hovered.empty()) return;
+  const TRect window(0, 0, fMain->cgsMainScene->ClientWidth(), fMain->cgsMainScene->ClientHeight());
+  std::set<const TControl*> found;
+  for (const TTourText& text : AStop.Texts) {
+    if (Blank(text.Text) || PartlyScrolledAway(*text.Control, AStop.Frame)) continue;
+    const auto* box = dynamic_cast<const TCGWinControl*>(text.Control->Parent());
+    for (const TControl* control : {static_cast<const TControl*>(text.Control), static_cast<const TControl*>(box)}) {
+      if (!control || control == AStop.Frame || found.contains(control)) continue;
+      const TRect bounds = control == box ? box->GetClientRectWithOffset() : text.Control->GetClientRectWithOffset();
+      if (Common(bounds, window) == bounds) continue;
+      found.insert(control);
+      AFindings.push_back(AStop.Name() + ": " + ControlPath(control, AStop.Frame) + " at " + Describe(bounds) +
+                          " leaves the window " + Describe(window));
+    }
+  }
+}
+
 // The language check of the English locale: one finding per text not in English.
 void CheckEnglish(const TTourStop& AStop, std::vector<std::string>& AFindings) {
   for (const TTourText& text : AStop.Texts)
@@ -255,7 +277,7 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
   if (kAddressSanitized && (std::string(config.Locale) != "enUS" || config.Scaled))
     GTEST_SKIP() << "one configuration of the tour runs under AddressSanitizer";
   const bool english = std::string(config.Locale) == "enUS";
-  std::vector<std::string> illegible, cut, foreign, repeated, visited, hovered;
+  std::vector<std::string> illegible, cut, outside, foreign, repeated, visited, hovered;
   const std::string shots = std::string(TV_BUILD_DIR "/tour/") + config.Locale + (config.Scaled ? "-scaled" : "-full");
   TPilot pilot(std::chrono::seconds(120));
   const int code = Tour(pilot, config.Locale, shots,
@@ -264,6 +286,7 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
                          },
                          [&](const TTourStop& AStop) { CheckLegible(AStop, illegible); },
                          [&](const TTourStop& AStop) { CheckFits(AStop, cut); },
+                         [&](const TTourStop& AStop) { CheckInsideWindow(AStop, outside); },
                          [&](const TTourStop& AStop) {
                            if (english) CheckEnglish(AStop, foreign);
                          },
@@ -278,6 +301,7 @@ TEST_P(ScreenTourTest, EveryTextStandsOutAndFitsItsBox) {
     })) << "no text shown on pointing at " << kind.Item << " of " << kind.Screen;
   for (const std::string& finding : illegible) ADD_FAILURE() << "does not stand out: " << finding;
   for (const std::string& finding : cut) ADD_FAILURE() << "does not fit: " << finding;
+  for (const std::string& finding : outside) ADD_FAILURE() << "not inside the window: " << finding;
   for (const std::string& finding : foreign) ADD_FAILURE() << "not in English: " << finding;
   for (const std::string& finding : repeated) ADD_FAILURE() << "says a line twice: " << finding;
 }

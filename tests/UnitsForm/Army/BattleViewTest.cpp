@@ -189,6 +189,27 @@ TEST_F(BattleViewTest, TheBootysCaptionStandsClearOfTheZonesPartAboveItsGrid) {
   EXPECT_GE(caption.Left, grid.Left + 8) << "in from the booty panel's side";
 }
 
+TEST_F(BattleViewTest, TheBootysFirstPictureStandsInFromThePanelsSideAsItsCaptionDoes) {
+  for (const bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled ? "scaled" : "full size");
+    if (scaled) fMain->ScaleScene(8, 10);
+    {
+      TLobbyReadLock lock(Lobby());
+      GetDataForAtackEndForm(Won(), true, nullptr, Player(), Fraction("drifters"));
+    }
+    const TCGScrollBox& grid = *Form_AtackEnd->ScrollBox1;
+    const TCGControl* first = nullptr;
+    for (const TControl* leaf : grid.LeafControls())
+      if (const auto* picture = dynamic_cast<const TCGImage*>(leaf); picture && (!first || picture->Left() < first->Left()))
+        first = picture;
+    ASSERT_NE(first, nullptr);
+    const std::int32_t side = grid.GetClientRectWithOffset().Left;
+    const std::int32_t margin = Form_AtackEnd->L_Text2->GetClientRectWithOffset().Left - side;
+    EXPECT_GT(margin, 0);
+    EXPECT_GE(first->GetClientRectWithOffset().Left - side, margin);
+  }
+}
+
 TEST_F(BattleViewTest, ForeignBootyOfABattleNotWonAndGoodsTheScenarioLacksAreReportedAndLeftOut) {
   TBattleResult draw = Won();
   draw.BattleResult = TBattleFinal::brDraw;

@@ -165,21 +165,33 @@ TEST(StartRefusalTest, TheHostStartsOnlyWithEverySlotReady) {
     bool Network;
     std::vector<std::int32_t> Fractions;
     std::vector<bool> Online;
+    std::int32_t Offered;  // the scenario's fractions
     std::string Refusal;
   };
+  const std::string choose = "[Form_ScenarioSettings].Message_4";
+  const std::string tooFew = "[Form_ScenarioSettings].Message_8";
   const std::vector<TCase> cases = {
-      {"single player with a fraction", false, {2}, {true}, ""},
-      {"single player as spectator", false, {-2}, {true}, ""},
-      {"a slot without a fraction", false, {-1}, {true}, "[Form_ScenarioSettings].Message_4"},
-      {"hot seat, one slot left out", false, {0, 1, -1}, {true, true, true}, "[Form_ScenarioSettings].Message_4"},
-      {"a network game of one", true, {0}, {true}, "[Form_ScenarioSettings].Message_5"},
-      {"a network slot offline", true, {0, 1}, {true, false}, "[Form_ScenarioSettings].Message_6"},
-      {"offline comes before the missing fraction", true, {0, -1}, {true, false}, "[Form_ScenarioSettings].Message_6"},
-      {"network, everyone ready", true, {0, -2, 1}, {true, true, true}, ""},
+      {"single player with a fraction", false, {2}, {true}, 3, ""},
+      {"single player as spectator", false, {-2}, {true}, 3, ""},
+      {"a slot without a fraction", false, {-1}, {true}, 3, choose},
+      {"hot seat, one slot left out", false, {0, 1, -1}, {true, true, true}, 3, choose},
+      {"hot seat, as many players as fractions", false, {0, -1, 2}, {true, true, true}, 3, choose},
+      {"hot seat, one player more than fractions", false, {0, 1, 2, -1}, {true, true, true, true}, 3, tooFew},
+      {"hot seat of eight on six fractions, none chosen", false, std::vector<std::int32_t>(8, -1),
+       std::vector<bool>(8, true), 6, tooFew},
+      {"a network game of one", true, {0}, {true}, 3, "[Form_ScenarioSettings].Message_5"},
+      {"a network slot offline", true, {0, 1}, {true, false}, 3, "[Form_ScenarioSettings].Message_6"},
+      {"offline comes before the missing fraction", true, {0, -1}, {true, false}, 3,
+       "[Form_ScenarioSettings].Message_6"},
+      {"network, everyone ready", true, {0, -2, 1}, {true, true, true}, 3, ""},
+      {"network, a spectator leaves a fraction for the last player", true, {0, -2, -2, 1, -1},
+       std::vector<bool>(5, true), 3, choose},
+      {"network, more players than fractions and nobody watching", true, {0, 1, 2, -1},
+       std::vector<bool>(4, true), 3, tooFew},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    EXPECT_EQ(StartRefusal(c.Network, c.Fractions, c.Online), c.Refusal);
+    EXPECT_EQ(StartRefusal(c.Network, c.Fractions, c.Online, c.Offered), c.Refusal);
   }
 }
 

@@ -108,6 +108,51 @@ TEST_F(MultiplayerSettingsTest, HotSeatNamesAreCheckedBeforeTheCampaignsOpen) {
   EXPECT_EQ(GetStatsSettingsEngineStr("Nickname-Player-4"), "");
 }
 
+// A hot seat of APlayers on AScenario whose first AChosen slots chose a fraction each: Next
+// says why the game cannot start.
+struct THotSeatStart {
+  const char* Name;
+  std::int32_t Players;
+  const char* Scenario;
+  std::int32_t Chosen;
+  const char* Refusal;
+};
+
+void PrintTo(const THotSeatStart& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class HotSeatStartTest : public MultiplayerSettingsTest, public testing::WithParamInterface<THotSeatStart> {};
+
+TEST_P(HotSeatStartTest, NextSaysWhyTheGameCannotStart) {
+  const THotSeatStart& c = GetParam();
+  OpenHotSeatSettings();
+  Screen().RBTN_PCClick(Screen().RBTN_PC[static_cast<std::size_t>(c.Players - 2)]);
+  OpenScenarioSettings(c.Scenario);
+  TForm_Scenario_Settings& settings = *Form_Scenario_Settings;
+  ASSERT_EQ(Lobby().PlayersCount(), c.Players);
+  for (std::int32_t slot = 0; slot < c.Chosen; ++slot) {
+    settings.RBTN_Select(settings.RBTN_CP[static_cast<std::size_t>(slot)]);
+    auto* logo = dynamic_cast<TCGButton*>(settings.cgsbGroups->FindComponent("Logo_Group" + std::to_string(slot)));
+    ASSERT_NE(logo, nullptr);
+    settings.Logo_GroupClick(logo);
+    ASSERT_EQ(Lobby().PlayerFraction(slot), slot);
+  }
+  const std::string said = MessageOf([] { Form_Scenario_Settings->BTN_NextClick(nullptr); });
+  EXPECT_EQ(said, GetTextFromFile(c.Refusal));
+  EXPECT_FALSE(said.starts_with("<")) << said;
+  EXPECT_FALSE(Lobby().IsGameStarted());
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_Scenario_Settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, HotSeatStartTest,
+    testing::Values(
+        THotSeatStart{"EightPlayersOnThreeFractions", 8, "ferrocove", 3, "[Form_ScenarioSettings].Message_8"},
+        THotSeatStart{"SevenPlayersOnSixFractions", 7, "vurnbasin", 6, "[Form_ScenarioSettings].Message_8"},
+        THotSeatStart{"ThreePlayersOneHasNotChosen", 3, "ferrocove", 2, "[Form_ScenarioSettings].Message_4"}),
+    [](const testing::TestParamInfo<THotSeatStart>& AInfo) {
+      return std::string(AInfo.param.Name);
+    });
+
 TEST_F(MultiplayerSettingsTest, BackWritesTheNamesDropsTheLobbyAndReturnsToTheTypeScreen) {
   OpenHotSeatSettings();
   SetNames({"Kept"});

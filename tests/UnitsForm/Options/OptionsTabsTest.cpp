@@ -190,6 +190,30 @@ TEST_F(OptionsTest, TheWindowModeAppliesAtOnceAndAModeTheDisplayRefusesFallsBack
   EXPECT_FALSE(Marked(*tab.RBTN_WindowModeWithoutTitle));
 }
 
+TEST_F(OptionsTest, AMaximizedFramedWindowComesBackMaximizedFromAWindowWithoutAFrame) {
+  // The player maximizes the framed window: the system tells its new size.
+  Window().IsMaximized = true;
+  TPlatformEvent maximized;
+  maximized.Kind = pekResize;
+  maximized.Size = {1920, 1050};
+  FPlatform.Post(Window(), maximized);
+  Pump();
+  ASSERT_TRUE(GetEngineSettingsBool("Main", "Maximized", false));
+  TForm_OptionsVideo& tab = *Form_OptionsVideo;
+  Open(tab);
+
+  PostClick(*tab.RBTN_WindowModeWithoutTitle);
+  Pump(2);
+  ASSERT_TRUE(Window().IsFullScreen);
+  EXPECT_FALSE(Window().IsMaximized) << "a full-screen window is not maximized";
+  PostClick(*tab.RBTN_WindowMode);
+  Pump(2);
+  EXPECT_FALSE(Window().IsFullScreen);
+  EXPECT_TRUE(Window().Bordered);
+  EXPECT_TRUE(Window().IsMaximized) << "the framed window as the player left it";
+  EXPECT_TRUE(GetEngineSettingsBool("Main", "Maximized", false));
+}
+
 class OutOfRangeOptionsTest : public OptionsTest {
 protected:
   OutOfRangeOptionsTest()
