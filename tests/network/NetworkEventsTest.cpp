@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 
@@ -153,7 +154,7 @@ TEST_F(HostTurnsTest, APlayerWhoLeftEndsTheTurnOnlyWhenItIsHis) {
     Host().AddAndProcessEvent(std::move(event), true);
     NetSettle();
     EXPECT_EQ(Current(), row.CurrentAfter) << row.Name;
-    // The leaving is never sent; the end of turn it makes is.
+    // Only the end of turn the leave makes counts here; the leave itself goes out too.
     const std::vector<std::string> classes = HistoryClasses();
     const auto added = std::count_if(classes.begin() + history, classes.end(), [](const std::string& AClass) {
       return AClass == "TFractionEndRoundEventMain";
@@ -161,6 +162,74 @@ TEST_F(HostTurnsTest, APlayerWhoLeftEndsTheTurnOnlyWhenItIsHis) {
     EXPECT_EQ(added, row.Ends ? 1 : 0) << row.Name;
   }
 }
+
+// Holds the host's task thread (the computer's turns, the leaver's hand-over) until released
+// or destroyed.
+class TTaskLatch {
+public:
+  explicit TTaskLatch(TLobbyBase& ALobby) {
+    ALobby.QueueTask([opened = FOpened.get_future().share()] { opened.wait(); });
+  }
+  ~TTaskLatch() { Release(); }
+  void Release() {
+    if (!FReleased.exchange(true)) FOpened.set_value();
+  }
+
+private:
+  std::promise<void> FOpened;
+  std::atomic<bool> FReleased{false};
+};
+
+// The events of day ADay of class AClass (or derived) whose fraction, as creator or as the
+// fraction they start, is AFraction.
+std::int32_t CountOnDay(TGameHistoryLog& AHistory, std::int32_t ADay, const TEventClass& AClass, const TFractionData* AFraction) {
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < AHistory.GetCount(); ++i) {
+    const TBaseEvent* event = AHistory.GetEvent(i);
+    if (event->EventStep() != ADay || !event->GetClass().InheritsFrom(AClass)) continue;
+    const auto* action = dynamic_cast<const TOnePlayerEvent*>(event);
+    const auto* global = dynamic_cast<const TGlobalEvent*>(event);
+    if (!AFraction || (action && action->EventCreator() == AFraction) || (global && global->Fraction() == AFraction))
+      ++count;
+  }
+  return count;
+}
+
+// The Drifters' player leaves while the Wardens have the turn, and the Wardens' end of turn,
+// which gives the Drifters' next turn to the computer, crosses his leave: its hand-over may be
+// applied before or after that turn began. Either way the computer's turn is not cut short, and
+// the day goes on once through the Drifters and the computer's Ashen after them.
+// The parameter: the computer's turn began before the leave was handed over.
+class HostLeaveCrossingTest : public HostTurnsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnotherPlayersEndOfTurnEndsTheRoundOnce) {
+  const bool computerFirst = GetParam();
+  BeginWithTwoPeers();
+  TTaskLatch latch(Host());
+  if (!computerFirst) latch.Release();
+  FDrifters.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psOffline; }));
+  if (!computerFirst)
+    ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(2).FLeft.load(); })) << "the leave was applied";
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  latch.Release();
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  const TFractionData* drifters = Game().GetFractionData(kDrifters);
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), drifters), 1);
+  for (const std::int32_t fraction : {kWardens, kDrifters, kAshen})
+    EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), Game().GetFractionData(fraction)), 1)
+        << "fraction " << fraction;
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
+  return AInfo.param ? std::string("ComputersTurnFirst") : std::string("LeaveFirst");
+});
 
 class HostGameEndTest : public HostTurnsTest {
 protected:
@@ -359,6 +428,42 @@ TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsCo
       }
     }
   }
+}
+
+// Once no slot may play (every player's fraction beaten, one who left lives on), the host opens
+// each day with an end of turn of nobody's. A client takes it, as only the host sends it; the
+// host takes none from a client.
+TEST_F(ClientTurnsTest, AnEndOfTurnWithoutCreatorIsTakenOnlyAsTheHosts) {
+  LoadGame();
+  const struct {
+    const char* Name;
+    bool EndOfTurn;  // else another action
+    std::int32_t Creator;
+    bool FromHost;
+    bool Taken;
+  } rows[] = {
+      {"the host's end of turn without creator", true, -1, true, true},
+      {"a client's end of turn without creator", true, -1, false, false},
+      {"another action without creator from the host", false, -1, true, false},
+      {"the end of turn of the fraction on the turn", true, kWardens, false, true},
+      {"the end of turn of a fraction not on the turn", true, kDrifters, true, false},
+  };
+  for (const auto& row : rows) {
+    std::unique_ptr<TOnePlayerEvent> event;
+    if (row.EndOfTurn)
+      event = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+    else
+      event = std::make_unique<TRefusedAction>();
+    event->SetEventCreator(row.Creator >= 0 ? Game().GetFractionData(row.Creator) : nullptr);
+    TLobbyReadLock lock(Client());
+    EXPECT_EQ(TNetworkLobby::ActionHasTheTurn(*event, row.FromHost), row.Taken) << row.Name;
+  }
+  // The host's reaches the client's history; nothing is out of step.
+  const std::int32_t before = History().GetCount();
+  HostSends(NextEventPayload<TFractionEndRoundEventBase>([](TFractionEndRoundEventBase& AEnd) { AEnd.SetEventCreator(nullptr); }));
+  EXPECT_EQ(History().GetCount(), before + 1);
+  EXPECT_EQ(HistoryClasses().back(), "TFractionEndRoundEventClient");
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
 TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComputedRaises) {
