@@ -22,6 +22,8 @@
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "UnitsGameLogic/ZoneActionEvents.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
 
@@ -231,6 +233,65 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest, testing::Bool(), [](
   return AInfo.param ? std::string("ComputersTurnFirst") : std::string("LeaveFirst");
 });
 
+// The Drifters' player leaves; his fraction lives on, the computer's. For the game's end his
+// slot is the computer's too: once those who stayed are beaten, they lose, rather than watch
+// his fraction to the last day.
+TEST_F(HostTurnsTest, ASlotWhosePlayerLeftCountsAsTheComputersForTheGamesEnd) {
+  MakeHost();
+  ASSERT_TRUE(Join(FWardens, "Wardens"));
+  ASSERT_TRUE(Join(FDrifters, "Drifters"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kAshen));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+  BeginHostGame();
+  FDrifters.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(2).FLeft.load(); }));
+  NetSettle();
+  TZoneData* kept = nullptr;
+  {
+    TLobbyWriteLock lock(Host(), "HostTurnsTest");
+    TFractionData* drifters = Game().GetFractionData(kDrifters);
+    for (std::int32_t i = 1; i <= Game().ZonesCount(); ++i) Game().GetZoneData(i)->SetOwner(drifters);
+    kept = Game().GetZoneData(1);
+  }
+  const struct {
+    const char* Name;
+    std::int32_t KeptBy;  // the owner of one zone
+    std::optional<TGameEndStatus> End;
+  } rows[] = {
+      {"a player who stayed holds a zone", kWardens, std::nullopt},
+      {"every player who stayed is beaten", kDrifters, TGameEndStatus::gesLose},
+  };
+  for (const auto& row : rows) {
+    std::unique_ptr<TGameEndEventBase> end;
+    {
+      TLobbyWriteLock lock(Host(), "HostTurnsTest");
+      kept->SetOwner(Game().GetFractionData(row.KeptBy));
+      end = Host().CalculateGameEnd();
+    }
+    EXPECT_EQ(end ? std::optional(end->Status()) : std::nullopt, row.End) << row.Name;
+    if (end) EXPECT_EQ(end->TypeEnd(), TGameEndReason::gerStandart) << row.Name;
+  }
+}
+
+// A save made after a player left in his own turn, before his fraction's next start, lists
+// the slot no more: loaded, the game would wait for him.
+TEST_F(HostTurnsTest, ASaveAfterAPlayerLeftInHisOwnTurnLeavesHisSlotOut) {
+  BeginWithTwoPeers();
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  FDrifters.Send(LOBBY_Leave);
+  // His turn ends; the computer's Ashen plays, and day 2 waits in the Wardens' turn.
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }));
+  NetSettle();
+  TDebugResourceWriter writer;
+  UnderReadLock([&] {
+    Host().SavePlayersInfo(writer);
+    return 0;
+  });
+  EXPECT_EQ(writer.ResultString(), Format("PlayersCount = 2\rPlayerGroup-1 = -2\rPlayerGroup-2 = %d\r", kWardens));
+}
+
 class HostGameEndTest : public HostTurnsTest {
 protected:
   HostGameEndTest() { FEndStep = "2"; }
@@ -428,6 +489,27 @@ TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsCo
       }
     }
   }
+}
+
+// A leave reaches the client as the host applied it: from there the save lists the slot no
+// more, as the host's does. Who plays next stays the host's to say: nothing ends here.
+TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostTakesHisSlotOutOfTheSaveAndEndsNothingHere) {
+  LoadGame();
+  const auto saved = [this] {
+    TDebugResourceWriter writer;
+    TLobbyReadLock lock(Client());
+    Client().SavePlayersInfo(writer);
+    return writer.ResultString();
+  };
+  EXPECT_EQ(saved(), Format("PlayersCount = 3\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\rPlayerGroup-3 = %d\r", kWardens, kDrifters, kAshen));
+  const std::int32_t before = History().GetCount();
+  for (const std::int32_t fraction : {kAshen, kWardens})
+    HostSends(NextEventPayload<TPlayerDisconnectEvent>([fraction](TPlayerDisconnectEvent& ALeave) { ALeave.SetFractionIndex(fraction); }));
+  EXPECT_EQ(History().GetCount(), before + 2) << "the two leaves, no end of turn";
+  EXPECT_EQ(Current(), kWardens);
+  Client().SetClientState(0, TClientState::psOffline);
+  EXPECT_EQ(saved(), Format("PlayersCount = 1\rPlayerGroup-1 = %d\r", kDrifters));
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
 // Once no slot may play (every player's fraction beaten, one who left lives on), the host opens
