@@ -146,7 +146,7 @@ public:
 
   // Under a read lock: the end of the game by the scenario's conditions, in their order
   // (standard victory, flag victory, day victory, standard defeat, flag defeat, day defeat);
-  // null while the game goes on.
+  // null while the game goes on. A slot whose player left counts as the computer's.
   std::unique_ptr<TGameEndEventBase> CalculateGameEnd();
 
   // --- the reader/writer lock ---
