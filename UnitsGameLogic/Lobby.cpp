@@ -223,13 +223,15 @@ std::unique_ptr<TGameEndEventBase> TLobbyBase::CalculateGameEnd() {
       if (IsActivePlayerFraction(i) && owns(i) == game.ZonesCount()) return end(gesVictory, gerStandart, i);
   if (constants.EndEventFlagVictory() && game.GetEventFlag("EndVictory"))
     return end(gesVictory, gerEventFlag, GetActivePlayerFraction());
+  // A slot whose player left counts as the computer's: it neither wins for the players nor
+  // keeps the beaten ones waiting to the last day.
   if (day >= constants.EndStep() && constants.EndStepVictory())
     for (std::int32_t i = 0; i < PlayersCount(); ++i)
-      if (owns(PlayerFraction(i)) > 0) return end(gesVictory, gerStep, PlayerFraction(i));
-  std::int32_t remaining = PlayersCount();
-  if (constants.EndStandardLose())
-    for (std::int32_t i = 0; i < PlayersCount(); ++i)
-      if (PlayerFraction(i) >= 0 && owns(PlayerFraction(i)) == 0) --remaining;
+      if (!PlayerLeft(i) && owns(PlayerFraction(i)) > 0) return end(gesVictory, gerStep, PlayerFraction(i));
+  std::int32_t remaining = 0;
+  for (std::int32_t i = 0; i < PlayersCount(); ++i)
+    if (!PlayerLeft(i) && !(constants.EndStandardLose() && PlayerFraction(i) >= 0 && owns(PlayerFraction(i)) == 0))
+      ++remaining;
   if (remaining == 0) return end(gesLose, gerStandart, GetActivePlayerFraction());
   if (constants.EndEventFlagLose() && game.GetEventFlag("EndLose"))
     return end(gesLose, gerEventFlag, GetActivePlayerFraction());
@@ -296,6 +298,8 @@ void TLobbyBase::HostNewDayProcess() {
 bool TLobbyBase::NeedShowStepBegin() const { return PlayersCount() > 1; }
 
 bool TLobbyBase::PlayerIsActive(std::int32_t AIndex) const { return PlayerFraction(AIndex) >= 0; }
+
+bool TLobbyBase::PlayerLeft(std::int32_t) const { return false; }
 
 // --- the reader/writer lock ------------------------------------------------------------------
 

@@ -139,10 +139,14 @@ public:
   virtual bool NeedShowStepBegin() const;
   // 22: the slot's fraction value is 0 or more.
   virtual bool PlayerIsActive(std::int32_t AIndex) const;
+  // The slot's player left the game or was removed, so the computer plays its fraction for
+  // good and the game's end and the saves count the slot as the computer's; never in a local
+  // game.
+  virtual bool PlayerLeft(std::int32_t AIndex) const;
 
   // Under a read lock: the end of the game by the scenario's conditions, in their order
   // (standard victory, flag victory, day victory, standard defeat, flag defeat, day defeat);
-  // null while the game goes on.
+  // null while the game goes on. A slot whose player left counts as the computer's.
   std::unique_ptr<TGameEndEventBase> CalculateGameEnd();
 
   // --- the reader/writer lock ---

@@ -1359,7 +1359,7 @@ bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   bool hasTurn = false;
   {
     TLobbyReadLock lock(*this);
-    hasTurn = ActionHasTheTurn(*AEvent);
+    hasTurn = ActionHasTheTurn(*AEvent, false);
     if (!hasTurn) {
       const auto* action = dynamic_cast<const TOnePlayerEvent*>(AEvent.get());
       slot = action && action->EventCreator() ? LobbyIPHostCpp::SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;

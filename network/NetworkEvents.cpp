@@ -2,6 +2,7 @@
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
+#include "SharedGame/GameDataConverter.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
@@ -60,13 +61,25 @@ void TClientGameEnd::AutoPlay() {
   if (auto* lobby = dynamic_cast<TNetworkLobby*>(TGameEngine::Lobby())) lobby->InternalGameEnd();
 }
 
+void TPlayerDisconnectEvent::ProcessConvertation(TGameStream& AStream, bool IsRead) {
+  TGameEvent::ProcessConvertation(AStream, IsRead);
+  TGameDataConverter::ProcessValue(AStream, "FractionIndex", FFractionIndex, IsRead);
+}
+
 void TPlayerDisconnectEvent::DoProcess() {
-  TLobbyBase& lobby = RunningLobby();
+  auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
+  if (!lobby || FFractionIndex < 0) return;
+  const std::int32_t slot = lobby->GetPlayerByFraction(FFractionIndex);
+  if (slot >= 0 && slot < lobby->ClientInfoCount()) lobby->ClientStateInfo(slot).FLeft = true;
+  // Who plays next is the host's to decide; its end of turn reaches the others.
+  if (!lobby->IsHost()) return;
   const TGameData& game = TGameEngine::RunningGame();
-  if (FFractionIndex < 0 || game.CurrentFraction() != FFractionIndex) return;
+  // The leave may cross an end of turn that already gave the fraction to the computer: that
+  // turn ends by itself, and ending it here too ended the round twice.
+  if (game.CurrentFraction() != FFractionIndex || lobby->ComputerPlays(FFractionIndex)) return;
   auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
   end->SetEventCreator(game.GetFractionData(FFractionIndex));
-  lobby.AddAndProcessEvent(std::move(end), false);
+  lobby->AddAndProcessEvent(std::move(end), false);
 }
 
 void NetworkInitialize() {

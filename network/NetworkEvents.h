@@ -1,7 +1,7 @@
 #pragma once
 // The turn events of a network game: the host's and the client's starts of a fraction's day,
 // the client's end of a turn and of a round (they follow the host, which decides), the end of
-// the game as every machine sees it, and the end of the turn of a player who left.
+// the game as every machine sees it, and a player who left.
 //
 // The lobbies install the variants in InitCustomEvents; the module "uNetwork" registers the two
 // events that only network games make.
@@ -63,17 +63,25 @@ public:
   void AutoPlay() override;
 };
 
-// The end of the turn of a player who left (host only, never sent): when the player's fraction
-// has the turn, its end of turn is queued.
-class TPlayerDisconnectEvent : public TBaseEvent {
-  TV_EVENT_CLASS(TPlayerDisconnectEvent, TBaseEvent)
+// A player left or was removed, at this point of every machine's sequence of events: from here
+// on his slot is the computer's for the saves and the game's end. The host makes it and sends
+// it like its other events; there it also ends the fraction's turn when the player himself
+// plays it (never a turn the computer already plays for him, which ends by itself).
+class TPlayerDisconnectEvent : public TGameEvent {
+  TV_EVENT_CLASS(TPlayerDisconnectEvent, TGameEvent)
 
 public:
   std::int32_t FractionIndex() const { return FFractionIndex; }
   void SetFractionIndex(std::int32_t Value) { FFractionIndex = Value; }
 
   std::string GetLogMessage() const override { return {}; }
+  std::string GetMessage() const override { return {}; }
+  std::string GetName() const override { return {}; }
+  TColor GetColor() const override { return 0; }
+  std::int32_t GetDetailLevel() const override { return 0; }
   bool NeedAddToLog() const override { return false; }
+  // Adds "FractionIndex".
+  void ProcessConvertation(TGameStream& AStream, bool IsRead) override;
   void DoProcess() override;
 
 private:

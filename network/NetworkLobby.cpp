@@ -200,7 +200,8 @@ bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   TGameEvent& event = *AEvent;
   {
     TLobbyReadLock lock(*this);
-    if (!ActionHasTheTurn(event)) {
+    // A client hears only the host, which let through nobody else's action out of turn.
+    if (!ActionHasTheTurn(event, !IsHost())) {
       CheatError(event, "Поступило событие игрока который сейчас не ходит!");
       return false;
     }
@@ -236,11 +237,14 @@ bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   return true;
 }
 
-bool TNetworkLobby::ActionHasTheTurn(const TGameEvent& AEvent) {
+bool TNetworkLobby::ActionHasTheTurn(const TGameEvent& AEvent, bool AFromHost) {
   const auto* action = dynamic_cast<const TOnePlayerEvent*>(&AEvent);
   if (!action) return true;
   const TFractionData* creator = action->EventCreator();
-  return creator && creator->FractionIndex() == TGameEngine::RunningGame().CurrentFraction();
+  // The host opens a day in which no slot may play (every player's fraction beaten, one who
+  // left lives on) with an end of turn of nobody's; a client dropping it lost step with the host.
+  if (!creator) return AFromHost && dynamic_cast<const TFractionEndRoundEventBase*>(action);
+  return creator->FractionIndex() == TGameEngine::RunningGame().CurrentFraction();
 }
 
 std::int32_t TNetworkLobby::GetServerIndex() { return IndexOf(0); }
@@ -263,19 +267,20 @@ void TNetworkLobby::AfterGameBegin() {
 
 void TNetworkLobby::SavePlayersInfo(TGameStream& AStream) {
   // One test decides both the count and the list, so a reader finds every entry it counts:
-  // an offline player's slot whose fraction the computer took over stays out of the save.
+  // a slot whose player left stays out of the save, from his leave on, so a loaded game gives
+  // its fraction to the computer instead of waiting for him.
   std::vector<std::int32_t> fractions;
-  for (std::int32_t i = 0; i < PlayersCount(); ++i) {
-    const std::int32_t fraction = PlayerFraction(i);
-    if (i < ClientInfoCount() && fraction != -2) {
-      const TClientStateInfo& info = ClientStateInfo(i);
-      if (info.FClientState.load() == TClientState::psOffline && info.FAIIsPlayed.load()) continue;
-    }
-    fractions.push_back(fraction);
-  }
+  for (std::int32_t i = 0; i < PlayersCount(); ++i)
+    if (!PlayerLeft(i)) fractions.push_back(PlayerFraction(i));
   AStream.WriteValue("PlayersCount", static_cast<std::int64_t>(fractions.size()));
   for (std::size_t i = 0; i < fractions.size(); ++i)
     AStream.WriteValue("PlayerGroup-" + IntToStr(static_cast<std::int64_t>(i) + 1), static_cast<std::int64_t>(fractions[i]));
+}
+
+bool TNetworkLobby::PlayerLeft(std::int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= ClientInfoCount() || PlayerFraction(AIndex) == -2) return false;
+  const TClientStateInfo& info = ClientStateInfo(AIndex);
+  return info.FLeft.load() || (info.FClientState.load() == TClientState::psOffline && info.FAIIsPlayed.load());
 }
 
 bool TNetworkLobby::PlayerIsActive(std::int32_t AIndex) const {
@@ -325,6 +330,7 @@ void TNetworkLobby::InitClientInfo() {
     info.FVoteState = TVoteState::vsNone;
     info.FMuted = false;
     info.FAIIsPlayed = false;
+    info.FLeft = false;
     info.FUserID = -1;
     info.Reset();
   }

@@ -173,6 +173,9 @@ public:
   std::atomic<bool> FMuted{false};
   // The computer played the slot's fraction because its player was away when its day began.
   std::atomic<bool> FAIIsPlayed{false};
+  // The slot's player left or was removed, as the event every machine applies says
+  // (TPlayerDisconnectEvent): the slot is the computer's for good.
+  std::atomic<bool> FLeft{false};
   // The user identifier of the slot's player; -1 for none.
   std::atomic<std::int64_t> FUserID{-1};
 };
@@ -259,6 +262,9 @@ public:
   void PrepareToClose() override;
   bool IsLocalGame() const override { return false; }
   bool PlayerIsActive(std::int32_t AIndex) const override;
+  // Not a spectator's slot, and its player's leave was applied (FLeft), or it is offline and
+  // the computer has played it (a rejoined machine missed the leave but not the later start).
+  bool PlayerLeft(std::int32_t AIndex) const override;
 
   // --- slots ---
   // ERangeError outside the slot array.
@@ -299,8 +305,10 @@ public:
   void CheatError(const TGameEvent& AEvent, const std::string& AError);
   // The same for a received event that is gone (applying it failed): its identifier and class.
   void CheatError(std::int64_t AEventID, const std::string& AClassName, const std::string& AError);
-  // Under the read lock: AEvent is no player's action, or its fraction has the turn.
-  static bool ActionHasTheTurn(const TGameEvent& AEvent);
+  // Under the read lock: AEvent is no player's action, or its fraction has the turn, or it is
+  // an end of turn without creator (the host's, when no slot may play) that AFromHost says the
+  // host sent.
+  static bool ActionHasTheTurn(const TGameEvent& AEvent, bool AFromHost);
   // Logs the scenario and the players' fractions.
   void DebugGameBegin();
 

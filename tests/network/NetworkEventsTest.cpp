@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 
@@ -21,6 +22,8 @@
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
 #include "UnitsGameLogic/ZoneActionEvents.h"
+#include "core/Format.h"
+#include "core/GameStream.h"
 #include "network/NetworkEvents.h"
 #include "tests/network/ClientLobbyFixture.h"
 
@@ -153,13 +156,140 @@ TEST_F(HostTurnsTest, APlayerWhoLeftEndsTheTurnOnlyWhenItIsHis) {
     Host().AddAndProcessEvent(std::move(event), true);
     NetSettle();
     EXPECT_EQ(Current(), row.CurrentAfter) << row.Name;
-    // The leaving is never sent; the end of turn it makes is.
+    // Only the end of turn the leave makes counts here; the leave itself goes out too.
     const std::vector<std::string> classes = HistoryClasses();
     const auto added = std::count_if(classes.begin() + history, classes.end(), [](const std::string& AClass) {
       return AClass == "TFractionEndRoundEventMain";
     });
     EXPECT_EQ(added, row.Ends ? 1 : 0) << row.Name;
   }
+}
+
+// Holds the host's task thread (the computer's turns, the leaver's hand-over) until released
+// or destroyed.
+class TTaskLatch {
+public:
+  explicit TTaskLatch(TLobbyBase& ALobby) {
+    ALobby.QueueTask([opened = FOpened.get_future().share()] { opened.wait(); });
+  }
+  ~TTaskLatch() { Release(); }
+  void Release() {
+    if (!FReleased.exchange(true)) FOpened.set_value();
+  }
+
+private:
+  std::promise<void> FOpened;
+  std::atomic<bool> FReleased{false};
+};
+
+// The events of day ADay of class AClass (or derived) whose fraction, as creator or as the
+// fraction they start, is AFraction.
+std::int32_t CountOnDay(TGameHistoryLog& AHistory, std::int32_t ADay, const TEventClass& AClass, const TFractionData* AFraction) {
+  std::int32_t count = 0;
+  for (std::int32_t i = 0; i < AHistory.GetCount(); ++i) {
+    const TBaseEvent* event = AHistory.GetEvent(i);
+    if (event->EventStep() != ADay || !event->GetClass().InheritsFrom(AClass)) continue;
+    const auto* action = dynamic_cast<const TOnePlayerEvent*>(event);
+    const auto* global = dynamic_cast<const TGlobalEvent*>(event);
+    if (!AFraction || (action && action->EventCreator() == AFraction) || (global && global->Fraction() == AFraction))
+      ++count;
+  }
+  return count;
+}
+
+// The Drifters' player leaves while the Wardens have the turn, and the Wardens' end of turn,
+// which gives the Drifters' next turn to the computer, crosses his leave: its hand-over may be
+// applied before or after that turn began. Either way the computer's turn is not cut short, and
+// the day goes on once through the Drifters and the computer's Ashen after them.
+// The parameter: the computer's turn began before the leave was handed over.
+class HostLeaveCrossingTest : public HostTurnsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnotherPlayersEndOfTurnEndsTheRoundOnce) {
+  const bool computerFirst = GetParam();
+  BeginWithTwoPeers();
+  TTaskLatch latch(Host());
+  if (!computerFirst) latch.Release();
+  FDrifters.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psOffline; }));
+  if (!computerFirst)
+    ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(2).FLeft.load(); })) << "the leave was applied";
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  latch.Release();
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  const TFractionData* drifters = Game().GetFractionData(kDrifters);
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), drifters), 1);
+  for (const std::int32_t fraction : {kWardens, kDrifters, kAshen})
+    EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), Game().GetFractionData(fraction)), 1)
+        << "fraction " << fraction;
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
+  return AInfo.param ? std::string("ComputersTurnFirst") : std::string("LeaveFirst");
+});
+
+// The Drifters' player leaves; his fraction lives on, the computer's. For the game's end his
+// slot is the computer's too: once those who stayed are beaten, they lose, rather than watch
+// his fraction to the last day.
+TEST_F(HostTurnsTest, ASlotWhosePlayerLeftCountsAsTheComputersForTheGamesEnd) {
+  MakeHost();
+  ASSERT_TRUE(Join(FWardens, "Wardens"));
+  ASSERT_TRUE(Join(FDrifters, "Drifters"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kAshen));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+  BeginHostGame();
+  FDrifters.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(2).FLeft.load(); }));
+  NetSettle();
+  TZoneData* kept = nullptr;
+  {
+    TLobbyWriteLock lock(Host(), "HostTurnsTest");
+    TFractionData* drifters = Game().GetFractionData(kDrifters);
+    for (std::int32_t i = 1; i <= Game().ZonesCount(); ++i) Game().GetZoneData(i)->SetOwner(drifters);
+    kept = Game().GetZoneData(1);
+  }
+  const struct {
+    const char* Name;
+    std::int32_t KeptBy;  // the owner of one zone
+    std::optional<TGameEndStatus> End;
+  } rows[] = {
+      {"a player who stayed holds a zone", kWardens, std::nullopt},
+      {"every player who stayed is beaten", kDrifters, TGameEndStatus::gesLose},
+  };
+  for (const auto& row : rows) {
+    std::unique_ptr<TGameEndEventBase> end;
+    {
+      TLobbyWriteLock lock(Host(), "HostTurnsTest");
+      kept->SetOwner(Game().GetFractionData(row.KeptBy));
+      end = Host().CalculateGameEnd();
+    }
+    EXPECT_EQ(end ? std::optional(end->Status()) : std::nullopt, row.End) << row.Name;
+    if (end) EXPECT_EQ(end->TypeEnd(), TGameEndReason::gerStandart) << row.Name;
+  }
+}
+
+// A save made after a player left in his own turn, before his fraction's next start, lists
+// the slot no more: loaded, the game would wait for him.
+TEST_F(HostTurnsTest, ASaveAfterAPlayerLeftInHisOwnTurnLeavesHisSlotOut) {
+  BeginWithTwoPeers();
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  FDrifters.Send(LOBBY_Leave);
+  // His turn ends; the computer's Ashen plays, and day 2 waits in the Wardens' turn.
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }));
+  NetSettle();
+  TDebugResourceWriter writer;
+  UnderReadLock([&] {
+    Host().SavePlayersInfo(writer);
+    return 0;
+  });
+  EXPECT_EQ(writer.ResultString(), Format("PlayersCount = 2\rPlayerGroup-1 = -2\rPlayerGroup-2 = %d\r", kWardens));
 }
 
 class HostGameEndTest : public HostTurnsTest {
@@ -359,6 +489,63 @@ TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsCo
       }
     }
   }
+}
+
+// A leave reaches the client as the host applied it: from there the save lists the slot no
+// more, as the host's does. Who plays next stays the host's to say: nothing ends here.
+TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostTakesHisSlotOutOfTheSaveAndEndsNothingHere) {
+  LoadGame();
+  const auto saved = [this] {
+    TDebugResourceWriter writer;
+    TLobbyReadLock lock(Client());
+    Client().SavePlayersInfo(writer);
+    return writer.ResultString();
+  };
+  EXPECT_EQ(saved(), Format("PlayersCount = 3\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\rPlayerGroup-3 = %d\r", kWardens, kDrifters, kAshen));
+  const std::int32_t before = History().GetCount();
+  for (const std::int32_t fraction : {kAshen, kWardens})
+    HostSends(NextEventPayload<TPlayerDisconnectEvent>([fraction](TPlayerDisconnectEvent& ALeave) { ALeave.SetFractionIndex(fraction); }));
+  EXPECT_EQ(History().GetCount(), before + 2) << "the two leaves, no end of turn";
+  EXPECT_EQ(Current(), kWardens);
+  Client().SetClientState(0, TClientState::psOffline);
+  EXPECT_EQ(saved(), Format("PlayersCount = 1\rPlayerGroup-1 = %d\r", kDrifters));
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// Once no slot may play (every player's fraction beaten, one who left lives on), the host opens
+// each day with an end of turn of nobody's. A client takes it, as only the host sends it; the
+// host takes none from a client.
+TEST_F(ClientTurnsTest, AnEndOfTurnWithoutCreatorIsTakenOnlyAsTheHosts) {
+  LoadGame();
+  const struct {
+    const char* Name;
+    bool EndOfTurn;  // else another action
+    std::int32_t Creator;
+    bool FromHost;
+    bool Taken;
+  } rows[] = {
+      {"the host's end of turn without creator", true, -1, true, true},
+      {"a client's end of turn without creator", true, -1, false, false},
+      {"another action without creator from the host", false, -1, true, false},
+      {"the end of turn of the fraction on the turn", true, kWardens, false, true},
+      {"the end of turn of a fraction not on the turn", true, kDrifters, true, false},
+  };
+  for (const auto& row : rows) {
+    std::unique_ptr<TOnePlayerEvent> event;
+    if (row.EndOfTurn)
+      event = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
+    else
+      event = std::make_unique<TRefusedAction>();
+    event->SetEventCreator(row.Creator >= 0 ? Game().GetFractionData(row.Creator) : nullptr);
+    TLobbyReadLock lock(Client());
+    EXPECT_EQ(TNetworkLobby::ActionHasTheTurn(*event, row.FromHost), row.Taken) << row.Name;
+  }
+  // The host's reaches the client's history; nothing is out of step.
+  const std::int32_t before = History().GetCount();
+  HostSends(NextEventPayload<TFractionEndRoundEventBase>([](TFractionEndRoundEventBase& AEnd) { AEnd.SetEventCreator(nullptr); }));
+  EXPECT_EQ(History().GetCount(), before + 1);
+  EXPECT_EQ(HistoryClasses().back(), "TFractionEndRoundEventClient");
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
 TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComputedRaises) {

@@ -441,11 +441,12 @@ std::vector<std::uint8_t> RefusedEventFrame() {
 
 class NetPlayTest : public testing::Test {
 protected:
-  // The host of ferrocove for ADays days and three players; its port once it listens.
+  // The host of ferrocove for ADays days and FPlayers players; its port once it listens.
   TSimProcess& StartHost(std::int32_t ADays, std::int32_t ASeed = 7, const std::vector<std::string>& AMore = {}) {
     std::vector<std::string> args = {"--data",  Data(),       "--campaign", "jorv", "--scenario", "ferrocove",
                                      "--seed",  std::to_string(ASeed), "--days", std::to_string(ADays),
-                                     "--host",  "0",          "--players",  "3",    "--user-dir", UserDir("host")};
+                                     "--host",  "0",          "--players",  std::to_string(FPlayers),
+                                     "--user-dir", UserDir("host")};
     args.insert(args.end(), AMore.begin(), AMore.end());
     FHost = std::make_unique<TSimProcess>(args);
     const std::optional<std::string> listening = FHost->WaitLine("listening on port [0-9]+");
@@ -505,6 +506,7 @@ protected:
   std::vector<std::unique_ptr<TSimProcess>> FClients;
   std::uint16_t FHostPort = 0;
   int FFolders = 0;
+  std::int32_t FPlayers = 3;
 };
 
 std::vector<std::string> FirstDays(std::int32_t ACount) {
@@ -656,6 +658,33 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   // The turn left open ended and the others went on to the last day: the computer plays the
   // fraction left behind on the host, and the other client follows it.
   ExpectTheHostsGame(host, {&staying});
+}
+
+// The third fraction's player leaves on day 5 and the computer, playing his fraction, beats
+// both who stayed by day 10. Every machine follows the host through the days nobody may play,
+// and the game ends once those who stayed are beaten, by their defeat, as it does when that
+// fraction is the computer's from the start (then on day 13), not at the last day (20).
+TEST_F(NetPlayTest, OnceThoseWhoStayedAreBeatenByALeaversFractionTheGameEndsAlikeEverywhere) {
+  const std::string defeat = "end: the game ended on day [0-9]+: defeat for wardens by the zones held";
+  {
+    SCOPED_TRACE("the fraction is the computer's from the start");
+    FPlayers = 2;
+    TSimProcess& host = StartHost(20);
+    TSimProcess& staying = Join(1);
+    ExpectAllFinish();
+    EXPECT_TRUE(host.WaitLine(defeat)) << host.Transcript();
+    ExpectTheHostsGame(host, {&staying}, true, 12);
+  }
+  SCOPED_TRACE("its player leaves on day 5");
+  FClients.clear();
+  FPlayers = 3;
+  TSimProcess& host = StartHost(20);
+  TSimProcess& staying = Join(1);
+  TSimProcess& leaving = Join(2, 0, {"--leave-on", "5"});
+  ExpectAllFinish();
+  EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 5")) << leaving.Transcript();
+  EXPECT_TRUE(host.WaitLine(defeat)) << host.Transcript();
+  ExpectTheHostsGame(host, {&staying}, true, 10);
 }
 
 TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {
