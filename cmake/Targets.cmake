@@ -56,8 +56,14 @@ function(tv_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tv_testmain GTest::gtest GTest::gmock)
   tv_unity(${name})
   # The tests check the optimised libraries they link; their own code (assertion macros, tables
-  # of cases) compiles at -O1 in an optimised build, a quarter cheaper than at -O2.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  # of cases) compiles without optimisation in a release build, a third cheaper than at -O1 and
+  # no slower to run: the time goes in the libraries. Under ThreadSanitizer it stays at -O1, where
+  # -O0 saved little and instruments every access of the test code.
+  if(NOT TV_SANITIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  endif()
   # UBSan checks the code under test, in the libraries; in the tests' own files it added a fifth
   # to their compile time under ASan. ASan stays: a test that reads what the program freed is
   # caught in its own code.
