@@ -139,8 +139,14 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
+  std::lock_guard lock(FJoinLock);
   if (FThread.joinable() || Finished()) throw EThread("Cannot call Start on a running or finished thread");
   FThread = std::thread([this] { Run(); });
+}
+
+bool TThread::Started() const {
+  std::lock_guard lock(FJoinLock);
+  return FThread.joinable() || Finished();
 }
 
 void TThread::Run() {
@@ -163,15 +169,18 @@ void TThread::Terminate() {
 }
 
 void TThread::WaitFor() {
-  if (FThread.joinable()) {
-    if (FThread.get_id() == std::this_thread::get_id())
-      throw EThread("Thread cannot wait for itself");
-    FThread.join();
-  }
+  // Asked before the lock: a stopper may hold it, joining this very thread.
+  if (gCurrentThread == this) throw EThread("Thread cannot wait for itself");
+  // One join: a second caller waits here for the first's and then finds nothing to join.
+  std::lock_guard lock(FJoinLock);
+  if (FThread.joinable()) FThread.join();
 }
 
 void TThread::StopThread() {
-  if (!FThread.joinable()) return;
+  {
+    std::lock_guard lock(FJoinLock);
+    if (!FThread.joinable()) return;
+  }
   if (!Terminated()) Terminate();
   WaitFor();
 }
