@@ -232,8 +232,20 @@ void TThread::Synchronize(std::function<void()> AProc) {
 void TThread::RemoveQueuedEvents(const void* ATie) {
   if (!ATie) return;
   TDispatcher& d = Dispatcher();
-  std::lock_guard lock(d.Lock);
-  std::erase_if(d.Calls, [ATie](const TQueuedCall& c) { return c.Tie == ATie; });
+  std::vector<TQueuedCall> removed;
+  {
+    std::lock_guard lock(d.Lock);
+    std::deque<TQueuedCall> kept;
+    for (TQueuedCall& call : d.Calls) {
+      if (call.Tie == ATie)
+        removed.push_back(std::move(call));
+      else
+        kept.push_back(std::move(call));
+    }
+    d.Calls.swap(kept);
+  }
+  // Destroyed unlocked: what a removed call holds last may queue or remove calls as it goes.
+  removed.clear();
 }
 
 bool TThread::CheckSynchronize(std::uint32_t ATimeoutMs) {

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,6 +95,46 @@ TEST_F(DispatcherTest, RemoveQueuedEventsDropsOnlyTheTiedCalls) {
   while (TThread::CheckSynchronize(0)) {
   }
   EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+}
+
+TEST_F(DispatcherTest, RemovedCallMayUseTheDispatcherAsItGoes) {
+  // What a removed call holds may reach the dispatcher as it is destroyed (an object that
+  // drops its own queued calls, or queues news of its end).
+  struct TCase {
+    const char* Name;
+    std::function<void()> OnDestroy;
+    std::size_t Left;  // calls queued afterwards
+  };
+  int other = 0;
+  const TCase cases[] = {
+      {"removes", [&other] { TThread::RemoveQueuedEvents(&other); }, 0},
+      {"queues", [] { TThread::ForceQueue(nullptr, [] {}); }, 1},
+  };
+  struct THolder {
+    explicit THolder(std::function<void()> AOnDestroy) : OnDestroy(std::move(AOnDestroy)) {}
+    ~THolder() { OnDestroy(); }
+    std::function<void()> OnDestroy;
+  };
+  for (const TCase& c : cases) {
+    int tie = 0;
+    TThread::ForceQueue(&tie, [holder = std::make_shared<THolder>(c.OnDestroy)] {});
+    // Removed on a worker, so that a remover that hangs cannot hang the test with it.
+    auto done = std::make_shared<TEvent>();
+    std::thread remover([&tie, done] {
+      TThread::RemoveQueuedEvents(&tie);
+      done->SetEvent();
+    });
+    if (done->WaitFor(10000) != TWaitResult::wrSignaled) {
+      ADD_FAILURE() << c.Name << ": the removal never returned";
+      // The dispatcher's lock stays taken for ever: no later test could run.
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+    remover.join();
+    EXPECT_EQ(TThread::QueuedCount(), c.Left) << c.Name;
+    while (TThread::CheckSynchronize(0)) {
+    }
+  }
 }
 
 // A thread that queues a call tied to itself and is destroyed before the main thread pumps.
