@@ -214,6 +214,8 @@ class TFractionStartDayBase : public TGlobalEvent {
 public:
   // The computer plays the turn, as the machine that ordered it decided.
   bool ComputerPlays() const { return FComputerPlays; }
+  // Called only by tests: the game decides it where the turn is ordered (ActualizeSeed), and
+  // a received or loaded event reads it from its stream.
   void SetComputerPlays(bool Value) { FComputerPlays = Value; }
 
   void DoProcess() override;

@@ -449,7 +449,7 @@ void EventBrain(TSpecialEvents ABrainEvent) {
 
 namespace {
 
-// Whether story event AInfo happens at this end of the round; under the read lock.
+// Whether story event AInfo happens as the current day begins; under the read lock.
 bool StoryEventFires(const TStoryEventInfo& AInfo) {
   const TGameData& game = TGameEngine::RunningGame();
   const bool due = (AInfo.Step() == 0 && (AInfo.Repeatable() || !game.GetEventFlag(AInfo.Name()))) ||

@@ -139,8 +139,14 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
+  std::lock_guard lock(FJoinLock);
   if (FThread.joinable() || Finished()) throw EThread("Cannot call Start on a running or finished thread");
   FThread = std::thread([this] { Run(); });
+}
+
+bool TThread::Started() const {
+  std::lock_guard lock(FJoinLock);
+  return FThread.joinable() || Finished();
 }
 
 void TThread::Run() {
@@ -163,15 +169,18 @@ void TThread::Terminate() {
 }
 
 void TThread::WaitFor() {
-  if (FThread.joinable()) {
-    if (FThread.get_id() == std::this_thread::get_id())
-      throw EThread("Thread cannot wait for itself");
-    FThread.join();
-  }
+  // Asked before the lock: a stopper may hold it, joining this very thread.
+  if (gCurrentThread == this) throw EThread("Thread cannot wait for itself");
+  // One join: a second caller waits here for the first's and then finds nothing to join.
+  std::lock_guard lock(FJoinLock);
+  if (FThread.joinable()) FThread.join();
 }
 
 void TThread::StopThread() {
-  if (!FThread.joinable()) return;
+  {
+    std::lock_guard lock(FJoinLock);
+    if (!FThread.joinable()) return;
+  }
   if (!Terminated()) Terminate();
   WaitFor();
 }
@@ -223,8 +232,20 @@ void TThread::Synchronize(std::function<void()> AProc) {
 void TThread::RemoveQueuedEvents(const void* ATie) {
   if (!ATie) return;
   TDispatcher& d = Dispatcher();
-  std::lock_guard lock(d.Lock);
-  std::erase_if(d.Calls, [ATie](const TQueuedCall& c) { return c.Tie == ATie; });
+  std::vector<TQueuedCall> removed;
+  {
+    std::lock_guard lock(d.Lock);
+    std::deque<TQueuedCall> kept;
+    for (TQueuedCall& call : d.Calls) {
+      if (call.Tie == ATie)
+        removed.push_back(std::move(call));
+      else
+        kept.push_back(std::move(call));
+    }
+    d.Calls.swap(kept);
+  }
+  // Destroyed unlocked: what a removed call holds last may queue or remove calls as it goes.
+  removed.clear();
 }
 
 bool TThread::CheckSynchronize(std::uint32_t ATimeoutMs) {

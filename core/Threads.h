@@ -75,9 +75,10 @@ public:
   void Start();
   void Terminate();
   bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
+  // Waits until the thread has ended; any number of threads may wait at once.
   void WaitFor();
   bool Finished() const { return FFinished.load(std::memory_order_acquire); }
-  bool Started() const { return FThread.joinable() || Finished(); }
+  bool Started() const;
   // The error that ended Execute, if any.
   std::exception_ptr FatalException() const;
   // The name shown by debuggers (cut to 15 bytes there); set before Start.
@@ -114,7 +115,7 @@ protected:
   virtual void Execute() = 0;
   // Called on the terminating thread by Terminate.
   virtual void TerminatedSet() {}
-  // Terminate and wait; safe to call more than once.
+  // Terminate and wait; safe to call more than once, and from several threads at once.
   void StopThread();
   // Queue tied to this thread object.
   void Queue(std::function<void()> AProc) { Queue(this, std::move(AProc)); }
@@ -122,6 +123,8 @@ protected:
 private:
   void Run();
 
+  // Guards FThread: the start and the join, so that two stoppers never join twice.
+  mutable std::mutex FJoinLock;
   std::thread FThread;
   std::thread::id FThreadID;
   std::string FName;

@@ -60,7 +60,9 @@ public:
   static void ShowMessage(const std::string& AMessage);
   static void AddToGameHistoryLog(const std::string& AMessage, std::int32_t AIndex);
   static void ClearGameHistoryLog();
-  static void PrepareInterfaceBeginGame();   // from the lobby's task thread
+  // From the lobby's task thread as a game begins, and from a client's connection thread when
+  // the host's game replaces its own on rejoining.
+  static void PrepareInterfaceBeginGame();
   static void PrepareInterfaceGlobalMap();   // from the lobby's task thread
   static void Await(TEvent& AEvent);
   static void PlayerActivation();

@@ -4,9 +4,11 @@
 // hint panels. It lives from start-up to shut-down; a game attaches it when it begins and
 // detaches it when it stops.
 //
-// Threads: PrepareInterfaceBeginGameAsync and PrepareInterfaceGlobalMapAsync run on the lobby's
-// task thread while a game begins; everything else runs on the main thread (observer lists
-// queue their calls there, the bridge's set-up and icon calls are queued there).
+// Threads: PrepareInterfaceBeginGameAsync and PrepareInterfaceGlobalMapAsync run off the main
+// thread: both on the lobby's task thread while a game begins, and PrepareInterfaceBeginGameAsync
+// also on the connection's thread when a network client's game is replaced by the host's on
+// rejoining. Everything else runs on the main thread (observer lists queue their calls there,
+// the bridge's set-up and icon calls are queued there).
 //
 // The frame's code is split by concern: WorldForm.cpp (controls, bridge, set-up, resource bar,
 // messages, stopping), WorldLayout.cpp (the designed layout), WorldHints.cpp (zone icons, hints,

@@ -2,6 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -88,6 +95,46 @@ TEST_F(DispatcherTest, RemoveQueuedEventsDropsOnlyTheTiedCalls) {
   while (TThread::CheckSynchronize(0)) {
   }
   EXPECT_EQ(ran, (std::vector<int>{2, 3}));
+}
+
+TEST_F(DispatcherTest, RemovedCallMayUseTheDispatcherAsItGoes) {
+  // What a removed call holds may reach the dispatcher as it is destroyed (an object that
+  // drops its own queued calls, or queues news of its end).
+  struct TCase {
+    const char* Name;
+    std::function<void()> OnDestroy;
+    std::size_t Left;  // calls queued afterwards
+  };
+  int other = 0;
+  const TCase cases[] = {
+      {"removes", [&other] { TThread::RemoveQueuedEvents(&other); }, 0},
+      {"queues", [] { TThread::ForceQueue(nullptr, [] {}); }, 1},
+  };
+  struct THolder {
+    explicit THolder(std::function<void()> AOnDestroy) : OnDestroy(std::move(AOnDestroy)) {}
+    ~THolder() { OnDestroy(); }
+    std::function<void()> OnDestroy;
+  };
+  for (const TCase& c : cases) {
+    int tie = 0;
+    TThread::ForceQueue(&tie, [holder = std::make_shared<THolder>(c.OnDestroy)] {});
+    // Removed on a worker, so that a remover that hangs cannot hang the test with it.
+    auto done = std::make_shared<TEvent>();
+    std::thread remover([&tie, done] {
+      TThread::RemoveQueuedEvents(&tie);
+      done->SetEvent();
+    });
+    if (done->WaitFor(10000) != TWaitResult::wrSignaled) {
+      ADD_FAILURE() << c.Name << ": the removal never returned";
+      // The dispatcher's lock stays taken for ever: no later test could run.
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+    remover.join();
+    EXPECT_EQ(TThread::QueuedCount(), c.Left) << c.Name;
+    while (TThread::CheckSynchronize(0)) {
+    }
+  }
 }
 
 // A thread that queues a call tied to itself and is destroyed before the main thread pumps.
@@ -180,6 +227,83 @@ TEST(ThreadClass, ErrorOfExecuteIsKept) {
   const TExceptionInfo info = DescribeException(thread.FatalException());
   EXPECT_EQ(info.ClassName, "EInvalidOperation");
   EXPECT_EQ(info.Message, "boom");
+}
+
+// Runs until two stoppers have come, so both stop it while it still runs.
+class TAwaitingStoppers : public TThread {
+public:
+  ~TAwaitingStoppers() override { StopThread(); }
+  void Stop() {
+    {
+      std::lock_guard lock(FLock);
+      ++FStoppers;
+    }
+    FChanged.notify_all();
+    StopThread();
+  }
+
+protected:
+  void Execute() override {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [this] { return FStoppers == 2; });
+  }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FStoppers = 0;
+};
+
+TEST(ThreadClass, TwoThreadsStopOneThreadAtOnce) {
+  // What one round shares; a round whose stoppers hang keeps it alive, so the test can fail
+  // and go on instead of hanging with them.
+  struct TRound {
+    TAwaitingStoppers Thread;
+    std::mutex Lock;
+    std::string Errors;
+    int Returned = 0;
+    int FinishedSeen = 0;
+    TEvent BothReturned;
+  };
+  // The meeting of the two joins is a matter of a few instructions: it is tried many times.
+  for (int round = 0; round < 200; ++round) {
+    auto shared = std::make_shared<TRound>();
+    shared->Thread.Start();
+    const auto stop = [shared] {
+      std::string error;
+      try {
+        shared->Thread.Stop();
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      std::lock_guard lock(shared->Lock);
+      shared->Errors += error;
+      // Neither stopper returns before the thread has ended.
+      if (shared->Thread.Finished()) ++shared->FinishedSeen;
+      if (++shared->Returned == 2) shared->BothReturned.SetEvent();
+    };
+    std::thread first(stop), second(stop);
+    if (shared->BothReturned.WaitFor(10000) != TWaitResult::wrSignaled) {
+      first.detach();
+      second.detach();
+      FAIL() << "round " << round << ": a stopper never returned";
+    }
+    first.join();
+    second.join();
+    ASSERT_EQ(shared->Errors, "") << "round " << round;
+    ASSERT_EQ(shared->FinishedSeen, 2) << "round " << round;
+  }
+}
+
+TEST(ThreadClass, ThreadCannotWaitForItself) {
+  class TSelfWaiting : public TThread {
+  public:
+    ~TSelfWaiting() override { StopThread(); }
+    void Execute() override { WaitFor(); }
+  } thread;
+  thread.Start();
+  thread.WaitFor();
+  EXPECT_EQ(DescribeException(thread.FatalException()).Message, "Thread cannot wait for itself");
 }
 
 TEST(ThreadPool, TasksRunWaitAndCancel) {

@@ -719,6 +719,39 @@ TEST_F(ClientKickTest, ARejoinFreesTheGameAndHistoryItReplacedOnlyOnceTheScreens
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
+// The screens' lists went with the game a rejoin replaces: the screens are set up for the
+// host's game once it stands, and before any event can run on it.
+TEST_F(ClientKickTest, ARejoinSetsTheScreensUpForTheHostsGameBeforeAnyEventRunsOnIt) {
+  struct TSeen {
+    const TGameData* Game;
+    bool EventsHeld;
+  };
+  std::mutex lock;
+  std::vector<TSeen> seen;
+  TGlobal::SetPrepareInterfaceBeginGame([&] {
+    const TSeen now{TGameEngine::Game(), Client().EventQueue().Held(THold::hReconnection)};
+    std::lock_guard guard(lock);
+    seen.push_back(now);
+  });
+  struct TRestore {
+    ~TRestore() { TGlobal::SetPrepareInterfaceBeginGame([] {}); }
+  } restore;
+  const TGameData* replaced = TGameEngine::Game();
+  ASSERT_TRUE(HostLostAndAcceptedAgain());
+  HostAnswersTheReturningPlayer();
+  // The reload lets the events go as its last step on the connection's thread.
+  ASSERT_TRUE(NetPumpUntil([&] {
+    return TGameEngine::Game() != replaced && !Client().EventQueue().Held(THold::hReconnection);
+  })) << "the game was not reloaded";
+  NetSettle();
+  PumpAll();
+  std::lock_guard guard(lock);
+  ASSERT_EQ(seen.size(), 1u) << "the screens were not set up for the host's game";
+  EXPECT_EQ(seen[0].Game, TGameEngine::Game());
+  EXPECT_TRUE(seen[0].EventsHeld);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
 // The client of ClientKickTest, and a state of the host's game in which the client's turn runs.
 class ClientRejoinTurnTest : public ClientKickTest {
 protected:
