@@ -52,6 +52,10 @@ protected:
     Form_MultiPlayerType->eHostAddress->SetText(AText);
     Form_MultiPlayerType->BTN_LocalClientClick(nullptr);
   }
+  // The question a lost link asks, as the window shows it.
+  static std::string ReconnectQuestion() {
+    return Trim(GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
+  }
   // Pumps until every task queued on ALobby's task thread so far has run.
   bool TasksDone(TLobbyBase& ALobby) {
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -331,8 +335,7 @@ TEST_F(ClientLobbyScreenTest, TheReconnectionQuestionConnectsAgainOnlyOnYes) {
         Window_Dlg->BTN_BackClick(nullptr);
     });
     lobby->UIReconnect();
-    EXPECT_EQ(asked, Trim(GetTextFromFile("[Other].Exception_20") + "\r" +
-                          GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1")));
+    EXPECT_EQ(asked, ReconnectQuestion());
     ASSERT_TRUE(TasksDone(*lobby));
     if (!yes) {
       EXPECT_EQ(lobby->ClientThread(), nullptr) << "a no connects nothing";
@@ -350,10 +353,7 @@ TEST_F(ClientLobbyScreenTest, ALostLinkWithdrawsAStandingQuestionUnansweredAndIt
   OpenTypeScreen();
   TFakePeer host;
   host.Listen();
-  auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(host.ListenPort()));
-  TGameEngine::SetLobby(TLobbyPtr(lobby));
-  const std::string reconnect = Trim(GetTextFromFile("[Other].Exception_20") + "\r" +
-                                     GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
+  TLobbyIPClientInterface* lobby = &QuietClient(host.ListenPort());
   std::string asked;
   AtNextPass([&] {
     TThread::ForceQueue(lobby, [lobby] { lobby->UIReconnect(); });
@@ -363,7 +363,7 @@ TEST_F(ClientLobbyScreenTest, ALostLinkWithdrawsAStandingQuestionUnansweredAndIt
     });
   });
   EXPECT_FALSE(Window_Dlg->ShowModal(GetTextFromFile("[Window_Dlg].Text1"), "")) << "the leave is not taken";
-  EXPECT_EQ(asked, reconnect);
+  EXPECT_EQ(asked, ReconnectQuestion());
   EXPECT_FALSE(fMain->ErrorVisible());
   EXPECT_EQ(TGameEngine::Lobby(), lobby);
   ASSERT_TRUE(TasksDone(*lobby));
@@ -375,8 +375,7 @@ TEST_F(ClientLobbyScreenTest, ALostLinkWithdrawsAStandingQuestionUnansweredAndIt
 // joins the new host in place of the lost game; a no asks
 // "Connect again?" once more, whose Connect connects to the old host.
 TEST_F(ClientLobbyScreenTest, ALinkHandedOverOverTheReconnectionQuestionGoesWhereItsAnswerSays) {
-  const std::string reconnect = Trim(GetTextFromFile("[Other].Exception_20") + "\r" +
-                                     GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
+  const std::string reconnect = ReconnectQuestion();
   const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
   struct TState {
     bool Yes = false;
@@ -410,8 +409,7 @@ TEST_F(ClientLobbyScreenTest, ALinkHandedOverOverTheReconnectionQuestionGoesWher
     ASSERT_TRUE(ParseHostAddress("127.0.0.1:" + std::to_string(handedOver.ListenPort()), entry));
     list.AddNetworkInterface(entry);
     *state = {yes, "qor://connect/" + list.GetURN(), {}};
-    auto* lobby = new TLobbyIPClientInterface(nullptr, nullptr, HostAt(oldHost.ListenPort()));
-    TGameEngine::SetLobby(TLobbyPtr(lobby));
+    TLobbyIPClientInterface* lobby = &QuietClient(oldHost.ListenPort());
     lobby->UIReconnect();
     ASSERT_TRUE(PumpUntil([&] { return state->Asked.size() >= (yes ? 2u : 3u) && !fMain->DialogOpened(Window_Dlg); }));
     std::vector<std::string> expected = {reconnect, newHost};
