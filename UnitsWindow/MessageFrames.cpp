@@ -144,26 +144,49 @@ void TWindow_Dlg::Inicialization() {
   BTN_Back->SetCaption(GetTextFromFile("[Buttons].BTN_Back.Text"));
 }
 
-bool TWindow_Dlg::ShowModal(const std::string& AText, const std::string& AOkButton) {
+TWindow_Dlg::TAnswer TWindow_Dlg::Ask(const std::string& AText, const std::string& AOkButton) {
+  Withdraw();
   Inicialization();
   BTN_Next->SetCaption(AOkButton.empty() ? GetTextFromFile("[Buttons].BTN_Next.Text") : AOkButton);
   IsActionNext = false;
   L_Text->SetCaption(Trim(AText));
-  ShowModal(false);
-  return IsActionNext;
+  // A question the stack never shows (the program is ending) ends as refused.
+  TAnswer answer = TAnswer::daBack;
+  FAnswer = &answer;
+  try {
+    ShowModal(false);
+  } catch (...) {
+    if (FAnswer == &answer) FAnswer = nullptr;
+    throw;
+  }
+  if (FAnswer == &answer) FAnswer = nullptr;
+  return answer;
 }
 
-void TWindow_Dlg::BTN_NextClick(TObject*) {
-  PlayClickSound();
-  IsActionNext = true;
-  Close();
+bool TWindow_Dlg::ShowModal(const std::string& AText, const std::string& AOkButton) {
+  return Ask(AText, AOkButton) == TAnswer::daNext;
 }
 
-void TWindow_Dlg::BTN_BackClick(TObject*) {
-  PlayClickSound();
+void TWindow_Dlg::Withdraw() {
+  if (!fMain->DialogOpened(this)) return;
+  if (FAnswer) *FAnswer = TAnswer::daWithdrawn;
+  FAnswer = nullptr;
   IsActionNext = false;
+  while (!fMain->CurrentDialogIs(this)) fMain->CloseDialog(nullptr);
   Close();
 }
+
+void TWindow_Dlg::Answer(TAnswer AAnswer) {
+  PlayClickSound();
+  IsActionNext = AAnswer == TAnswer::daNext;
+  if (FAnswer) *FAnswer = AAnswer;
+  FAnswer = nullptr;
+  Close();
+}
+
+void TWindow_Dlg::BTN_NextClick(TObject*) { Answer(TAnswer::daNext); }
+
+void TWindow_Dlg::BTN_BackClick(TObject*) { Answer(TAnswer::daBack); }
 
 void TWindow_Dlg::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
   if (!TakesKeys()) return;

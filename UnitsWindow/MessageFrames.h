@@ -48,7 +48,9 @@ private:
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 };
 
-// A question answered with a confirm or a back button.
+// A question answered with a confirm or a back button. One question stands at a time: a new
+// one (a lost link's, a handed-over link's) withdraws the one standing, whose caller reads that
+// it went unanswered.
 class TWindow_Dlg : public TCGScreenFrame {
 public:
   using inherited = TCGScreenFrame;
@@ -57,9 +59,14 @@ public:
   using TCGScreenFrame::ShowModal;
   void DesignLayout();
 
-  // Shows AText (trimmed) over the screen below and returns whether the player confirmed;
+  enum class TAnswer { daBack, daNext, daWithdrawn };
+  // Shows AText (trimmed) over the screen below and returns once it is answered or withdrawn;
   // AOkButton is the confirm caption (the language's "next" when empty).
+  TAnswer Ask(const std::string& AText, const std::string& AOkButton);
+  // Whether the player confirmed: a withdrawn question counts as refused.
   bool ShowModal(const std::string& AText, const std::string& AOkButton);
+  // Closes a standing question unanswered, with whatever was opened over it.
+  void Withdraw();
   void Inicialization();
   void BTN_NextClick(TObject* Sender);
   void BTN_BackClick(TObject* Sender);
@@ -67,10 +74,15 @@ public:
   TCGLabel* L_Text = nullptr;
   TCGButton* BTN_Back = nullptr;
   TCGButton* BTN_Next = nullptr;
-  bool IsActionNext = false;  // the answer
+  bool IsActionNext = false;  // the last answer
 
 private:
+  void Answer(TAnswer AAnswer);
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
+
+  // The answer of the standing question: each question has its own, so one withdrawn under a
+  // newer one never reads the newer one's.
+  TAnswer* FAnswer = nullptr;
 };
 
 // The picture under the main menu, over the whole scene; with [Main] "BackgroundMainMenuRandom"

@@ -462,13 +462,26 @@ void TfMain::CMNeedConnect() {
     ProcessAutoConnect();
     return;
   }
-  if (Window_Dlg->ShowModal(GetTextFromFile("[fMain].ConnectToNewServer"),
-                            GetTextFromFile("[fMain].ConnectToNewServer.Confirm")))
-    // Joined once the stop has ended: a lobby opened while the last game still counts as
-    // closing never tries to connect.
-    TGameEngine::StopGame([] {
-      if (fMain) TThread::ForceQueue(fMain, [] { fMain->ProcessAutoConnect(); });
-    });
+  // A question standing now (a lost link's, an older link's) is withdrawn for this one; the
+  // newest link stands in FNeedConnetTo.
+  const std::uint32_t ask = ++FConnectAsks;
+  for (;;) {
+    const TWindow_Dlg::TAnswer answer =
+        Window_Dlg->Ask(GetTextFromFile("[fMain].ConnectToNewServer"), GetTextFromFile("[fMain].ConnectToNewServer.Confirm"));
+    if (answer == TWindow_Dlg::TAnswer::daBack) return;
+    if (answer == TWindow_Dlg::TAnswer::daNext) {
+      // Joined once the stop has ended: a lobby opened while the last game still counts as
+      // closing never tries to connect.
+      TGameEngine::StopGame([] {
+        if (fMain) TThread::ForceQueue(fMain, [] { fMain->ProcessAutoConnect(); });
+      });
+      return;
+    }
+    // Withdrawn: a newer link's ask took the question over, or the game went under it; else
+    // another question (a lost link's) came first and is answered now, and the link is asked
+    // about again.
+    if (ask != FConnectAsks || !TGameEngine::Lobby() || TGameEngine::GameClosing()) return;
+  }
 }
 
 void TfMain::ProcessAutoConnect() {
@@ -551,9 +564,11 @@ void TfMain::AppEventsException(std::exception_ptr AError) {
   } catch (...) {
   }
   const TExceptionInfo info = DescribeException(error);
-  // A library's or the system's own text ("Invalid argument") tells a player nothing: he reads
-  // ours, and the log keeps theirs.
-  std::string message = !info.Project           ? GetTextFromFile("[Window_ErrorMsg].UnexpectedError")
+  // A library's or the system's own text ("Invalid argument") and a developer check's (the
+  // dialog stack's refusals among them) tell a player nothing: he reads ours, and the log keeps
+  // theirs.
+  const bool forPlayer = info.Project && !dynamic_cast<const EAssertionFailed*>(info.Project);
+  std::string message = !forPlayer              ? GetTextFromFile("[Window_ErrorMsg].UnexpectedError")
                         : !info.Message.empty() ? info.Message
                                                 : info.ClassName;
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';

@@ -197,6 +197,7 @@ private:
   std::int32_t FCustomModalLevel = 0;
   std::int32_t FFontsLoadedCount = 0;
   std::string FNeedConnetTo;
+  std::uint32_t FConnectAsks = 0;  // the asks about a handed-over link so far
   TFontWatcher* FFontWatcher = nullptr;
   std::vector<TCGFontGenerator*> FFontsToLoad;
 };

@@ -124,9 +124,9 @@ void TfMain::PushDialog(TCGFrame* AFrame, bool HideParent, TProc AOnClose, TCont
       if (*it == AFrame) break;
     }
     if (it == children.rend()) names += "{END}";
-    throw Exception("Нельзя переоткрыть уже открытый диалог\r" + names);
+    throw EAssertionFailed("Нельзя переоткрыть уже открытый диалог\r" + names);
   }
-  if (AFrame->GetScene() != cgsMainScene) throw Exception("Диалог предназначен для другой сцены");
+  if (AFrame->GetScene() != cgsMainScene) throw EAssertionFailed("Диалог предназначен для другой сцены");
   ResetCapture();
   TControl* below = LastDialog();
   // The world stays drawn and alive under every dialog.
@@ -148,21 +148,31 @@ void TfMain::PushDialog(TCGFrame* AFrame, bool HideParent, TProc AOnClose, TCont
 void TfMain::CloseDialog(TCGFrame* AFrame) {
   TV_MAIN_THREAD();
   auto* top = dynamic_cast<TCGFrame*>(LastDialog());
-  if (!top) throw Exception("Нет диалога для закрытия");
-  if (AFrame && AFrame != top) throw Exception("Не самый верхний диалог");
-  if (top == FGameFrame.Get()) throw Exception("Для закрытия игры используйте StopGame");
+  if (!top) throw EAssertionFailed("Нет диалога для закрытия");
+  if (AFrame && AFrame != top) throw EAssertionFailed("Не самый верхний диалог");
+  if (top == FGameFrame.Get()) throw EAssertionFailed("Для закрытия игры используйте StopGame");
   ResetCapture();
   const TComponentRef<TCGFrame> closed(top);
   const bool enabled = top->Enabled();
   top->SetEnabled(true);
   top->SetVisible(false);  // the screen's OnClosing
-  if (!closed) return;
-  top->SetEnabled(enabled);
-  top->SendToBack();
+  // A screen may go with its own close: its entry goes on every road, or a resize would read it.
+  TProc onClose;
+  TComponentRef<TControl> coveredKey;
+  if (const int index = ActiveIndex(top); index >= 0) {
+    TActiveDialog& entry = FActiveDialogs[static_cast<std::size_t>(index)];
+    onClose = std::move(entry.FOnClose);
+    coveredKey = std::move(entry.FCoveredKey);
+    FActiveDialogs.erase(FActiveDialogs.begin() + index);
+  }
+  if (closed) {
+    top->SetEnabled(enabled);
+    top->SendToBack();
+  }
 
   TControl* next = LastDialog();
   if (next == FBlockPanel) {
-    if (FErrorVisible) throw Exception("Что-то пошло не так, из-за показа ошибки все диалоги перемешались.");
+    if (FErrorVisible) throw EAssertionFailed("Что-то пошло не так, из-за показа ошибки все диалоги перемешались.");
     const std::vector<TWinControl*>& children = cgsMainScene->WinControls();
     const auto at = std::find(children.begin(), children.end(), static_cast<TWinControl*>(FBlockPanel));
     next = at != children.begin() ? *(at - 1) : nullptr;
@@ -172,17 +182,11 @@ void TfMain::CloseDialog(TCGFrame* AFrame) {
     SetVisibleQuietly(*next, true);
   }
   ActuateError();
-  const int index = ActiveIndex(top);
-  if (index < 0) return;
-  TActiveDialog& entry = FActiveDialogs[static_cast<std::size_t>(index)];
-  TProc onClose = std::move(entry.FOnClose);
-  TControl* coveredKey = entry.FCoveredKey.Get();
-  FActiveDialogs.erase(FActiveDialogs.begin() + index);
   // Under the error box the keyboard waits for the box to go.
   if (FErrorVisible)
-    FErrorCoveredKey = coveredKey;
+    FErrorCoveredKey = coveredKey.Get();
   else
-    GiveBackKey(coveredKey);
+    GiveBackKey(coveredKey.Get());
   if (onClose) onClose();
 }
 
@@ -190,7 +194,7 @@ void TfMain::ShowModalDialog(TCGFrame* AFrame, bool HideParent) {
   TV_MAIN_THREAD();
   // The program is ending and nobody answers: the dialog counts as dismissed at once.
   if (FCloseRequested) return;
-  if (IsAwaiting()) throw Exception("Попытка открыть модальный диалог во время ожидания результата!");
+  if (IsAwaiting()) throw EAssertionFailed("Попытка открыть модальный диалог во время ожидания результата!");
   TControl* coveredKey = CoveredKeyControl();
   ResetCapture();
   ++FCustomModalLevel;
@@ -305,7 +309,7 @@ void TfMain::ErrorClose() {
   fErrorMsg->SetVisible(false);
   fErrorMsg->L_Text->SetCaption("");
   TControl* below = LastDialog();
-  if (below == FBlockPanel) throw Exception("Ошибка закрытия окна");
+  if (below == FBlockPanel) throw EAssertionFailed("Ошибка закрытия окна");
   fErrorMsg->SendToBack();
   if (below) {
     below->BringToFront();

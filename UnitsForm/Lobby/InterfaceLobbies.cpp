@@ -162,8 +162,21 @@ void TLobbyIPClientInterface::UIReconnect() {
   if (fMain->CurrentDialogIs(Window_Msg)) Window_Msg->Close();
   const std::string question =
       GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1");
-  if (Window_Dlg->ShowModal(question, GetTextFromFile("[Form_MultiplayerTypeSelect].ShowMessage.Button.Text")))
-    TLobbyIPClient::UIReconnect();
+  // A question standing now is withdrawn for this one, unanswered. This one, withdrawn in turn
+  // for a handed-over link the player refused, comes again: the lost link is never left unasked.
+  const std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
+  for (;;) {
+    const TWindow_Dlg::TAnswer answer =
+        Window_Dlg->Ask(question, GetTextFromFile("[Form_MultiplayerTypeSelect].ShowMessage.Button.Text"));
+    // The question's loop serves every queued call: the game may have been stopped under it.
+    const std::shared_ptr<TLobbyIPClientInterface*> alive = self.lock();
+    if (!alive || *alive != this || TGameEngine::Lobby() != this || TGameEngine::GameClosing()) return;
+    if (answer == TWindow_Dlg::TAnswer::daNext) {
+      TLobbyIPClient::UIReconnect();
+      return;
+    }
+    if (answer == TWindow_Dlg::TAnswer::daBack) return;
+  }
 }
 
 void TLobbyIPClientInterface::Reconnect() {

@@ -141,6 +141,38 @@ TEST_F(DialogStackTest, TheProcedureOfAClosedDialogRunsLastWithTheStackSettled) 
   EXPECT_TRUE(ran);
 }
 
+// A screen may go with its own close (its owner frees it as it closes): the stack keeps no entry
+// of it, so a later change of the scene's size reads no freed frame, and its close procedure runs.
+TEST_F(DialogStackTest, AScreenFreedByItsOwnCloseLeavesNoEntryAndItsProcedureRuns) {
+  class TSelfFreeing : public TLoggedScreen {
+  public:
+    using inherited = TLoggedScreen;
+    using TLoggedScreen::TLoggedScreen;
+    void DesignLayout() {}
+
+  protected:
+    void OnClosing() override {
+      TLoggedScreen::OnClosing();
+      delete this;
+    }
+  };
+  auto* screen = CreateFrame<TSelfFreeing>(nullptr);
+  screen->SetName("SelfFreeing");
+  screen->Log = &Log;
+  const TComponentRef<TCGFrame> ref(screen);
+  bool ran = false;
+  fMain->ShowDialog(screen, false, [&] { ran = true; });
+  fMain->CloseDialog(screen);
+  ASSERT_FALSE(ref) << "freed by its close";
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(fMain->DialogOpened(screen));
+  EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+  EXPECT_TRUE(Form_MainMenu->Visible());
+  TCGScene& scene = *fMain->cgsMainScene;
+  scene.SetBounds(scene.Left(), scene.Top(), scene.Width() - 2, scene.Height() - 2);
+  EXPECT_EQ(Log, (std::vector<std::string>{"open SelfFreeing", "close SelfFreeing"}));
+}
+
 TEST_F(DialogStackTest, RefusalsLeaveTheStackAsItWas) {
   TLoggedScreen* open = Screen("Open");
   TLoggedScreen* other = Screen("Other");

@@ -309,6 +309,62 @@ TEST_F(MainWindowTest, ALinkDuringAGameAsksFirstAndARefusalKeepsTheGame) {
   SetCommandLineParams({});
 }
 
+// Links handed over while a question stands (a lost link's "Connect again?"): the standing one is
+// withdrawn unanswered, its caller reading a refusal; of two links the newer is the one asked
+// about, once, and a yes follows it alone.
+TEST_F(MainWindowTest, ALinkHandedOverOverAStandingQuestionWithdrawsItAndTheNewestIsAskedOnce) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Links;
+    bool Confirm;
+  };
+  const std::vector<TCase> cases = {
+      {"one link, yes", {"qor://connect/BBBB"}, true},
+      {"one link, no", {"qor://connect/BBBB"}, false},
+      {"two links, yes", {"qor://connect/BBBB", "qor://connect/CCCC"}, true},
+      {"two links, no", {"qor://connect/BBBB", "qor://connect/CCCC"}, false},
+  };
+  CreateScreens();
+  fMain->InitMainMenu(Form_MainMenu);
+  FontsReady();
+  std::vector<std::string> links;
+  fMain->OnConnectTo = [&](const std::string& ALink) { links.push_back(ALink); };
+  const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
+  // Every pass: the question about a new host, once every ask posted has run, is answered.
+  bool answer = false, answered = true;
+  int asked = 0;
+  EveryPass([&] {
+    if (answered || !fMain->CurrentDialogIs(Window_Dlg) || Window_Dlg->L_Text->Caption() != newHost ||
+        TThread::QueuedCount() > 0)
+      return false;
+    ++asked;
+    answered = true;
+    PostKey(answer ? VK_RETURN : VK_ESCAPE);
+    return true;
+  });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    links.clear();
+    asked = 0;
+    answer = c.Confirm;
+    TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+    AtNextPass([&] {
+      answered = false;
+      for (const std::string& link : c.Links) fMain->HandOverLink(link);
+    });
+    EXPECT_FALSE(Window_Dlg->ShowModal("Connect again?", "Connect")) << "withdrawn unanswered";
+    EXPECT_FALSE(fMain->ErrorVisible());
+    EXPECT_TRUE(PumpUntil([&] { return answered && (!c.Confirm || !links.empty()); }));
+    Pump(3);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fMain->DialogOpened(Window_Dlg)) << "not asked again";
+    EXPECT_EQ(links, c.Confirm ? std::vector<std::string>{c.Links.back()} : std::vector<std::string>{});
+    EXPECT_EQ(TGameEngine::Lobby() != nullptr, !c.Confirm);
+    EXPECT_FALSE(fMain->ErrorVisible());
+    TGameEngine::SetLobby(nullptr);
+  }
+}
+
 TEST_F(MainWindowTest, InTheDebugModeALinkIsNotFollowedAndStaysPending) {
   TEngineSettings::WriteEngineSettings("Main", "Debug", true);
   SetCommandLineParams({"/connect", "qor://connect/AAAA"});
@@ -527,6 +583,18 @@ TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopShowsItsReasonAloneAndTheLogK
        },
        GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
       {"an error of no known kind is said in ours", [] { throw 7; }, GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
+      // A developer's check speaks to the developer, in his words: the player reads ours.
+      {"a failed assertion is said in ours", [] { TV_ASSERT(false, "Внутренняя проверка"); },
+       GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
+      {"the dialog stack's refusal is said in ours",
+       [] {
+         fMain->ShowDialog(Window_Msg, false, nullptr);
+         struct TClose {
+           ~TClose() { fMain->CloseDialog(Window_Msg); }
+         } close;
+         fMain->ShowDialog(Window_Msg, false, nullptr);
+       },
+       GetTextFromFile("[Window_ErrorMsg].UnexpectedError")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -537,6 +605,8 @@ TEST_F(ApplicationErrorTest, AnErrorReachingTheLoopShowsItsReasonAloneAndTheLogK
   }
   const std::string log = FRoot.ReadFile("Documents/Tessvar/OpenGL.log");
   EXPECT_NE(log.find("Invalid argument"), std::string::npos) << "the system's words stay in the log";
+  EXPECT_NE(log.find("Внутренняя проверка"), std::string::npos) << "the check's words stay in the log";
+  EXPECT_NE(log.find("Нельзя переоткрыть уже открытый диалог"), std::string::npos) << "the refusal stays in the log";
   const std::size_t inner = log.find("Exception: Inner.");
   ASSERT_NE(inner, std::string::npos) << "logged as shown";
   EXPECT_NE(log.find("Stack:", inner), std::string::npos) << "with its stack";

@@ -1,5 +1,5 @@
-// The message and confirmation windows answered by keys and buttons, and the background's
-// fades on the test's clock.
+// The message and confirmation windows answered by keys and buttons, a question that comes while
+// another stands, and the background's fades on the test's clock.
 #include <gtest/gtest.h>
 
 #include "CustomGraphicVCL/CGFonts.h"
@@ -86,6 +86,37 @@ TEST_F(MessageFramesTest, KeysReachOnlyTheCurrentDialog) {
   });
   Window_Msg->ShowModal(false);
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+}
+
+// A question that comes while another stands (a lost link's, a handed-over link's) withdraws it,
+// with a message shown over it: the standing one's caller reads a refusal whatever the new one
+// is answered, so its action is never taken on the new one's answer.
+TEST_F(MessageFramesTest, AQuestionAskedWhileAnotherStandsWithdrawsItAndItsCallerReadsNo) {
+  for (const bool confirm : {true, false}) {
+    for (const bool messageOver : {false, true}) {
+      SCOPED_TRACE(std::string(confirm ? "confirmed" : "refused") + (messageOver ? ", a message over it" : ""));
+      bool second = !confirm;
+      std::string asked;
+      AtNextPass([&] {
+        if (messageOver) {
+          Window_Msg->Initialize("Over the question", "");
+          fMain->ShowDialog(Window_Msg, false, nullptr);
+        }
+        AtNextPass([&] {
+          asked = fMain->CurrentDialogIs(Window_Dlg) ? Window_Dlg->L_Text->Caption() : "";
+          PostKey(confirm ? VK_RETURN : VK_ESCAPE);
+        });
+        second = Window_Dlg->ShowModal("Connect again?", "Connect");
+        EXPECT_FALSE(fMain->DialogOpened(Window_Msg)) << "went with the question under it";
+      });
+      EXPECT_FALSE(Window_Dlg->ShowModal("Leave the game?", "")) << "the standing question went unanswered";
+      EXPECT_EQ(asked, "Connect again?");
+      EXPECT_EQ(second, confirm);
+      EXPECT_FALSE(fMain->ErrorVisible());
+      EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+      EXPECT_EQ(fMain->CustomModalLevel(), 0);
+    }
+  }
 }
 
 // The background: after start-up its first picture is chosen and fully transparent, and its

@@ -2,7 +2,8 @@
 // named players (the first sends the second money and an offer, which wait for the second's start
 // window to close; nothing under that window takes a click), a network game between two programs (one hosting on a free port, one joining
 // it by address) with a chat line each way and two cuts the joining one comes back from (in its
-// own turn and in the host's) to play on, and a join to a port nobody listens on. The joining program is a second process: this test program
+// own turn, and in the host's while the question to leave the game stands) to play on, and a join
+// to a port nobody listens on. The joining program is a second process: this test program
 // started again for the disabled child test below.
 //
 // Each program's players play their turns as a person does: the world screen opens the
@@ -76,6 +77,9 @@ constexpr const char* kDigestVariable = "TV_PILOT_DIGEST";
 constexpr const char* kGoVariable = "TV_PILOT_GO";
 // A file the other program writes once its player may act in the turn the first cut falls in.
 constexpr const char* kInTurnVariable = "TV_PILOT_IN_TURN";
+// A file the other program writes once its player stands at the question to leave the game, in
+// the turn the second cut falls in.
+constexpr const char* kQuestionVariable = "TV_PILOT_QUESTION";
 constexpr const char* kChildTest = "MultiplayerPilotChild.DISABLED_JoinsChatsPlaysAndRejoins";
 constexpr const char* kPassword = "secret";
 // The network game stands at this day's start once four days are played: three more after the
@@ -277,6 +281,11 @@ void StartTurnWithStory(TPilot& APilot, TTurnsSeen& ASeen, const std::string& AT
         closeStart();
         return start->Closed && !fMain->DialogOpened(Window_StartStep);
       });
+}
+
+// The question a lost link asks, as the window shows it.
+std::string ReconnectQuestion() {
+  return Trim(GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
 }
 
 // The file the host writes once it has seen the other player reconnect after cut ACut.
@@ -525,6 +534,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   const fs::path childDigest = child.Root() / "digest.txt";
   const fs::path childGo = child.Root() / "status-shown";
   const fs::path childInTurn = child.Root() / "in-turn";
+  const fs::path childQuestion = child.Root() / "question-stands";
   std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest,
                                    "--gtest_also_run_disabled_tests"};
   std::vector<std::string> env;
@@ -539,6 +549,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   env.push_back(std::string(kDigestVariable) + "=" + childDigest.string());
   env.push_back(std::string(kGoVariable) + "=" + childGo.string());
   env.push_back(std::string(kInTurnVariable) + "=" + childInTurn.string());
+  env.push_back(std::string(kQuestionVariable) + "=" + childQuestion.string());
   std::vector<char*> argv, envp;
   for (std::string& item : args) argv.push_back(item.data());
   argv.push_back(nullptr);
@@ -637,11 +648,13 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       })
       .Key(VK_ESCAPE)
       .WaitFor("the chat is closed", [] { return !fMain->DialogOpened(Form_Chat); })
-      // On the second day the link to the other program is cut while the host's player plays.
+      // On the second day the link to the other program is cut while the host's player plays and
+      // the other player stands at the question to leave the game.
       .WaitFor("the second day is the host's turn", [] {
         const auto now = DayAndFraction();
         return now && now->first == 2 && now->second == 0;
       })
+      .WaitFor("the other player stands at the question to leave", [&] { return fs::exists(childQuestion); })
       .Do("the link is cut in the host's turn", cut);
   awaitTheReturn(2);
   seen.EndTurn(pilot, "the second day");
@@ -808,16 +821,21 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   const char* digestFile = std::getenv(kDigestVariable);
   const char* go = std::getenv(kGoVariable);
   const char* inTurn = std::getenv(kInTurnVariable);
-  ASSERT_TRUE(join && digestFile && go && inTurn) << "started by the network pilot only";
+  const char* question = std::getenv(kQuestionVariable);
+  ASSERT_TRUE(join && digestFile && go && inTurn && question) << "started by the network pilot only";
   std::string digest;
-  int rejoined = 0;
+  int rejoined = 0, boxes = 0;
+  bool leaveAsked = false;
   bool storyShown = false, zoneActions = false;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
   // The host cuts the link (cut ACut): the question, the answer once the host has seen the player
   // reconnect, the waiting window, the game again.
   const auto rejoin = [&](int ACut) {
-    pilot.WaitFor("the question to connect again", TPilot::DialogIsCurrent("Window_Dlg"))
+    pilot.WaitFor("the question to connect again", [] {
+           return TPilot::DialogIsCurrent("Window_Dlg")() && Window_Dlg->L_Text->Caption() == ReconnectQuestion();
+         })
+        .Do("no box over it", [&] { boxes += fMain->ErrorVisible(); })
         .WaitFor("the host saw the player reconnect", [go, ACut] { return fs::exists(GoFile(go, ACut)); })
         .Click("Window_Dlg.BTN_Next")
         .WaitFor("back in the game", [] {
@@ -870,8 +888,22 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Type("Form_Chat.E_Message", "my first day is over")
       .Click("Form_Chat.BTN_Send")
       .Click("Form_Chat.BTN_Back");
-  // Cut in the host's turn. The next turn starts as if nothing had been cut, and the turns after
-  // it take the player's acts.
+  // Cut in the host's turn while the player stands at the question to leave the game, which
+  // closes unanswered for the question to connect again: he stays, and the next turn starts as if
+  // nothing had been cut, and the turns after it take the player's acts.
+  pilot.WaitFor("the second day is the host's turn", [] {
+         const auto now = DayAndFraction();
+         return now && now->first == 2 && now->second == 0;
+       })
+      .Click("Form_World.MBTN_Options")
+      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .Click("Window_Options.BTN_LeaveSession")
+      .WaitFor("the question to leave the game", [] {
+        return TPilot::DialogIsCurrent("Window_Dlg")() &&
+               Window_Dlg->L_Text->Caption() == Trim(GetTextFromFile("[Window_Dlg].Text1"));
+      })
+      .Do("the question to leave stands", [&] { leaveAsked = true; })
+      .Do("tell the host", [&] { Folders.WriteFile(question, "question"); });
   rejoin(2);
   seen.PlayTurn(pilot, "the second day");
   seen.PlayTurn(pilot, "the third day");
@@ -895,6 +927,8 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_EQ(rejoined, 2);
+  EXPECT_TRUE(leaveAsked);
+  EXPECT_EQ(boxes, 0) << "no box came with a question to connect again";
   EXPECT_TRUE(storyShown);
   EXPECT_TRUE(zoneActions);
   EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));

@@ -52,6 +52,10 @@ protected:
     Form_MultiPlayerType->eHostAddress->SetText(AText);
     Form_MultiPlayerType->BTN_LocalClientClick(nullptr);
   }
+  // The question a lost link asks, as the window shows it.
+  static std::string ReconnectQuestion() {
+    return Trim(GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
+  }
   // Pumps until every task queued on ALobby's task thread so far has run.
   bool TasksDone(TLobbyBase& ALobby) {
     auto done = std::make_shared<std::atomic<bool>>(false);
@@ -331,8 +335,7 @@ TEST_F(ClientLobbyScreenTest, TheReconnectionQuestionConnectsAgainOnlyOnYes) {
         Window_Dlg->BTN_BackClick(nullptr);
     });
     lobby->UIReconnect();
-    EXPECT_EQ(asked, Trim(GetTextFromFile("[Other].Exception_20") + "\r" +
-                          GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1")));
+    EXPECT_EQ(asked, ReconnectQuestion());
     ASSERT_TRUE(TasksDone(*lobby));
     if (!yes) {
       EXPECT_EQ(lobby->ClientThread(), nullptr) << "a no connects nothing";
@@ -341,6 +344,91 @@ TEST_F(ClientLobbyScreenTest, TheReconnectionQuestionConnectsAgainOnlyOnYes) {
   // The yes connected.
   ASSERT_TRUE(host.Accept());
   EXPECT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
+}
+
+// The link breaks while a question stands ("Leave the game?"): the lost link's question, queued to
+// the main thread, withdraws it unanswered (the leave is not taken), asks in its place, and its
+// Connect connects again.
+TEST_F(ClientLobbyScreenTest, ALostLinkWithdrawsAStandingQuestionUnansweredAndItsConnectReconnects) {
+  OpenTypeScreen();
+  TFakePeer host;
+  host.Listen();
+  TLobbyIPClientInterface* lobby = &QuietClient(host.ListenPort());
+  std::string asked;
+  AtNextPass([&] {
+    TThread::ForceQueue(lobby, [lobby] { lobby->UIReconnect(); });
+    AfterNextPass([&] {
+      asked = fMain->CurrentDialogIs(Window_Dlg) ? Window_Dlg->L_Text->Caption() : "";
+      PostClick(*Window_Dlg->BTN_Next);
+    });
+  });
+  EXPECT_FALSE(Window_Dlg->ShowModal(GetTextFromFile("[Window_Dlg].Text1"), "")) << "the leave is not taken";
+  EXPECT_EQ(asked, ReconnectQuestion());
+  EXPECT_FALSE(fMain->ErrorVisible());
+  EXPECT_EQ(TGameEngine::Lobby(), lobby);
+  ASSERT_TRUE(TasksDone(*lobby));
+  ASSERT_TRUE(host.Accept());
+  EXPECT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
+}
+
+// A link handed over while "Connect again?" stands: the new host's question takes its place; a yes
+// joins the new host in place of the lost game; a no asks
+// "Connect again?" once more, whose Connect connects to the old host.
+TEST_F(ClientLobbyScreenTest, ALinkHandedOverOverTheReconnectionQuestionGoesWhereItsAnswerSays) {
+  const std::string reconnect = ReconnectQuestion();
+  const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
+  struct TState {
+    bool Yes = false;
+    std::string Link;
+    std::vector<std::string> Asked;
+  };
+  const auto state = std::make_shared<TState>();
+  // Each question is read and answered: the reconnection's first by a link handed over, the new
+  // host's by the case's answer, the reconnection's again with Connect.
+  EveryPass([this, state, newHost] {
+    if (!fMain || !fMain->CurrentDialogIs(Window_Dlg) || TThread::QueuedCount() > 0) return false;
+    const std::string says = Window_Dlg->L_Text->Caption();
+    if (!state->Asked.empty() && state->Asked.back() == says) return false;  // answered, not yet closed
+    state->Asked.push_back(says);
+    if (state->Asked.size() == 1)
+      fMain->HandOverLink(state->Link);
+    else if (says == newHost && !state->Yes)
+      PostClick(*Window_Dlg->BTN_Back);
+    else
+      PostClick(*Window_Dlg->BTN_Next);
+    return true;
+  });
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    OpenTypeScreen();
+    TFakePeer oldHost, handedOver;
+    oldHost.Listen();
+    handedOver.Listen();
+    TConnectionList list;
+    TAddressInfo entry;
+    ASSERT_TRUE(ParseHostAddress("127.0.0.1:" + std::to_string(handedOver.ListenPort()), entry));
+    list.AddNetworkInterface(entry);
+    *state = {yes, "qor://connect/" + list.GetURN(), {}};
+    TLobbyIPClientInterface* lobby = &QuietClient(oldHost.ListenPort());
+    lobby->UIReconnect();
+    ASSERT_TRUE(PumpUntil([&] { return state->Asked.size() >= (yes ? 2u : 3u) && !fMain->DialogOpened(Window_Dlg); }));
+    std::vector<std::string> expected = {reconnect, newHost};
+    if (!yes) expected.push_back(reconnect);
+    EXPECT_EQ(state->Asked, expected);
+    EXPECT_FALSE(fMain->ErrorVisible());
+    // A yes stops the lost game first; the link is followed once the stop is over.
+    ASSERT_TRUE(PumpUntil([] { return !TGameEngine::GameClosing() && TGameEngine::Lobby(); }));
+    EXPECT_NE(dynamic_cast<TLobbyIPClientInterface*>(TGameEngine::Lobby()), nullptr);
+    TFakePeer& joined = yes ? handedOver : oldHost;
+    ASSERT_TRUE(joined.Accept());
+    EXPECT_TRUE(joined.WaitFor(LOBBY_Connected).has_value());
+    if (!yes) {
+      EXPECT_EQ(TGameEngine::Lobby(), lobby);
+      // Back to the main menu for the next case.
+      TGameEngine::StopGame(nullptr);
+      ASSERT_TRUE(PumpUntil([] { return !TGameEngine::GameClosing() && fMain->CurrentDialogIs(Form_MainMenu); }));
+    }
+  }
 }
 
 }  // namespace
