@@ -290,6 +290,8 @@ std::string ReconnectQuestion() {
 
 // The file the host writes once it has seen the other player reconnect after cut ACut.
 fs::path GoFile(const fs::path& AGo, int ACut) { return AGo.string() + "." + std::to_string(ACut); }
+// The go file's number the host writes once it has digested its game at the end.
+constexpr int kDigestedCut = 0;
 
 // The digest of the game as this machine holds it: saved as the end of a turn saves, and
 // digested as tessvar-sim digests a network game.
@@ -661,7 +663,10 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   seen.PlayTurn(pilot, "the third day");
   seen.PlayTurn(pilot, "the fourth day");
   pilot.WaitFor("four days are played", SettledAtTheEnd())
-      .Do("digest the game", [&] { hostDigest = SaveAndDigest(); })
+      .Do("digest the game", [&] {
+        hostDigest = SaveAndDigest();
+        child.WriteFile(GoFile(childGo, kDigestedCut), "digested");
+      })
       .WaitFor("the other program digested its game", [&] { return fs::exists(childDigest); })
       .CloseWindow();
   const int code = Run(pilot);
@@ -923,6 +928,9 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
         Folders.WriteFile(temporary, digest);
         fs::rename(temporary, digestFile);
       })
+      // Closing the window leaves the game: not before the host's save, which would keep the
+      // leave and the slot given to the computer.
+      .WaitFor("the host digested its game", [go] { return fs::exists(GoFile(go, kDigestedCut)); })
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
