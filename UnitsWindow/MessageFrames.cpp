@@ -148,7 +148,6 @@ TWindow_Dlg::TAnswer TWindow_Dlg::Ask(const std::string& AText, const std::strin
   Withdraw();
   Inicialization();
   BTN_Next->SetCaption(AOkButton.empty() ? GetTextFromFile("[Buttons].BTN_Next.Text") : AOkButton);
-  IsActionNext = false;
   L_Text->SetCaption(Trim(AText));
   // A question the stack never shows (the program is ending) ends as refused.
   TAnswer answer = TAnswer::daBack;
@@ -171,14 +170,12 @@ void TWindow_Dlg::Withdraw() {
   if (!fMain->DialogOpened(this)) return;
   if (FAnswer) *FAnswer = TAnswer::daWithdrawn;
   FAnswer = nullptr;
-  IsActionNext = false;
   while (!fMain->CurrentDialogIs(this)) fMain->CloseDialog(nullptr);
   Close();
 }
 
 void TWindow_Dlg::Answer(TAnswer AAnswer) {
   PlayClickSound();
-  IsActionNext = AAnswer == TAnswer::daNext;
   if (FAnswer) *FAnswer = AAnswer;
   FAnswer = nullptr;
   Close();

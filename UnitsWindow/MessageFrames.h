@@ -74,7 +74,6 @@ public:
   TCGLabel* L_Text = nullptr;
   TCGButton* BTN_Back = nullptr;
   TCGButton* BTN_Next = nullptr;
-  bool IsActionNext = false;  // the last answer
 
 private:
   void Answer(TAnswer AAnswer);
