@@ -552,6 +552,12 @@ TSubmitResult TLobbyBase::AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent,
   return {wait->Applied ? soProcessed : soDiscarded, {}};
 }
 
+void TLobbyBase::ApplyEventNow(std::unique_ptr<TBaseEvent> AEvent) {
+  TV_ASSERT(FEventQueue->IsWorker(), "Only the event thread applies an event at once");
+  AEvent->ActualizeSeed();
+  InternalAddAndProcessEvent(std::move(AEvent), nullptr);
+}
+
 TSubmitResult TLobbyBase::AddAIEvent(std::unique_ptr<TOnePlayerEvent> AEvent) {
   if (FDestroing) return {TSubmitOutcome::soDiscarded, {}};
   std::string refusal;

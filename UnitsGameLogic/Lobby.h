@@ -228,6 +228,9 @@ public:
   // dropped at once (soDiscarded). The event thread may not wait, nor a thread that holds
   // the lobby's lock: the event could never be applied.
   TSubmitResult AddAndProcessEvent(std::unique_ptr<TBaseEvent> AEvent, bool AWait);
+  // Event thread only: stamps and applies AEvent at once, ahead of what is queued, as the
+  // queue would apply it in its turn.
+  void ApplyEventNow(std::unique_ptr<TBaseEvent> AEvent);
   // The AI's way to act: CheckResources under the read lock; a refusal becomes a debug line
   // and soRefused with the reasons; an allowed action is queued and awaited. Virtual so that
   // a lobby can watch what the computer players do (tests record and answer it).

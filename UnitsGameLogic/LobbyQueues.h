@@ -15,10 +15,11 @@ class TLobbyBase;
 // removed unprocessed); the on-close method of a waiting caller releases it.
 using TEventOnClose = std::function<void(bool AApplied)>;
 
-// An event and its on-close method (may be unset).
+// An event and its on-close method (may be unset), or a call the event thread makes in its turn.
 struct TEventQueueItem {
   std::unique_ptr<TBaseEvent> Event;
   TEventOnClose OnClose;
+  std::function<void()> Call;
 };
 
 class TEventQueue final : public TThreadWithQueue<TEventQueueItem> {
@@ -27,10 +28,13 @@ public:
   explicit TEventQueue(TLobbyBase& AOwner);
   ~TEventQueue() override;
   void Add(std::unique_ptr<TBaseEvent> AEvent, TEventOnClose AOnClose);
+  // ACall runs on the event thread between the events queued before and after it: what it
+  // decides from the state sees every event before it applied and none after.
+  void AddCall(std::function<void()> ACall);
 
 protected:
-  // ActualizeSeed, then the owner's InternalAddAndProcessEvent; then the on-close method,
-  // applied when that returned, not applied when stamping or applying raised.
+  // A call runs. An event: ActualizeSeed, then the owner's InternalAddAndProcessEvent; then the
+  // on-close method, applied when that returned, not applied when stamping or applying raised.
   void ProcessValue(TEventQueueItem& AValue) override;
   // Frees the event, then runs the on-close method (not applied).
   void ClearAction(TEventQueueItem& AItem) override;

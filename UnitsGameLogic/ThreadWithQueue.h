@@ -97,6 +97,11 @@ public:
     return removed.size();
   }
 
+  // The items waiting to be taken (not the one in progress).
+  std::size_t Count() const {
+    std::lock_guard lock(FQueueLock);
+    return FQueue.size();
+  }
   // Held for any reason.
   bool Paused() const {
     std::lock_guard lock(FQueueLock);

@@ -718,6 +718,9 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
     replaced->Game = TGameEngine::ReplaceGame(TGameDataPtr(new TGameData(*scenario, *constants)));
     try {
       LoadGameSave(false, *AReader);
+      // The numbering goes on from the host's count, and who left stays left, as when the game
+      // was packed: neither is in the game's values, and its history may lack both.
+      AdoptRunState(ReadRunState(*AReader));
       TGameEngine::RunningGame().SetActiveFraction(AActiveFraction);
     } catch (...) {
       TGameEngine::ReplaceGame(std::move(replaced->Game));

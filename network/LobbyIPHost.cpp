@@ -42,6 +42,30 @@ std::int32_t SlotOfFraction(TLobbyBase& ALobby, std::int32_t AFraction) {
   return -1;
 }
 
+// Under the read lock: a person on another machine plays the fraction that has the turn. His
+// actions are numbered on his machine from the count he has, and may be on their way: an event
+// the host made by itself now would take one of their identifiers. Not so for the host's own
+// player, the computer (a fraction of no slot, or a turn whose start gave it the computer), nor
+// a player who is out (offline: what he sent is in the network queue, and his leave drops it).
+bool ClientPersonHasTheTurn(TNetworkLobby& ALobby) {
+  const std::int32_t current = TGameEngine::RunningGame().CurrentFraction();
+  if (current < 0) return false;
+  const std::int32_t slot = SlotOfFraction(ALobby, current);
+  if (slot < 0 || slot == ALobby.FindIndex(0) || slot >= ALobby.ClientInfoCount()) return false;
+  const TClientStateInfo& info = ALobby.ClientStateInfo(slot);
+  if (info.FLeft.load() || info.FClientState.load() == TClientState::psOffline) return false;
+  return !ALobby.ComputerPlays(current);
+}
+
+// The player of the action AEvent has left (his leave was applied): the action goes nowhere.
+// Under the read lock.
+bool ActorLeft(TNetworkLobby& ALobby, const TGameEvent& AEvent) {
+  const auto* action = dynamic_cast<const TOnePlayerEvent*>(&AEvent);
+  if (!action || !action->EventCreator()) return false;
+  const std::int32_t slot = SlotOfFraction(ALobby, action->EventCreator()->FractionIndex());
+  return slot >= 0 && slot < ALobby.ClientInfoCount() && ALobby.ClientStateInfo(slot).FLeft.load();
+}
+
 // Whether a change of one client may be taken now: ALast (its last one, ms) is at least
 // AInterval before ANow, and it becomes ANow.
 bool TakeChangeTurn(std::atomic<std::int64_t>& ALast, std::int64_t ANow, std::int64_t AInterval) {
@@ -532,6 +556,10 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
     std::lock_guard lock(FPendingLock);
     FPending.clear();
   }
+  {
+    std::lock_guard lock(FHeldLeavesLock);
+    FHeldLeaves.clear();
+  }
   TNetworkLobby::BeginLobbyInit(AGameSave);
   const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
   TV_ASSERT(constants, "No scenario is chosen");
@@ -965,6 +993,7 @@ std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
   TGameHistoryLog* events = TGameEngine::Events();
   TV_ASSERT(events, "No history log");
   events->SaveEvents(*writer, game.CurrentStep() - 1);
+  WriteRunState(*writer, RunState());
   std::vector<std::uint8_t> bytes = writer->GetMemory().Bytes();
   const std::size_t limit = SaveDataLimit();
   if (bytes.size() + 12 > limit) throw ESaveDataTooLarge(bytes.size() + 12, limit);
@@ -1076,7 +1105,7 @@ void TLobbyIPHost::InitCustomEvents() {
   TEventFactory& factory = GetEventFactory();
   factory.OverrideEvent<TEndRoundEventBase, TEndRoundEventMain>();
   factory.OverrideEvent<TFractionStartDayBase, TFractionStartDayIPHost>();
-  factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventMain>();
+  factory.OverrideEvent<TFractionEndRoundEventBase, TFractionEndRoundEventIPHost>();
 }
 
 void TLobbyIPHost::GenerateGameEnd() {
@@ -1269,22 +1298,23 @@ bool TLobbyIPHost::ProcessKick() {
   return EnsureNotPaused() || pending;
 }
 
-void TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave) {
+bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave) {
   TLobbyKickPlayerResult message;
   std::string name;
   std::shared_ptr<TClientData> connection;
+  bool tookOut = false;
   {
     // The vote's end and the removal are one step under the kick lock: no vote about the
     // player begins between the two, and none is counted against a player already gone.
     TLobbyReadLock lock(*this);
     std::lock_guard kick(FKickLock);
-    if (AIndex < 0 || AIndex >= ClientInfoCount()) return;
+    if (AIndex < 0 || AIndex >= ClientInfoCount()) return false;
     TServerClientStateInfo& info = GetConnectionInfo(AIndex);
     message.PlayerID = info.FUserID.load();
     connection = info.Connection();
     if (AIndex < PlayersCount()) name = PlayerName(AIndex);
     StoreVoteState(AIndex, TVoteState::vsNone);
-    if (AIsKicked) info.FClientState = TClientState::psOffline;
+    if (AIsKicked) tookOut = info.FClientState.exchange(TClientState::psOffline) != TClientState::psOffline;
   }
   message.IsKicked = AIsKicked;
   message.IsSelfLeave = AIsSelfLeave;
@@ -1299,25 +1329,52 @@ void TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
   SendNetworkMessage(LOBBY_KickPlayer, message.Encode(), -1);
   // Out of the game: its connection goes once it has been told.
   if (AIsKicked && connection) connection->Refuse("");
+  return tookOut;
 }
 
 void TLobbyIPHost::DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave) {
-  KickPlayer(AIndex, true, AIsSelfLeave);
-  if (IsGameStarted() && !GameEnded()) {
+  // A slot leaves once: a player who leaves by himself as the vote about him decides is taken
+  // out by one of the two calls, and only that one makes his leave.
+  if (KickPlayer(AIndex, true, AIsSelfLeave) && IsGameStarted() && !GameEnded()) {
     std::int32_t fraction = -1;
     {
       TLobbyReadLock lock(*this);
       if (AIndex >= 0 && AIndex < PlayersCount()) fraction = PlayerFraction(AIndex);
     }
-    // Handed on by the task thread: the main thread would wait for it to be applied.
-    if (fraction >= 0)
-      QueueTask([this, fraction] {
-        auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
-        event->SetFractionIndex(fraction);
-        AddAndProcessEvent(std::move(event), false);
-      });
+    // Decided on the event thread, in the events' order; nobody waits for it.
+    if (fraction >= 0) EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); });
   }
   EnsureNotPaused();
+}
+
+void TLobbyIPHost::LeaveInTurn(std::int32_t AFraction) {
+  bool hold = false;
+  {
+    TLobbyReadLock lock(*this);
+    hold = IsGameStarted() && LobbyIPHostCpp::ClientPersonHasTheTurn(*this);
+  }
+  if (hold) {
+    LogWithStack(this, "LeaveInTurn", Format("The leave of fraction %d waits for the end of the turn", AFraction));
+    std::lock_guard lock(FHeldLeavesLock);
+    FHeldLeaves.push_back(AFraction);
+    return;
+  }
+  auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
+  event->SetFractionIndex(AFraction);
+  ApplyEventNow(std::move(event));
+}
+
+void TLobbyIPHost::QueueHeldLeaves() {
+  std::vector<std::int32_t> held;
+  {
+    std::lock_guard lock(FHeldLeavesLock);
+    held.swap(FHeldLeaves);
+  }
+  for (const std::int32_t fraction : held) {
+    auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
+    event->SetFractionIndex(fraction);
+    AddAndProcessEvent(std::move(event), false);
+  }
 }
 
 bool TLobbyIPHost::EnsureNotPaused() {
@@ -1359,7 +1416,9 @@ bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   bool hasTurn = false;
   {
     TLobbyReadLock lock(*this);
-    hasTurn = ActionHasTheTurn(*AEvent, false);
+    // An action of a player whose leave was applied comes too late: the leave took the place
+    // it would have had, and his turn is over.
+    hasTurn = ActionHasTheTurn(*AEvent, false) && !LobbyIPHostCpp::ActorLeft(*this, *AEvent);
     if (!hasTurn) {
       const auto* action = dynamic_cast<const TOnePlayerEvent*>(AEvent.get());
       slot = action && action->EventCreator() ? LobbyIPHostCpp::SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;

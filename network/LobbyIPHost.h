@@ -200,10 +200,19 @@ public:
   bool TakeChatTurn(std::int32_t AIndex);
   // Counts the votes that ended 2 s ago and more; resumes the game when nobody is awaited.
   bool ProcessKick() override;
-  // The vote's end: the player is out (AIsKicked) or stays; everyone is told.
-  void KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave);
-  // The player is out; during the game its turn ends when it has the turn.
+  // The vote's end: the player is out (AIsKicked) or stays; everyone is told. True when this
+  // call took the slot out (it was not offline before).
+  bool KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave);
+  // The player is out; during the game the call that took his slot out also makes his leave
+  // (LeaveInTurn), which ends his turn when it is his.
   void DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave);
+  // Event thread, between the events before and after it: the leave of fraction AFraction's
+  // player is made now, unless a person on another machine has the turn: his actions may be
+  // on their way, numbered from where the host stood, so the leave waits for his end of turn.
+  void LeaveInTurn(std::int32_t AFraction);
+  // As an end of turn is applied (event or network thread): the leaves held for that turn are
+  // queued, ahead of the next start.
+  void QueueHeldLeaves();
   // True while a reconnecting player's window runs; with nobody reconnecting both queues let
   // go of their hold for an awaited player (and only of that).
   bool EnsureNotPaused();
@@ -334,4 +343,6 @@ private:
   std::array<std::optional<std::int64_t>, 8> FChatTimes;  // ms; each player's last message
   std::mutex FPendingLock;  // the connections not yet admitted
   std::vector<std::weak_ptr<TClientData>> FPending;
+  std::mutex FHeldLeavesLock;  // a leaf
+  std::vector<std::int32_t> FHeldLeaves;  // fractions whose leave waits for a person's end of turn
 };

@@ -8,6 +8,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Threads.h"
 #include "network/LobbyIPClient.h"
+#include "network/LobbyIPHost.h"
 #include "network/NetworkLobby.h"
 #include "services/Global.h"
 
@@ -34,6 +35,11 @@ void TFractionStartDayIPHost::DoProcess() {
   NetworkEventsCpp::MarkComputerPlayed(*this);
   TFractionStartDayHost::DoProcess();
   NetworkEventsCpp::ActivateOwnTurn(FFraction);
+}
+
+void TFractionEndRoundEventIPHost::DoProcess() {
+  if (auto* host = dynamic_cast<TLobbyIPHost*>(&RunningLobby())) host->QueueHeldLeaves();
+  TFractionEndRoundEventMain::DoProcess();
 }
 
 void TFractionStartDayClient::DoProcess() {
@@ -70,7 +76,7 @@ void TPlayerDisconnectEvent::DoProcess() {
   auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
   if (!lobby || FFractionIndex < 0) return;
   const std::int32_t slot = lobby->GetPlayerByFraction(FFractionIndex);
-  if (slot >= 0 && slot < lobby->ClientInfoCount()) lobby->ClientStateInfo(slot).FLeft = true;
+  if (slot < 0 || slot >= lobby->ClientInfoCount() || lobby->ClientStateInfo(slot).FLeft.exchange(true)) return;
   // Who plays next is the host's to decide; its end of turn reaches the others.
   if (!lobby->IsHost()) return;
   const TGameData& game = TGameEngine::RunningGame();

@@ -1,6 +1,6 @@
 #pragma once
 // The turn events of a network game: the host's and the client's starts of a fraction's day,
-// the client's end of a turn and of a round (they follow the host, which decides), the end of
+// the host's and the client's ends of a turn, the client's end of a round (they follow the host, which decides), the end of
 // the game as every machine sees it, and a player who left.
 //
 // The lobbies install the variants in InitCustomEvents; the module "uNetwork" registers the two
@@ -17,6 +17,15 @@
 // computer, whose AI then plays it; the host player's own turn is announced.
 class TFractionStartDayIPHost : public TFractionStartDayHost {
   TV_EVENT_CLASS(TFractionStartDayIPHost, TFractionStartDayHost)
+
+public:
+  void DoProcess() override;
+};
+
+// The host's end of a fraction's turn: the leaves held while a person on another machine had
+// the turn (TLobbyIPHost::LeaveInTurn) go first, then the next turn is chosen.
+class TFractionEndRoundEventIPHost : public TFractionEndRoundEventMain {
+  TV_EVENT_CLASS(TFractionEndRoundEventIPHost, TFractionEndRoundEventMain)
 
 public:
   void DoProcess() override;
@@ -66,7 +75,8 @@ public:
 // A player left or was removed, at this point of every machine's sequence of events: from here
 // on his slot is the computer's for the saves and the game's end. The host makes it and sends
 // it like its other events; there it also ends the fraction's turn when the player himself
-// plays it (never a turn the computer already plays for him, which ends by itself).
+// plays it (never a turn the computer already plays for him, which ends by itself). A second
+// leave of one slot changes nothing.
 class TPlayerDisconnectEvent : public TGameEvent {
   TV_EVENT_CLASS(TPlayerDisconnectEvent, TGameEvent)
 

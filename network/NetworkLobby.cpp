@@ -66,6 +66,21 @@ std::string PlayerLeftText(const std::string& AName, const std::string& AFractio
   return KeyText("[Window_ErrorMsg].Multiplayer_PlayerLeave", args);
 }
 
+void WriteRunState(TGameStream& AStream, const TRunState& AState) {
+  AStream.WriteValue("EventIdGenerator", AState.EventIdGenerator);
+  AStream.WriteValue("SlotsCount", static_cast<std::int32_t>(AState.Left.size()));
+  for (const bool left : AState.Left) AStream.WriteValue("SlotLeft", left);
+}
+
+TRunState ReadRunState(TGameStream& AStream) {
+  TRunState state;
+  state.EventIdGenerator = AStream.ReadInt64("EventIdGenerator");
+  const std::int32_t slots = AStream.ReadInt("SlotsCount");
+  if (slots < 0 || slots > 8) throw EReadError("More slots than a game has");
+  for (std::int32_t i = 0; i < slots; ++i) state.Left.push_back(AStream.ReadBool("SlotLeft"));
+  return state;
+}
+
 bool TEventBacklog::TryTake(std::int64_t ABytes) {
   std::lock_guard lock(FLock);
   if (FEvents >= MaxEvents || FBytes + ABytes > MaxBytes) return false;
@@ -277,6 +292,22 @@ void TNetworkLobby::SavePlayersInfo(TGameStream& AStream) {
     AStream.WriteValue("PlayerGroup-" + IntToStr(static_cast<std::int64_t>(i) + 1), static_cast<std::int64_t>(fractions[i]));
 }
 
+TRunState TNetworkLobby::RunState() {
+  TRunState state;
+  state.EventIdGenerator = EventIdGenerator();
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) state.Left.push_back(ClientStateInfo(i).FLeft.load());
+  return state;
+}
+
+void TNetworkLobby::AdoptRunState(const TRunState& AState) {
+  // The loaded history's last identifier was taken before the game was sent.
+  if (AState.EventIdGenerator < EventIdGenerator() || AState.EventIdGenerator > MaxAdoptedEventId)
+    throw EReadError("An event count the game does not have");
+  SetEventIdGenerator(AState.EventIdGenerator);
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
+    ClientStateInfo(i).FLeft = static_cast<std::size_t>(i) < AState.Left.size() && AState.Left[static_cast<std::size_t>(i)];
+}
+
 bool TNetworkLobby::PlayerLeft(std::int32_t AIndex) const {
   if (AIndex < 0 || AIndex >= ClientInfoCount() || PlayerFraction(AIndex) == -2) return false;
   const TClientStateInfo& info = ClientStateInfo(AIndex);
@@ -322,6 +353,10 @@ void TNetworkLobby::SetIsMuted(std::int32_t AIndex, bool Value) { ClientStateInf
 
 void TNetworkLobby::InitClientInfo() {
   TLobbyWriteLock lock(*this, "InitClientInfo");
+  // What the game's events decided of a slot (who left, whom the computer played) is the
+  // game's: a players list in a running game, which the host sends whenever a connection goes
+  // or comes back, tells connections only. Slots keep their places during a game.
+  const bool keepGame = IsGameStarted();
   // States are reset in place, never freed while the lobby lives: other threads may hold one.
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(FClientsState.size()); ++i) {
     TClientStateInfo& info = *FClientsState[i];
@@ -329,8 +364,10 @@ void TNetworkLobby::InitClientInfo() {
     info.FClientState = TClientState::psOffline;
     info.FVoteState = TVoteState::vsNone;
     info.FMuted = false;
-    info.FAIIsPlayed = false;
-    info.FLeft = false;
+    if (!keepGame) {
+      info.FAIIsPlayed = false;
+      info.FLeft = false;
+    }
     info.FUserID = -1;
     info.Reset();
   }

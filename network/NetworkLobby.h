@@ -134,6 +134,17 @@ private:
   std::int64_t FBytes = 0;
 };
 
+// What a game sent whole to a client carries after its values and history, which do not hold
+// it: how many event identifiers were taken (a refused event takes one, and is in no history)
+// and which slots' players left (TPlayerDisconnectEvent).
+struct TRunState {
+  std::int64_t EventIdGenerator = 0;
+  std::vector<bool> Left;  // per slot
+};
+void WriteRunState(TGameStream& AStream, const TRunState& AState);
+// EReadError for more slots than a game has.
+TRunState ReadRunState(TGameStream& AStream);
+
 // One line of a chat log.
 struct TPlayerMessage {
   std::string Player;  // the sender's label as shown
@@ -262,6 +273,11 @@ public:
   void PrepareToClose() override;
   bool IsLocalGame() const override { return false; }
   bool PlayerIsActive(std::int32_t AIndex) const override;
+  // The lobby's run state (under the read lock), and taking one over (under the write lock;
+  // EReadError for a count below the loaded history's last identifier or past
+  // MaxAdoptedEventId).
+  TRunState RunState();
+  void AdoptRunState(const TRunState& AState);
   // Not a spectator's slot, and its player's leave was applied (FLeft), or it is offline and
   // the computer has played it (a rejoined machine missed the leave but not the later start).
   bool PlayerLeft(std::int32_t AIndex) const override;
@@ -279,8 +295,9 @@ public:
   // main thread runs at once and may take the lock again.
   bool StoreVoteState(std::int32_t AIndex, TVoteState AState);
   void SetIsMuted(std::int32_t AIndex, bool Value);
-  // Fresh states for MaxPlayersCount slots, under the write lock. States are reset in place and
-  // live as long as the lobby, so a reference to one stays valid.
+  // Fresh states for MaxPlayersCount slots, under the write lock; while a game runs each slot
+  // keeps what the game's events decided of it (FLeft, FAIIsPlayed). States are reset in place
+  // and live as long as the lobby, so a reference to one stays valid.
   void InitClientInfo();
   // Under the read lock.
   std::int32_t ClientInfoCount() const;

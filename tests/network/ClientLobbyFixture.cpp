@@ -1,12 +1,14 @@
 #include "tests/network/ClientLobbyFixture.h"
 
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
 
 std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory,
                                                         std::int32_t* ACurrent,
-                                                        const std::function<void(TGameData&)>& AChange) {
+                                                        const std::function<void(TGameData&)>& AChange,
+                                                        const TRunState& ARun) {
   std::vector<std::uint8_t> save;
   {
     MakeLobby(static_cast<std::int32_t>(AFractions.size()), AFractions);
@@ -23,6 +25,13 @@ std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::i
     const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
     Game().Save(*writer);
     History().SaveEvents(*writer, Game().CurrentStep() - 1);
+    TRunState run = ARun;
+    for (std::int32_t i = History().GetCount() - 1; i >= 0; --i)
+      if (const auto* event = dynamic_cast<const TGameEvent*>(History().GetEvent(i))) {
+        run.EventIdGenerator += event->Id();
+        break;
+      }
+    WriteRunState(*writer, run);
     save = writer->GetMemory().Bytes();
     if (AHistory) *AHistory = History().GetCount();
   }

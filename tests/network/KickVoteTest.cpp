@@ -459,7 +459,7 @@ TEST_F(KickVoteTest, VotesOverTheWireAndASelfLeaveOnOnesTurnEndsIt) {
   EXPECT_EQ(TLobbyKickPlayerResult::Read(voted->Payload).PlayerID, FIds[2]);
   ExpectLeft(Peer(2), FIds[0]);
   const std::vector<std::string> classes = HistoryClasses();
-  EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventMain"), classes.end());
+  EXPECT_NE(std::find(classes.begin(), classes.end(), "TFractionEndRoundEventIPHost"), classes.end());
 }
 
 class RejoinWindowTest : public KickVoteTest {
@@ -683,6 +683,69 @@ TEST_F(ClientKickTest, ALostHostIsRejoinedWithTheSameIdentifierAndTheGameReloade
   Sync();
   NetSettle();
   EXPECT_EQ(History().GetCount(), FHistory + 1);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// The host's game as it packs it for a returning player: twenty of its events were refused
+// meanwhile (each took an identifier and is in no history), and the Ashen player left in a
+// message the client never got. The rejoin hands both over: the client numbers on from the
+// host's count and counts the slot as left, whatever later players lists say.
+class ClientRejoinRunStateTest : public ClientKickTest {
+protected:
+  void MoreHostStates() override {
+    TRunState run;
+    run.EventIdGenerator = 20;
+    run.Left = {false, false, true};
+    // Zone 2 is the Ashen's there, the Wardens' in the game the client has.
+    FLeftState = HostState({kWardens, kDrifters}, nullptr, nullptr,
+                           [](TGameData& AGame) { AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kAshen)); }, run);
+  }
+  std::vector<std::uint8_t> FLeftState;
+};
+
+TEST_F(ClientRejoinRunStateTest, ARejoinHandsOverTheHostsCountOfIdentifiersAndWhoLeft) {
+  const std::int64_t last = Client().EventIdGenerator();
+  ASSERT_TRUE(HostLostAndAcceptedAgain());
+  ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
+  FHost->SendRecord(LOBBY_Info, GoodInfo());
+  FPlayers.Data[2].State = TClientState::psOffline;
+  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+  FHost->Send(LOBBY_SaveData, FLeftState);
+  ASSERT_TRUE(NetPumpUntil([this] {
+    return UnderReadLock([this] { return Game().GetZoneData(2)->Owner() == Game().GetFractionData(kAshen); });
+  })) << "the game was not reloaded";
+  NetSettle();
+  EXPECT_EQ(Client().EventIdGenerator(), last + 20);
+  EXPECT_TRUE(Client().ClientStateInfo(2).FLeft.load());
+  // A players list of the running game, as the host sends one whenever a connection goes or
+  // comes back, says nothing of who left.
+  HostSends(LOBBY_PlayersChanged, FPlayers);
+  EXPECT_TRUE(Client().ClientStateInfo(2).FLeft.load());
+  {
+    TDebugResourceWriter writer;
+    TLobbyReadLock lock(Client());
+    Client().SavePlayersInfo(writer);
+    EXPECT_EQ(writer.ResultString(), Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kWardens, kDrifters));
+  }
+  // The host's next event carries the host's next identifier: taken, nothing reported.
+  const std::int32_t history = History().GetCount();
+  std::vector<std::uint8_t> next;
+  {
+    TLobbyReadLock lock(Client());
+    TStamped<TFractionEndRoundEventBase> event;
+    event.Create();
+    event.Stamp(Client().RandomSeed(), last + 21, event.EventStep());
+    next = WriteGameEventPayload(event);
+  }
+  FHost->Send(LOBBY_GameEvent, next);
+  Sync();
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history + 1);
+  // A report may have been passed over by the waits above.
+  const bool reported = FHost->WaitFor(LOBBY_ClientRegisterError, 300).has_value() ||
+                        std::any_of(FHost->Skipped.begin(), FHost->Skipped.end(),
+                                    [](const TReceivedFrame& AFrame) { return AFrame.Type == LOBBY_ClientRegisterError; });
+  EXPECT_FALSE(reported) << "the client reported its host's event as out of step";
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 

@@ -159,28 +159,19 @@ TEST_F(HostTurnsTest, APlayerWhoLeftEndsTheTurnOnlyWhenItIsHis) {
     // Only the end of turn the leave makes counts here; the leave itself goes out too.
     const std::vector<std::string> classes = HistoryClasses();
     const auto added = std::count_if(classes.begin() + history, classes.end(), [](const std::string& AClass) {
-      return AClass == "TFractionEndRoundEventMain";
+      return AClass == "TFractionEndRoundEventIPHost";
     });
     EXPECT_EQ(added, row.Ends ? 1 : 0) << row.Name;
   }
 }
 
-// Holds the host's task thread (the computer's turns, the leaver's hand-over) until released
-// or destroyed.
-class TTaskLatch {
-public:
-  explicit TTaskLatch(TLobbyBase& ALobby) {
-    ALobby.QueueTask([opened = FOpened.get_future().share()] { opened.wait(); });
-  }
-  ~TTaskLatch() { Release(); }
-  void Release() {
-    if (!FReleased.exchange(true)) FOpened.set_value();
-  }
-
-private:
-  std::promise<void> FOpened;
-  std::atomic<bool> FReleased{false};
-};
+// The ids of the game events in AHistory from index AFrom, in order.
+std::vector<std::int64_t> EventIds(TGameHistoryLog& AHistory, std::int32_t AFrom = 0) {
+  std::vector<std::int64_t> ids;
+  for (std::int32_t i = AFrom; i < AHistory.GetCount(); ++i)
+    if (const auto* event = dynamic_cast<const TGameEvent*>(AHistory.GetEvent(i))) ids.push_back(event->Id());
+  return ids;
+}
 
 // The events of day ADay of class AClass (or derived) whose fraction, as creator or as the
 // fraction they start, is AFraction.
@@ -197,41 +188,161 @@ std::int32_t CountOnDay(TGameHistoryLog& AHistory, std::int32_t ADay, const TEve
   return count;
 }
 
-// The Drifters' player leaves while the Wardens have the turn, and the Wardens' end of turn,
-// which gives the Drifters' next turn to the computer, crosses his leave: its hand-over may be
-// applied before or after that turn began. Either way the computer's turn is not cut short, and
-// the day goes on once through the Drifters and the computer's Ashen after them.
-// The parameter: the computer's turn began before the leave was handed over.
-class HostLeaveCrossingTest : public HostTurnsTest, public testing::WithParamInterface<bool> {};
+// How the removal's leave and the staying player's end of turn meet at the host.
+enum class TCrossing : std::uint8_t {
+  cLeaveDecidedFirst,      // the host decides the leave while the end of turn still waits
+  cEndOfTurnAppliedFirst,  // the end of turn is applied, the next start queued, then the leave
+};
 
-TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnotherPlayersEndOfTurnEndsTheRoundOnce) {
-  const bool computerFirst = GetParam();
+// The Wardens' player, on his machine, has the turn; the Drifters' player's link breaks. The
+// Wardens' end of turn, numbered on his machine from the count the host had then, reaches the
+// host and waits there while the lost player is awaited, until the host removes him. His leave
+// and that end of turn then meet at the host in either order. Neither takes the other's
+// identifier: every identifier is in the host's history once, in order, and the staying player
+// was sent that history but his own event, so his machine applies the same; the round ends once
+// and the Drifters' next turn is the computer's.
+class HostLeaveCrossingTest : public HostTurnsTest, public testing::WithParamInterface<TCrossing> {};
+
+TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnActionOnItsWayTakesNoIdentifierOfIt) {
+  const TCrossing crossing = GetParam();
   BeginWithTwoPeers();
-  TTaskLatch latch(Host());
-  if (!computerFirst) latch.Release();
-  FDrifters.Send(LOBBY_Leave);
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psOffline; }));
-  if (!computerFirst)
-    ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(2).FLeft.load(); })) << "the leave was applied";
-  WardensEndTurn();
-  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
-  latch.Release();
+  const std::int32_t seed = Host().RandomSeed();
+  const std::int64_t id = Host().EventIdGenerator() + 1;
+  const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kWardens, seed, id, Day());
+  const std::int32_t before = History().GetCount();
+  FDrifters.Close();
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
+  // Whichever goes second is let go only once the first has happened.
+  const auto holdSecond = [&](bool AHeld) {
+    if (crossing == TCrossing::cLeaveDecidedFirst)
+      Host().NetworkQueue().SetPaused(AHeld);
+    else
+      Host().EventQueue().SetPaused(AHeld);
+  };
+  holdSecond(true);
+  FWardens.Send(LOBBY_GameEvent, endOfTurn);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 1; })) << "the end of turn waits at the host";
+  Host().DoKickPlayer(2, false);
+  if (crossing == TCrossing::cLeaveDecidedFirst) {
+    // Every call queued before this one has run: the leave is decided.
+    std::atomic<bool> decided{false};
+    Host().EventQueue().AddCall([&decided] { decided = true; });
+    ASSERT_TRUE(NetPumpUntil([&decided] { return decided.load(); }));
+  } else {
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
+                                                      Game().GetFractionData(kWardens)); }) == 1;
+    })) << "the end of turn was applied";
+  }
+  holdSecond(false);
   ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }))
       << "no second day began; raised: " << testing::PrintToString(FRaised);
   NetSettle();
+
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), id) << "the end of turn kept the identifier its machine gave it";
+  for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
+  // What the staying player's machine applies: what it was sent, around its own end of turn.
+  std::vector<std::int64_t> sent;
+  while (const auto frame = FWardens.Next(200))
+    if (frame->Type == LOBBY_GameEvent) {
+      TLobbyReadLock lock(Host());
+      if (const auto event = ReadGameEventPayload(frame->Payload))
+        if (const auto* game = dynamic_cast<const TGameEvent*>(event.get()); game && game->Id() > id) sent.push_back(game->Id());
+    }
+  EXPECT_EQ(sent, std::vector<std::int64_t>(ids.begin() + 1, ids.end()));
+
   EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
   const TFractionData* drifters = Game().GetFractionData(kDrifters);
   EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
   EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), drifters), 1);
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), 1);
   for (const std::int32_t fraction : {kWardens, kDrifters, kAshen})
     EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), Game().GetFractionData(fraction)), 1)
         << "fraction " << fraction;
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
-  return AInfo.param ? std::string("ComputersTurnFirst") : std::string("LeaveFirst");
-});
+INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest,
+                         testing::Values(TCrossing::cLeaveDecidedFirst, TCrossing::cEndOfTurnAppliedFirst),
+                         [](const testing::TestParamInfo<TCrossing>& AInfo) {
+                           return AInfo.param == TCrossing::cLeaveDecidedFirst ? std::string("LeaveDecidedFirst")
+                                                                               : std::string("EndOfTurnAppliedFirst");
+                         });
+
+// The Wardens' player acts in his turn and leaves; his leave is made before the host gets to
+// apply his action. The action then comes too late and goes nowhere: it takes no identifier and
+// is sent to nobody, and his turn ends once, by his leave.
+TEST_F(HostTurnsTest, ALeaversActionAppliedAfterHisLeaveGoesNowhere) {
+  BeginWithTwoPeers();
+  const std::int64_t id = Host().EventIdGenerator() + 1;
+  const std::int32_t before = History().GetCount();
+  Host().NetworkQueue().SetPaused(true);
+  FWardens.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kWardens, Host().RandomSeed(), id, Day()));
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 1; }));
+  FWardens.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(1).FLeft.load(); }));
+  Host().NetworkQueue().SetPaused(false);
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+  FDrifters.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(),
+                                                                          Host().EventIdGenerator() + 1, Day()));
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2; })) << "no second day began";
+  NetSettle();
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), id) << "the leave took the next identifier";
+  for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// The Wardens' player leaves in his turn by two ways at once. A slot leaves once: his turn
+// ends once and the Drifters' player gets the next, once.
+struct TTwiceOut {
+  const char* Name;
+  std::function<void(TLobbyIPHost&)> Out;
+};
+class HostLeaveOnceTest : public HostTurnsTest, public testing::WithParamInterface<TTwiceOut> {};
+
+TEST_P(HostLeaveOnceTest, APlayerOutTwiceLeavesOnceAndHisTurnEndsOnce) {
+  BeginWithTwoPeers();
+  GetParam().Out(Host());
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+  EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load());
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), Game().GetFractionData(kDrifters)), 1);
+  EXPECT_EQ(Current(), kDrifters);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HostLeaveOnceTest,
+    testing::Values(
+        // He leaves by himself as the vote about him decides.
+        TTwiceOut{"MadeTwice",
+                  [](TLobbyIPHost& AHost) {
+                    AHost.DoKickPlayer(1, true);
+                    AHost.DoKickPlayer(1, false);
+                  }},
+        // Two leaves of his slot reach the event thread before the first one's end of turn.
+        TTwiceOut{"AppliedTwice",
+                  [](TLobbyIPHost& AHost) {
+                    AHost.EventQueue().SetPaused(true);
+                    for (int i = 0; i < 2; ++i) {
+                      auto event = std::make_unique<TPlayerDisconnectEvent>();
+                      event->Create();
+                      event->SetFractionIndex(kWardens);
+                      AHost.EventQueue().Add(std::move(event), nullptr);
+                    }
+                    AHost.EventQueue().SetPaused(false);
+                  }}),
+    [](const testing::TestParamInfo<TTwiceOut>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The Drifters' player leaves; his fraction lives on, the computer's. For the game's end his
 // slot is the computer's too: once those who stayed are beaten, they lose, rather than watch
@@ -270,7 +381,9 @@ TEST_F(HostTurnsTest, ASlotWhosePlayerLeftCountsAsTheComputersForTheGamesEnd) {
       end = Host().CalculateGameEnd();
     }
     EXPECT_EQ(end ? std::optional(end->Status()) : std::nullopt, row.End) << row.Name;
-    if (end) EXPECT_EQ(end->TypeEnd(), TGameEndReason::gerStandart) << row.Name;
+    if (end) {
+      EXPECT_EQ(end->TypeEnd(), TGameEndReason::gerStandart) << row.Name;
+    }
   }
 }
 
@@ -493,7 +606,11 @@ TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsCo
 
 // A leave reaches the client as the host applied it: from there the save lists the slot no
 // more, as the host's does. Who plays next stays the host's to say: nothing ends here.
-TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostTakesHisSlotOutOfTheSaveAndEndsNothingHere) {
+// The absent Ashen player's leave, from the host, ends nothing here and makes his slot the
+// computer's on this machine as on the host: the save leaves it out and, once those who stayed
+// are beaten, the game ends. The players lists the host sends in the running game whenever a
+// connection goes or comes back keep it so, before the Ashen's next start as after.
+TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostOutlastsThePlayersListsThatFollow) {
   LoadGame();
   const auto saved = [this] {
     TDebugResourceWriter writer;
@@ -501,14 +618,49 @@ TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostTakesHisSlotOutOfTheSaveAn
     Client().SavePlayersInfo(writer);
     return writer.ResultString();
   };
-  EXPECT_EQ(saved(), Format("PlayersCount = 3\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\rPlayerGroup-3 = %d\r", kWardens, kDrifters, kAshen));
+  const std::string stayed = Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kWardens, kDrifters);
+  EXPECT_EQ(saved(), Format("PlayersCount = 3\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\rPlayerGroup-3 = %d\r", kWardens,
+                            kDrifters, kAshen));
   const std::int32_t before = History().GetCount();
-  for (const std::int32_t fraction : {kAshen, kWardens})
-    HostSends(NextEventPayload<TPlayerDisconnectEvent>([fraction](TPlayerDisconnectEvent& ALeave) { ALeave.SetFractionIndex(fraction); }));
-  EXPECT_EQ(History().GetCount(), before + 2) << "the two leaves, no end of turn";
+  HostSends(NextEventPayload<TPlayerDisconnectEvent>([](TPlayerDisconnectEvent& ALeave) { ALeave.SetFractionIndex(kAshen); }));
+  EXPECT_EQ(History().GetCount(), before + 1) << "the leave, no end of turn";
   EXPECT_EQ(Current(), kWardens);
-  Client().SetClientState(0, TClientState::psOffline);
-  EXPECT_EQ(saved(), Format("PlayersCount = 1\rPlayerGroup-1 = %d\r", kDrifters));
+  // Every zone but one the Ashen's; the last one each row's.
+  {
+    TLobbyWriteLock lock(Client(), "ClientTurnsTest");
+    for (std::int32_t i = 1; i <= Game().ZonesCount(); ++i) Game().GetZoneData(i)->SetOwner(Game().GetFractionData(kAshen));
+  }
+  const auto endIfBeaten = [this](std::int32_t AKeptBy) {
+    TLobbyWriteLock lock(Client(), "ClientTurnsTest");
+    Game().GetZoneData(1)->SetOwner(Game().GetFractionData(AKeptBy));
+    const std::unique_ptr<TGameEndEventBase> end = Client().CalculateGameEnd();
+    return end ? std::optional(end->Status()) : std::nullopt;
+  };
+  const struct {
+    const char* Name;
+    TClientState Ashen;   // his slot in the host's list
+    TClientState Wardens;
+  } lists[] = {
+      {"no list since", TClientState::psOffline, TClientState::psOnline},
+      {"his connection went", TClientState::psOffline, TClientState::psOnline},
+      {"the host's player is back", TClientState::psOffline, TClientState::psReconecting},
+  };
+  bool first = true;
+  for (const auto& row : lists) {
+    if (!std::exchange(first, false)) {
+      TLobbyPlayersChanged players;
+      players.MaxPlayersCount = 3;
+      players.Data = {{0, kWardens, row.Wardens, TVoteState::vsNone, 0, 0, "Host"},
+                      {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"},
+                      {7, kAshen, row.Ashen, TVoteState::vsNone, 0, 0, "Away"}};
+      FHost->SendRecord(LOBBY_PlayersChanged, players);
+      Sync();
+      PumpAll();
+    }
+    EXPECT_EQ(saved(), stayed) << row.Name;
+    EXPECT_EQ(endIfBeaten(kWardens), std::nullopt) << row.Name << ": a player who stayed holds a zone";
+    EXPECT_EQ(endIfBeaten(kAshen), TGameEndStatus::gesLose) << row.Name << ": every player who stayed is beaten";
+  }
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""Plays network roads of tessvar-sim many times, each road a host and its clients as separate
+processes on loopback, and counts the runs that end badly: a process that fails or hangs, an
+out-of-step verdict, or digests that differ.
+
+    tools/net_roads.py ROAD [--runs N] [--jobs J] [--sim build/bin/tessvar-sim] [--keep DIR]
+
+Roads (each as players meet it in play):
+  crossing     ferrocove, seed 7, 8 days: client 1 (who votes) is stopped before client 2 joins,
+               client 2 is killed half a second after joining, client 1 goes on a second later,
+               so its end of turn waits at the host while client 2 is awaited, until the vote
+               removes client 2.
+  host-turn    ferrocove, seed 102, 4 days: client B is killed just as the host's turn of day 1
+               begins, and is voted out by client A.
+  two-leaves   vurnbasin, seed 7, 5 days: a host and three clients, clients 2 and 3 each leave in
+               their own turn of day 5.
+  leave        ferrocove, seed 7, 10 days: client 2 leaves in its own turn of day 3, while
+               client 1 plays on.
+
+A run fails when a process that should end cleanly exits otherwise or does not end in time,
+when any prints that a player is out of step or that too few players tell, or when the digests
+of those who stayed differ. The tally and each failed run's reason are printed; --keep keeps
+every run's transcripts and user folders.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT_OF_STEP = ("out of step with the other players", "Too few players to tell who is out of step",
+               "More than one player is out of step")
+
+
+class Process:
+    """One tessvar-sim process whose output lines are read as they come."""
+
+    def __init__(self, name, args, folder):
+        self.name = name
+        self.folder = folder
+        self.lines = []
+        self.errors = []
+        self.changed = threading.Condition()
+        self.proc = subprocess.Popen(args + ["--user-dir", os.path.join(folder, name)], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.readers = [threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True),
+                        threading.Thread(target=self._read, args=(self.proc.stderr, self.errors), daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.changed:
+                into.append(line.rstrip("\n"))
+                self.changed.notify_all()
+        with self.changed:
+            self.changed.notify_all()
+
+    def wait_line(self, pattern, timeout):
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for line in self.lines:
+                    match = regex.fullmatch(line)
+                    if match:
+                        return match
+                if self.proc.poll() is not None and not any(r.is_alive() for r in self.readers):
+                    return None
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return None
+                self.changed.wait(min(left, 0.2))
+
+    def signal(self, number):
+        try:
+            os.killpg(self.proc.pid, number)
+        except ProcessLookupError:
+            pass
+
+    def finish(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.signal(signal.SIGKILL)
+            self.proc.wait()
+            return None
+
+    def digest(self):
+        for line in self.lines:
+            if line.startswith("digest: "):
+                return line[len("digest: "):]
+        return None
+
+    def transcript(self):
+        return "\n".join([f"== {self.name} (exit {self.proc.returncode})"] + self.lines + ["-- errors"] + self.errors)
+
+
+class Run:
+    def __init__(self, sim, folder, timeout):
+        self.sim = sim
+        self.folder = folder
+        self.timeout = timeout
+        self.processes = []
+        self.port = None
+
+    def host(self, scenario, seed, days, players, extra=()):
+        process = Process("host", [self.sim, "--data", os.path.join(TOP, "data"), "--campaign", "jorv", "--scenario",
+                                   scenario, "--seed", str(seed), "--days", str(days), "--host", "0", "--players",
+                                   str(players), "--fraction", "0", *extra], self.folder)
+        self.processes.append(process)
+        match = process.wait_line(r"listening on port (\d+)", 60)
+        if not match:
+            raise RoadError("the host did not listen")
+        self.port = match.group(1)
+        return process
+
+    def join(self, fraction, extra=(), wait=True):
+        process = Process(f"client-{fraction}", [self.sim, "--data", os.path.join(TOP, "data"), "--join",
+                                                 f"127.0.0.1:{self.port}", "--fraction", str(fraction), *extra],
+                          self.folder)
+        self.processes.append(process)
+        if wait and not process.wait_line(r"joined as player \d+", 60):
+            raise RoadError(f"client {fraction} did not join")
+        return process
+
+    def judge(self, staying, expected_exit=None):
+        """The reason the run failed, or None. STAYING: the processes that play to the end."""
+        expected_exit = expected_exit or {}
+        codes = {p.name: p.finish(self.timeout) for p in self.processes}
+        for p in self.processes:
+            text = "\n".join(p.lines + p.errors)
+            for words in OUT_OF_STEP:
+                if words in text:
+                    return f"{p.name}: {words}"
+        for p in self.processes:
+            want = expected_exit.get(p.name, 0)
+            if want is not None and codes[p.name] != want:
+                return f"{p.name}: exit {codes[p.name]} (wanted {want})"
+        digests = {p.name: p.digest() for p in staying}
+        if None in digests.values() or len(set(digests.values())) != 1:
+            return f"digests differ: {digests}"
+        return None
+
+    def close(self):
+        for p in self.processes:
+            if p.proc.poll() is None:
+                p.signal(signal.SIGKILL)
+                p.proc.wait()
+
+
+class RoadError(Exception):
+    pass
+
+
+def road_crossing(run):
+    host = run.host("ferrocove", 7, 8, 3, ["--kick-on", "1:2"])
+    voter = run.join(1, ["--vote-kick"])
+    voter.signal(signal.SIGSTOP)
+    lost = run.join(2)
+    time.sleep(0.5)
+    lost.signal(signal.SIGKILL)
+    time.sleep(1)
+    voter.signal(signal.SIGCONT)
+    return run.judge([host, voter], {"client-2": None})
+
+
+def road_host_turn(run):
+    host = run.host("ferrocove", 102, 4, 3, ["--kick-on", "1:2", "--event-times", os.path.join(run.folder, "host.times")])
+    voter = run.join(1, ["--vote-kick"])
+    lost = run.join(2)
+    # The host's day-1 turn begins once the game has been sent: the first day's line of a client
+    # comes only at the day's end, so the kill follows the game's beginning as closely as the
+    # host's log lets a script see it.
+    begun = os.path.join(run.folder, "host")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        log = os.path.join(begun, "OpenGL.log")
+        if os.path.exists(log) and "Game started" in open(log, errors="replace").read():
+            break
+        time.sleep(0.002)
+    lost.signal(signal.SIGKILL)
+    return run.judge([host, voter], {"client-2": None})
+
+
+def road_two_leaves(run):
+    host = run.host("vurnbasin", 7, 5, 4)
+    staying = run.join(1)
+    run.join(2, ["--leave-on", "5"])
+    run.join(3, ["--leave-on", "5"])
+    return run.judge([host, staying])
+
+
+def road_leave(run):
+    host = run.host("ferrocove", 7, 10, 3)
+    staying = run.join(1)
+    run.join(2, ["--leave-on", "3"])
+    return run.judge([host, staying])
+
+
+ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "two-leaves": road_two_leaves, "leave": road_leave}
+
+
+def play(road, sim, keep, number, timeout):
+    folder = tempfile.mkdtemp(prefix=f"tv-road-{road}-{number}-", dir=keep)
+    run = Run(sim, folder, timeout)
+    started = time.monotonic()
+    try:
+        reason = ROADS[road](run)
+    except RoadError as e:
+        reason = str(e)
+    finally:
+        run.close()
+    with open(os.path.join(folder, "transcript.txt"), "w") as out:
+        out.write("\n".join(p.transcript() for p in run.processes) + "\n")
+    if not keep:
+        shutil.rmtree(folder, ignore_errors=True)
+    return number, reason, time.monotonic() - started, folder
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("road", choices=sorted(ROADS))
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 3))
+    parser.add_argument("--sim", default=os.path.join(TOP, "build", "bin", "tessvar-sim"))
+    parser.add_argument("--keep", help="a folder to keep every run's transcripts and user folders in")
+    parser.add_argument("--timeout", type=float, default=400, help="seconds a process may take to end")
+    args = parser.parse_args()
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = [pool.submit(play, args.road, args.sim, args.keep, n + 1, args.timeout) for n in range(args.runs)]
+        for future in concurrent.futures.as_completed(futures):
+            number, reason, seconds, folder = future.result()
+            state = "ok" if reason is None else f"FAILED: {reason}"
+            where = f" ({folder})" if args.keep else ""
+            print(f"run {number}: {state} in {seconds:.0f} s{where}", flush=True)
+            failed += reason is not None
+    print(f"{args.road}: {args.runs - failed} of {args.runs} runs clean")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
