@@ -1,9 +1,11 @@
 // A network host loads a save and gives it up again (Back from its settings), then begins a
 // new game of the same scenario, or another save: the game begun is the one chosen last, with
-// the slots the game settings show. The saves are a game of ferrocove made here, saved as a
-// host saves it.
+// the slots the game settings show. The saves are of a game of ferrocove begun here in a lobby
+// that stands for a network game's, coded with the host's password.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,7 +83,7 @@ protected:
     });
   }
   ~HostGivesUpASaveTest() override {
-    // The host's game goes before its peer: a peer gone first is a player to wait for.
+    // The host's game goes before its peer (a member): a peer gone first is a player to wait for.
     TGameEngine::SetLobby(nullptr);
   }
 
@@ -150,21 +152,22 @@ protected:
     PostClick(*Form_Scenario_Settings->BTN_Back);
     ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_Campanings); }));
   }
-  // APeer joins the host's lobby and asks for AFraction: empty when it is let in, else the host's
-  // refusal.
-  std::string Join(TFakePeer& APeer, std::int32_t AFraction) {
+  // The peer joins the host's lobby and, in a new game, asks for AFraction: empty once it sits
+  // in the second slot with AFraction, else the host's refusal.
+  std::string Join(std::int32_t AFraction) {
     auto& host = *dynamic_cast<TLobbyIPHost*>(TGameEngine::Lobby());
-    APeer.Connect(host.ListenPorts().front());
-    APeer.SendRecord(LOBBY_Connected, TLobbyConnected{"Peer", 0});
-    const std::optional<TReceivedFrame> answer = APeer.Next();
+    Peer.Connect(host.ListenPorts().front());
+    Peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Peer", 0});
+    const std::optional<TReceivedFrame> answer = Peer.Next();
     if (!answer) return "(no answer)";
     if (answer->Type == LOBBY_Error) return TLobbyRawData::Read(answer->Payload).Text;
     if (answer->Type != LOBBY_Info) return "(answered " + std::to_string(answer->Type) + ")";
-    if (host.IsNewGame())
-      APeer.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{TLobbyInfo::Read(answer->Payload).YourId, AFraction});
+    const std::int64_t id = TLobbyInfo::Read(answer->Payload).YourId;
+    if (host.IsNewGame()) Peer.SendRecord(LOBBY_ChangePlayerFraction, TLobbyChangePlayerFraction{id, AFraction});
     const bool seated = PumpUntil([&] {
       TLobbyReadLock lock(host);
-      return host.PlayersCount() == 2 && host.PlayerFraction(1) == AFraction && host.GetClientState(1) == TClientState::psOnline;
+      return host.PlayersCount() == 2 && host.PlayerFraction(1) == AFraction &&
+             host.GetClientState(1) == TClientState::psOnline;
     });
     return seated ? std::string() : "(not seated)";
   }
@@ -175,10 +178,11 @@ protected:
   }
 
   TStanding Fresh, Other, Held;
+  TFakePeer Peer;
 };
 
 TEST_F(HostGivesUpASaveTest, ANewGameAfterASaveGivenUpIsFreshWithTheSlotsTheSettingsShow) {
-  MakeSaves();
+  ASSERT_NO_FATAL_FAILURE(MakeSaves());
   Host();
   LoadSave("held");
   EXPECT_EQ(TGameEngine::Lobby()->MaxPlayersCount(), 1) << "the save's one slot";
@@ -194,24 +198,22 @@ TEST_F(HostGivesUpASaveTest, ANewGameAfterASaveGivenUpIsFreshWithTheSlotsTheSett
   OpenScenarioSettings("ferrocove");
   ASSERT_TRUE(TGameEngine::Lobby()->IsNewGame());
 
-  TFakePeer peer;
-  ASSERT_EQ(Join(peer, 1), "") << "two players, as the settings show";
+  ASSERT_EQ(Join(1), "") << "two players, as the settings show";
   Form_Scenario_Settings->Logo_GroupClick(Form_Scenario_Settings->cgsbGroups->FindComponent("Logo_Group0"));
-  Begin();
+  ASSERT_NO_FATAL_FAILURE(Begin());
   EXPECT_EQ(Standing(), Fresh) << "the first day of a new game, nothing of the save's";
 }
 
 TEST_F(HostGivesUpASaveTest, AnotherSaveChosenAfterOneGivenUpBeginsItsOwnGame) {
-  MakeSaves();
+  ASSERT_NO_FATAL_FAILURE(MakeSaves());
   Host();
   LoadSave("held");
   GiveUpTheSave();
   LoadSave("other");
   EXPECT_EQ(TGameEngine::Lobby()->MaxPlayersCount(), 2);
 
-  TFakePeer peer;
-  ASSERT_EQ(Join(peer, 1), "");
-  Begin();
+  ASSERT_EQ(Join(1), "");
+  ASSERT_NO_FATAL_FAILURE(Begin());
   EXPECT_EQ(Standing(), Other) << "the save chosen last";
 }
 
