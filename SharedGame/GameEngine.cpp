@@ -153,23 +153,25 @@ void TGameEngine::StopGame(std::function<void()> AAfterClose) {
 }
 
 void TGameEngine::GenerateCurrentSave(const std::string& ASave, const std::string& ASecret) {
-  if (FCurrentSave) {
-    FCurrentSave->Reaload();
-    return;
-  }
+  // A save chosen after another gives that one up: a game begins from the save chosen last.
+  DropCurrentSave();
   std::shared_ptr<TGameSave> save = TGameSave::Create(ASave, ASecret);
   FM->ConnectAddOnAs(save, CurrentSaveFolder());
   FM->ConnectDirectoryAs(CurrentSaveFolder(), ":active:\\");
   FCurrentSave = std::move(save);
 }
 
-void TGameEngine::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
-  Campaign().SetCampaign(ACampaignName, AScenarioName);
-  if (!ACampaignName.empty() || !FCurrentSave) return;
+void TGameEngine::DropCurrentSave() {
+  if (!FCurrentSave) return;
   FM->DisconnectAddOn(FCurrentSave, CurrentSaveFolder());
   // The mount made with the save, so no empty layer stays behind.
   FM->DisconnectDirectory(CurrentSaveFolder(), ":active:\\");
   FCurrentSave.reset();
+}
+
+void TGameEngine::SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName) {
+  Campaign().SetCampaign(ACampaignName, AScenarioName);
+  if (ACampaignName.empty()) DropCurrentSave();
 }
 
 std::string TGameEngine::GetCampaign() {

@@ -95,8 +95,10 @@ class TGameEngine {
   static void StopGame(std::function<void()> AAfterClose);
 
   // Mounts the save archive ASave (coded with ASecret, empty for none) so that its
-  // "main.ini" reads as ":active:\main.ini"; with a save mounted it reloads that one.
+  // "main.ini" reads as ":active:\main.ini"; a save mounted before is unmounted first.
   static void GenerateCurrentSave(const std::string& ASave, const std::string& ASecret);
+  // Unmounts the current save, if any: the scenario's own "main.ini" reads again.
+  static void DropCurrentSave();
   // Chooses campaign and scenario; an empty campaign also unmounts the current save.
   static void SetCampaign(const std::string& ACampaignName, const std::string& AScenarioName);
   // Campaign, a character of code 0 and scenario: the key network peers compare.

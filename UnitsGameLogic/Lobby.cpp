@@ -3,6 +3,7 @@
 #include <ctime>
 #include <random>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -249,6 +250,11 @@ bool TLobbyBase::IsHost() const { return true; }
 
 void TLobbyBase::BeginLobbyInit(const TGameSaveData* AGameSave) {
   Reopen();
+  // A new game begins from its scenario alone; a save's number of slots stands for its game only.
+  if (!AGameSave)
+    GiveUpSave();
+  else if (!FChosenPlayersCount)
+    FChosenPlayersCount = FMaxPlayersCount;
   FIsNewGame = AGameSave == nullptr;
   FIsGameStarted = false;
   FActivePlayerIndex = 0;
@@ -260,6 +266,11 @@ void TLobbyBase::BeginLobbyInit(const TGameSaveData* AGameSave) {
     FLoadedPlayerIndex = 0;
     FBeginFractionIndex = -1;
   }
+}
+
+void TLobbyBase::GiveUpSave() {
+  TGameEngine::DropCurrentSave();
+  if (FChosenPlayersCount) FMaxPlayersCount = *std::exchange(FChosenPlayersCount, std::nullopt);
 }
 
 void TLobbyBase::BeginNewDay() {

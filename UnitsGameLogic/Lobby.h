@@ -128,8 +128,8 @@ public:
   virtual bool IsLocalGame() const;
   // 18: true.
   virtual bool IsHost() const;
-  // 19: prepares for a save's header AGameSave, or for a new game without one. A lobby closed
-  // before opens again.
+  // 19: prepares for a save's header AGameSave, or for a new game without one, which gives up
+  // any save first (GiveUpSave). A lobby closed before opens again.
   virtual void BeginLobbyInit(const TGameSaveData* AGameSave);
   // 20, task thread: the new day (BeginNewDay, the game-end check, the first player's start of
   // day, or an end of turn without creator when no slot may play). Once the game has ended no
@@ -289,6 +289,10 @@ public:
   // The multiplayer settings choose the slots of a game being set up; a loaded save brings its
   // own number. Before the lobby opens, or under its write lock.
   void SetMaxPlayersCount(std::int32_t Value) { FMaxPlayersCount = Value; }
+  // The save this lobby was set up for is given up (the host's Back from its settings, a new
+  // game): no save stays mounted, and the slots are again those the settings chose before it.
+  // Main thread, while the lobby is closed or before it opens.
+  void GiveUpSave();
   void SetOnInitLobby(TLobbyNotify AValue) { FOnInitLobby = std::move(AValue); }
   void SetOnClosingLobby(TLobbyNotify AValue) { FOnClosingLobby = std::move(AValue); }
   bool IsNewGame() const { return FIsNewGame; }
@@ -351,6 +355,8 @@ private:
   TActiveStorageList FOnActiveStorageChanged;
   TLobbyList FOnActivePlayerChanged;
   std::int32_t FMaxPlayersCount;
+  // The slots the settings chose, kept while a save's own number stands in FMaxPlayersCount.
+  std::optional<std::int32_t> FChosenPlayersCount;
   TLobbyNotify FOnInitLobby;
   TLobbyNotify FOnClosingLobby;
   TSystemMessageList FOnSystemMessage;

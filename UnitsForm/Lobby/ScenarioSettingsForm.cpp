@@ -830,7 +830,11 @@ void TForm_Scenario_Settings::BTN_ServerInfoClick(TObject*) {
 
 void TForm_Scenario_Settings::BeforeInitClosingLobby(TLobbyBase* ALobby) {
   ALobby->SetOnClosingLobby(nullptr);
-  if (!ALobby->IsHost() && TGameEngine::Lobby() == ALobby) TGameEngine::SetLobby(nullptr);
+  if (TGameEngine::Lobby() != ALobby) return;
+  if (!ALobby->IsHost())
+    TGameEngine::SetLobby(nullptr);
+  else  // kept for the next choice, which starts from nothing of a save set up here
+    ALobby->GiveUpSave();
 }
 
 void TForm_Scenario_Settings::AfterDisconnectLobby(TLobbyBase* ALobby) {

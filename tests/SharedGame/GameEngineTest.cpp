@@ -389,9 +389,9 @@ class GameEngineCampaignTest : public ScenarioFolderTest {
     TFU::Clear();
     ScenarioFolderTest::TearDown();
   }
-  static void WriteSave(const std::string& AText) {
+  static void WriteSave(const std::string& AName, const std::string& AText) {
     TMemoryStream data(AText);
-    TGameSave::Create("saves\\one.qors", "")->SaveMember("main.ini", data);
+    TGameSave::Create("saves\\" + AName + ".qors", "")->SaveMember("main.ini", data);
   }
   std::string ActiveMain() {
     auto stream = Manager().GetFileStream(":active:\\main.ini", {});
@@ -473,19 +473,29 @@ TEST_F(GameEngineCampaignTest, TheScenarioLendsItsSoundsAndGoodsToTheLayersBelow
   TGameEngine::ClassCreate();
 }
 
-TEST_F(GameEngineCampaignTest, ASaveIsMountedOnceAndReloadedAfterwards) {
+TEST_F(GameEngineCampaignTest, TheSaveMountedLastIsReadUntilItIsDropped) {
   std::filesystem::create_directories(DataRoot() / "saves");
-  WriteSave("[Scenario]\r\nStep=5\r\n");
+  WriteSave("one", "[Scenario]\r\nStep=5\r\n");
   TGameEngine::GenerateCurrentSave("saves\\one.qors", "");
   EXPECT_EQ(ActiveMain(), "[Scenario]\r\nStep=5\r\n");
-  WriteSave("[Scenario]\r\nStep=6\r\n");
+  WriteSave("one", "[Scenario]\r\nStep=6\r\n");
   TGameEngine::GenerateCurrentSave("saves\\one.qors", "");
   EXPECT_EQ(ActiveMain(), "[Scenario]\r\nStep=6\r\n");
+  // Another save chosen takes the place of the one mounted.
+  WriteSave("two", "[Scenario]\r\nStep=7\r\n");
+  TGameEngine::GenerateCurrentSave("saves\\two.qors", "");
+  EXPECT_EQ(ActiveMain(), "[Scenario]\r\nStep=7\r\n");
   // The campaign chosen from the save's header lies beneath the save.
   TGameEngine::SetCampaign("test", "alpha");
-  EXPECT_EQ(ActiveMain(), "[Scenario]\r\nStep=6\r\n");
+  EXPECT_EQ(ActiveMain(), "[Scenario]\r\nStep=7\r\n");
   EXPECT_TRUE(Manager().FileExists(":active:\\settings.ini"));
+  // A save given up leaves the scenario's own main.ini.
+  TGameEngine::DropCurrentSave();
+  EXPECT_EQ(ActiveMain().find("Step=7"), std::string::npos) << ActiveMain();
+  EXPECT_NE(ActiveMain(), "<none>");
   // Leaving the campaign unmounts the save: nothing of either stays.
+  TGameEngine::GenerateCurrentSave("saves\\one.qors", "");
+  EXPECT_EQ(ActiveMain(), "[Scenario]\r\nStep=6\r\n");
   TGameEngine::SetCampaign("", "");
   EXPECT_EQ(ActiveMain(), "<none>");
   EXPECT_FALSE(Manager().FileExists(":active:\\settings.ini"));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FileManagerUtils/FileManager.h"
+#include "FileManagerUtils/GameSave.h"
 #include "FileManagerUtils/IniCache.h"
 #include "FileManagerUtils/IniStreams.h"
 #include "FileManagerUtils/UserFolders.h"
@@ -301,6 +302,28 @@ TEST_F(LocalGameTest, AFailureWhileBeginningIsLoggedShownAndClosesTheLobby) {
   EXPECT_EQ(logDir.ReadFile("game.log").find("EAbort"), std::string::npos);
   lobby.SetOnClosingLobby(nullptr);
   SetLogger(nullptr);
+}
+
+// A lobby set up for a save and then for a new game, as a host's lobby is after Back from the
+// save's settings: the new game reads its scenario, not the save, and has the slots set before.
+TEST_F(LocalGameTest, ANewGameSetUpAfterASaveReadsItsScenarioWithTheSlotsSetBefore) {
+  TLocalGameLobby& lobby = MakeLobby(3, {});
+  const auto activeMain = [] { return FM->GetFileStream(":active:\\main.ini", {})->ReadAll(); };
+  const std::string scenario = activeMain();
+  {
+    TMemoryStream data(std::string("[Scenario]\r\nStep=5\r\n"));
+    TGameSave::Create(SavePath("one"), "")->SaveMember("main.ini", data);
+  }
+  TGameEngine::GenerateCurrentSave(SavePath("one"), "");
+  TGameSaveData header;
+  header.Fractions = {0};
+  lobby.BeginLobbyInit(&header);
+  ASSERT_EQ(lobby.MaxPlayersCount(), 1);
+  ASSERT_NE(activeMain(), scenario);
+  lobby.BeginLobbyInit(nullptr);
+  EXPECT_EQ(lobby.MaxPlayersCount(), 3);
+  EXPECT_EQ(lobby.PlayersCount(), 3);
+  EXPECT_EQ(activeMain(), scenario);
 }
 
 // The copy's main.ini names a leader the scenario does not have: loading stops half-way, with
