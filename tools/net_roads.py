@@ -12,6 +12,7 @@ Roads (each as players meet it in play):
                removes client 2.
   host-turn    ferrocove, seed 102, 4 days: client B is killed just as the host's turn of day 1
                begins, and is voted out by client A.
+  host-turn2   the same on day 2, the host asking to remove B as that day begins.
   two-leaves   vurnbasin, seed 7, 5 days: a host and three clients, clients 2 and 3 each leave in
                their own turn of day 5.
   leave        ferrocove, seed 7, 10 days: client 2 leaves in its own turn of day 3, while
@@ -105,8 +106,9 @@ class Process:
 
 
 class Run:
-    def __init__(self, sim, folder, timeout):
+    def __init__(self, sim, folder, timeout, delay):
         self.sim = sim
+        self.delay = delay
         self.folder = folder
         self.timeout = timeout
         self.processes = []
@@ -173,22 +175,39 @@ def road_crossing(run):
     return run.judge([host, voter], {"client-2": None})
 
 
-def road_host_turn(run):
-    host = run.host("ferrocove", 102, 4, 3, ["--kick-on", "1:2", "--event-times", os.path.join(run.folder, "host.times")])
+def wait_host_log(run, pattern, count=1, timeout=120):
+    """Waits until the host's log holds COUNT lines matching PATTERN (a regular expression)."""
+    log = os.path.join(run.folder, "host", "OpenGL.log")
+    regex = re.compile(pattern)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if os.path.exists(log):
+            with open(log, errors="replace") as text:
+                if sum(1 for line in text if regex.search(line)) >= count:
+                    return True
+        time.sleep(0.002)
+    return False
+
+
+def host_turn(run, day, kick_day):
+    host = run.host("ferrocove", 102, 4, 3, ["--kick-on", f"{kick_day}:2"])
     voter = run.join(1, ["--vote-kick"])
     lost = run.join(2)
-    # The host's day-1 turn begins once the game has been sent: the first day's line of a client
-    # comes only at the day's end, so the kill follows the game's beginning as closely as the
-    # host's log lets a script see it.
-    begun = os.path.join(run.folder, "host")
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline:
-        log = os.path.join(begun, "OpenGL.log")
-        if os.path.exists(log) and "Game started" in open(log, errors="replace").read():
-            break
-        time.sleep(0.002)
+    # The host's start of its own day is relayed as it is applied: the kill follows it as
+    # closely as a script reading the host's log can.
+    if not wait_host_log(run, r"RetranslateNetworkEvent: Event id: \d+, type: TFractionStartDayIPHost, fraction: wardens", day):
+        raise RoadError(f"the host's turn of day {day} did not begin")
+    time.sleep(run.delay)
     lost.signal(signal.SIGKILL)
     return run.judge([host, voter], {"client-2": None})
+
+
+def road_host_turn(run):
+    return host_turn(run, 1, 1)
+
+
+def road_host_turn2(run):
+    return host_turn(run, 2, 2)
 
 
 def road_two_leaves(run):
@@ -206,12 +225,12 @@ def road_leave(run):
     return run.judge([host, staying])
 
 
-ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "two-leaves": road_two_leaves, "leave": road_leave}
+ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "host-turn2": road_host_turn2, "two-leaves": road_two_leaves, "leave": road_leave}
 
 
-def play(road, sim, keep, number, timeout):
+def play(road, sim, keep, number, timeout, delay):
     folder = tempfile.mkdtemp(prefix=f"tv-road-{road}-{number}-", dir=keep)
-    run = Run(sim, folder, timeout)
+    run = Run(sim, folder, timeout, delay)
     started = time.monotonic()
     try:
         reason = ROADS[road](run)
@@ -234,17 +253,19 @@ def main():
     parser.add_argument("--sim", default=os.path.join(TOP, "build", "bin", "tessvar-sim"))
     parser.add_argument("--keep", help="a folder to keep every run's transcripts and user folders in")
     parser.add_argument("--timeout", type=float, default=400, help="seconds a process may take to end")
+    parser.add_argument("--delay", type=float, default=0, help="host-turn roads: seconds from the turn's start to the kill")
     args = parser.parse_args()
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(play, args.road, args.sim, args.keep, n + 1, args.timeout) for n in range(args.runs)]
+        futures = [pool.submit(play, args.road, args.sim, args.keep, n + 1, args.timeout, args.delay)
+                   for n in range(args.runs)]
         for future in concurrent.futures.as_completed(futures):
             number, reason, seconds, folder = future.result()
             state = "ok" if reason is None else f"FAILED: {reason}"
             where = f" ({folder})" if args.keep else ""
-            print(f"run {number}: {state} in {seconds:.0f} s{where}", flush=True)
+            print(f"run {number}: {state} in {seconds:.1f} s{where}", flush=True)
             failed += reason is not None
     print(f"{args.road}: {args.runs - failed} of {args.runs} runs clean")
     return 1 if failed else 0

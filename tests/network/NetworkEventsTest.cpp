@@ -18,6 +18,7 @@
 #include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EndRound.h"
+#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/UserActionEvents.h"
 #include "UnitsGameLogic/WorldEvents.h"
@@ -271,6 +272,65 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest,
                            return AInfo.param == TCrossing::cLeaveDecidedFirst ? std::string("LeaveDecidedFirst")
                                                                                : std::string("EndOfTurnAppliedFirst");
                          });
+
+// The host's own player (Wardens) has the turn when the Ashen player's link breaks. The end of
+// his turn, made as the host's players end theirs, waits with the game for the lost player;
+// once the host removes him it applies in order, and the game goes on: the Drifters' player
+// plays his turn, the computer the left Ashen's, and the second day begins. Every identifier is
+// in the host's history once, in order, and the Drifters' machine was sent that history but its
+// own event.
+TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHeIsRemoved) {
+  TFakePeer ashen;
+  MakeHost();
+  ASSERT_TRUE(Join(FDrifters, "Drifters"));
+  ASSERT_TRUE(Join(ashen, "Ashen"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kDrifters));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kAshen));
+  BeginHostGame();
+  ASSERT_EQ(Current(), kWardens);
+  const std::int32_t before = History().GetCount();
+  const std::int64_t last = Host().EventIdGenerator();
+  ashen.Close();
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
+  // As the world screen's step button does; the game waits for the lost player meanwhile.
+  Host().QueueTask([this] { EndTurn(Host()); });
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().EventQueue().Paused() && Host().EventQueue().Count() == 1; }))
+      << "the host's end of turn waits";
+  EXPECT_EQ(Current(), kWardens);
+  Host().DoKickPlayer(2, false);
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+  FDrifters.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(),
+                                                                          Host().EventIdGenerator() + 1, Day()));
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), last + 1);
+  for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+  std::vector<std::int64_t> sent;
+  while (const auto frame = FDrifters.Next(200))
+    if (frame->Type == LOBBY_GameEvent) {
+      TLobbyReadLock lock(Host());
+      if (const auto event = ReadGameEventPayload(frame->Payload))
+        if (const auto* game = dynamic_cast<const TGameEvent*>(event.get()); game && game->Id() > last) sent.push_back(game->Id());
+    }
+  std::vector<std::int64_t> others = ids;
+  std::erase_if(others, [this](std::int64_t AId) {
+    for (std::int32_t i = 0; i < History().GetCount(); ++i)
+      if (const auto* action = dynamic_cast<const TOnePlayerEvent*>(History().GetEvent(i));
+          action && action->Id() == AId && action->EventCreator() == Game().GetFractionData(kDrifters))
+        return true;
+    return false;
+  });
+  EXPECT_EQ(sent, others);
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
 
 // The Wardens' player acts in his turn and leaves; his leave is made before the host gets to
 // apply his action. The action then comes too late and goes nowhere: it takes no identifier and
