@@ -4,7 +4,8 @@
 // the text of a "main.ini"). A refused load must be one of our exceptions and leave the history
 // empty; a history that loads must start with a new day, hold one day-index entry per day up to
 // the game's, answer every day's lookups, and saving it, loading that and saving again must
-// give the same bytes.
+// give the same bytes. The binary form goes on as a returning player's game does, with the
+// host's run state: read, it is at most eight slots and writes back to what reads the same.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "core/MemoryResource.h"
 #include "core/SysUtils.h"
 #include "core/Threads.h"
+#include "network/NetworkLobby.h"
 #include "tests/fuzz/FuzzSample.h"
 
 namespace {
@@ -131,6 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
     if (binary) {
       TMemoryResourceReader reader(input.data(), static_cast<std::int64_t>(input.size()));
       history.LoadEvents(reader);
+      try {
+        const TRunState run = ReadRunState(reader);
+        Check(run.Left.size() <= 8);
+        TMemoryResourceWriter writer;
+        WriteRunState(writer, run);
+        const std::string bytes = writer.GetMemory().DataString();
+        TMemoryResourceReader again(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        const TRunState back = ReadRunState(again);
+        Check(back.EventIdGenerator == run.EventIdGenerator && back.Left == run.Left);
+      } catch (const Exception&) {
+      }
     } else {
       world.Files->Put("history.ini", input);
       RemoveCache(":active:\\history.ini");
