@@ -83,6 +83,18 @@ protected:
     return false;
   }
 
+  // The identifiers past AAfter of the game events APeer was sent, in order; reads what came.
+  std::vector<std::int64_t> IdsSent(TFakePeer& APeer, std::int64_t AAfter) {
+    std::vector<std::int64_t> ids;
+    while (const auto frame = APeer.Next(200))
+      if (frame->Type == LOBBY_GameEvent) {
+        TLobbyReadLock lock(Host());
+        if (const auto event = ReadGameEventPayload(frame->Payload))
+          if (const auto* game = dynamic_cast<const TGameEvent*>(event.get()); game && game->Id() > AAfter) ids.push_back(game->Id());
+      }
+    return ids;
+  }
+
   // The fraction of each start of a turn APeer was sent and whether the computer plays it, up
   // to AFraction's start of day ADay.
   std::vector<std::pair<std::int32_t, bool>> StartsSent(TFakePeer& APeer, std::int32_t AFraction, std::int32_t ADay) {
@@ -246,14 +258,7 @@ TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnActionOnItsWayTakesNoIdentifier
   for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
   // What the staying player's machine applies: what it was sent, around its own end of turn.
-  std::vector<std::int64_t> sent;
-  while (const auto frame = FWardens.Next(200))
-    if (frame->Type == LOBBY_GameEvent) {
-      TLobbyReadLock lock(Host());
-      if (const auto event = ReadGameEventPayload(frame->Payload))
-        if (const auto* game = dynamic_cast<const TGameEvent*>(event.get()); game && game->Id() > id) sent.push_back(game->Id());
-    }
-  EXPECT_EQ(sent, std::vector<std::int64_t>(ids.begin() + 1, ids.end()));
+  EXPECT_EQ(IdsSent(FWardens, id), std::vector<std::int64_t>(ids.begin() + 1, ids.end()));
 
   EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
   const TFractionData* drifters = Game().GetFractionData(kDrifters);
@@ -311,13 +316,6 @@ TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHe
   EXPECT_EQ(ids.front(), last + 1);
   for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
-  std::vector<std::int64_t> sent;
-  while (const auto frame = FDrifters.Next(200))
-    if (frame->Type == LOBBY_GameEvent) {
-      TLobbyReadLock lock(Host());
-      if (const auto event = ReadGameEventPayload(frame->Payload))
-        if (const auto* game = dynamic_cast<const TGameEvent*>(event.get()); game && game->Id() > last) sent.push_back(game->Id());
-    }
   std::vector<std::int64_t> others = ids;
   std::erase_if(others, [this](std::int64_t AId) {
     for (std::int32_t i = 0; i < History().GetCount(); ++i)
@@ -326,7 +324,7 @@ TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHe
         return true;
     return false;
   });
-  EXPECT_EQ(sent, others);
+  EXPECT_EQ(IdsSent(FDrifters, last), others);
   EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
   EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
