@@ -365,6 +365,39 @@ TEST_F(MainWindowTest, ALinkHandedOverOverAStandingQuestionWithdrawsItAndTheNewe
   }
 }
 
+// A link handed over while everything closes from inside a nested loop, one dialog per pass (as a
+// rejoin's reload closes the screens over the world): asked at once, its question would be the
+// next to close, unanswered; it is asked once the close has ended, and a yes follows the link.
+TEST_F(MainWindowTest, ALinkHandedOverWhileEverythingClosesIsAskedOnceTheCloseHasEnded) {
+  CreateScreens();
+  fMain->InitMainMenu(Form_MainMenu);
+  FontsReady();
+  std::vector<std::string> links;
+  fMain->OnConnectTo = [&](const std::string& ALink) { links.push_back(ALink); };
+  const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
+  int asked = 0;
+  EveryPass([&] {
+    if (asked > 0 || !fMain->CurrentDialogIs(Window_Dlg) || Window_Dlg->L_Text->Caption() != newHost ||
+        TThread::QueuedCount() > 0)
+      return false;
+    ++asked;
+    PostKey(VK_RETURN);
+    return true;
+  });
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+  bool closed = false;
+  AtNextPass([&] {
+    fMain->CloseAll([&] { closed = true; });
+    fMain->HandOverLink("qor://connect/BBBB");
+  });
+  Window_Msg->Initialize("Under the close", "");
+  fMain->ShowModalDialog(Window_Msg, false);
+  EXPECT_TRUE(PumpUntil([&] { return closed && !links.empty(); }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(links, std::vector<std::string>{"qor://connect/BBBB"});
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr) << "the yes left the game";
+}
+
 TEST_F(MainWindowTest, InTheDebugModeALinkIsNotFollowedAndStaysPending) {
   TEngineSettings::WriteEngineSettings("Main", "Debug", true);
   SetCommandLineParams({"/connect", "qor://connect/AAAA"});
