@@ -19,7 +19,7 @@ run_one() {
 # "[ RUN      ]" line to its "[  FAILED  ]" line (a test that never ended, by a crash, to the end
 # of the log), the last 300 of each and 3000 in all, then the summary's first 300 lines (a leak
 # report follows it); with neither, the log's last 60 lines. The bounds keep a runaway log from
-# flooding CI's output; the whole log stays in the tree.
+# flooding CI's output; the whole log is kept (CI moves it to ci-logs/).
 failed_output() {
   awk -v keep=300 -v cap=3000 '
     function show(    first, i) {
