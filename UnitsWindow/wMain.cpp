@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
@@ -416,6 +417,19 @@ void TfMain::HandOverLink(const std::string& ALink) {
   PostNeedConnect();
 }
 
+void TfMain::HoldLinkQuestion() { FLinkQuestionHeld = true; }
+
+void TfMain::ReleaseLinkQuestion(bool AForget) {
+  FLinkQuestionHeld = false;
+  if (AForget) FLinkQuestionWaits = false;
+  AskWaitingLink();
+}
+
+void TfMain::AskWaitingLink() {
+  if (FLinkQuestionHeld || FClosingAll > 0 || !std::exchange(FLinkQuestionWaits, false)) return;
+  PostNeedConnect();
+}
+
 void TfMain::FormHide() { tForceDraw->SetEnabled(false); }
 
 void TfMain::ScaleScene(std::int32_t AM, std::int32_t AD) {
@@ -462,6 +476,12 @@ void TfMain::CMNeedConnect() {
     ProcessAutoConnect();
     return;
   }
+  // Asked now, it would be closed unanswered by what runs: a rejoin's reload closes every
+  // screen, and so does a close of everything under way.
+  if (FLinkQuestionHeld || FClosingAll > 0) {
+    FLinkQuestionWaits = true;
+    return;
+  }
   // A question standing now (a lost link's, an older link's) is withdrawn for this one; the
   // newest link stands in FNeedConnetTo.
   const std::uint32_t ask = ++FConnectAsks;
@@ -479,8 +499,12 @@ void TfMain::CMNeedConnect() {
     }
     // Withdrawn: a newer link's ask took the question over, or the game went under it; else
     // another question (a lost link's) came first and is answered now, and the link is asked
-    // about again.
+    // about again, once the reconnection its Connect began has ended.
     if (ask != FConnectAsks || !TGameEngine::Lobby() || TGameEngine::GameClosing()) return;
+    if (FLinkQuestionHeld || FClosingAll > 0) {
+      FLinkQuestionWaits = true;
+      return;
+    }
   }
 }
 

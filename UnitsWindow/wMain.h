@@ -88,6 +88,12 @@ public:
   // A link another start of the program handed over: it becomes the pending one and is acted
   // on as a link of the command line is.
   void HandOverLink(const std::string& ALink);
+  // While a lost link's reconnection runs (held until released), the question about a link
+  // handed over waits; once released the newest link is asked about, unless AForget (the game
+  // went with the reconnection). The reload that ends a rejoin closes every screen, a question
+  // asked meanwhile among them.
+  void HoldLinkQuestion();
+  void ReleaseLinkQuestion(bool AForget);
   // Task thread (or main thread): leaves the running game and then the program.
   void CloseGame();
   void ApplicationClose();
@@ -157,6 +163,8 @@ private:
   void CMFontGeneratorChanged(TCGFontGenerator* AFont);
   void CMNeedConnect();
   void PostNeedConnect();
+  // The question about a link that waits is asked, once nothing holds it.
+  void AskWaitingLink();
   void ShowErrorBox(const std::string& AMessage);
   void ActuateError();
   void InternalCloseAll();
@@ -198,6 +206,9 @@ private:
   std::int32_t FFontsLoadedCount = 0;
   std::string FNeedConnetTo;
   std::uint32_t FConnectAsks = 0;  // the asks about a handed-over link so far
+  bool FLinkQuestionHeld = false;   // a reconnection runs
+  bool FLinkQuestionWaits = false;  // a link's question waits for the hold or a close to end
+  std::int32_t FClosingAll = 0;     // closes of everything running one dialog per pass
   TFontWatcher* FFontWatcher = nullptr;
   std::vector<TCGFontGenerator*> FFontsToLoad;
 };

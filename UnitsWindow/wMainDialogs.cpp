@@ -252,12 +252,15 @@ void TfMain::CloseAll(TProc AAfterClose) {
   }
   // The nested loops cannot be unwound from here: one dialog closes per pass instead.
   auto afterClose = std::make_shared<TProc>(std::move(AAfterClose));
+  ++FClosingAll;
   TThread::ForceQueue(this, [this, afterClose] { CMCloseAll(afterClose); });
 }
 
 void TfMain::CMCloseAll(std::shared_ptr<TProc> AAfterClose) {
   if (CurrentDialogIs(FGameFrame.Get()) || CurrentDialogIs(FMainMenu.Get())) {
+    --FClosingAll;
     if (*AAfterClose) (*AAfterClose)();
+    AskWaitingLink();
     return;
   }
   if (!IsAwaiting()) CloseDialog(nullptr);

@@ -138,13 +138,18 @@ TThread::~TThread() {
   RemoveQueuedEvents(this);
 }
 
+// The thread's own calls are answered before the join lock: another thread may hold it,
+// joining this very thread, and would wait for it for ever.
+
 void TThread::Start() {
+  if (gCurrentThread == this) throw EThread("Cannot call Start on a running or finished thread");
   std::lock_guard lock(FJoinLock);
   if (FThread.joinable() || Finished()) throw EThread("Cannot call Start on a running or finished thread");
   FThread = std::thread([this] { Run(); });
 }
 
 bool TThread::Started() const {
+  if (gCurrentThread == this) return true;
   std::lock_guard lock(FJoinLock);
   return FThread.joinable() || Finished();
 }
@@ -169,7 +174,6 @@ void TThread::Terminate() {
 }
 
 void TThread::WaitFor() {
-  // Asked before the lock: a stopper may hold it, joining this very thread.
   if (gCurrentThread == this) throw EThread("Thread cannot wait for itself");
   // One join: a second caller waits here for the first's and then finds nothing to join.
   std::lock_guard lock(FJoinLock);
@@ -177,6 +181,10 @@ void TThread::WaitFor() {
 }
 
 void TThread::StopThread() {
+  if (gCurrentThread == this) {
+    if (!Terminated()) Terminate();
+    throw EThread("Thread cannot wait for itself");
+  }
   {
     std::lock_guard lock(FJoinLock);
     if (!FThread.joinable()) return;

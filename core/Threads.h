@@ -75,7 +75,8 @@ public:
   void Start();
   void Terminate();
   bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
-  // Waits until the thread has ended; any number of threads may wait at once.
+  // Waits until the thread has ended; any number of threads may wait at once. The thread itself
+  // is refused (EThread), as it is by Start; its Started answers true.
   void WaitFor();
   bool Finished() const { return FFinished.load(std::memory_order_acquire); }
   bool Started() const;
@@ -115,7 +116,8 @@ protected:
   virtual void Execute() = 0;
   // Called on the terminating thread by Terminate.
   virtual void TerminatedSet() {}
-  // Terminate and wait; safe to call more than once, and from several threads at once.
+  // Terminate and wait; safe to call more than once, and from several threads at once. The
+  // thread itself is terminated and refused (EThread): it cannot wait for itself.
   void StopThread();
   // Queue tied to this thread object.
   void Queue(std::function<void()> AProc) { Queue(this, std::move(AProc)); }

@@ -256,8 +256,8 @@ bool TNetworkLobby::ActionHasTheTurn(const TGameEvent& AEvent, bool AFromHost) {
   const auto* action = dynamic_cast<const TOnePlayerEvent*>(&AEvent);
   if (!action) return true;
   const TFractionData* creator = action->EventCreator();
-  // The host opens a day in which no slot may play (every player's fraction beaten, one who
-  // left lives on) with an end of turn of nobody's; a client dropping it lost step with the host.
+  // A day no slot may play (all beaten, without the standard defeat or with a spectator on) opens
+  // with the host's end of turn of nobody's; a client dropping it lost step with the host.
   if (!creator) return AFromHost && dynamic_cast<const TFractionEndRoundEventBase*>(action);
   return creator->FractionIndex() == TGameEngine::RunningGame().CurrentFraction();
 }

@@ -1,5 +1,7 @@
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
 
+#include <utility>
+
 #include "CustomGraphicVCL/CGControls.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/GameEngine.h"
@@ -64,6 +66,17 @@ TLobbyIPClientInterface::~TLobbyIPClientInterface() {
   StopNetworkWorker();
   StopWorkers();
   if (FWaitShown && FNeedCloseDialog.exchange(false)) CloseWaitWindow();
+  // The game goes with its reconnection, and a link's question that waited for it goes too, as
+  // one the game went under does.
+  if (FHoldsLinks && fMain) fMain->ReleaseLinkQuestion(true);
+}
+
+void TLobbyIPClientInterface::HoldLinks(bool AHold) {
+  if (std::exchange(FHoldsLinks, AHold) == AHold || !fMain) return;
+  if (AHold)
+    fMain->HoldLinkQuestion();
+  else
+    fMain->ReleaseLinkQuestion(false);
 }
 
 void TLobbyIPClientInterface::CloseWaitWindow() {
@@ -146,6 +159,9 @@ void TLobbyIPClientInterface::UIStartTimers() {
   TLobbyIPClient::UIStartTimers();
   if (Form_World) Form_World->StartPing();
   RestartTurnCountdowns();
+  // The reconnection has ended: a link handed over meanwhile is asked about once the screens
+  // the reload closes have closed.
+  HoldLinks(false);
 }
 
 void TLobbyIPClientInterface::UIStopTimers() {
@@ -162,6 +178,9 @@ void TLobbyIPClientInterface::UIReconnect() {
   if (fMain->CurrentDialogIs(Window_Msg)) Window_Msg->Close();
   const std::string question =
       GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1");
+  // A reconnection that ran has ended with this loss: a link handed over meanwhile is asked
+  // about now, over this question, as one handed over while it stands.
+  HoldLinks(false);
   // A question standing now is withdrawn for this one, unanswered. This one, withdrawn in turn
   // for a handed-over link the player refused, comes again: the lost link is never left unasked.
   const std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
@@ -172,6 +191,9 @@ void TLobbyIPClientInterface::UIReconnect() {
     const std::shared_ptr<TLobbyIPClientInterface*> alive = self.lock();
     if (!alive || *alive != this || TGameEngine::Lobby() != this || TGameEngine::GameClosing()) return;
     if (answer == TWindow_Dlg::TAnswer::daNext) {
+      // Until it ends, a link's question waits: the reload that ends a rejoin closes every
+      // screen, a question asked meanwhile among them.
+      HoldLinks(true);
       TLobbyIPClient::UIReconnect();
       return;
     }
@@ -190,6 +212,8 @@ void TLobbyIPClientInterface::UICancelReconnect() {
     TLobbyReadLock lock(*this);
     cancelled = FNeedCloseDialog.exchange(false);
   }
+  if (!cancelled) return;
   // The connector stops on the task thread: its running pass is waited for there.
-  if (cancelled) QueueTask([this] { SafeDisconnect(); });
+  QueueTask([this] { SafeDisconnect(); });
+  HoldLinks(false);
 }

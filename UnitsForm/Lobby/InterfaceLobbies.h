@@ -63,7 +63,8 @@ public:
   // The waiting window of the first connection closed: cancelled by the player, the lobby is
   // closed and dropped (this object goes); closed by the lobby, nothing happens.
   void UIOnWaitClose();
-  // The waiting window of a reconnection closed: cancelled by the player, connecting stops.
+  // The waiting window of a reconnection closed: cancelled by the player, connecting stops and
+  // a link's question that waited for the reconnection is asked.
   void UICancelReconnect();
   // Main thread: the world screen's ping and the countdowns of a turn stop (the connection is
   // lost or the lobby closes).
@@ -75,9 +76,13 @@ public:
 private:
   // Main thread: closes the waiting window when it is shown and on top.
   void CloseWaitWindow();
+  // Main thread: a reconnection runs from the player's Connect until the game came back, the
+  // player cancelled, or the link was lost again; meanwhile a link's question waits.
+  void HoldLinks(bool AHold);
 
   std::atomic<bool> FNeedCloseDialog{false};
   bool FWaitShown = false;  // main thread
+  bool FHoldsLinks = false;  // main thread
   // The waiting window's closing procedure holds it weakly: it finds no lobby once this goes;
   // a holder of the token finds it emptied.
   std::shared_ptr<TLobbyIPClientInterface*> FSelf = std::make_shared<TLobbyIPClientInterface*>(this);

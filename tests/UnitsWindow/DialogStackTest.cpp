@@ -141,21 +141,24 @@ TEST_F(DialogStackTest, TheProcedureOfAClosedDialogRunsLastWithTheStackSettled) 
   EXPECT_TRUE(ran);
 }
 
+// A logged screen that frees itself as it closes. Not local to its test: the layouts read its
+// inherited through a template, which a compiler takes for a local alias never used.
+class TSelfFreeing : public TLoggedScreen {
+public:
+  using inherited = TLoggedScreen;
+  using TLoggedScreen::TLoggedScreen;
+  void DesignLayout() {}
+
+protected:
+  void OnClosing() override {
+    TLoggedScreen::OnClosing();
+    delete this;
+  }
+};
+
 // A screen may go with its own close (its owner frees it as it closes): the stack keeps no entry
 // of it, so a later change of the scene's size reads no freed frame, and its close procedure runs.
 TEST_F(DialogStackTest, AScreenFreedByItsOwnCloseLeavesNoEntryAndItsProcedureRuns) {
-  class TSelfFreeing : public TLoggedScreen {
-  public:
-    using inherited = TLoggedScreen;
-    using TLoggedScreen::TLoggedScreen;
-    void DesignLayout() {}
-
-  protected:
-    void OnClosing() override {
-      TLoggedScreen::OnClosing();
-      delete this;
-    }
-  };
   auto* screen = CreateFrame<TSelfFreeing>(nullptr);
   screen->SetName("SelfFreeing");
   screen->Log = &Log;

@@ -36,7 +36,16 @@
 
 namespace {
 
-using MainWindowTest = TScreensTest;
+class MainWindowTest : public TScreensTest {
+protected:
+  // The main menu with the fonts ready; each link followed is added to ALinks.
+  void MenuFollowingLinksInto(std::vector<std::string>& ALinks) {
+    CreateScreens();
+    fMain->InitMainMenu(Form_MainMenu);
+    FontsReady();
+    fMain->OnConnectTo = [&ALinks](const std::string& ALink) { ALinks.push_back(ALink); };
+  }
+};
 
 TEST_F(MainWindowTest, TheWindowHoldsTheSceneSevenFontsAndTheTemplates) {
   CreateScreens();
@@ -324,11 +333,8 @@ TEST_F(MainWindowTest, ALinkHandedOverOverAStandingQuestionWithdrawsItAndTheNewe
       {"two links, yes", {"qor://connect/BBBB", "qor://connect/CCCC"}, true},
       {"two links, no", {"qor://connect/BBBB", "qor://connect/CCCC"}, false},
   };
-  CreateScreens();
-  fMain->InitMainMenu(Form_MainMenu);
-  FontsReady();
   std::vector<std::string> links;
-  fMain->OnConnectTo = [&](const std::string& ALink) { links.push_back(ALink); };
+  MenuFollowingLinksInto(links);
   const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
   // Every pass: the question about a new host, once every ask posted has run, is answered.
   bool answer = false, answered = true;
@@ -363,6 +369,36 @@ TEST_F(MainWindowTest, ALinkHandedOverOverAStandingQuestionWithdrawsItAndTheNewe
     EXPECT_FALSE(fMain->ErrorVisible());
     TGameEngine::SetLobby(nullptr);
   }
+}
+
+// A link handed over while everything closes from inside a nested loop, one dialog per pass (as a
+// rejoin's reload closes the screens over the world): asked at once, its question would be the
+// next to close, unanswered; it is asked once the close has ended, and a yes follows the link.
+TEST_F(MainWindowTest, ALinkHandedOverWhileEverythingClosesIsAskedOnceTheCloseHasEnded) {
+  std::vector<std::string> links;
+  MenuFollowingLinksInto(links);
+  const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
+  int asked = 0;
+  EveryPass([&] {
+    if (asked > 0 || !fMain->CurrentDialogIs(Window_Dlg) || Window_Dlg->L_Text->Caption() != newHost ||
+        TThread::QueuedCount() > 0)
+      return false;
+    ++asked;
+    PostKey(VK_RETURN);
+    return true;
+  });
+  TGameEngine::SetLobby(TLobbyPtr(new TLocalGameLobby(1)));
+  bool closed = false;
+  AtNextPass([&] {
+    fMain->CloseAll([&] { closed = true; });
+    fMain->HandOverLink("qor://connect/BBBB");
+  });
+  Window_Msg->Initialize("Under the close", "");
+  fMain->ShowModalDialog(Window_Msg, false);
+  EXPECT_TRUE(PumpUntil([&] { return closed && !links.empty(); }));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(links, std::vector<std::string>{"qor://connect/BBBB"});
+  EXPECT_EQ(TGameEngine::Lobby(), nullptr) << "the yes left the game";
 }
 
 TEST_F(MainWindowTest, InTheDebugModeALinkIsNotFollowedAndStaysPending) {

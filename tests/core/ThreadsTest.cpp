@@ -306,6 +306,70 @@ TEST(ThreadClass, ThreadCannotWaitForItself) {
   EXPECT_EQ(DescribeException(thread.FatalException()).Message, "Thread cannot wait for itself");
 }
 
+// A thread's own Start, Started and StopThread while another thread waits for it, holding the
+// join: answered at once (a refusal for Start and StopThread), never waiting for that join,
+// which waits for this thread's end.
+class TSelfCalling : public TThread {
+public:
+  enum class TCall { cStart, cStarted, cStopThread };
+  explicit TSelfCalling(TCall ACall) : FCall(ACall) {}
+  ~TSelfCalling() override { StopThread(); }
+  TEvent Waited;  // another thread is about to wait for this one
+  std::string Answer;
+
+protected:
+  void Execute() override {
+    Waited.WaitFor();
+    // Time for the waiter to take the join: only a thread that waits for it would notice.
+    std::this_thread::sleep_for(20ms);
+    try {
+      switch (FCall) {
+        case TCall::cStart: Start(); break;
+        case TCall::cStarted: Answer = Started() ? "started" : "not started"; break;
+        case TCall::cStopThread: StopThread(); break;
+      }
+    } catch (const EThread& e) {
+      Answer = e.Message();
+    }
+    if (Answer.empty()) Answer = "returned";
+  }
+
+private:
+  const TCall FCall;
+};
+
+TEST(ThreadClass, AThreadsOwnCallsWhileAnotherWaitsForItAreAnsweredAtOnce) {
+  using enum TSelfCalling::TCall;
+  const struct {
+    TSelfCalling::TCall Call;
+    const char* Answer;
+  } cases[] = {
+      {cStart, "Cannot call Start on a running or finished thread"},
+      {cStarted, "started"},
+      {cStopThread, "Thread cannot wait for itself"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Answer);
+    // Kept alive by the waiter, so a thread that hangs with it cannot hang the test too.
+    auto thread = std::make_shared<TSelfCalling>(c.Call);
+    auto waited = std::make_shared<TEvent>();
+    thread->Start();
+    std::thread waiter([thread, waited] {
+      thread->Waited.SetEvent();
+      thread->WaitFor();
+      waited->SetEvent();
+    });
+    if (waited->WaitFor(10000) != TWaitResult::wrSignaled) {
+      waiter.detach();
+      ADD_FAILURE() << "the thread and its waiter never returned";
+      continue;
+    }
+    waiter.join();
+    EXPECT_EQ(thread->Answer, c.Answer);
+    EXPECT_EQ(thread->Terminated(), c.Call == cStopThread);
+  }
+}
+
 TEST(ThreadPool, TasksRunWaitAndCancel) {
   std::atomic<int> sum{0};
   std::vector<std::shared_ptr<TTask>> tasks;

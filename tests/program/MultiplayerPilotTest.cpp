@@ -36,6 +36,7 @@
 #include "UnitsForm/Game/Chat.h"
 #include "UnitsForm/Game/PlayersStatusList.h"
 #include "UnitsForm/Game/StartStep.h"
+#include "UnitsForm/Lobby/InterfaceLobbies.h"
 #include "UnitsForm/Lobby/MultiplayerSettings.h"
 #include "UnitsForm/Lobby/ScenarioSettingsForm.h"
 #include "UnitsForm/Lobby/ServerInfo.h"
@@ -241,6 +242,18 @@ TPilot::TCondition SettledAtTheEnd() {
       });
     }
     return done->load();
+  };
+}
+
+// What the world screen's button at AButton opens, the dialog ADialog, is current: the player
+// clicks the button while the world takes clicks, and again while nothing came. A click the world
+// got while it waited on the game (the end of a turn, a camera's move over another fraction's
+// act) was lost, and the script stood still behind it.
+TPilot::TCondition Opened(const std::string& AButton, const std::string& ADialog) {
+  return [AButton, current = TPilot::DialogIsCurrent(ADialog)] {
+    if (current()) return true;
+    if (fMain->CurrentDialogIs(Form_World)) TPilot::PushClick(AButton);
+    return false;
   };
 }
 
@@ -633,8 +646,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   // The chat of the game: the other player writes once his first turn is over. It opens on the
   // second day's turn: the start of a turn closes every window over the world screen.
   seen.StartTurn(pilot, "the second day");
-  pilot.Click("Form_World.MBTN_Chat")
-      .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
+  pilot.WaitFor("the chat is current", Opened("Form_World.MBTN_Chat", "Form_Chat"))
       .WaitFor("the other player's line in the game", [] {
         for (std::int32_t i = 0; i < Form_Chat->clChat->RowCount(); ++i)
           if (Form_Chat->clChat->GetCells(1, i) == "my first day is over") return true;
@@ -686,10 +698,19 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
     }
   }
   const std::string childOutput = child.ReadFile(output);
+  // Told last, however the checks below end, so that the end of the log says where the joining
+  // program stood.
+  struct TTellChildsFailures {
+    const std::string& Output;
+    ~TTellChildsFailures() {
+      if (const std::string failures = ChildFailures(Output); !failures.empty())
+        ADD_FAILURE() << "the joining program failed:\n" << failures;
+    }
+  } tellChildsFailures{childOutput};
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << childOutput;
-  EXPECT_NE(childOutput.find("[  PASSED  ] 1 test"), std::string::npos) << childOutput;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "the joining program's output:\n" << childOutput;
+  EXPECT_NE(childOutput.find("[  PASSED  ] 1 test"), std::string::npos);
   // Both programs end the game holding the same state.
   ASSERT_FALSE(hostDigest.empty());
   EXPECT_EQ(child.ReadFile(childDigest), hostDigest);
@@ -843,9 +864,13 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
         .Do("no box over it", [&] { boxes += fMain->ErrorVisible(); })
         .WaitFor("the host saw the player reconnect", [go, ACut] { return fs::exists(GoFile(go, ACut)); })
         .Click("Window_Dlg.BTN_Next")
+        // The game the host sent is loaded and the waiting window has done its part. The host's
+        // list and the link came before that and once held alone, while the window was still to
+        // show; the news closed at the next wait then took it for a message and cancelled the
+        // rejoin with its button.
         .WaitFor("back in the game", [] {
-          TLobbyIPClient* client = Network<TLobbyIPClient>();
-          return client->IsConnected() && !client->HasLoader() && !fMain->DialogOpened(Window_Msg) &&
+          auto* client = Network<TLobbyIPClientInterface>();
+          return client->HostAnswered() && !client->NeedCloseDialog() && !fMain->DialogOpened(Window_Msg) &&
                  client->GetClientState(0) == TClientState::psOnline;
         })
         .Do("rejoined", [&] { ++rejoined; });
@@ -888,8 +913,7 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
          const auto now = DayAndFraction();
          return now && (now->first > 1 || now->second != 1);
        })
-      .Click("Form_World.MBTN_Chat")
-      .WaitFor("the chat is current", TPilot::DialogIsCurrent("Form_Chat"))
+      .WaitFor("the chat is current", Opened("Form_World.MBTN_Chat", "Form_Chat"))
       .Type("Form_Chat.E_Message", "my first day is over")
       .Click("Form_Chat.BTN_Send")
       .Click("Form_Chat.BTN_Back");
@@ -900,8 +924,7 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
          const auto now = DayAndFraction();
          return now && now->first == 2 && now->second == 0;
        })
-      .Click("Form_World.MBTN_Options")
-      .WaitFor("the in-game menu is current", TPilot::DialogIsCurrent("Window_Options"))
+      .WaitFor("the in-game menu is current", Opened("Form_World.MBTN_Options", "Window_Options"))
       .Click("Window_Options.BTN_LeaveSession")
       .WaitFor("the question to leave the game", [] {
         return TPilot::DialogIsCurrent("Window_Dlg")() &&

@@ -1,5 +1,6 @@
 // The whole program on the bundled data, used as a person would: the pilot pushes real SDL
 // events into its window under SDL's offscreen driver, and the frames are drawn by Mesa.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "audio/MediaPlayer.h"
 #include "core/Streams.h"
 #include "platform/Input.h"
+#include "platform/MessageLoop.h"
 #include "platform/Picture.h"
 #include "platform/Window.h"
 #include "platform/ZipArchive.h"
@@ -149,6 +151,40 @@ TEST(PilotScriptTest, StepsAStepAddsRunNextInTheirOrder) {
   EXPECT_TRUE(pilot.Finished());
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "add two", "added 1", "added 2", "last"}));
   EXPECT_EQ(pilot.Done(), (std::vector<std::string>{"first", "add two", "added 1", "wait: added 2", "last"}));
+}
+
+// A wait that runs out names the step it stood at and the steps done before it; a second
+// program's failures read from its output come without the rest of what it wrote.
+TEST(PilotScriptTest, AWaitThatRunsOutSaysWhereTheScriptStood) {
+  TPilot pilot(std::chrono::seconds(0));
+  pilot.Do("first", [] {}).WaitFor("the host's question", [] { return false; }).Do("never", [] {});
+  EXPECT_NONFATAL_FAILURE(
+      {
+        while (pilot.Failures().empty()) pilot.Pass();
+      },
+      "pilot: timed out after 0 s at step 2: wait: the host's question\n  done: first");
+  // The failure ends the program; none runs here.
+  TMessageLoop::ResetTerminated();
+  EXPECT_FALSE(pilot.Finished());
+
+  const std::string output =
+      "[==========] Running 1 test from 1 test suite.\n"
+      "[ RUN      ] Child.Plays\n"
+      "a line the program logged\n"
+      "/src/Child.cpp:12: Failure\n"
+      "Failed\n"
+      "pilot: timed out after 180 s at step 40: wait: the chat is current\n"
+      "  done: wait: the first day's turn is over\n"
+      "another line the program logged\n"
+      "[  FAILED  ] Child.Plays (180000 ms)\n"
+      "/src/Child.cpp:20: Failure\n"
+      "Expected equality of these values:\n"
+      "[  FAILED  ] 1 test, listed below:\n";
+  EXPECT_EQ(ChildFailures(output),
+            "/src/Child.cpp:12: Failure\nFailed\npilot: timed out after 180 s at step 40: wait: the chat is current\n"
+            "  done: wait: the first day's turn is over\nanother line the program logged\n"
+            "/src/Child.cpp:20: Failure\nExpected equality of these values:\n");
+  EXPECT_EQ(ChildFailures("[ RUN      ] Child.Plays\n[       OK ] Child.Plays (5 ms)\n"), "");
 }
 
 TEST_F(PilotTest, TheMainMenuOpensTheCreditsByMouseAndEscAndExitEndsTheProgram) {

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -493,7 +494,33 @@ protected:
     for (const std::unique_ptr<TSimProcess>& client : FClients)
       EXPECT_EQ(client->Finish(), 0) << "client:\n" << client->Transcript();
   }
-  std::string Data() const { return (SourceDir() / "data").string(); }
+  std::string Data() const { return FData.empty() ? (SourceDir() / "data").string() : FData; }
+  // From now on every process plays the bundled data with ferrocove's settings line AFrom
+  // replaced by ATo: a folder of links to the data, ferrocove's own folder copied.
+  void ChangeFerrocoveSetting(const std::string& AFrom, const std::string& ATo) {
+    const fs::path source = SourceDir() / "data";
+    const fs::path data = FTemp.Path() / "data";
+    const fs::path jorv = data / "campanings" / "jorv";
+    fs::create_directories(jorv);
+    for (const fs::path& folder : {source, source / "campanings", source / "campanings" / "jorv"})
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const fs::path there = data / fs::relative(entry.path(), source);
+        if (!fs::exists(there)) fs::create_directory_symlink(entry.path(), there);
+      }
+    fs::remove(jorv / "ferrocove");
+    fs::copy(source / "campanings" / "jorv" / "ferrocove", jorv / "ferrocove", fs::copy_options::recursive);
+    const fs::path settings = jorv / "ferrocove" / "settings.ini";
+    std::string text;
+    {
+      std::ifstream file(settings, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    const std::size_t at = text.find(AFrom);
+    ASSERT_NE(at, std::string::npos) << AFrom;
+    text.replace(at, AFrom.size(), ATo);
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+    FData = data.string();
+  }
   std::string UserDir(const std::string& AName) {
     const fs::path folder = FTemp.Path() / (AName + "-" + std::to_string(++FFolders));
     fs::create_directories(folder);
@@ -501,6 +528,7 @@ protected:
   }
 
   TTempDir FTemp;
+  std::string FData;  // the data played, when not the bundled one
   std::unique_ptr<TSimProcess> FHost;
   std::unique_ptr<TCutProxy> FProxy;
   std::vector<std::unique_ptr<TSimProcess>> FClients;
@@ -661,9 +689,9 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
 }
 
 // The third fraction's player leaves on day 5 and the computer, playing his fraction, beats
-// both who stayed by day 10. Every machine follows the host through the days nobody may play,
-// and the game ends once those who stayed are beaten, by their defeat, as it does when that
-// fraction is the computer's from the start (then on day 13), not at the last day (20).
+// both who stayed by day 10. The game ends once those who stayed are beaten, by their defeat, on
+// every machine alike, as it does when that fraction is the computer's from the start (then on
+// day 13), not at the last day (20).
 TEST_F(NetPlayTest, OnceThoseWhoStayedAreBeatenByALeaversFractionTheGameEndsAlikeEverywhere) {
   const std::string defeat = "end: the game ended on day [0-9]+: defeat for wardens by the zones held";
   {
@@ -685,6 +713,21 @@ TEST_F(NetPlayTest, OnceThoseWhoStayedAreBeatenByALeaversFractionTheGameEndsAlik
   EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 5")) << leaving.Transcript();
   EXPECT_TRUE(host.WaitLine(defeat)) << host.Transcript();
   ExpectTheHostsGame(host, {&staying}, true, 10);
+}
+
+// The same game on a ferrocove whose players are not defeated by losing their zones: once both
+// who stayed are beaten (day 10), no slot may play, and the host opens each later day with an
+// end of turn of nobody's. The client that stayed takes each, so every machine plays the days
+// to the last alike.
+TEST_F(NetPlayTest, DaysNobodyMayPlayOpenAlikeEverywhereWithTheHostsEndOfTurnWithoutCreator) {
+  ChangeFerrocoveSetting("End-Standart-Lose=True", "End-Standart-Lose=False");
+  TSimProcess& host = StartHost(20);
+  TSimProcess& staying = Join(1);
+  TSimProcess& leaving = Join(2, 0, {"--leave-on", "5"});
+  ExpectAllFinish();
+  EXPECT_TRUE(leaving.WaitLine("end: left the game in the own turn of day 5")) << leaving.Transcript();
+  EXPECT_TRUE(host.Matching("end: the game ended.*").empty()) << host.Transcript();
+  ExpectTheHostsGame(host, {&staying}, true, 20);
 }
 
 TEST_F(NetPlayTest, ABannedClientCannotComeBackWhileTheOthersPlayOn) {

@@ -27,6 +27,40 @@ if [ ! -f "$mark" ]; then
 fi
 echo '[  PASSED  ] 3 tests.'
 """
+# A program whose second test fails after 400 lines of its own, between two passing tests that
+# write lines too.
+FAILS_AMONG_OTHERS = """#!/bin/sh
+echo '[==========] Running 3 tests from 1 test suite.'
+echo '[ RUN      ] Suite.Passes'
+echo 'a passing test writes this'
+echo '[       OK ] Suite.Passes (1 ms)'
+echo '[ RUN      ] Suite.Fails'
+i=1
+while [ $i -le 400 ]; do echo "step $i"; i=$((i + 1)); done
+echo 'Suite.cpp:9: Failure'
+echo '[  FAILED  ] Suite.Fails (5 ms)'
+echo '[ RUN      ] Suite.PassesToo'
+i=1
+while [ $i -le 100 ]; do echo "another step $i"; i=$((i + 1)); done
+echo '[       OK ] Suite.PassesToo (1 ms)'
+echo '[==========] 3 tests from 1 test suite ran. (7 ms total)'
+echo '[  PASSED  ] 2 tests.'
+echo '[  FAILED  ] 1 test, listed below:'
+echo '[  FAILED  ] Suite.Fails'
+echo
+echo ' 1 FAILED TEST'
+exit 1
+"""
+# A program that ends inside its second test (a sanitizer's report), the first having passed.
+CRASHES_IN_A_TEST = """#!/bin/sh
+echo '[ RUN      ] Suite.Passes'
+echo 'a passing test writes this'
+echo '[       OK ] Suite.Passes (1 ms)'
+echo '[ RUN      ] Suite.Crashes'
+echo 'the crashing test writes this'
+echo '==1==ERROR: AddressSanitizer: heap-use-after-free'
+exit 1
+"""
 FUZZ_PASSES = "#!/bin/sh\nexit 0\n"
 FUZZ_FINDS = "#!/bin/sh\necho 'ERROR: AddressSanitizer: heap-buffer-overflow'\nexit 1\n"
 
@@ -68,6 +102,16 @@ class RunSanitized(unittest.TestCase):
          ["test_a: FAILED", "[  FAILED  ] Suite.Case", "test_b: [  PASSED  ] 3 tests."]),
         ("the leak checker crashes at exit once", {"test_a": LEAK_CHECKER_CRASHES_ONCE}, ["test_a"], 0,
          ["test_a: the leak checker crashed at exit; running it again", "test_a: [  PASSED  ] 3 tests."]),
+        # What the failed test wrote, its last 300 lines, and the summary; nothing of the others.
+        ("a failed test among others", {"test_a": FAILS_AMONG_OTHERS}, ["test_a"], 1,
+         ["test_a: FAILED", "[ RUN      ] Suite.Fails", "[ ... 102 earlier lines of Suite.Fails left out ... ]"] +
+         [f"step {i}" for i in range(103, 401)] +
+         ["Suite.cpp:9: Failure", "[  FAILED  ] Suite.Fails (5 ms)",
+          "[==========] 3 tests from 1 test suite ran. (7 ms total)", "[  PASSED  ] 2 tests.",
+          "[  FAILED  ] 1 test, listed below:", "[  FAILED  ] Suite.Fails", "", " 1 FAILED TEST"]),
+        ("a test that never ends", {"test_a": CRASHES_IN_A_TEST}, ["test_a"], 1,
+         ["test_a: FAILED", "[ RUN      ] Suite.Crashes", "the crashing test writes this",
+          "==1==ERROR: AddressSanitizer: heap-use-after-free"]),
     ]
 
     def test_each_listed_program_passes_or_the_run_fails(self):

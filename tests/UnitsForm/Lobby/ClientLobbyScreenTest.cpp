@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "CustomGraphicVCL/CGLists.h"
 #include "core/Format.h"
@@ -25,9 +28,19 @@
 #include "network/NetworkLobby.h"
 #include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
+#include "tests/UnitsForm/ScriptedHostFixture.h"
 #include "tests/network/FakePeer.h"
 
 namespace {
+
+// The time either side gives the other to answer a new connection, for one test.
+struct TScopedHandshakeTimeout {
+  explicit TScopedHandshakeTimeout(std::chrono::milliseconds AValue) : Previous(HandshakeTimeout()) {
+    SetHandshakeTimeout(AValue);
+  }
+  ~TScopedHandshakeTimeout() { SetHandshakeTimeout(Previous); }
+  std::chrono::milliseconds Previous;
+};
 
 class ClientLobbyScreenTest : public TMultiplayerTest {
 protected:
@@ -66,14 +79,6 @@ protected:
     std::ifstream file(APath, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
-  // The host's time to answer a new connection, for one test.
-  struct TScopedHandshakeTimeout {
-    explicit TScopedHandshakeTimeout(std::chrono::milliseconds AValue) : Previous(HandshakeTimeout()) {
-      SetHandshakeTimeout(AValue);
-    }
-    ~TScopedHandshakeTimeout() { SetHandshakeTimeout(Previous); }
-    std::chrono::milliseconds Previous;
-  };
   std::atomic<int> FInits{0};
   std::atomic<int> FClosings{0};
 };
@@ -428,6 +433,121 @@ TEST_F(ClientLobbyScreenTest, ALinkHandedOverOverTheReconnectionQuestionGoesWher
       TGameEngine::StopGame(nullptr);
       ASSERT_TRUE(PumpUntil([] { return !TGameEngine::GameClosing() && fMain->CurrentDialogIs(Form_MainMenu); }));
     }
+  }
+}
+
+// A link handed over while the player is in a network game: its question stands when the link to
+// the game's host breaks, "Connect again?" withdraws it, and the link is asked about once the
+// reconnection has ended, whichever way; the answer then goes where it says. The rejoin's reload
+// closes every screen over the world, so a question asked while it runs went unanswered.
+class ClientInGameScreenTest : public TScriptedHostTest {};
+
+TEST_F(ClientInGameScreenTest, ALinkWithdrawnForTheReconnectionIsAskedAboutOnceTheReconnectionHasEnded) {
+  struct TCase {
+    const char* Name;
+    bool Connect;     // the answer to "Connect again?"
+    bool HostAnswers;  // the host takes the player back and sends the game, else he cancels the wait
+    bool Yes;         // the answer to the new host's question
+    const char* AskedAgain;  // when the link's question comes again
+  };
+  // Last, a case whose host leaves the connection unanswered.
+  const TCase cases[] = {
+      {"the game comes back, yes", true, true, true, "in the game"},
+      {"no reconnection, no", false, false, false, "while the link is lost"},
+      {"the player cancels the reconnection, no", true, false, false, "after the cancel"},
+  };
+  // The cancelled reconnection's host never answers: the player, not the handshake's end, ends it.
+  const TScopedHandshakeTimeout handshake(std::chrono::minutes(5));
+  const std::string newHost = GetTextFromFile("[fMain].ConnectToNewServer");
+  const std::string reconnect =
+      Trim(GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
+  const std::string cancel = GetTextFromFile("[Common_Strings].Cancel");
+  FHost.Listen();
+  const std::vector<std::uint8_t> game = HostsNewGame();
+  const TLobbyInfo info = BundledNewGameInfo(kClientId, "jorv", "vurnbasin");
+  TFakePeer handedOver;
+  handedOver.Listen();
+  TConnectionList list;
+  TAddressInfo entry;
+  ASSERT_TRUE(ParseHostAddress("127.0.0.1:" + std::to_string(handedOver.ListenPort()), entry));
+  list.AddNetworkInterface(entry);
+  const std::string link = "qor://connect/" + list.GetURN();
+
+  struct TState {
+    std::optional<TCase> Case;  // while one runs
+    TLobbyIPClientInterface* Lobby = nullptr;
+    bool Cancelled = false;
+    std::string Last;                // the question last read
+    std::vector<std::string> Asked;  // each question as read, and when
+    std::thread Host;                // the host's side of the rejoin
+  };
+  const auto state = std::make_shared<TState>();
+  // The host's side ends before the test does, however it ends.
+  const std::unique_ptr<TState, void (*)(TState*)> joinHost(state.get(), [](TState* AState) {
+    if (AState->Host.joinable()) AState->Host.join();
+  });
+  // The player: the first question of the new host is met by the cut, the others answered as the
+  // case says; the waiting window of a reconnection the host leaves unanswered is cancelled.
+  EveryPass([this, state, reconnect, cancel, game, info] {
+    if (!fMain || !state->Case || TThread::QueuedCount() > 0) return false;
+    if (!state->Case->HostAnswers && !state->Cancelled && fMain->CurrentDialogIs(Window_Msg) &&
+        Window_Msg->BTN_Next->Caption() == cancel) {
+      state->Cancelled = true;
+      PostClick(*Window_Msg->BTN_Next);
+      return true;
+    }
+    if (!fMain->CurrentDialogIs(Window_Dlg) || Window_Dlg->L_Text->Caption() == state->Last) return false;
+    state->Last = Window_Dlg->L_Text->Caption();
+    const bool back = TGameEngine::Lobby() == state->Lobby && state->Lobby->HostAnswered();
+    state->Asked.push_back(state->Last + " / " +
+                           (back ? "in the game" : state->Cancelled ? "after the cancel" : "while the link is lost"));
+    if (state->Asked.size() == 1) {
+      // The link to the host breaks under the question.
+      FHost.Reset();
+      if (state->Case->HostAnswers)
+        state->Host = std::thread([this, game, info] {
+          if (!FHost.Accept() || !FHost.WaitFor(LOBBY_Connected)) return;
+          FHost.SendRecord(LOBBY_Info, info);
+          FHost.Send(LOBBY_SaveData, game);
+        });
+    } else if (state->Last == reconnect) {
+      PostClick(state->Case->Connect ? *Window_Dlg->BTN_Next : *Window_Dlg->BTN_Back);
+    } else {
+      PostClick(state->Case->Yes ? *Window_Dlg->BTN_Next : *Window_Dlg->BTN_Back);
+    }
+    return true;
+  });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NO_FATAL_FAILURE(Join(game));
+    auto* lobby = dynamic_cast<TLobbyIPClientInterface*>(TGameEngine::Lobby());
+    ASSERT_NE(lobby, nullptr);
+    state->Lobby = lobby;
+    state->Cancelled = false;
+    state->Last.clear();
+    state->Asked.clear();
+    state->Case = c;
+    fMain->HandOverLink(link);
+    ASSERT_TRUE(PumpUntil([&] { return state->Asked.size() >= 3 && !fMain->DialogOpened(Window_Dlg); }));
+    Pump(3);
+    state->Case.reset();
+    if (state->Host.joinable()) state->Host.join();
+    EXPECT_EQ(state->Asked, (std::vector<std::string>{newHost + " / in the game", reconnect + " / while the link is lost",
+                                                      newHost + " / " + c.AskedAgain}));
+    EXPECT_FALSE(fMain->ErrorVisible());
+    if (c.Yes) {
+      // The game stopped first; the link is followed once the stop is over.
+      ASSERT_TRUE(handedOver.Accept());
+      EXPECT_TRUE(handedOver.WaitFor(LOBBY_Connected).has_value());
+      ASSERT_NE(TGameEngine::Lobby(), nullptr);
+      EXPECT_FALSE(TGameEngine::Lobby()->IsGameStarted()) << "the game was left for the new host's lobby";
+      EXPECT_EQ(fMain->GameFrame(), nullptr);
+    } else {
+      EXPECT_EQ(TGameEngine::Lobby(), lobby) << "the game stays";
+      EXPECT_EQ(fMain->GameFrame(), Form_World);
+    }
+    StopGame();
+    ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MainMenu); }));
   }
 }
 

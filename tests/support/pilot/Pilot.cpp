@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGEdits.h"
@@ -617,8 +618,12 @@ TControl* TPilot::FindControl(const std::string& APath) {
 }
 
 void TPilot::Fail(const std::string& AWhy) {
+  // The last steps done say where the script stood; all of them would bury it.
+  constexpr std::size_t kShownDone = 20;
   std::string done;
-  for (const std::string& step : FDone) done += "\n  done: " + step;
+  if (FDone.size() > kShownDone) done += "\n  (" + std::to_string(FDone.size() - kShownDone) + " steps done before)";
+  for (std::size_t i = FDone.size() > kShownDone ? FDone.size() - kShownDone : 0; i < FDone.size(); ++i)
+    done += "\n  done: " + FDone[i];
   if (const TControl* current = fMain ? fMain->LastDialog() : nullptr) done += "\n  current dialog: " + current->Name();
   if (fMain && fMain->ErrorVisible()) done += "\n  the error box shows";
   FFailures.push_back(AWhy);
@@ -663,5 +668,25 @@ void TPilot::Pass() {
     if (!FSteps.empty()) TThread::ForceQueue(nullptr, [] {});
     return;
   }
-  if (now - FStepStarted > FLimit) Fail("timed out: " + step.Name + (LastNote.empty() ? "" : " (" + LastNote + ")"));
+  if (now - FStepStarted > FLimit)
+    Fail("timed out after " + std::to_string(FLimit.count()) + " s at step " + std::to_string(FDone.size() + 1) + ": " +
+         step.Name + (LastNote.empty() ? "" : " (" + LastNote + ")"));
+}
+
+std::string ChildFailures(const std::string& AOutput) {
+  std::string failures;
+  bool inFailure = false;
+  std::size_t start = 0;
+  while (start < AOutput.size()) {
+    std::size_t end = AOutput.find('\n', start);
+    if (end == std::string::npos) end = AOutput.size();
+    const std::string_view line(AOutput.data() + start, end - start);
+    if (line.ends_with(": Failure"))
+      inFailure = true;
+    else if (line.starts_with("[  ") || line.starts_with("[--") || line.starts_with("[=="))
+      inFailure = false;
+    if (inFailure) failures.append(line).push_back('\n');
+    start = end + 1;
+  }
+  return failures;
 }

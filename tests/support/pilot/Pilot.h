@@ -6,8 +6,8 @@
 // time limit, and saves screenshots read back before the swap. A step that is done lets the
 // next one start at the next pass rather than when a timer or an event next wakes the loop.
 //
-// A wait that runs out of time is a test failure; the pilot then ends the program, so a test
-// always ends by itself.
+// A wait that runs out of time is a test failure that names the step it stood at, with the last
+// steps done; the pilot then ends the program, so a test always ends by itself.
 
 #include <chrono>
 #include <cstdint>
@@ -158,3 +158,9 @@ private:
   bool FStepStarting = true;
   bool FInPass = false;
 };
+
+// What a test program started by a test (a pilot's second program) says of its failures, read
+// from its GoogleTest output AOutput: each failure's lines, from its "file:line: Failure" to the
+// next line GoogleTest writes for itself; empty when it failed nothing. The starting test shows
+// them last, so a log cut to its end still says where that program stood.
+std::string ChildFailures(const std::string& AOutput);
