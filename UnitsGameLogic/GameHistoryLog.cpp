@@ -81,6 +81,13 @@ std::int32_t TGameHistoryLog::GetCount() {
   return static_cast<std::int32_t>(FEvents.size());
 }
 
+std::int64_t TGameHistoryLog::LastEventId() {
+  TLock lock(*this);
+  for (auto event = FEvents.rbegin(); event != FEvents.rend(); ++event)
+    if (const auto* game = dynamic_cast<const TGameEvent*>(event->get())) return game->Id();
+  return 0;
+}
+
 std::uint64_t TGameHistoryLog::Generation() {
   TLock lock(*this);
   return FGeneration;

@@ -51,6 +51,8 @@ public:
   std::vector<std::unique_ptr<TBaseEvent>> TakeEvents();
   std::int32_t GetCount();
   std::int32_t Count() { return GetCount(); }
+  // The identifier of the last game event kept; 0 without one.
+  std::int64_t LastEventId();
   // Changes whenever the history frees its events (a game stopped, cleared or loaded).
   std::uint64_t Generation();
   // "Argument out of range" for a bad index.

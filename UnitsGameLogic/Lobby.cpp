@@ -416,14 +416,8 @@ std::int32_t TLobbyBase::Random(std::int32_t ARange) {
 std::int64_t TLobbyBase::GenerateEventId() { return ++FEventIdGenerator; }
 
 void TLobbyBase::UpdateEventId() {
-  std::int64_t last = 0;
-  if (TGameHistoryLog* events = TGameEngine::Events())
-    for (std::int32_t i = events->GetCount() - 1; i >= 0; --i)
-      if (const auto* event = dynamic_cast<const TGameEvent*>(events->GetEvent(i))) {
-        last = event->Id();
-        break;
-      }
-  FEventIdGenerator = last;
+  TGameHistoryLog* events = TGameEngine::Events();
+  FEventIdGenerator = events ? events->LastEventId() : 0;
 }
 
 // --- the active player -----------------------------------------------------------------------

@@ -983,18 +983,22 @@ void TLobbyIPHost::UpdateAllPlayers() {
   UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));
 }
 
-std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
+std::vector<std::uint8_t> PackRunningGame(std::int32_t ARandomSeed, const TRunState& ARun) {
   const TGameData& game = TGameEngine::RunningGame();
   TLobbySaveGame head;
-  head.RandomSeed = RandomSeed();
+  head.RandomSeed = ARandomSeed;
   head.ActiveFraction = game.CurrentFraction();
   const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
   game.Save(*writer);
   TGameHistoryLog* events = TGameEngine::Events();
   TV_ASSERT(events, "No history log");
   events->SaveEvents(*writer, game.CurrentStep() - 1);
-  WriteRunState(*writer, RunState());
-  std::vector<std::uint8_t> bytes = writer->GetMemory().Bytes();
+  WriteRunState(*writer, ARun);
+  return writer->GetMemory().Bytes();
+}
+
+std::vector<std::uint8_t> TLobbyIPHost::PrepareSaveData() {
+  std::vector<std::uint8_t> bytes = PackRunningGame(RandomSeed(), RunState());
   const std::size_t limit = SaveDataLimit();
   if (bytes.size() + 12 > limit) throw ESaveDataTooLarge(bytes.size() + 12, limit);
   return bytes;

@@ -37,6 +37,10 @@ class TMemoryResourceWriter;
 constexpr std::int32_t MaxPendingConnections = 16;
 // How long a refused connection's error may take to go out before it is closed.
 constexpr std::chrono::seconds RefusalLinger{2};
+// The running game as the host sends it to a client (the payload of "LOBBY_SaveData"): the
+// random seed ARandomSeed and the fraction with the turn, the game's values, its history from
+// yesterday on, then ARun. Under the lobby's read lock.
+std::vector<std::uint8_t> PackRunningGame(std::int32_t ARandomSeed, const TRunState& ARun);
 // The largest game a client can be sent, its message header included.
 constexpr std::size_t MaxSaveDataSize = 65535;
 // The limit the host packs a game to (MaxSaveDataSize); tests lower it.

@@ -17,7 +17,7 @@
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
-#include "core/MemoryResource.h"
+#include "network/LobbyIPHost.h"
 #include "core/Streams.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
@@ -50,13 +50,7 @@ protected:
       EXPECT_EQ(game.GetFractionData(kHostFraction)->Identificator(), "wardens");
       EXPECT_EQ(game.GetFractionData(kClientFraction)->Identificator(), "drifters");
       game.GetFractionData(kHostFraction)->SetResources(TFractionResources::frCommands, 10);
-      TLobbySaveGame head;
-      head.RandomSeed = 12345;
-      head.ActiveFraction = game.CurrentFraction();
-      const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
-      game.Save(*writer);
-      TGameEngine::Events()->SaveEvents(*writer, game.CurrentStep() - 1);
-      state = writer->GetMemory().Bytes();
+      state = PackRunningGame(12345, {TGameEngine::Events()->LastEventId(), {}});
     }
     StopGame();
     return state;

@@ -1,9 +1,7 @@
 #include "tests/network/ClientLobbyFixture.h"
 
-#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
-#include "core/MemoryResource.h"
-#include "core/Streams.h"
+#include "network/LobbyIPHost.h"
 
 std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory,
                                                         std::int32_t* ACurrent,
@@ -18,21 +16,10 @@ std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::i
       AChange(Game());
     }
     TLobbyReadLock lock(Lobby());
-    TLobbySaveGame head;
-    head.RandomSeed = 12345;
-    head.ActiveFraction = Game().CurrentFraction();
-    if (ACurrent) *ACurrent = head.ActiveFraction;
-    const std::unique_ptr<TMemoryResourceWriter> writer = head.CreateWriter();
-    Game().Save(*writer);
-    History().SaveEvents(*writer, Game().CurrentStep() - 1);
+    if (ACurrent) *ACurrent = Game().CurrentFraction();
     TRunState run = ARun;
-    for (std::int32_t i = History().GetCount() - 1; i >= 0; --i)
-      if (const auto* event = dynamic_cast<const TGameEvent*>(History().GetEvent(i))) {
-        run.EventIdGenerator += event->Id();
-        break;
-      }
-    WriteRunState(*writer, run);
-    save = writer->GetMemory().Bytes();
+    run.EventIdGenerator += History().LastEventId();
+    save = PackRunningGame(12345, run);
     if (AHistory) *AHistory = History().GetCount();
   }
   TGameEngine::SetLobby(nullptr);
