@@ -529,16 +529,23 @@ void TForm_Diplomacy::Downgrade(TDiplomacyStatus AResult) {
   if (!SubmitOrShowRefusal(std::move(event))) return;
   std::vector<TFractionDiplomacyStatus> own, others;
   std::string reaction, voice;
+  bool scripted = false;
   {
     TLobbyReadLock lock(*FractionLobby());
     own = FractionLobby()->GetActivePlayer()->GetAllDiplomaticStatuses();
     others = other->GetAllDiplomaticStatuses();
-    reaction = other->ReactionToUnilateralAction(AResult);
-    voice = other->ReactionToUnilateralActionVoice(AResult);
+    // The scripted reaction is the computer's: a fraction a person plays has said nothing.
+    scripted = FractionLobby()->ComputerPlays(other->FractionIndex());
+    if (scripted) {
+      reaction = other->ReactionToUnilateralAction(AResult);
+      voice = other->ReactionToUnilateralActionVoice(AResult);
+    }
   }
   LoadStatuses(own, true, TSide::sdYour);
   LoadStatuses(others, false, TSide::sdOther);
   ChangeInterfaceForDiplomacyForm(*other, AResult);
+  if (!scripted) return;
+  L_Text4->SetVisible(true);
   L_Message->SetCaption(reaction);
   diplomacy::PlayVoice(voice);
   cgpMessage->SetVisible(true);
@@ -578,11 +585,22 @@ void TForm_Diplomacy::ShowSpeaker(const TFractionData& AFraction) {
 }
 
 void TForm_Diplomacy::ShowOfferOutcome(bool AAccepted) {
-  const TDiplomacyStatus offered = FOffer->TypeDiplomacyOffer();
-  ShowSpeaker(*FOffer->EventCreator());
-  L_Message->SetCaption(FOffer->EventCreator()->ReactionToResponse(offered, AAccepted));
-  diplomacy::PlayVoice(FOffer->EventCreator()->ReactionToResponseVoice(offered, AAccepted));
   SetAnswerButtons(false);
+  const TDiplomacyStatus offered = FOffer->TypeDiplomacyOffer();
+  TFractionData& creator = *FOffer->EventCreator();
+  TLobbyBase* lobby = FractionLobby();
+  if (!lobby) return;
+  std::string reaction, voice;
+  {
+    TLobbyReadLock lock(*lobby);
+    // The scripted reaction is the computer's: the offer's words stay for a fraction a person plays.
+    if (!lobby->ComputerPlays(creator.FractionIndex())) return;
+    reaction = creator.ReactionToResponse(offered, AAccepted);
+    voice = creator.ReactionToResponseVoice(offered, AAccepted);
+  }
+  ShowSpeaker(creator);
+  L_Message->SetCaption(reaction);
+  diplomacy::PlayVoice(voice);
 }
 
 void TForm_Diplomacy::BTN_AcceptClick(TObject*) {

@@ -120,13 +120,15 @@ private:
   void ChangeInterfaceForDiplomacyForm(const TFractionData& AOther, TDiplomacyStatus AStatus);
   // Offers AOffered to the other fraction.
   void Offer(TDiplomacyStatus AOffered);
-  // Declares war (AResult dsWar) or breaks the alliance (dsNeutral) with the other fraction.
+  // Declares war (AResult dsWar) or breaks the alliance (dsNeutral) with the other fraction; the
+  // other's reaction shows when the computer plays it.
   void Downgrade(TDiplomacyStatus AResult);
   // The fraction whose index the Tag of L_Group_Other holds.
   TFractionData* OtherFraction() const;
   // Accept and Reject shown (AAnswer) or Back alone.
   void SetAnswerButtons(bool AAnswer);
-  // The offer's creator's reaction to the answer AAccepted, with its voice.
+  // Back alone, and the offer's creator's reaction to the answer AAccepted, with its voice, when
+  // the computer plays the creator.
   void ShowOfferOutcome(bool AAccepted);
   // The caption over a shown event's words names AFraction, whose words they are.
   void ShowSpeaker(const TFractionData& AFraction);

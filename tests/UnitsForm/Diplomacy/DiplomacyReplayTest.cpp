@@ -7,7 +7,9 @@
 #include <atomic>
 #include <vector>
 
+#include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
@@ -24,6 +26,8 @@
 #include "core/Threads.h"
 #include "platform/Timers.h"
 #include "services/Global.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
+#include "tests/UnitsForm/ShownTexts.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
 
 namespace DiplomacyReplayTest {
@@ -211,6 +215,114 @@ TEST_F(DiplomacyReplayTest, AnOfferAndAMoneyRequestReachTheOtherHotSeatPlayerOnT
   }
   EXPECT_FALSE(offer->Reply()->IsApply());
   EXPECT_FALSE(request->Reply()->IsApply());
+}
+
+// Declaring war in hot seat: the computer's fraction answers with its scripted words; the fraction
+// a person at the same machine plays says nothing, nobody having spoken for him.
+TEST_F(DiplomacyReplayTest, DeclaringWarShowsTheScriptedAnswerOfAComputersFractionOnly) {
+  BeginGame("vurnbasin", {0, 1});
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameData& game = TGameEngine::RunningGame();
+  struct TCase {
+    std::int32_t Fraction;
+    bool Answers;
+  };
+  for (const TCase& c : {TCase{1, false}, TCase{2, true}}) {
+    TFractionData& player = *game.GetFractionData(0);
+    TFractionData& other = *game.GetFractionData(c.Fraction);
+    SCOPED_TRACE(other.Identificator());
+    std::int32_t zone = 0;
+    std::string reaction;
+    {
+      TLobbyWriteLock lock(*TGameEngine::Lobby(), "test");
+      player.SetResources(TFractionResources::frCommands, 10);
+      player.SetDiplomaticStatus(other, TDiplomacyStatus::dsNeutral);
+      for (std::int32_t z = 1; z <= game.ZonesCount() && zone == 0; ++z)
+        if (game.GetZoneData(z)->Owner() == &other) zone = z;
+      reaction = other.ReactionToUnilateralAction(TDiplomacyStatus::dsWar);
+    }
+    ASSERT_NE(zone, 0);
+    ASSERT_FALSE(reaction.empty());
+    bool declared = false;
+    std::string drawn, message;
+    bool panelShown = true;
+    EveryPass([&, done = false]() mutable {
+      if (done || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      if (!declared) {
+        declared = true;
+        PostClick(*Form_Diplomacy->BTN_Send_War);
+        return true;
+      }
+      done = true;
+      for (const std::string& text : DrawFrame()) drawn += text + " ";
+      message = Form_Diplomacy->L_Message->Caption();
+      panelShown = Form_Diplomacy->cgpMessage->Visible();
+      Form_Diplomacy->BTN_BackClick(nullptr);
+      return true;
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    {
+      TLobbyReadLock lock(*TGameEngine::Lobby());
+      ASSERT_EQ(player.GetDiplomaticStatus(other), TDiplomacyStatus::dsWar) << "war was declared";
+    }
+    EXPECT_EQ(drawn.find(reaction) != std::string::npos, c.Answers) << drawn;
+    EXPECT_EQ(message, c.Answers ? reaction : std::string());
+    EXPECT_EQ(panelShown, c.Answers) << "the words' panel";
+    EXPECT_EQ(drawn.find(GetTextFromFile("[Form_Diplomacy].Text4")) != std::string::npos, c.Answers)
+        << "the caption of their words";
+  }
+}
+
+// An offer accepted in hot seat: the computer's fraction that made it reacts with its scripted
+// words; the fraction a person plays does not, and its offer's own words stay.
+TEST_F(DiplomacyReplayTest, AcceptingAnOfferShowsTheScriptedReactionOfAComputersFractionOnly) {
+  TLocalGameLobby& lobby = BeginGame("vurnbasin", {0, 1});
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameData& game = TGameEngine::RunningGame();
+  struct TCase {
+    std::int32_t Fraction;
+    bool Reacts;
+  };
+  for (const TCase& c : {TCase{1, false}, TCase{2, true}}) {
+    TFractionData& player = *game.GetFractionData(0);
+    TFractionData& other = *game.GetFractionData(c.Fraction);
+    SCOPED_TRACE(other.Identificator());
+    std::string reaction, words;
+    {
+      TLobbyWriteLock lock(lobby, "test");
+      other.SetResources(TFractionResources::frCommands, 10);
+      player.SetDiplomaticStatus(other, TDiplomacyStatus::dsNeutral);
+      reaction = other.ReactionToResponse(TDiplomacyStatus::dsAlly, true);
+      words = other.Info().DiplomaticAction(*other.Ideology(), TDiplomacyStatus::dsAlly);
+    }
+    ASSERT_FALSE(reaction.empty());
+    auto made = GetEventFactory().CreateEvent<TDiplomacyOfferBase>();
+    made->SetTypeDiplomacyOffer(TDiplomacyStatus::dsAlly);
+    made->SetEventCreator(&other);
+    made->SetOtherFraction(&player);
+    ASSERT_TRUE(lobby.AddAndProcessEvent(std::move(made), true));
+    TGameHistoryLog& history = *TGameEngine::Events();
+    auto* offer = dynamic_cast<TDiplomacyOffer*>(history.GetEvent(history.GetCount() - 1));
+    ASSERT_NE(offer, nullptr);
+    std::string drawn, message;
+    EveryPass([&, step = 0]() mutable {
+      if (step == 2 || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      if (step++ == 0) {
+        PostClick(*Form_Diplomacy->BTN_Accept);
+        return true;
+      }
+      for (const std::string& text : DrawFrame()) drawn += text + " ";
+      message = Form_Diplomacy->L_Message->Caption();
+      Form_Diplomacy->BTN_BackClick(nullptr);
+      return true;
+    });
+    offer->AutoPlay();
+    ASSERT_TRUE(offer->Reply() && offer->Reply()->IsApply()) << "accepted";
+    EXPECT_EQ(drawn.find(reaction) != std::string::npos, c.Reacts) << drawn;
+    EXPECT_EQ(message, c.Reacts ? reaction : words);
+  }
 }
 
 // The game stopped (the main window closed) while the replay shows the offer to its addressee,
