@@ -9,12 +9,17 @@
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/DiplomacyMoney.h"
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -24,9 +29,9 @@
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
+#include "platform/Input.h"
 #include "platform/Timers.h"
 #include "services/Global.h"
-#include "UnitsForm/Zone/ZoneLinks.h"
 #include "tests/UnitsForm/ShownTexts.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
 
@@ -323,6 +328,104 @@ TEST_F(DiplomacyReplayTest, AcceptingAnOfferShowsTheScriptedReactionOfAComputers
     EXPECT_EQ(drawn.find(reaction) != std::string::npos, c.Reacts) << drawn;
     EXPECT_EQ(message, c.Reacts ? reaction : words);
   }
+}
+
+// Money asked of an ally says that it went out, there and whenever the screen opens again in the
+// turn; a second ask is taken too and said so. On the next turn each answer shows in a window of
+// its own that names the request it answers, as the log has a row for each.
+TEST_F(DiplomacyReplayTest, EachAskForMoneySaysItWentOutAndEachAnswerShowsAsItsOwn) {
+  TLocalGameLobby& lobby = BeginGame("ferrocove", {0}, true);
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameData& game = TGameEngine::RunningGame();
+  TFractionData& player = *game.GetFractionData(0);
+  TFractionData& ally = *game.GetFractionByName("drifters");
+  std::int32_t zone = 0;
+  {
+    TLobbyWriteLock lock(lobby, "test");
+    player.SetResources(TFractionResources::frCommands, 10);
+    player.SetDiplomaticStatus(ally, TDiplomacyStatus::dsAlly);
+    for (std::int32_t z = 1; z <= game.ZonesCount() && zone == 0; ++z)
+      if (game.GetZoneData(z)->Owner() == &ally) zone = z;
+  }
+  ASSERT_NE(zone, 0);
+  const auto drawn = [] {
+    std::string texts;
+    for (const std::string& text : DrawFrame()) texts += text + " ";
+    return texts;
+  };
+  // What the ally's diplomacy draws once AAmount is asked there, and once it is opened again.
+  const auto ask = [&](const std::string& AAmount) {
+    std::string asked, again;
+    EveryPass([&, step = 0]() mutable {
+      if (step == 0 && fMain->CurrentDialogIs(Form_Diplomacy)) {
+        step = 1;
+        PostClick(*Form_Diplomacy->BTN_Request_Money);
+        return true;
+      }
+      if (step == 1 && fMain->CurrentDialogIs(Window_DiplomacyMoney)) {
+        step = 2;
+        FPlatform.Type(Window(), AAmount);
+        PostKey(VK_RETURN);
+        return true;
+      }
+      if (step != 2 || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      step = 3;
+      asked = drawn();
+      PostClick(*Form_Diplomacy->BTN_Back);
+      return true;
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    EveryPass([&, done = false]() mutable {
+      if (done || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      done = true;
+      again = drawn();
+      PostClick(*Form_Diplomacy->BTN_Back);
+      return true;
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    return std::pair{asked, again};
+  };
+  const std::string askButton = GetTextFromFile("[Buttons].BTN_Request_Money.Text");
+  const auto [asked, again] = ask("50");
+  for (const std::string& shown : {asked, again}) {
+    EXPECT_NE(shown.find(KeyWith("[Form_Diplomacy].RequestSent", {50})), std::string::npos) << shown;
+    EXPECT_NE(shown.find(askButton), std::string::npos) << "money may be asked for again";
+  }
+  const auto [askedTwice, againTwice] = ask("30");
+  for (const std::string& shown : {askedTwice, againTwice})
+    EXPECT_NE(shown.find(CountKeyWith("[Form_Diplomacy].RequestsSent", 2, {2, 80})), std::string::npos) << shown;
+  {
+    TLobbyReadLock lock(lobby);
+    EXPECT_EQ(player.GetResources(TFractionResources::frCommands), 10 - 2 * Constants().DiplomacyActionCost());
+  }
+
+  // The ally answers in its turn; the player's next turn shows the answers.
+  std::vector<std::string> answers;
+  EveryPass([&, closing = false]() mutable {
+    if (closing) {
+      closing = false;  // the click closes the window at this pass
+      return true;
+    }
+    if (!fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+    answers.push_back(drawn());
+    closing = true;
+    PostClick(*Form_Diplomacy->BTN_Back);
+    return true;
+  });
+  PostClick(*Form_World->MBTN_Step);
+  ASSERT_TRUE(PumpUntil([&] { return game.CurrentStep() == 2; }));
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameHistoryLog& history = *TGameEngine::Events();
+  ASSERT_TRUE(PumpUntil([&] { return !history.UseAutoPlay() && history.State() == TSyncThreadState::stsDefault; }));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_NE(answers[0].find(KeyWith("[Form_Diplomacy].RequestAnswered", {50})), std::string::npos) << answers[0];
+  EXPECT_NE(answers[1].find(KeyWith("[Form_Diplomacy].RequestAnswered", {30})), std::string::npos) << answers[1];
+  std::int32_t rows = 0;
+  for (const char* key : {"[Window_DiplomacyMoney].LT_3", "[Window_DiplomacyMoney].LT_4"})
+    for (std::int32_t r = 0; r < Form_World->clGameLog->RowCount(); ++r)
+      rows += Form_World->clGameLog->GetCells(0, r).find(KeyWith(key, {FractionName(&player)})) != std::string::npos;
+  EXPECT_EQ(rows, 2) << "a row for each answer";
 }
 
 // The game stopped (the main window closed) while the replay shows the offer to its addressee,
