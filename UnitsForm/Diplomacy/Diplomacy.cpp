@@ -345,8 +345,7 @@ void TForm_Diplomacy::ChangeInterfaceForDiplomacyForm(const TFractionData& AOthe
   if (sent.Requests.size() > 1) {
     std::int64_t total = 0;
     for (const std::int32_t money : sent.Requests) total += money;
-    const auto count = static_cast<std::int64_t>(sent.Requests.size());
-    say(CountKeyWith("[Form_Diplomacy].RequestsSent", count, {count, total}));
+    say(KeyWith("[Form_Diplomacy].RequestsSent", {static_cast<std::int64_t>(sent.Requests.size()), total}));
   }
   const TDiplomacyStatusButtons shown = DiplomacyStatusButtons(AStatus);
   BTN_Send_War->SetVisible(shown.War);

@@ -394,7 +394,7 @@ TEST_F(DiplomacyReplayTest, EachAskForMoneySaysItWentOutAndEachAnswerShowsAsItsO
   }
   const auto [askedTwice, againTwice] = ask("30");
   for (const std::string& shown : {askedTwice, againTwice})
-    EXPECT_NE(shown.find(CountKeyWith("[Form_Diplomacy].RequestsSent", 2, {2, 80})), std::string::npos) << shown;
+    EXPECT_NE(shown.find(KeyWith("[Form_Diplomacy].RequestsSent", {2, 80})), std::string::npos) << shown;
   {
     TLobbyReadLock lock(lobby);
     EXPECT_EQ(player.GetResources(TFractionResources::frCommands), 10 - 2 * Constants().DiplomacyActionCost());
