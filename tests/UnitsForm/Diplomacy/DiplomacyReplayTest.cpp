@@ -414,7 +414,10 @@ TEST_F(DiplomacyReplayTest, EachAskForMoneySaysItWentOutAndEachAnswerShowsAsItsO
     return true;
   });
   PostClick(*Form_World->MBTN_Step);
-  ASSERT_TRUE(PumpUntil([&] { return game.CurrentStep() == 2; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    TLobbyReadLock lock(lobby);
+    return game.CurrentStep() == 2;
+  }));
   ASSERT_TRUE(WaitForPlayersTurn());
   TGameHistoryLog& history = *TGameEngine::Events();
   ASSERT_TRUE(PumpUntil([&] { return !history.UseAutoPlay() && history.State() == TSyncThreadState::stsDefault; }));
