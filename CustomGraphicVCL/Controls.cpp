@@ -33,9 +33,13 @@ TPoint KeepInside(TPoint AAt, TSize ASize, const TRect& AArea) {
   return AAt;
 }
 
-TPoint PlaceHint(const TRect& AAnchor, TSize ASize, const TRect& AArea, std::int32_t AGap) {
-  TPoint at{AAnchor.Left, AAnchor.Bottom + AGap};
-  const std::int32_t above = AAnchor.Top - ASize.cy;
+TPoint PlaceHint(const TRect& AAnchor, TSize ASize, const TRect& AArea, std::int32_t AGap, const TRect& AOpened) {
+  TRect anchor = AAnchor;
+  if (!AOpened.IsEmpty())
+    anchor = TRect(std::min(anchor.Left, AOpened.Left), std::min(anchor.Top, AOpened.Top),
+                   std::max(anchor.Right, AOpened.Right), std::max(anchor.Bottom, AOpened.Bottom));
+  TPoint at{anchor.Left, anchor.Bottom + AGap};
+  const std::int32_t above = anchor.Top - ASize.cy;
   if (at.Y + ASize.cy > AArea.Bottom && above >= AArea.Top) at.Y = above;
   return KeepInside(at, ASize, AArea);
 }

@@ -123,8 +123,10 @@ void CancelCaptureInside(TControl* AControl);
 TPoint KeepInside(TPoint AAt, TSize ASize, const TRect& AArea);
 // Where a hint of ASize for the thing at AAnchor (a control, or the pointer) stands: AGap below
 // it, left-aligned with it; right above it when only there it fits inside AArea; then kept
-// inside.
-TPoint PlaceHint(const TRect& AAnchor, TSize ASize, const TRect& AArea, std::int32_t AGap);
+// inside. AOpened, when not empty, is what the control opened beside it, which its hint never
+// covers: the hint stands below or above the two together.
+TPoint PlaceHint(const TRect& AAnchor, TSize ASize, const TRect& AArea, std::int32_t AGap,
+                 const TRect& AOpened = {});
 
 // The base of every control.
 class TControl : public TComponent {

@@ -20,8 +20,26 @@ constexpr std::int32_t kNarrowDisplay = 1280;
 // The fixed resolutions of the modes 2 to 7.
 constexpr const char* kResolutions[] = {"1280x768", "1280x1024", "1366x768", "1440x900", "1600x900", "1920x1080"};
 
+// The framed window at AWanted, no larger than the work area holds with the frame, in the work
+// area's middle; centred on the display where no work area is known.
+void FitFramed(TCGScene& AScene, TPlatformWindow& AWindow, TSize AWanted) {
+  const TRect work = AWindow.WorkArea();
+  if (work.IsEmpty()) {
+    AScene.SetBounds(AScene.Left(), AScene.Top(), AWanted.cx, AWanted.cy);
+    AWindow.CenterOnDisplay();
+    return;
+  }
+  const TRect frame = AWindow.FrameExtents();
+  const std::int32_t roomX = std::max(work.Width() - frame.Left - frame.Right, 1);
+  const std::int32_t roomY = std::max(work.Height() - frame.Top - frame.Bottom, 1);
+  const std::int32_t width = std::min(AWanted.cx, roomX);
+  const std::int32_t height = std::min(AWanted.cy, roomY);
+  AScene.SetBounds(AScene.Left(), AScene.Top(), width, height);
+  AWindow.MoveTo({work.Left + frame.Left + (roomX - width) / 2, work.Top + frame.Top + (roomY - height) / 2});
+}
+
 // Mode 0: a frame the user can resize, maximized or at the last client size (no larger than a
-// display of known size), centred.
+// display of known size, and fitted to its work area with the frame), centred.
 void ShowFramedWindow(TCGScene& AScene, TPlatformWindow& AWindow, TSize ADisplay) {
   AWindow.SetFullScreen(false);
   AWindow.SetBordered(true);
@@ -33,8 +51,7 @@ void ShowFramedWindow(TCGScene& AScene, TPlatformWindow& AWindow, TSize ADisplay
   std::int32_t height = GetEngineSettingsInt("Main", "LastHeight");
   if (ADisplay.cx > 0) width = std::min(width, ADisplay.cx);
   if (ADisplay.cy > 0) height = std::min(height, ADisplay.cy);
-  AScene.SetBounds(AScene.Left(), AScene.Top(), width, height);
-  AWindow.CenterOnDisplay();
+  FitFramed(AScene, AWindow, {width, height});
 }
 
 // Mode 1: the whole display without a frame. Where nobody would grant the state while the
@@ -107,6 +124,13 @@ void LoadingWorldFormSize() {
     TGlobal::ShowErrorMessage(FormatDataText(GetTextFromFile("[Form_OptionsVideo].ModeUnavailable"), VideoModeTitle(mode)));
   }
   ShowFramedWindow(scene, *window, display);
+}
+
+void FitShownFramedWindow() {
+  TCGScene& scene = *fMain->cgsMainScene;
+  TPlatformWindow* window = scene.Window();
+  if (!window || GetVideoSettingsInt() != 0 || window->FullScreen() || window->Maximized()) return;
+  FitFramed(scene, *window, window->ClientSize());
 }
 
 void ReturnToDefaultScreeen() {}

@@ -22,6 +22,9 @@ void InterfaceScaling();
 // 7, which this system never switches to, or a whole display the window system refuses) falls
 // back to the window with a frame, which the setting then holds, and the error box says so.
 void LoadingWorldFormSize();
+// Once the window first showed: a framed window that is neither maximized nor the whole display
+// fits the work area again with its frame, which some systems (X) tell only then.
+void FitShownFramedWindow();
 // The title of window mode AMode: the two window modes' texts, the resolutions of 2 to 7 ("1440x900"),
 // nothing for another value.
 std::string VideoModeTitle(std::int32_t AMode);

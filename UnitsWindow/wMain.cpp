@@ -23,6 +23,7 @@
 #include "UnitsGameLogic/GameEvents.h"  // the network lobby holds its events
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/WindowMode.h"
 #include "core/StrUtils.h"
 #include "core/Streams.h"
 #include "core/Threads.h"
@@ -392,6 +393,7 @@ void TfMain::UpdateDiscordStatus() {
 void TfMain::FormShow() {
   tForceDraw->SetEnabled(true);
   cgsMainScene->SetVisible(true);
+  FitShownFramedWindow();
   std::string link;
   if (TryGetParam("/connect", link) && !link.empty()) {
     FNeedConnetTo = link;

@@ -130,6 +130,9 @@ public:
   void ShowErrorMessage(const std::string& AMessage);
   // The box's button (also Enter on the box).
   void ErrorClose();
+  // AAction runs at a later pass of the loop once the error box is closed (at once when it is
+  // not shown): what the box said happens when the player has read it.
+  void AfterErrorClosed(TProc AAction);
 
   // --- the main menu and the game ---
   // Once: the background, the main menu and the loading window over them.
@@ -193,6 +196,8 @@ private:
   std::vector<TActiveDialog> FActiveDialogs;
   // The control that had the keyboard when the error box came, given back when it goes.
   TComponentRef<TControl> FErrorCoveredKey;
+  // What runs once the error box is closed.
+  std::vector<TProc> FAfterErrorClosed;
   TCGPanel* FBlockPanel = nullptr;
   TCGPanel* FEmptyPanel = nullptr;
   TComponentRef<TCGFrame> FMainMenu;

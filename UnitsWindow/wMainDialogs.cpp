@@ -3,6 +3,7 @@
 // that stays above everything.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFrame.h"
@@ -323,6 +324,14 @@ void TfMain::ErrorClose() {
   TControl* coveredKey = FErrorCoveredKey.Get();
   FErrorCoveredKey = nullptr;
   GiveBackKey(coveredKey);
+  for (TProc& action : std::exchange(FAfterErrorClosed, {})) TThread::ForceQueue(this, std::move(action));
+}
+
+void TfMain::AfterErrorClosed(TProc AAction) {
+  if (FErrorVisible)
+    FAfterErrorClosed.push_back(std::move(AAction));
+  else
+    TThread::ForceQueue(this, std::move(AAction));
 }
 
 void TfMain::ShowMessage(const std::string& AMessage) {

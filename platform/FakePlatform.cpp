@@ -14,7 +14,8 @@ std::uintptr_t gNextContext = 1;
 }  // namespace
 
 TFakeWindow::TFakeWindow(TFakePlatform& APlatform, const TWindowParams& AParams)
-    : Size(AParams.Width, AParams.Height), IsVisible(AParams.Visible), Title(AParams.Title), FPlatform(APlatform) {
+    : Size(AParams.Width, AParams.Height), IsVisible(AParams.Visible), Title(AParams.Title), FPlatform(APlatform),
+      FShown(AParams.Visible) {
   FPlatform.FWindows.push_back(this);
 }
 
@@ -39,6 +40,16 @@ void TFakeWindow::SetFullScreen(bool AValue) {
     resized.Size = FWindowedSize;
   }
   FPlatform.Post(*this, resized);
+}
+
+void TFakeWindow::SetVisible(bool AValue) {
+  IsVisible = AValue;
+  FShown = FShown || AValue;
+}
+
+void TFakeWindow::CenterOnDisplay() {
+  ++Centerings;
+  Position = {(Display.cx - Size.cx) / 2, (Display.cy - Size.cy) / 2};
 }
 
 void TFakeWindow::SetClientSize(std::int32_t AWidth, std::int32_t AHeight) {

@@ -30,6 +30,9 @@ public:
   int ContextsDeleted = 0;
   bool FailContextCreation = false;  // CreateGLContext raises EOSError
   TSize Display{1920, 1080};          // what DisplaySize answers
+  TRect Work;                         // what WorkArea answers; empty: the whole display
+  TRect Frame;                        // what FrameExtents answers once the window showed framed
+  TPoint Position;                    // the client area's top-left corner on the display
   bool Bordered = true;
   bool IsFullScreen = false;
   bool FullScreenOffered = true;      // what FullScreenAvailable answers
@@ -40,16 +43,21 @@ public:
   TSize ClientSize() const override { return Size; }
   void SetClientSize(std::int32_t AWidth, std::int32_t AHeight) override;
   bool Visible() const override { return IsVisible; }
-  void SetVisible(bool AValue) override { IsVisible = AValue; }
+  void SetVisible(bool AValue) override;
   void SetTitle(const std::string& ATitle) override { Title = ATitle; }
   TSize DisplaySize() const override { return Display; }
+  TRect WorkArea() const override { return Work.IsEmpty() ? TRect(0, 0, Display.cx, Display.cy) : Work; }
+  // As on X: the frame is known once the window showed with it.
+  TRect FrameExtents() const override { return Bordered && FShown ? Frame : TRect(); }
+  void MoveTo(TPoint APos) override { Position = APos; }
   void SetBordered(bool AValue) override { Bordered = AValue; }
   void SetFullScreen(bool AValue) override;
   bool FullScreen() const override { return IsFullScreen; }
   bool FullScreenAvailable() const override { return FullScreenOffered; }
   void Maximize() override { IsMaximized = true; }
   bool Maximized() const override { return IsMaximized; }
-  void CenterOnDisplay() override { ++Centerings; }
+  // The client area in the display's middle, as SDL centres it.
+  void CenterOnDisplay() override;
   void SetCursor(TCursor ACursor) override { Cursor = ACursor; }
   void SetCapture(bool ACapture) override { Captured = ACapture; }
   TPoint CursorPos() const override { return Pointer; }
@@ -65,6 +73,7 @@ private:
   TFakePlatform& FPlatform;
   TGLContextHandle FCurrent = nullptr;
   TSize FWindowedSize;  // the size before full screen
+  bool FShown = false;  // the window showed once
 };
 
 // A message box the program asked for.

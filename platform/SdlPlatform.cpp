@@ -234,6 +234,18 @@ public:
     if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return {};
     return {bounds.w, bounds.h};
   }
+  TRect WorkArea() const override {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(DisplayIndex(), &bounds) != 0) return {};
+    return TRect(bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h);
+  }
+  TRect FrameExtents() const override {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Unsupported where the system keeps the frame to itself (Wayland, the offscreen driver).
+    if (SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0) return {};
+    return TRect(left, top, right, bottom);
+  }
+  void MoveTo(TPoint APos) override { SDL_SetWindowPosition(FWindow, APos.X, APos.Y); }
   void SetBordered(bool AValue) override {
     SDL_SetWindowBordered(FWindow, AValue ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(FWindow, AValue ? SDL_TRUE : SDL_FALSE);

@@ -81,6 +81,15 @@ public:
 
   // The size of the display the window stands on.
   virtual TSize DisplaySize() const = 0;
+  // The part of that display the desktop leaves to windows (its panels left out), in the
+  // coordinates windows are placed in; empty when unknown.
+  virtual TRect WorkArea() const = 0;
+  // How far the frame reaches out of the client area on each side (Left, Top, Right, Bottom);
+  // zeros without a frame, or while the window system has not told it (on X, before the window
+  // first showed).
+  virtual TRect FrameExtents() const = 0;
+  // Places the client area's top-left corner at APos, in the work area's coordinates.
+  virtual void MoveTo(TPoint APos) = 0;
   // A frame the user can resize (true), or none.
   virtual void SetBordered(bool AValue) = 0;
   // The whole display without a frame (the display's mode is kept), or back to a window.

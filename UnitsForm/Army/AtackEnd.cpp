@@ -98,8 +98,9 @@ void TForm_AtackEnd::InicializationStatic() {
 
 void TForm_AtackEnd::Inicialization(bool IsAttack) {
   InicializationStatic();
-  for (TCGControl* control : std::initializer_list<TCGControl*>{Resource_Supplies, Resource_Medic, L_Supplies,
-                                                                 L_Medic, L_Text2})
+  // The heading of what the attack spent goes with the figures it heads.
+  for (TCGControl* control : std::initializer_list<TCGControl*>{L_Text1, Resource_Supplies, Resource_Medic,
+                                                                 L_Supplies, L_Medic, L_Text2})
     control->SetVisible(IsAttack);
 }
 

@@ -41,7 +41,8 @@ public:
 
   // The zone fought for: its picture and its name.
   void LoadingZonaForAtackEndForm(const TZoneInfo& AZone);
-  // The pictures and texts; what the attack spent and the booty's caption only for the attacker.
+  // The pictures and texts; what the attack spent, with its heading, and the booty's caption only
+  // for the attacker.
   void Inicialization(bool IsAttack);
   void InicializationStatic();
   // Frees the booty icons, the last first.

@@ -112,18 +112,22 @@ TDiplomacyStatusButtons DiplomacyStatusButtons(TDiplomacyStatus AStatus) {
   }
 }
 
-bool DiplomacyOfferMadeThisTurn(TGameHistoryLog& AHistory, std::int32_t ADay, const TFractionData* ACreator,
-                                const TFractionData* AOther) {
+TDiplomacySent DiplomacySentThisTurn(TGameHistoryLog& AHistory, std::int32_t ADay, const TFractionData* ACreator,
+                                     const TFractionData* AOther) {
+  TDiplomacySent sent;
   const std::int32_t first = AHistory.GetFirstEventOfDay(ADay);
   for (std::int32_t i = AHistory.GetCount() - 1; i >= first; --i) {
     TBaseEvent* event = AHistory.GetEvent(i);
     if (const auto* offer = dynamic_cast<const TDiplomacyOfferBase*>(event))
-      if (offer->EventCreator() == ACreator && offer->OtherFraction() == AOther) return true;
-    // Offers of an earlier turn of the same day do not count.
+      if (offer->EventCreator() == ACreator && offer->OtherFraction() == AOther) sent.Offer = true;
+    if (const auto* request = dynamic_cast<const TDiplomacyRequestMoneyBase*>(event))
+      if (request->EventCreator() == ACreator && request->OtherFraction() == AOther)
+        sent.Requests.push_back(request->Money());
+    // What went out in an earlier turn of the same day does not count.
     if (const auto* start = dynamic_cast<const TFractionStartDayBase*>(event); start && start->Fraction() == ACreator)
-      return false;
+      break;
   }
-  return false;
+  return sent;
 }
 
 std::vector<TFractionDiplomacyStatus> VisibleDiplomacyStatuses(const std::vector<TFractionDiplomacyStatus>& AStatuses,
@@ -318,19 +322,30 @@ void TForm_Diplomacy::ChangeInterfaceForDiplomacyForm(const TFractionData& AOthe
   BTN_Request_Money->SetVisible((AStatus == dsAlly || AStatus == dsAlwaysAlly) && AOther.Info().CanOrderDiplomacyMoney());
   TLobbyBase* lobby = FractionLobby();
   TGameHistoryLog* history = TGameEngine::Events();
-  bool offered = false;
+  TDiplomacySent sent;
   if (lobby && history) {
     TLobbyReadLock lock(*lobby);
-    offered = DiplomacyOfferMadeThisTurn(*history, GameCurrentDay(), lobby->GetActivePlayer(), &AOther);
+    sent = DiplomacySentThisTurn(*history, GameCurrentDay(), lobby->GetActivePlayer(), &AOther);
   }
-  if (offered) {
-    for (TCGButton* button : {BTN_Send_War, BTN_Send_Neutral, BTN_Send_Alliance, BTN_Break_Alliace})
-      button->SetVisible(false);
-    L_Message->SetCaption(GetTextFromFile("[Form_Diplomacy].FT_0"));
+  // What went out says so, with no caption of an answer over it.
+  const auto say = [this](const std::string& AText) {
+    L_Message->SetCaption(AText);
     L_Text4->SetVisible(false);
     cgpOffer->SetVisible(true);
     cgpMessage->SetVisible(true);
+  };
+  if (sent.Offer) {
+    for (TCGButton* button : {BTN_Send_War, BTN_Send_Neutral, BTN_Send_Alliance, BTN_Break_Alliace})
+      button->SetVisible(false);
+    say(GetTextFromFile("[Form_Diplomacy].FT_0"));
     return;
+  }
+  // Money may be asked for again: each request is answered on its own.
+  if (sent.Requests.size() == 1) say(KeyWith("[Form_Diplomacy].RequestSent", {sent.Requests.front()}));
+  if (sent.Requests.size() > 1) {
+    std::int64_t total = 0;
+    for (const std::int32_t money : sent.Requests) total += money;
+    say(KeyWith("[Form_Diplomacy].RequestsSent", {static_cast<std::int64_t>(sent.Requests.size()), total}));
   }
   const TDiplomacyStatusButtons shown = DiplomacyStatusButtons(AStatus);
   BTN_Send_War->SetVisible(shown.War);
@@ -446,7 +461,8 @@ void TForm_Diplomacy::InicializationDynamicDoReplyMoney(TDiplomacyReplyMoney& AE
   const TFractionData& asking = *AEvent.OtherFraction();
   FillEventSides(creator, AEvent.SenderStatuses(), asking, AEvent.OtherStatuses());
   ShowSpeaker(creator);
-  L_Form->SetCaption(GetTextFromFile("[Window_Dialog].FT_12"));
+  // Each answer names the request it answers: two requests' answers in a row read as two.
+  L_Form->SetCaption(KeyWith("[Form_Diplomacy].RequestAnswered", {AEvent.Money()}));
   if (const TIdeologyInfo* ideology = diplomacy::IdeologyOf(AEvent.Ideology(), creator))
     L_Message->SetCaption(
         creator.Info().DiplomaticRequestAnswers(*ideology, TDiplomaticRequest::drMoney, AEvent.IsApply()));
@@ -504,20 +520,23 @@ void AssertCreator(const TOnePlayerEvent& AEvent) {
 
 }  // namespace diplomacy
 
+void TForm_Diplomacy::ShowActionsNow(const TFractionData& AOther) {
+  TDiplomacyStatus status;
+  {
+    TLobbyReadLock lock(*FractionLobby());
+    status = FractionLobby()->GetActivePlayer()->GetDiplomaticStatus(AOther);
+  }
+  ChangeInterfaceForDiplomacyForm(AOther, status);
+}
+
 void TForm_Diplomacy::Offer(TDiplomacyStatus AOffered) {
   PlayClickSound();
   TFractionData* other = OtherFraction();
   auto event = diplomacy::PairEvent<TDiplomacyOfferBase>(other);
   if (!event) return;
   event->SetTypeDiplomacyOffer(AOffered);
-  if (!SubmitOrShowRefusal(std::move(event))) return;
-  TDiplomacyStatus status;
-  {
-    TLobbyReadLock lock(*FractionLobby());
-    status = FractionLobby()->GetActivePlayer()->GetDiplomaticStatus(*other);
-  }
   // The history holds the offer now, so the screen says it was made.
-  ChangeInterfaceForDiplomacyForm(*other, status);
+  if (SubmitOrShowRefusal(std::move(event))) ShowActionsNow(*other);
 }
 
 void TForm_Diplomacy::Downgrade(TDiplomacyStatus AResult) {
@@ -529,16 +548,23 @@ void TForm_Diplomacy::Downgrade(TDiplomacyStatus AResult) {
   if (!SubmitOrShowRefusal(std::move(event))) return;
   std::vector<TFractionDiplomacyStatus> own, others;
   std::string reaction, voice;
+  bool scripted = false;
   {
     TLobbyReadLock lock(*FractionLobby());
     own = FractionLobby()->GetActivePlayer()->GetAllDiplomaticStatuses();
     others = other->GetAllDiplomaticStatuses();
-    reaction = other->ReactionToUnilateralAction(AResult);
-    voice = other->ReactionToUnilateralActionVoice(AResult);
+    // The scripted reaction is the computer's: a fraction a person plays has said nothing.
+    scripted = FractionLobby()->ComputerPlays(other->FractionIndex());
+    if (scripted) {
+      reaction = other->ReactionToUnilateralAction(AResult);
+      voice = other->ReactionToUnilateralActionVoice(AResult);
+    }
   }
   LoadStatuses(own, true, TSide::sdYour);
   LoadStatuses(others, false, TSide::sdOther);
   ChangeInterfaceForDiplomacyForm(*other, AResult);
+  if (!scripted) return;
+  L_Text4->SetVisible(true);
   L_Message->SetCaption(reaction);
   diplomacy::PlayVoice(voice);
   cgpMessage->SetVisible(true);
@@ -567,7 +593,8 @@ void TForm_Diplomacy::BTN_Request_MoneyClick(TObject*) {
   if (!event) return;
   diplomacy::AssertCreator(*event);
   event->SetMoney(Window_DiplomacyMoney->ValueMoney->Value());
-  SubmitOrShowRefusal(std::move(event));
+  // The history holds the request now, so the screen says it went out.
+  if (SubmitOrShowRefusal(std::move(event))) ShowActionsNow(*other);
 }
 
 void TForm_Diplomacy::ShowSpeaker(const TFractionData& AFraction) {
@@ -578,11 +605,22 @@ void TForm_Diplomacy::ShowSpeaker(const TFractionData& AFraction) {
 }
 
 void TForm_Diplomacy::ShowOfferOutcome(bool AAccepted) {
-  const TDiplomacyStatus offered = FOffer->TypeDiplomacyOffer();
-  ShowSpeaker(*FOffer->EventCreator());
-  L_Message->SetCaption(FOffer->EventCreator()->ReactionToResponse(offered, AAccepted));
-  diplomacy::PlayVoice(FOffer->EventCreator()->ReactionToResponseVoice(offered, AAccepted));
   SetAnswerButtons(false);
+  const TDiplomacyStatus offered = FOffer->TypeDiplomacyOffer();
+  TFractionData& creator = *FOffer->EventCreator();
+  TLobbyBase* lobby = FractionLobby();
+  if (!lobby) return;
+  std::string reaction, voice;
+  {
+    TLobbyReadLock lock(*lobby);
+    // The scripted reaction is the computer's: the offer's words stay for a fraction a person plays.
+    if (!lobby->ComputerPlays(creator.FractionIndex())) return;
+    reaction = creator.ReactionToResponse(offered, AAccepted);
+    voice = creator.ReactionToResponseVoice(offered, AAccepted);
+  }
+  ShowSpeaker(creator);
+  L_Message->SetCaption(reaction);
+  diplomacy::PlayVoice(voice);
 }
 
 void TForm_Diplomacy::BTN_AcceptClick(TObject*) {

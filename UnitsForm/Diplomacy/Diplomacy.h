@@ -35,10 +35,15 @@ struct TDiplomacyStatusButtons {
   bool operator==(const TDiplomacyStatusButtons&) const = default;
 };
 TDiplomacyStatusButtons DiplomacyStatusButtons(TDiplomacyStatus AStatus);
-// Whether ACreator made an offer to AOther in its present turn: the history searched backwards
-// from its end to the first event of ADay, stopping at ACreator's start of the turn.
-bool DiplomacyOfferMadeThisTurn(TGameHistoryLog& AHistory, std::int32_t ADay, const TFractionData* ACreator,
-                                const TFractionData* AOther);
+// What ACreator sent AOther in its present turn that waits for AOther's answer.
+struct TDiplomacySent {
+  bool Offer = false;                 // an offer (one a turn)
+  std::vector<std::int32_t> Requests;  // the amounts of money asked for, the latest first
+};
+// The history searched backwards from its end to the first event of ADay, stopping at
+// ACreator's start of the turn.
+TDiplomacySent DiplomacySentThisTurn(TGameHistoryLog& AHistory, std::int32_t ADay, const TFractionData* ACreator,
+                                     const TFractionData* AOther);
 // The entries of AStatuses the active player may see: all of them for the own array
 // (AUnrestricted), otherwise only the entry on AActiveFraction under fog of war.
 std::vector<TFractionDiplomacyStatus> VisibleDiplomacyStatuses(const std::vector<TFractionDiplomacyStatus>& AStatuses,
@@ -118,15 +123,19 @@ private:
   void FillSide(TSide ASide, const TFractionData& AFraction);
   void LoadStatuses(const std::vector<TFractionDiplomacyStatus>& AStatuses, bool AUnrestricted, TSide ASide);
   void ChangeInterfaceForDiplomacyForm(const TFractionData& AOther, TDiplomacyStatus AStatus);
+  // The actions for the status with AOther as it stands, after an action the history holds.
+  void ShowActionsNow(const TFractionData& AOther);
   // Offers AOffered to the other fraction.
   void Offer(TDiplomacyStatus AOffered);
-  // Declares war (AResult dsWar) or breaks the alliance (dsNeutral) with the other fraction.
+  // Declares war (AResult dsWar) or breaks the alliance (dsNeutral) with the other fraction; the
+  // other's reaction shows when the computer plays it.
   void Downgrade(TDiplomacyStatus AResult);
   // The fraction whose index the Tag of L_Group_Other holds.
   TFractionData* OtherFraction() const;
   // Accept and Reject shown (AAnswer) or Back alone.
   void SetAnswerButtons(bool AAnswer);
-  // The offer's creator's reaction to the answer AAccepted, with its voice.
+  // Back alone, and the offer's creator's reaction to the answer AAccepted, with its voice, when
+  // the computer plays the creator.
   void ShowOfferOutcome(bool AAccepted);
   // The caption over a shown event's words names AFraction, whose words they are.
   void ShowSpeaker(const TFractionData& AFraction);

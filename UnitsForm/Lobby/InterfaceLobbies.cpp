@@ -151,6 +151,15 @@ void TLobbyIPClientInterface::PrepareToClose() {
 void TLobbyIPClientInterface::UIDisconnectedInGame() {
   TLobbyIPClient::UIDisconnectedInGame();
   UIStopTimers();
+  if (!ServerLeave()) return;
+  // The host left: the game is over for everyone. Once the player has read so (the box's
+  // Continue), he is back in the main menu rather than on a world where no turn comes again.
+  const std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
+  fMain->AfterErrorClosed([self] {
+    const std::shared_ptr<TLobbyIPClientInterface*> alive = self.lock();
+    if (!alive || TGameEngine::Lobby() != *alive || TGameEngine::GameClosing()) return;
+    TGameEngine::StopGame(nullptr);
+  });
 }
 
 void TLobbyIPClientInterface::UIStartTimers() {

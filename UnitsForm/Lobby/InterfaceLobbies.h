@@ -47,6 +47,8 @@ public:
   void DoClosing() override;
   void AfterGameBegin() override;
   void PrepareToClose() override;
+  // Main thread: the host is lost in the game; one that said it leaves ends the game once the
+  // player has closed the box that says so.
   void UIDisconnectedInGame() override;
   // Main thread: the game came back after a rejoin; the waiting window closes, timers run.
   void UIStartTimers() override;

@@ -279,7 +279,8 @@ class TForm_World : public TCGFrame {
   void HideProvinceHint();
   void EnableProvinceHint();
   void tHintTimerTimer();
-  // The tooltip of a button or icon (bound to their mouse entering and leaving).
+  // The tooltip of a button or icon (bound to their mouse entering and leaving), clear of what
+  // the button opened.
   void ShowHintMouseEnter(TObject* Sender);
   void ShowHintMouseLeave(TObject* Sender);
   void HintPanelMouseEnter(TObject* Sender);
@@ -389,6 +390,10 @@ class TForm_World : public TCGFrame {
   // the top in its designed order.
   void LayoutLeftButtons();
   void LayoutFilterButtons();
+  // Where AControl stands in the frame.
+  TRect InFrame(const TControl& AControl) const;
+  // What AButton opened beside itself and shows now (the log, for its button); empty for none.
+  TRect OpenedBy(const TControl& AButton) const;
 
   // Subscribes the frame to (or unsubscribes it from) the lists of ALobby and AGame.
   void ObserveGame(TLobbyBase& ALobby, TGameData& AGame, bool ASubscribe);
@@ -464,6 +469,8 @@ class TForm_World : public TCGFrame {
   bool FGameEndReplayed = false;
   // A replay step runs (its pop-ups run loops of their own, in which the timer ticks).
   bool FInReplay = false;
+  // The control whose tooltip shows; null for none.
+  TControl* FTooltipOf = nullptr;
   // The replay waits for the hot seat's start-of-turn window to close.
   bool FReplayHeld = false;
   // Map input.

@@ -188,8 +188,18 @@ void TForm_World::tHintTimerTimer() {
 
 // ---- tooltips ----
 
+TRect TForm_World::InFrame(const TControl& AControl) const {
+  return TRect(ScreenToClient(AControl.ClientToScreen({0, 0})), AControl.Width(), AControl.Height());
+}
+
+TRect TForm_World::OpenedBy(const TControl& AButton) const {
+  if (&AButton == MBTN_Log && clGameLog->Visible()) return InFrame(*clGameLog);
+  return {};
+}
+
 void TForm_World::ShowHintMouseEnter(TObject* Sender) {
   auto* control = dynamic_cast<TControl*>(Sender);
+  FTooltipOf = nullptr;
   if (!control || control->Hint().empty()) {
     HintDefaultPanel->SetVisible(false);
     return;
@@ -199,17 +209,23 @@ void TForm_World::ShowHintMouseEnter(TObject* Sender) {
   L_SimpleHint->SetLeft(WorldHints::kTooltipPadding);
   const std::int32_t width = L_SimpleHint->Width() + 2 * WorldHints::kTooltipPadding;
   const std::int32_t height = L_SimpleHint->Height() + WorldHints::kTooltipPadding;
-  const TPoint corner = ScreenToClient(control->ClientToScreen({0, 0}));
-  const TRect anchor(corner, control->Width(), control->Height());
-  const TPoint at = PlaceHint(anchor, {width, height}, WorldHints::ShownArea(*this), WorldHints::kTooltipGap);
+  const TPoint at = PlaceHint(InFrame(*control), {width, height}, WorldHints::ShownArea(*this),
+                              WorldHints::kTooltipGap, OpenedBy(*control));
   HintDefaultPanel->SetBounds(at.X, at.Y, width, height);
   HintDefaultPanel->SetVisible(true);
   HintDefaultPanel->BringToFront();
+  FTooltipOf = control;
 }
 
-void TForm_World::ShowHintMouseLeave(TObject*) { HintDefaultPanel->SetVisible(false); }
+void TForm_World::ShowHintMouseLeave(TObject*) {
+  HintDefaultPanel->SetVisible(false);
+  FTooltipOf = nullptr;
+}
 
-void TForm_World::HintPanelMouseEnter(TObject*) { HintDefaultPanel->SetVisible(false); }
+void TForm_World::HintPanelMouseEnter(TObject*) {
+  HintDefaultPanel->SetVisible(false);
+  FTooltipOf = nullptr;
+}
 
 // ---- pictures and texts of a new game ----
 

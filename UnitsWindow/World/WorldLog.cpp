@@ -84,6 +84,8 @@ void TForm_World::GameLog(bool AShow) {
   const char* picture = AShow ? "GameLogForClose" : "GameLogForOpen";
   MBTN_Log->SetDefaultPicture(GetImgForBTNEngine(false, picture).Get());
   MBTN_Log->SetHoverPicture(GetImgForBTNEngine(true, picture).Get());
+  // The log opened or closed under the button's tooltip: the tooltip moves clear of it, or back.
+  if (FTooltipOf == MBTN_Log && HintDefaultPanel->Visible()) ShowHintMouseEnter(MBTN_Log);
 }
 
 void TForm_World::clGameLogDrawCell(std::int32_t ARow, TColor& AColour) {

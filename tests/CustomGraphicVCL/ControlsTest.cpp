@@ -296,6 +296,13 @@ TEST(HintPlacement, AHintBesideItsPlaceStaysThereWhereItFits) {
   EXPECT_EQ(PlaceHint(TRect(40, 560, 90, 590), {120, 28}, area, 4), TPoint(40, 532)) << "over the control";
   // A hint larger than its area stands at the area's top-left.
   EXPECT_EQ(KeepInside({10, 10}, {2000, 900}, area), TPoint(0, 0));
+  // What the control opened beside it (a log right of a bottom button, a list under a top one)
+  // stays clear: the hint stands above or below the two.
+  EXPECT_EQ(PlaceHint(TRect(20, 530, 70, 580), {120, 28}, area, 4, TRect(80, 400, 940, 585)), TPoint(20, 372))
+      << "over the control and what it opened";
+  EXPECT_EQ(PlaceHint(TRect(40, 30, 90, 80), {120, 28}, area, 4, TRect(40, 80, 300, 200)), TPoint(40, 204))
+      << "under the control and what it opened";
+  EXPECT_EQ(PlaceHint(TRect(40, 30, 90, 80), {120, 28}, area, 4, TRect()), TPoint(40, 84)) << "nothing opened";
 }
 
 }  // namespace

@@ -86,6 +86,26 @@ TEST_F(ErrorBoxTest, TheBoxButtonClosesItAndASecondErrorExtendsItsText) {
   EXPECT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
 }
 
+// What waits for the box runs once the player has closed it, after the close, each thing once;
+// with no box shown it runs at the next pass.
+TEST_F(ErrorBoxTest, WhatWaitsForTheBoxRunsOnceItIsClosed) {
+  std::vector<std::string> ran;
+  TGlobal::ShowErrorMessage("The host has left");
+  fMain->AfterErrorClosed([&] { ran.push_back(fMain->ErrorVisible() ? "under the box" : "after the box"); });
+  Pump(3);
+  EXPECT_TRUE(ran.empty()) << "the box still shows";
+  PostClick(*fErrorMsg->BTN_Next);
+  Pump(3);
+  EXPECT_EQ(ran, std::vector<std::string>{"after the box"});
+  fMain->AfterErrorClosed([&] { ran.push_back("no box"); });
+  EXPECT_EQ(ran.size(), 1u) << "not inside the call";
+  Pump();
+  TGlobal::ShowErrorMessage("Another");
+  PostClick(*fErrorMsg->BTN_Next);
+  Pump(3);
+  EXPECT_EQ(ran, (std::vector<std::string>{"after the box", "no box"})) << "each ran once";
+}
+
 TEST_F(ErrorBoxTest, DuringAWaitTheBoxStaysOnTopAndTheWaitPutsItsPanelsBack) {
   TEvent done;
   AtNextPass([&] {

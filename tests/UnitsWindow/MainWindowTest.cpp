@@ -219,6 +219,31 @@ INSTANTIATE_TEST_SUITE_P(
                     TWindowSizeCase{"AnUnknownDisplay", 2, {1500, 800}, {0, 0}, {1500, 800}}),
     [](const testing::TestParamInfo<TWindowSizeCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+// A 1024x600 display whose panel takes its bottom rows, and a window manager whose title bar is
+// known only once the window shows, as on X: the framed window starts as large as the work area
+// holds with its frame, and whole inside it (the scaled layout needs 1024x560 of it).
+TEST_F(MainWindowTest, AFramedWindowsFirstSizeFitsTheWorkAreaWithItsFrame) {
+  TEngineSettings::WriteEngineSettings("Main", "LastWidth", 1280);
+  TEngineSettings::WriteEngineSettings("Main", "LastHeight", 700);
+  CreateScreens();
+  Window().Display = {1024, 600};
+  Window().Work = TRect(0, 0, 1024, 590);
+  Window().Frame = TRect(0, 20, 0, 0);
+  IMainWindowStartup& startup = *TProgramScreens::MainWindow();
+  startup.InterfaceScaling();
+  startup.LoadingWorldFormSize();
+  fMain->FormShow();
+  Pump();
+  const TSize size = Window().Size;
+  const TRect framed(Window().Position.X, Window().Position.Y - 20, Window().Position.X + size.cx,
+                     Window().Position.Y + size.cy);
+  EXPECT_EQ(framed, Window().Work) << "inside the work area, and as large as it holds: " << framed.Left << ","
+                                   << framed.Top << " " << framed.Right << "," << framed.Bottom;
+  EXPECT_EQ(TSize(fMain->cgsMainScene->Width(), fMain->cgsMainScene->Height()), size) << "the scene is the window";
+  EXPECT_TRUE(Window().Bordered);
+  EXPECT_FALSE(Window().IsMaximized);
+}
+
 TEST_F(MainWindowTest, FullScreenNobodyGrantsBecomesAFramelessWindowOverTheDisplay) {
   TEngineSettings::WriteEngineSettings("Main", "Video", 1);
   CreateScreens();

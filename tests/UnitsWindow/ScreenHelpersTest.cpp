@@ -278,7 +278,7 @@ TEST_F(WindowModeTest, TheVideoSettingChoosesTheWindowModeAndAModeTheDisplayRefu
     TFakeWindow& window = Window();
     window.IsMaximized = window.IsFullScreen = false;
     window.Bordered = true;
-    window.Centerings = 0;
+    window.Position = {-1, -1};
     window.RefuseFullScreen = c.Refuse;
     errors.clear();
     fMain->cgsMainScene->SetBounds(0, 0, 1280, 700);
@@ -291,7 +291,9 @@ TEST_F(WindowModeTest, TheVideoSettingChoosesTheWindowModeAndAModeTheDisplayRefu
     EXPECT_EQ(window.Bordered, c.Bordered);
     EXPECT_EQ(window.IsMaximized, c.WindowMaximized);
     EXPECT_EQ(window.Size, c.Client);
-    EXPECT_EQ(window.Centerings, c.Client.cx == 1400 ? 1 : 0);
+    // A window at the last size stands in the middle of the display's work area (its whole
+    // 1920x1080 here); a maximized one or the whole display is placed by the system.
+    EXPECT_EQ(window.Position, c.Client.cx == 1400 ? TPoint(260, 140) : TPoint(-1, -1));
     EXPECT_EQ(GetVideoSettingsInt(), c.VideoAfter);
     EXPECT_EQ(errors, c.Said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Said});
   }

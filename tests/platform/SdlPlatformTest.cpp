@@ -276,6 +276,20 @@ TEST(SdlPlatformDisplay, ABoxOnTheOffscreenDriverIsSkippedAndTheWindowKnowsItsDi
   window->SetBordered(true);
   window->CenterOnDisplay();
   EXPECT_FALSE(window->FullScreen());
+  // The work area lies on the display; the driver keeps no frame; a window moved stands there.
+  const TRect work = window->WorkArea();
+  EXPECT_FALSE(work.IsEmpty());
+  EXPECT_LE(work.Width(), window->DisplaySize().cx);
+  EXPECT_LE(work.Height(), window->DisplaySize().cy);
+  EXPECT_EQ(window->FrameExtents(), TRect());
+  window->MoveTo({work.Left + 30, work.Top + 20});
+  SDL_Window* sdl = nullptr;
+  for (std::uint32_t id = 1; id < 1000 && !sdl; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "display test") sdl = w;
+  ASSERT_NE(sdl, nullptr);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  EXPECT_EQ(TPoint(x, y), TPoint(work.Left + 30, work.Top + 20));
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
   }
   EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"money", "50"}}));
   EXPECT_TRUE(Form_AtackEnd->L_Supplies->Visible());
+  EXPECT_TRUE(Form_AtackEnd->L_Text1->Visible()) << "the heading over what the attack spent";
   EXPECT_EQ(Value(Form_AtackEnd->L_Supplies), 9);
   EXPECT_EQ(Value(Form_AtackEnd->L_Medic), 2);
   EXPECT_EQ(Form_AtackEnd->L_Status->Caption(), Text("[Form_AtackEnd].FT_3"));
@@ -145,8 +146,10 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
     GetDataForAtackEndForm(Won(), false, nullptr, Fraction("drifters"), Player());
   }
   EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"supplies", "4"}})) << "the old icons went";
+  // No heading stands over nothing: "Spent in the battle" went with the figures it heads.
   for (const TCGControl* control : std::initializer_list<const TCGControl*>{
-           Form_AtackEnd->L_Supplies, Form_AtackEnd->L_Medic, Form_AtackEnd->Resource_Supplies, Form_AtackEnd->L_Text2})
+           Form_AtackEnd->L_Supplies, Form_AtackEnd->L_Medic, Form_AtackEnd->Resource_Supplies, Form_AtackEnd->L_Text2,
+           Form_AtackEnd->L_Text1})
     EXPECT_FALSE(control->Visible()) << control->Name();
 }
 

@@ -7,12 +7,19 @@
 #include <atomic>
 #include <vector>
 
+#include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGLabels.h"
+#include "CustomGraphicVCL/CGLists.h"
+#include "FileManagerUtils/EngineSettings.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
+#include "SharedGame/ScenarioConstants.h"
 #include "UnitsForm/Diplomacy/Diplomacy.h"
+#include "UnitsForm/Diplomacy/DiplomacyMoney.h"
 #include "UnitsForm/Diplomacy/DiplomacyShown.h"
+#include "UnitsForm/Zone/ZoneLinks.h"
+#include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
@@ -22,8 +29,10 @@
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
+#include "platform/Input.h"
 #include "platform/Timers.h"
 #include "services/Global.h"
+#include "tests/UnitsForm/ShownTexts.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
 
 namespace DiplomacyReplayTest {
@@ -211,6 +220,215 @@ TEST_F(DiplomacyReplayTest, AnOfferAndAMoneyRequestReachTheOtherHotSeatPlayerOnT
   }
   EXPECT_FALSE(offer->Reply()->IsApply());
   EXPECT_FALSE(request->Reply()->IsApply());
+}
+
+// Declaring war in hot seat: the computer's fraction answers with its scripted words; the fraction
+// a person at the same machine plays says nothing, nobody having spoken for him.
+TEST_F(DiplomacyReplayTest, DeclaringWarShowsTheScriptedAnswerOfAComputersFractionOnly) {
+  BeginGame("vurnbasin", {0, 1});
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameData& game = TGameEngine::RunningGame();
+  struct TCase {
+    std::int32_t Fraction;
+    bool Answers;
+  };
+  for (const TCase& c : {TCase{1, false}, TCase{2, true}}) {
+    TFractionData& player = *game.GetFractionData(0);
+    TFractionData& other = *game.GetFractionData(c.Fraction);
+    SCOPED_TRACE(other.Identificator());
+    std::int32_t zone = 0;
+    std::string reaction;
+    {
+      TLobbyWriteLock lock(*TGameEngine::Lobby(), "test");
+      player.SetResources(TFractionResources::frCommands, 10);
+      player.SetDiplomaticStatus(other, TDiplomacyStatus::dsNeutral);
+      for (std::int32_t z = 1; z <= game.ZonesCount() && zone == 0; ++z)
+        if (game.GetZoneData(z)->Owner() == &other) zone = z;
+      reaction = other.ReactionToUnilateralAction(TDiplomacyStatus::dsWar);
+    }
+    ASSERT_NE(zone, 0);
+    ASSERT_FALSE(reaction.empty());
+    bool declared = false;
+    std::string drawn, message;
+    bool panelShown = true;
+    EveryPass([&, done = false]() mutable {
+      if (done || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      if (!declared) {
+        declared = true;
+        PostClick(*Form_Diplomacy->BTN_Send_War);
+        return true;
+      }
+      done = true;
+      for (const std::string& text : DrawFrame()) drawn += text + " ";
+      message = Form_Diplomacy->L_Message->Caption();
+      panelShown = Form_Diplomacy->cgpMessage->Visible();
+      Form_Diplomacy->BTN_BackClick(nullptr);
+      return true;
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    {
+      TLobbyReadLock lock(*TGameEngine::Lobby());
+      ASSERT_EQ(player.GetDiplomaticStatus(other), TDiplomacyStatus::dsWar) << "war was declared";
+    }
+    EXPECT_EQ(drawn.find(reaction) != std::string::npos, c.Answers) << drawn;
+    EXPECT_EQ(message, c.Answers ? reaction : std::string());
+    EXPECT_EQ(panelShown, c.Answers) << "the words' panel";
+    EXPECT_EQ(drawn.find(GetTextFromFile("[Form_Diplomacy].Text4")) != std::string::npos, c.Answers)
+        << "the caption of their words";
+  }
+}
+
+// An offer accepted in hot seat: the computer's fraction that made it reacts with its scripted
+// words; the fraction a person plays does not, and its offer's own words stay.
+TEST_F(DiplomacyReplayTest, AcceptingAnOfferShowsTheScriptedReactionOfAComputersFractionOnly) {
+  TLocalGameLobby& lobby = BeginGame("vurnbasin", {0, 1});
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameData& game = TGameEngine::RunningGame();
+  struct TCase {
+    std::int32_t Fraction;
+    bool Reacts;
+  };
+  for (const TCase& c : {TCase{1, false}, TCase{2, true}}) {
+    TFractionData& player = *game.GetFractionData(0);
+    TFractionData& other = *game.GetFractionData(c.Fraction);
+    SCOPED_TRACE(other.Identificator());
+    std::string reaction, words;
+    {
+      TLobbyWriteLock lock(lobby, "test");
+      other.SetResources(TFractionResources::frCommands, 10);
+      player.SetDiplomaticStatus(other, TDiplomacyStatus::dsNeutral);
+      reaction = other.ReactionToResponse(TDiplomacyStatus::dsAlly, true);
+      words = other.Info().DiplomaticAction(*other.Ideology(), TDiplomacyStatus::dsAlly);
+    }
+    ASSERT_FALSE(reaction.empty());
+    auto made = GetEventFactory().CreateEvent<TDiplomacyOfferBase>();
+    made->SetTypeDiplomacyOffer(TDiplomacyStatus::dsAlly);
+    made->SetEventCreator(&other);
+    made->SetOtherFraction(&player);
+    ASSERT_TRUE(lobby.AddAndProcessEvent(std::move(made), true));
+    TGameHistoryLog& history = *TGameEngine::Events();
+    auto* offer = dynamic_cast<TDiplomacyOffer*>(history.GetEvent(history.GetCount() - 1));
+    ASSERT_NE(offer, nullptr);
+    std::string drawn, message;
+    EveryPass([&, step = 0]() mutable {
+      if (step == 2 || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      if (step++ == 0) {
+        PostClick(*Form_Diplomacy->BTN_Accept);
+        return true;
+      }
+      for (const std::string& text : DrawFrame()) drawn += text + " ";
+      message = Form_Diplomacy->L_Message->Caption();
+      Form_Diplomacy->BTN_BackClick(nullptr);
+      return true;
+    });
+    offer->AutoPlay();
+    ASSERT_TRUE(offer->Reply() && offer->Reply()->IsApply()) << "accepted";
+    EXPECT_EQ(drawn.find(reaction) != std::string::npos, c.Reacts) << drawn;
+    EXPECT_EQ(message, c.Reacts ? reaction : words);
+  }
+}
+
+// Money asked of an ally says that it went out, there and whenever the screen opens again in the
+// turn; a second ask is taken too and said so. On the next turn each answer shows in a window of
+// its own that names the request it answers, as the log has a row for each.
+TEST_F(DiplomacyReplayTest, EachAskForMoneySaysItWentOutAndEachAnswerShowsAsItsOwn) {
+  TLocalGameLobby& lobby = BeginGame("ferrocove", {0}, true);
+  DismissWindows();
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameData& game = TGameEngine::RunningGame();
+  TFractionData& player = *game.GetFractionData(0);
+  TFractionData& ally = *game.GetFractionByName("drifters");
+  std::int32_t zone = 0;
+  {
+    TLobbyWriteLock lock(lobby, "test");
+    player.SetResources(TFractionResources::frCommands, 10);
+    player.SetDiplomaticStatus(ally, TDiplomacyStatus::dsAlly);
+    for (std::int32_t z = 1; z <= game.ZonesCount() && zone == 0; ++z)
+      if (game.GetZoneData(z)->Owner() == &ally) zone = z;
+  }
+  ASSERT_NE(zone, 0);
+  const auto drawn = [] {
+    std::string texts;
+    for (const std::string& text : DrawFrame()) texts += text + " ";
+    return texts;
+  };
+  // What the ally's diplomacy draws once AAmount is asked there, and once it is opened again.
+  const auto ask = [&](const std::string& AAmount) {
+    std::string asked, again;
+    EveryPass([&, step = 0]() mutable {
+      if (step == 0 && fMain->CurrentDialogIs(Form_Diplomacy)) {
+        step = 1;
+        PostClick(*Form_Diplomacy->BTN_Request_Money);
+        return true;
+      }
+      if (step == 1 && fMain->CurrentDialogIs(Window_DiplomacyMoney)) {
+        step = 2;
+        FPlatform.Type(Window(), AAmount);
+        PostKey(VK_RETURN);
+        return true;
+      }
+      if (step != 2 || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      step = 3;
+      asked = drawn();
+      PostClick(*Form_Diplomacy->BTN_Back);
+      return true;
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    EveryPass([&, done = false]() mutable {
+      if (done || !fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+      done = true;
+      again = drawn();
+      PostClick(*Form_Diplomacy->BTN_Back);
+      return true;
+    });
+    ZoneMenuOpener(TZoneMenuOpener::zmoDiplomacy)(zone);
+    return std::pair{asked, again};
+  };
+  const std::string askButton = GetTextFromFile("[Buttons].BTN_Request_Money.Text");
+  const auto [asked, again] = ask("50");
+  for (const std::string& shown : {asked, again}) {
+    EXPECT_NE(shown.find(KeyWith("[Form_Diplomacy].RequestSent", {50})), std::string::npos) << shown;
+    EXPECT_NE(shown.find(askButton), std::string::npos) << "money may be asked for again";
+  }
+  const auto [askedTwice, againTwice] = ask("30");
+  for (const std::string& shown : {askedTwice, againTwice})
+    EXPECT_NE(shown.find(KeyWith("[Form_Diplomacy].RequestsSent", {2, 80})), std::string::npos) << shown;
+  {
+    TLobbyReadLock lock(lobby);
+    EXPECT_EQ(player.GetResources(TFractionResources::frCommands), 10 - 2 * Constants().DiplomacyActionCost());
+  }
+
+  // The ally answers in its turn; the player's next turn shows the answers.
+  std::vector<std::string> answers;
+  EveryPass([&, closing = false]() mutable {
+    if (closing) {
+      closing = false;  // the click closes the window at this pass
+      return true;
+    }
+    if (!fMain->CurrentDialogIs(Form_Diplomacy)) return false;
+    answers.push_back(drawn());
+    closing = true;
+    PostClick(*Form_Diplomacy->BTN_Back);
+    return true;
+  });
+  PostClick(*Form_World->MBTN_Step);
+  ASSERT_TRUE(PumpUntil([&] {
+    TLobbyReadLock lock(lobby);
+    return game.CurrentStep() == 2;
+  }));
+  ASSERT_TRUE(WaitForPlayersTurn());
+  TGameHistoryLog& history = *TGameEngine::Events();
+  ASSERT_TRUE(PumpUntil([&] { return !history.UseAutoPlay() && history.State() == TSyncThreadState::stsDefault; }));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_NE(answers[0].find(KeyWith("[Form_Diplomacy].RequestAnswered", {50})), std::string::npos) << answers[0];
+  EXPECT_NE(answers[1].find(KeyWith("[Form_Diplomacy].RequestAnswered", {30})), std::string::npos) << answers[1];
+  std::int32_t rows = 0;
+  for (const char* key : {"[Window_DiplomacyMoney].LT_3", "[Window_DiplomacyMoney].LT_4"})
+    for (std::int32_t r = 0; r < Form_World->clGameLog->RowCount(); ++r)
+      rows += Form_World->clGameLog->GetCells(0, r).find(KeyWith(key, {FractionName(&player)})) != std::string::npos;
+  EXPECT_EQ(rows, 2) << "a row for each answer";
 }
 
 // The game stopped (the main window closed) while the replay shows the offer to its addressee,

@@ -3,7 +3,8 @@
 // address of this machine that cannot be written is reported, and the client's waiting window
 // stands until the host answers however fast the socket connects, closes for the lobby without
 // a word and for the player's cancel by giving up, and gives way to the box that says a silent
-// host did not answer.
+// host did not answer. A host that leaves the running game says so, and the box's Continue leads
+// to the main menu.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,13 +23,20 @@
 #include "core/Threads.h"
 #include "FileManagerUtils/EngineSettings.h"
 #include "FileManagerUtils/IniCache.h"
+#include "SharedGame/GameData.h"
 #include "UnitsForm/Lobby/InterfaceLobbies.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
+#include "UnitsWindow/World/WorldForm.h"
+#include "core/MemoryResource.h"
+#include "core/Streams.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
 #include "network/NetworkLobby.h"
 #include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 #include "tests/UnitsForm/ScriptedHostFixture.h"
+#include "tests/UnitsWindow/World/WorldFixture.h"
 #include "tests/network/FakePeer.h"
 
 namespace {
@@ -549,6 +557,76 @@ TEST_F(ClientInGameScreenTest, ALinkWithdrawnForTheReconnectionIsAskedAboutOnceT
     StopGame();
     ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MainMenu); }));
   }
+}
+
+// A client in a running game: the fake host sends the state of a new hot-seat game of ferrocove
+// (the host's player to move, the client's fraction 1), as a host does.
+class ClientGameScreenTest : public TWorldTest {
+protected:
+  ClientGameScreenTest() : TWorldTest("[Stats]\r\nTutorialPassed=True\r\n") {}
+
+  // The state of a new game as the host sends it, made by beginning the game here (the world
+  // shows it meanwhile) and leaving it again for the main menu; ACurrent the fraction to move.
+  std::vector<std::uint8_t> HostState(std::int32_t& ACurrent) {
+    TLocalGameLobby& lobby = BeginGame("ferrocove", {0, 1});
+    std::vector<std::uint8_t> state;
+    {
+      TLobbyReadLock lock(lobby);
+      ACurrent = TGameEngine::Game()->CurrentFraction();
+      state = PackRunningGame(lobby.RandomSeed(), {TGameEngine::Events()->LastEventId(), {}});
+    }
+    StopGame();
+    return state;
+  }
+};
+
+// The host leaves the running game: "The host has left the game." shows, and its Continue leads
+// to the main menu; the client stayed on the dead game's world, waiting for a turn that never came.
+TEST_F(ClientGameScreenTest, TheHostsLeaveInTheGameEndsItAndItsContinueLeadsToTheMainMenu) {
+  std::int32_t current = -1;
+  const std::vector<std::uint8_t> state = HostState(current);
+  ASSERT_TRUE(fMain->CurrentDialogIs(Form_MainMenu));
+  PostClick(*Form_MainMenu->BTN_MultiPlay);
+  ASSERT_TRUE(PumpUntil(
+      [] { return fMain->CurrentDialogIs(Form_MultiPlayerType) && Form_MultiPlayerType->BTN_LocalHost->Enabled(); }));
+  TFakePeer host;
+  host.Listen();
+  Form_MultiPlayerType->eHostAddress->SetText("127.0.0.1:" + std::to_string(host.ListenPort()));
+  PostClick(*Form_MultiPlayerType->BTN_LocalClient);
+  Pump();
+  ASSERT_NE(TGameEngine::Lobby(), nullptr) << "the join made no lobby";
+  ASSERT_TRUE(host.Accept());
+  ASSERT_TRUE(host.WaitFor(LOBBY_Connected).has_value());
+  host.SendRecord(LOBBY_Info, FerrocoveHostInfo());
+  // The scenario's events as the game was made with them: the state names its story events.
+  TLobbySettings settings;
+  settings.EnableStoryEvents = true;
+  settings.EnableRandomEvents = true;
+  host.SendRecord(LOBBY_ChangeSettings, settings);
+  TLobbyPlayersChanged players;
+  players.MaxPlayersCount = 2;
+  players.Data = {{0, 0, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                  {42, 1, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Joiner"}};
+  host.SendRecord(LOBBY_PlayersChanged, players);
+  host.Send(LOBBY_GameBegin);
+  host.Send(LOBBY_SaveData, state);
+  ASSERT_TRUE(PumpUntil([current] {
+    TLobbyBase* lobby = TGameEngine::Lobby();
+    if (!lobby || TGameEngine::GameLoading() || !lobby->IsGameStarted() || fMain->GameFrame() != Form_World ||
+        !Form_World->Visible())
+      return false;
+    TLobbyReadLock lock(*lobby);
+    return TGameEngine::Game()->CurrentFraction() == current;
+  })) << "the client's game did not come";
+
+  host.Send(LOBBY_Leave);
+  host.Close();
+  ASSERT_TRUE(PumpUntil([] { return fMain->ErrorVisible(); }));
+  EXPECT_EQ(fErrorMsg->L_Text->Caption(), GetTextFromFile("[Window_ErrorMsg].Multiplayer_ServerLeave"));
+  PostClick(*fErrorMsg->BTN_Next);
+  EXPECT_TRUE(PumpUntil([] { return !TGameEngine::Lobby() && fMain->CurrentDialogIs(Form_MainMenu); }))
+      << "Continue left the player on the dead game";
+  EXPECT_FALSE(fMain->ErrorVisible());
 }
 
 }  // namespace

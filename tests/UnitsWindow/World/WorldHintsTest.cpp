@@ -208,6 +208,43 @@ TEST_F(WorldHintsTest, TooltipsFollowTheMouseAndStayOnTheScene) {
   EXPECT_FALSE(tip.Visible());
 }
 
+// The log's button opens the log beside it: its tooltip stands clear of the open log, whether
+// the log opens under the resting mouse or the mouse comes to the button of an open log, and
+// right above the button again once the log is closed.
+TEST_F(WorldHintsTest, TheLogButtonsTooltipStandsClearOfTheOpenLog) {
+  BeginGame("ferrocove", {0});
+  ASSERT_TRUE(WaitForPlayersTurn());
+  const TCGPanel& tip = *Form_World->HintDefaultPanel;
+  const TCGStringGrid& log = *Form_World->clGameLog;
+  const TRect button = Form_World->MBTN_Log->GetClientRectWithOffset();
+  const auto hover = [this](const TControl& AControl) {
+    const TRect r = dynamic_cast<const TCGControl&>(AControl).GetClientRectWithOffset();
+    FPlatform.MouseMove(Window(), {r.Left + r.Width() / 2, r.Top + r.Height() / 2});
+    Pump();
+  };
+  const auto clear = [&] {
+    const TRect t = tip.GetClientRectWithOffset(), l = log.GetClientRectWithOffset();
+    return t.Right <= l.Left || l.Right <= t.Left || t.Bottom <= l.Top || l.Bottom <= t.Top;
+  };
+  hover(*Form_World->MBTN_Log);
+  ASSERT_TRUE(tip.Visible());
+  ASSERT_FALSE(log.Visible());
+  EXPECT_EQ(tip.GetClientRectWithOffset().Bottom, button.Top) << "right above the button";
+  PostClick(*Form_World->MBTN_Log);
+  Pump();
+  ASSERT_TRUE(log.Visible()) << "the button opened the log";
+  ASSERT_TRUE(tip.Visible());
+  EXPECT_TRUE(clear()) << "the log opened under the tooltip";
+  hover(*Form_World->oglWorldMap);
+  hover(*Form_World->MBTN_Log);
+  ASSERT_TRUE(tip.Visible());
+  EXPECT_TRUE(clear()) << "the tooltip came over the open log";
+  PostClick(*Form_World->MBTN_Log);
+  Pump();
+  ASSERT_FALSE(log.Visible());
+  EXPECT_EQ(tip.GetClientRectWithOffset().Bottom, button.Top) << "back above the button";
+}
+
 TEST_F(WorldHintsTest, AScreenOpenedOverTheWorldTakesItsTooltipAndZoneHintAway) {
   BeginGame("ferrocove", {0});
   ASSERT_TRUE(WaitForPlayersTurn());
