@@ -7,7 +7,7 @@ out-of-step verdict, or digests that differ.
 
 Roads (each as players meet it in play):
   crossing     ferrocove, seed 7, 8 days: client 1 (who votes) is stopped before client 2 joins,
-               client 2 is killed half a second after joining, client 1 goes on a second later,
+               client 2 is killed half a second after the game began, client 1 goes on a second later,
                so its end of turn waits at the host while client 2 is awaited, until the vote
                removes client 2.
   host-turn    ferrocove, seed 102, 4 days: client B is killed just as the host's turn of day 1
@@ -163,18 +163,6 @@ class RoadError(Exception):
     pass
 
 
-def road_crossing(run):
-    host = run.host("ferrocove", 7, 8, 3, ["--kick-on", "1:2"])
-    voter = run.join(1, ["--vote-kick"])
-    voter.signal(signal.SIGSTOP)
-    lost = run.join(2)
-    time.sleep(0.5)
-    lost.signal(signal.SIGKILL)
-    time.sleep(1)
-    voter.signal(signal.SIGCONT)
-    return run.judge([host, voter], {"client-2": None})
-
-
 def wait_host_log(run, pattern, count=1, timeout=120):
     """Waits until the host's log holds COUNT lines matching PATTERN (a regular expression)."""
     log = os.path.join(run.folder, "host", "OpenGL.log")
@@ -187,6 +175,23 @@ def wait_host_log(run, pattern, count=1, timeout=120):
                     return True
         time.sleep(0.002)
     return False
+
+
+def road_crossing(run):
+    host = run.host("ferrocove", 7, 8, 3, ["--kick-on", "1:2"])
+    voter = run.join(1, ["--vote-kick"])
+    # Its fraction's request goes out as it prints that it joined; a stop at once may hold it.
+    time.sleep(0.3)
+    voter.signal(signal.SIGSTOP)
+    lost = run.join(2)
+    # Lost in the game, not in the lobby: the host begins it once every fraction is taken.
+    if not wait_host_log(run, r"BeginGame: Game started"):
+        raise RoadError("the game did not begin")
+    time.sleep(0.5)
+    lost.signal(signal.SIGKILL)
+    time.sleep(1)
+    voter.signal(signal.SIGCONT)
+    return run.judge([host, voter], {"client-2": None})
 
 
 def host_turn(run, day, kick_day):
