@@ -94,32 +94,26 @@ public:
       : FOnWindow(std::move(AOnWindow)) {}
 
   void Pass() {
-    if (FQuiet > 0) {
-      --FQuiet;
-      return;
-    }
+    if (Quiet()) return;
     // Nothing here plays on after the end: the wait fails now rather than at its time limit.
     if (TPilot::DialogIsCurrent("Window_End")())
       throw std::runtime_error("the game ended after " + std::to_string(Turns) + " turns");
     bool acted = false;
-    if (fMain->ErrorVisible()) {
-      Errors.push_back(fErrorMsg->L_Text->Caption());
-      acted = TPilot::PushClick("fErrorMsg.BTN_Next");
-    } else if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
-      // A computer's offer or request: refused; a reply only shown: left.
-      acted = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
-    } else if (const char* window = Shown()) {
-      // A question is answered yes; a computer's attack on the player's zone warns first, then
-      // shows the battle's screens.
-      EventWindows += std::string_view(window) == "Window_Event";
-      Questions += std::string_view(window) == "Window_Dlg";
-      if (FOnWindow) FOnWindow(window);
-      acted = TPilot::PushClick(std::string(window) + ".BTN_Next");
-    } else if (PlayersTurn()) {
+    if (!CloseWhatShows(acted) && PlayersTurn()) {
       ++Turns;
       acted = TPilot::PushClick("Form_World.MBTN_Step");
     }
     if (acted) FQuiet = 5;
+  }
+
+  // A pass that stops at the player's turn: true once nothing shows over it. What the day's news
+  // shows on the way is closed, and heard and counted as in a turn.
+  bool PastTheNews() {
+    if (Quiet()) return false;
+    bool acted = false;
+    if (!CloseWhatShows(acted)) return PlayersTurn();
+    if (acted) FQuiet = 5;
+    return false;
   }
 
   int EventWindows = 0;
@@ -128,6 +122,35 @@ public:
   int Turns = 0;
 
 private:
+  bool Quiet() {
+    if (FQuiet == 0) return false;
+    --FQuiet;
+    return true;
+  }
+
+  // Closes what shows over the game; false when nothing shows. AActed tells whether it clicked.
+  bool CloseWhatShows(bool& AActed) {
+    if (fMain->ErrorVisible()) {
+      Errors.push_back(fErrorMsg->L_Text->Caption());
+      AActed = TPilot::PushClick("fErrorMsg.BTN_Next");
+      return true;
+    }
+    if (TPilot::DialogIsCurrent("Form_Diplomacy")()) {
+      // A computer's offer or request: refused; a reply only shown: left.
+      AActed = TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
+      return true;
+    }
+    const char* window = Shown();
+    if (!window) return false;
+    // A question is answered yes; a computer's attack on the player's zone warns first, then
+    // shows the battle's screens.
+    EventWindows += std::string_view(window) == "Window_Event";
+    Questions += std::string_view(window) == "Window_Dlg";
+    if (FOnWindow) FOnWindow(window);
+    AActed = TPilot::PushClick(std::string(window) + ".BTN_Next");
+    return true;
+  }
+
   // The current window that its button Next closes, if any.
   static const char* Shown() {
     for (const char* window : {"Window_Event", "Window_Dlg", "Window_Msg", "Window_Dialog", "Form_AtackResult",

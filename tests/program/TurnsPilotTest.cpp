@@ -67,7 +67,8 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
       .Click("Form_Scenarios.BTN_Back")
       .WaitFor("the campaigns are current again", TPilot::DialogIsCurrent("Form_Campanings"));
   ChooseTheFirstGame(pilot)
-      .WaitFor("the first turn begins, its news closed", PlayersTurnPastTheNews())
+      // The first day's news is the story's opening: the first event window the player meets.
+      .WaitFor("the first turn begins, its news closed", [&] { return player.PastTheNews(); })
       .Do("note the scenario", [&] { scenario = TGameEngine::GetCampaignReadable(); })
       // The pointer on the right border scrolls; on the map it stops.
       .Hover("Form_World.Border_Right")
