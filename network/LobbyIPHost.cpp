@@ -66,6 +66,13 @@ bool ActorLeft(TNetworkLobby& ALobby, const TGameEvent& AEvent) {
   return slot >= 0 && slot < ALobby.ClientInfoCount() && ALobby.ClientStateInfo(slot).FLeft.load();
 }
 
+// The leave of fraction AFraction's player.
+std::unique_ptr<TPlayerDisconnectEvent> LeaveOf(std::int32_t AFraction) {
+  auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
+  event->SetFractionIndex(AFraction);
+  return event;
+}
+
 // Whether a change of one client may be taken now: ALast (its last one, ms) is at least
 // AInterval before ANow, and it becomes ANow.
 bool TakeChangeTurn(std::atomic<std::int64_t>& ALast, std::int64_t ANow, std::int64_t AInterval) {
@@ -1363,9 +1370,7 @@ void TLobbyIPHost::LeaveInTurn(std::int32_t AFraction) {
     FHeldLeaves.push_back(AFraction);
     return;
   }
-  auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
-  event->SetFractionIndex(AFraction);
-  ApplyEventNow(std::move(event));
+  ApplyEventNow(LobbyIPHostCpp::LeaveOf(AFraction));
 }
 
 void TLobbyIPHost::QueueHeldLeaves() {
@@ -1374,11 +1379,7 @@ void TLobbyIPHost::QueueHeldLeaves() {
     std::lock_guard lock(FHeldLeavesLock);
     held.swap(FHeldLeaves);
   }
-  for (const std::int32_t fraction : held) {
-    auto event = GetEventFactory().CreateEvent<TPlayerDisconnectEvent>();
-    event->SetFractionIndex(fraction);
-    AddAndProcessEvent(std::move(event), false);
-  }
+  for (const std::int32_t fraction : held) AddAndProcessEvent(LobbyIPHostCpp::LeaveOf(fraction), false);
 }
 
 bool TLobbyIPHost::EnsureNotPaused() {

@@ -1,7 +1,7 @@
 #pragma once
 // The turn events of a network game: the host's and the client's starts of a fraction's day,
-// the host's and the client's ends of a turn, the client's end of a round (they follow the host, which decides), the end of
-// the game as every machine sees it, and a player who left.
+// the host's and the client's ends of a turn, the client's end of a round (the client's follow
+// the host, which decides), the end of the game as every machine sees it, and a player who left.
 //
 // The lobbies install the variants in InitCustomEvents; the module "uNetwork" registers the two
 // events that only network games make.

@@ -51,14 +51,20 @@ protected:
     if (!FEndStep.empty()) SetKey(Scenario("settings.ini"), "Main", "EndStep", FEndStep);
   }
 
-  void BeginWithTwoPeers() {
+  // A game of the host's slot and two peers that join in this order, with the fractions given
+  // (-2: the slot watches).
+  void BeginWith(std::int32_t AHosts, TFakePeer& AFirst, const char* AFirstName, std::int32_t AFirsts,
+                 TFakePeer& ASecond, const char* ASecondName, std::int32_t ASeconds) {
     MakeHost();
-    ASSERT_TRUE(Join(FWardens, "Wardens"));
-    ASSERT_TRUE(Join(FDrifters, "Drifters"));
-    ASSERT_TRUE(Host().TrySetPlayerFraction(0, -2));
-    ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
-    ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+    ASSERT_TRUE(Join(AFirst, AFirstName));
+    ASSERT_TRUE(Join(ASecond, ASecondName));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(0, AHosts));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(1, AFirsts));
+    ASSERT_TRUE(Host().TrySetPlayerFraction(2, ASeconds));
     BeginHostGame();
+  }
+  void BeginWithTwoPeers() {
+    BeginWith(-2, FWardens, "Wardens", kWardens, FDrifters, "Drifters", kDrifters);
     ASSERT_EQ(Current(), kWardens);
   }
   std::int32_t Current() {
@@ -286,13 +292,7 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest,
 // own event.
 TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHeIsRemoved) {
   TFakePeer ashen;
-  MakeHost();
-  ASSERT_TRUE(Join(FDrifters, "Drifters"));
-  ASSERT_TRUE(Join(ashen, "Ashen"));
-  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kWardens));
-  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kDrifters));
-  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kAshen));
-  BeginHostGame();
+  ASSERT_NO_FATAL_FAILURE(BeginWith(kWardens, FDrifters, "Drifters", kDrifters, ashen, "Ashen", kAshen));
   ASSERT_EQ(Current(), kWardens);
   const std::int32_t before = History().GetCount();
   const std::int64_t last = Host().EventIdGenerator();
@@ -406,13 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
 // slot is the computer's too: once those who stayed are beaten, they lose, rather than watch
 // his fraction to the last day.
 TEST_F(HostTurnsTest, ASlotWhosePlayerLeftCountsAsTheComputersForTheGamesEnd) {
-  MakeHost();
-  ASSERT_TRUE(Join(FWardens, "Wardens"));
-  ASSERT_TRUE(Join(FDrifters, "Drifters"));
-  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kAshen));
-  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
-  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
-  BeginHostGame();
+  ASSERT_NO_FATAL_FAILURE(BeginWith(kAshen, FWardens, "Wardens", kWardens, FDrifters, "Drifters", kDrifters));
   FDrifters.Send(LOBBY_Leave);
   ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(2).FLeft.load(); }));
   NetSettle();
