@@ -144,6 +144,21 @@ bool TGameHistoryLog::IsComputerTurnToday(std::int32_t AFraction) {
   return start && start->ComputerPlays();
 }
 
+bool TGameHistoryLog::IsTurnOpen(std::int32_t AFraction) {
+  const std::int32_t day = GameCurrentDay();
+  TLock lock(*this);
+  if (day < FFirstDay) return false;
+  const auto first = static_cast<std::size_t>(FirstEventOfDayLocked(day));
+  for (std::size_t i = FEvents.size(); i > first; --i) {
+    const TBaseEvent* event = FEvents[i - 1].get();
+    if (const auto* end = dynamic_cast<const TFractionEndRoundEventBase*>(event))
+      if (end->EventCreator() && FractionIndexOf(end->EventCreator()) == AFraction) return false;
+    if (const auto* start = dynamic_cast<const TFractionStartDayBase*>(event))
+      if (start->Fraction() && FractionIndexOf(start->Fraction()) == AFraction) return true;
+  }
+  return false;
+}
+
 void TGameHistoryLog::NextDay(std::int32_t ANewStep) {
   std::int32_t previousDay;
   {

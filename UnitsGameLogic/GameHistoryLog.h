@@ -69,6 +69,9 @@ public:
   bool IsAlreadyPlay(std::int32_t AFraction);
   // Whether AFraction's last start of a turn today gave the turn to the computer.
   bool IsComputerTurnToday(std::int32_t AFraction);
+  // Whether AFraction's turn is open: it started today and has not ended. Between a turn's end
+  // and the next start the fraction is still the current one, its turn over.
+  bool IsTurnOpen(std::int32_t AFraction);
   // The new day ANewStep begins with the event about to be appended; the screen drops the
   // log lines before the previous day.
   void NextDay(std::int32_t ANewStep);

@@ -42,11 +42,13 @@ std::int32_t SlotOfFraction(TLobbyBase& ALobby, std::int32_t AFraction) {
   return -1;
 }
 
-// Under the read lock: a person on another machine plays the fraction that has the turn. His
-// actions are numbered on his machine from the count he has, and may be on their way: an event
-// the host made by itself now would take one of their identifiers. Not so for the host's own
-// player, the computer (a fraction of no slot, or a turn whose start gave it the computer), nor
-// a player who is out (offline: what he sent is in the network queue, and his leave drops it).
+// Under the read lock: a person on another machine plays the turn that is open. His actions
+// are numbered on his machine from the count he has, and may be on their way: an event the host
+// made by itself now would take one of their identifiers. Not so for the host's own player, the
+// computer (a fraction of no slot, or a turn whose start gave it the computer), a turn already
+// ended (its fraction stays the current one until the next start, which the host makes), nor a
+// player who is out: what he sent and the host has not applied waits in the network queue, in
+// order before his leave or dropped at the gate after it.
 bool ClientPersonHasTheTurn(TNetworkLobby& ALobby) {
   const std::int32_t current = TGameEngine::RunningGame().CurrentFraction();
   if (current < 0) return false;
@@ -54,7 +56,9 @@ bool ClientPersonHasTheTurn(TNetworkLobby& ALobby) {
   if (slot < 0 || slot == ALobby.FindIndex(0) || slot >= ALobby.ClientInfoCount()) return false;
   const TClientStateInfo& info = ALobby.ClientStateInfo(slot);
   if (info.FLeft.load() || info.FClientState.load() == TClientState::psOffline) return false;
-  return !ALobby.ComputerPlays(current);
+  if (ALobby.ComputerPlays(current)) return false;
+  TGameHistoryLog* history = TGameEngine::Events();
+  return history && history->IsTurnOpen(current);
 }
 
 // The player of the action AEvent has left (his leave was applied): the action goes nowhere.
@@ -1351,6 +1355,8 @@ void TLobbyIPHost::DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave) {
     {
       TLobbyReadLock lock(*this);
       if (AIndex >= 0 && AIndex < PlayersCount()) fraction = PlayerFraction(AIndex);
+      // The saves leave him out from here, while his leave may wait for a turn's end.
+      if (AIndex >= 0 && AIndex < ClientInfoCount()) GetConnectionInfo(AIndex).FLeaveDecided = true;
     }
     // Decided on the event thread, in the events' order; nobody waits for it.
     if (fraction >= 0) EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); });

@@ -5,6 +5,7 @@
 #include "SharedGame/GameDataConverter.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Threads.h"
 #include "network/LobbyIPClient.h"
@@ -80,9 +81,12 @@ void TPlayerDisconnectEvent::DoProcess() {
   // Who plays next is the host's to decide; its end of turn reaches the others.
   if (!lobby->IsHost()) return;
   const TGameData& game = TGameEngine::RunningGame();
-  // The leave may cross an end of turn that already gave the fraction to the computer: that
-  // turn ends by itself, and ending it here too ended the round twice.
+  // Only a turn still open and his own ends here. The leave may cross an end of turn that
+  // already gave the fraction to the computer (that turn ends by itself), or his own end of
+  // turn, applied before it while the next start waits behind it: ending either again ended
+  // the round twice, or let the next fraction start inside another's turn.
   if (game.CurrentFraction() != FFractionIndex || lobby->ComputerPlays(FFractionIndex)) return;
+  if (TGameHistoryLog* history = TGameEngine::Events(); !history || !history->IsTurnOpen(FFractionIndex)) return;
   auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
   end->SetEventCreator(game.GetFractionData(FFractionIndex));
   lobby->AddAndProcessEvent(std::move(end), false);

@@ -282,11 +282,13 @@ void TNetworkLobby::AfterGameBegin() {
 
 void TNetworkLobby::SavePlayersInfo(TGameStream& AStream) {
   // One test decides both the count and the list, so a reader finds every entry it counts:
-  // a slot whose player left stays out of the save, from his leave on, so a loaded game gives
-  // its fraction to the computer instead of waiting for him.
+  // a slot whose player left stays out of the save, from the decision of his leave on (the
+  // leave itself may wait for a turn's end), so a loaded game gives its fraction to the
+  // computer instead of waiting for him.
   std::vector<std::int32_t> fractions;
   for (std::int32_t i = 0; i < PlayersCount(); ++i)
-    if (!PlayerLeft(i)) fractions.push_back(PlayerFraction(i));
+    if (!PlayerLeft(i) && !(i < ClientInfoCount() && ClientStateInfo(i).FLeaveDecided.load()))
+      fractions.push_back(PlayerFraction(i));
   AStream.WriteValue("PlayersCount", static_cast<std::int64_t>(fractions.size()));
   for (std::size_t i = 0; i < fractions.size(); ++i)
     AStream.WriteValue("PlayerGroup-" + IntToStr(static_cast<std::int64_t>(i) + 1), static_cast<std::int64_t>(fractions[i]));
@@ -367,6 +369,7 @@ void TNetworkLobby::InitClientInfo() {
     if (!keepGame) {
       info.FAIIsPlayed = false;
       info.FLeft = false;
+      info.FLeaveDecided = false;
     }
     info.FUserID = -1;
     info.Reset();

@@ -187,6 +187,10 @@ public:
   // The slot's player left or was removed, as the event every machine applies says
   // (TPlayerDisconnectEvent): the slot is the computer's for good.
   std::atomic<bool> FLeft{false};
+  // The slot's player left or was removed in the game, as this machine decided (the host) or
+  // was told (a client), though his leave may still wait for a turn to end: from here the
+  // saves leave him out. Who counts for the game's end stays FLeft's, every machine's alike.
+  std::atomic<bool> FLeaveDecided{false};
   // The user identifier of the slot's player; -1 for none.
   std::atomic<std::int64_t> FUserID{-1};
 };

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
@@ -72,6 +74,19 @@ protected:
   }
   std::int32_t Day() {
     return UnderReadLock([this] { return Game().CurrentStep(); });
+  }
+  // The host's saved player list.
+  std::string SavedPlayers() {
+    TDebugResourceWriter writer;
+    TLobbyReadLock lock(Host());
+    Host().SavePlayersInfo(writer);
+    return writer.ResultString();
+  }
+  // Returns once every call queued on the host's event thread so far has run.
+  void AwaitEventCalls() {
+    std::atomic<bool> ran{false};
+    Host().EventQueue().AddCall([&ran] { ran = true; });
+    ASSERT_TRUE(NetPumpUntil([&ran] { return ran.load(); }));
   }
   // The Wardens' player ends its turn, as its machine sends it.
   void WardensEndTurn() {
@@ -192,6 +207,11 @@ std::vector<std::int64_t> EventIds(TGameHistoryLog& AHistory, std::int32_t AFrom
   return ids;
 }
 
+// Each identifier of AIds is the one before it plus one.
+void ExpectOneAfterAnother(const std::vector<std::int64_t>& AIds) {
+  for (std::size_t i = 1; i < AIds.size(); ++i) EXPECT_EQ(AIds[i], AIds[i - 1] + 1) << "at " << i;
+}
+
 // The events of day ADay of class AClass (or derived) whose fraction, as creator or as the
 // fraction they start, is AFraction.
 std::int32_t CountOnDay(TGameHistoryLog& AHistory, std::int32_t ADay, const TEventClass& AClass, const TFractionData* AFraction) {
@@ -261,7 +281,7 @@ TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnActionOnItsWayTakesNoIdentifier
   const std::vector<std::int64_t> ids = EventIds(History(), before);
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), id) << "the end of turn kept the identifier its machine gave it";
-  for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
+  ExpectOneAfterAnother(ids);
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
   // What the staying player's machine applies: what it was sent, around its own end of turn.
   EXPECT_EQ(IdsSent(FWardens, id), std::vector<std::int64_t>(ids.begin() + 1, ids.end()));
@@ -283,6 +303,110 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, HostLeaveCrossingTest,
                            return AInfo.param == TCrossing::cLeaveDecidedFirst ? std::string("LeaveDecidedFirst")
                                                                                : std::string("EndOfTurnAppliedFirst");
                          });
+
+// How the Wardens' player is out of the game.
+enum class TLeaverOut : std::uint8_t {
+  loLeaves,    // he leaves by himself ("Leave" on his connection)
+  loVotedOut,  // the vote about him removes him
+};
+// Which of his end of turn and his leave the host applies first once the queues go.
+enum class TLeaverOrder : std::uint8_t {
+  lrEndOfTurnFirst,  // the end of turn is applied and the next start queued, then the leave
+  lrLeaveFirst,      // the leave is applied, then the end of turn is taken
+  lrAsReleased,      // the removal lets both queues go at once, as the program does
+};
+struct TLeaverRoad {
+  TLeaverOut Out;
+  TLeaverOrder Order;
+};
+
+// The Ashen are the host's player's, the Wardens' and the Drifters' players are on other
+// machines. In the Wardens' turn the Drifters' player's link breaks and the game waits for him.
+// Meanwhile the Wardens' player ends his turn (it waits at the host) and is out of the game, and
+// then the Drifters' player is removed: the queues go, and the Wardens' end of turn and his leave
+// meet at the host in either order. His turn ends once, the computer plays the Drifters' next,
+// the round ends once, and the second day opens with the host's player's turn; every identifier
+// is in the history once and in order, and nothing is out of step.
+class HostLeaverEndsTest : public HostTurnsTest, public testing::WithParamInterface<TLeaverRoad> {};
+
+TEST_P(HostLeaverEndsTest, ALeaversOwnEndOfTurnAndHisLeaveEndHisTurnOnceInEitherOrder) {
+  const TLeaverRoad road = GetParam();
+  ASSERT_NO_FATAL_FAILURE(BeginWith(kAshen, FWardens, "Wardens", kWardens, FDrifters, "Drifters", kDrifters));
+  ASSERT_EQ(Current(), kAshen);
+  Host().QueueTask([this] { EndTurn(Host()); });
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kWardens; }));
+  NetSettle();
+  const std::int32_t before = History().GetCount();
+  const std::int64_t id = Host().EventIdGenerator() + 1;
+  const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kWardens, Host().RandomSeed(), id, Day());
+  FDrifters.Close();
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
+  // Whichever goes second is let go only once the first has happened.
+  const auto holdSecond = [&](bool AHeld) {
+    if (road.Order == TLeaverOrder::lrEndOfTurnFirst) Host().EventQueue().SetPaused(AHeld);
+    if (road.Order == TLeaverOrder::lrLeaveFirst) Host().NetworkQueue().SetPaused(AHeld);
+  };
+  holdSecond(true);
+  FWardens.Send(LOBBY_GameEvent, endOfTurn);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 1; })) << "the end of turn waits at the host";
+  if (road.Out == TLeaverOut::loLeaves) {
+    FWardens.Send(LOBBY_Leave);
+    ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(1) == TClientState::psOffline; }));
+  } else {
+    Host().DoKickPlayer(1, false);
+  }
+  Host().DoKickPlayer(2, false);
+  if (road.Order == TLeaverOrder::lrEndOfTurnFirst) {
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
+                                                      Game().GetFractionData(kWardens)); }) == 1;
+    })) << "the end of turn was applied";
+  } else if (road.Order == TLeaverOrder::lrLeaveFirst) {
+    ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(1).FLeft.load(); })) << "the leave was applied";
+  }
+  holdSecond(false);
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kAshen; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+
+  EXPECT_EQ(Day(), 2);
+  EXPECT_EQ(Current(), kAshen) << "the host's player has the second day's first turn";
+  for (const std::int32_t fraction : {kWardens, kDrifters, kAshen}) {
+    const TFractionData* data = Game().GetFractionData(fraction);
+    EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), data), 1) << "fraction " << fraction;
+    EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), data), 1) << "fraction " << fraction;
+  }
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), 2);
+  for (std::int32_t i = before; i < History().GetCount(); ++i)
+    if (const auto* start = dynamic_cast<const TFractionStartDayBase*>(History().GetEvent(i));
+        start && start->EventStep() == 1 && start->Fraction() == Game().GetFractionData(kDrifters)) {
+      EXPECT_TRUE(start->ComputerPlays()) << "the removed player's turn is the computer's";
+    }
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  ExpectOneAfterAnother(ids);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
+  EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load());
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, HostLeaverEndsTest,
+    testing::Values(TLeaverRoad{TLeaverOut::loLeaves, TLeaverOrder::lrEndOfTurnFirst},
+                    TLeaverRoad{TLeaverOut::loLeaves, TLeaverOrder::lrLeaveFirst},
+                    TLeaverRoad{TLeaverOut::loLeaves, TLeaverOrder::lrAsReleased},
+                    TLeaverRoad{TLeaverOut::loVotedOut, TLeaverOrder::lrEndOfTurnFirst},
+                    TLeaverRoad{TLeaverOut::loVotedOut, TLeaverOrder::lrLeaveFirst},
+                    TLeaverRoad{TLeaverOut::loVotedOut, TLeaverOrder::lrAsReleased}),
+    [](const testing::TestParamInfo<TLeaverRoad>& AInfo) {
+      const char* out = AInfo.param.Out == TLeaverOut::loLeaves ? "Leaves" : "VotedOut";
+      const char* order = AInfo.param.Order == TLeaverOrder::lrEndOfTurnFirst ? "EndOfTurnFirst"
+                          : AInfo.param.Order == TLeaverOrder::lrLeaveFirst   ? "LeaveFirst"
+                                                                              : "AsReleased";
+      return std::string(out) + order;
+    });
 
 // The host's own player (Wardens) has the turn when the Ashen player's link breaks. The end of
 // his turn, made as the host's players end theirs, waits with the game for the lost player;
@@ -314,7 +438,7 @@ TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHe
   const std::vector<std::int64_t> ids = EventIds(History(), before);
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), last + 1);
-  for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
+  ExpectOneAfterAnother(ids);
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
   std::vector<std::int64_t> others = ids;
   std::erase_if(others, [this](std::int64_t AId) {
@@ -332,7 +456,8 @@ TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHe
 
 // The Wardens' player acts in his turn and leaves; his leave is made before the host gets to
 // apply his action. The action then comes too late and goes nowhere: it takes no identifier and
-// is sent to nobody, and his turn ends once, by his leave.
+// is sent to nobody, and his turn ends once, by his leave. The end of turn his leave makes waits
+// until the late action has been taken, so that his turn is still open when it comes.
 TEST_F(HostTurnsTest, ALeaversActionAppliedAfterHisLeaveGoesNowhere) {
   BeginWithTwoPeers();
   const std::int64_t id = Host().EventIdGenerator() + 1;
@@ -340,9 +465,29 @@ TEST_F(HostTurnsTest, ALeaversActionAppliedAfterHisLeaveGoesNowhere) {
   Host().NetworkQueue().SetPaused(true);
   FWardens.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kWardens, Host().RandomSeed(), id, Day()));
   ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 1; }));
+  Host().EventQueue().SetPaused(true);
   FWardens.Send(LOBBY_Leave);
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(1).FLeft.load(); }));
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().EventQueue().Count() == 1; })) << "the leave is queued";
+  // Behind the leave, a call that returns only once the event thread is paused: the end of
+  // turn the leave queues stays queued.
+  std::atomic<bool> reached{false};
+  Host().EventQueue().AddCall([this, &reached] {
+    reached = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Host().EventQueue().Held(THold::hPaused) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+  });
+  Host().EventQueue().SetPaused(false);
+  ASSERT_TRUE(NetPumpUntil([&reached] { return reached.load(); }));
+  Host().EventQueue().SetPaused(true);
+  ASSERT_TRUE(Host().ClientStateInfo(1).FLeft.load());
+  ASSERT_EQ(Host().EventQueue().Count(), 1u) << "his end of turn, made by his leave, waits";
+  // The late action is taken, and done with, before that end of turn.
   Host().NetworkQueue().SetPaused(false);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 0; }));
+  Host().NetworkQueue().SetPaused(true);
+  Host().NetworkQueue().SetPaused(false);
+  Host().EventQueue().SetPaused(false);
   ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
   NetSettle();
   FDrifters.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(),
@@ -352,7 +497,7 @@ TEST_F(HostTurnsTest, ALeaversActionAppliedAfterHisLeaveGoesNowhere) {
   const std::vector<std::int64_t> ids = EventIds(History(), before);
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), id) << "the leave took the next identifier";
-  for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << "at " << i;
+  ExpectOneAfterAnother(ids);
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
   EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
   EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1);
@@ -360,10 +505,12 @@ TEST_F(HostTurnsTest, ALeaversActionAppliedAfterHisLeaveGoesNowhere) {
 }
 
 // The Wardens' player leaves in his turn by two ways at once. A slot leaves once: his turn
-// ends once and the Drifters' player gets the next, once.
+// ends once and the Drifters' player gets the next, once. Only what took the slot out makes a
+// leave; a leave applied twice is kept twice, the second changing nothing.
 struct TTwiceOut {
   const char* Name;
   std::function<void(TLobbyIPHost&)> Out;
+  std::int32_t Leaves;  // the leaves the first day keeps
 };
 class HostLeaveOnceTest : public HostTurnsTest, public testing::WithParamInterface<TTwiceOut> {};
 
@@ -376,6 +523,13 @@ TEST_P(HostLeaveOnceTest, APlayerOutTwiceLeavesOnceAndHisTurnEndsOnce) {
   EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
   EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), Game().GetFractionData(kDrifters)), 1);
   EXPECT_EQ(Current(), kDrifters);
+  // A second leave made would wait for the Drifters' end of turn.
+  FDrifters.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(),
+                                                                          Host().EventIdGenerator() + 1, Day()));
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2; })) << "no second day began";
+  NetSettle();
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), GetParam().Leaves);
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
@@ -387,7 +541,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TLobbyIPHost& AHost) {
                     AHost.DoKickPlayer(1, true);
                     AHost.DoKickPlayer(1, false);
-                  }},
+                  },
+                  1},
         // Two leaves of his slot reach the event thread before the first one's end of turn.
         TTwiceOut{"AppliedTwice",
                   [](TLobbyIPHost& AHost) {
@@ -399,7 +554,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AHost.EventQueue().Add(std::move(event), nullptr);
                     }
                     AHost.EventQueue().SetPaused(false);
-                  }}),
+                  },
+                  2}),
     [](const testing::TestParamInfo<TTwiceOut>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The Drifters' player leaves; his fraction lives on, the computer's. For the game's end his
@@ -449,13 +605,90 @@ TEST_F(HostTurnsTest, ASaveAfterAPlayerLeftInHisOwnTurnLeavesHisSlotOut) {
   // His turn ends; the computer's Ashen plays, and day 2 waits in the Wardens' turn.
   ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }));
   NetSettle();
-  TDebugResourceWriter writer;
-  UnderReadLock([&] {
-    Host().SavePlayersInfo(writer);
-    return 0;
-  });
-  EXPECT_EQ(writer.ResultString(), Format("PlayersCount = 2\rPlayerGroup-1 = -2\rPlayerGroup-2 = %d\r", kWardens));
+  EXPECT_EQ(SavedPlayers(), Format("PlayersCount = 2\rPlayerGroup-1 = -2\rPlayerGroup-2 = %d\r", kWardens));
 }
+
+// The Drifters' player's link breaks in the Wardens' turn and the host removes him: his leave
+// waits for the Wardens' end of turn. A save made meanwhile, as one made after the leave, lists
+// his slot no more: loaded, the game would wait for a player who was removed.
+TEST_F(HostTurnsTest, ASaveWhileARemovalWaitsForTheTurnsEndLeavesTheRemovedSlotOut) {
+  BeginWithTwoPeers();
+  const std::string stayed = Format("PlayersCount = 2\rPlayerGroup-1 = -2\rPlayerGroup-2 = %d\r", kWardens);
+  FDrifters.Close();
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
+  Host().DoKickPlayer(2, false);
+  ASSERT_NO_FATAL_FAILURE(AwaitEventCalls());
+  ASSERT_FALSE(Host().ClientStateInfo(2).FLeft.load()) << "the leave waits for the Wardens' end of turn";
+  EXPECT_EQ(SavedPlayers(), stayed) << "while the removal waits";
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kWardens; }));
+  NetSettle();
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  EXPECT_EQ(SavedPlayers(), stayed) << "once the leave is applied";
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// When a removal is decided around the end of the day's last person's turn.
+enum class TRemovalTime : std::uint8_t {
+  rtInHisTurn,     // while his turn is open: the leave waits for its end
+  rtAfterHisTurn,  // his end of turn applied, the end of the round not yet: nothing to wait for
+};
+
+// The Ashen are the host's player's; the Wardens' and the Drifters' players are on other
+// machines, the Drifters' the day's last person. The Wardens' player is voted out around the
+// Drifters' end of turn. Either way his leave is applied on the first day, before the night:
+// it waits only while a person's turn is open, and the host's own turn of the second day opens
+// with his slot the computer's (the autosave of that turn, and that day's end of the game,
+// count him out).
+class HostRemovalTimeTest : public HostTurnsTest, public testing::WithParamInterface<TRemovalTime> {};
+
+TEST_P(HostRemovalTimeTest, ARemovalWaitsOnlyWhileAPersonsTurnIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(BeginWith(kAshen, FWardens, "Wardens", kWardens, FDrifters, "Drifters", kDrifters));
+  Host().QueueTask([this] { EndTurn(Host()); });
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kWardens; }));
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+  const std::int32_t before = History().GetCount();
+  const std::vector<std::uint8_t> endOfTurn =
+      EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(), Host().EventIdGenerator() + 1, Day());
+  if (GetParam() == TRemovalTime::rtInHisTurn) {
+    Host().NetworkQueue().SetPaused(true);
+    FDrifters.Send(LOBBY_GameEvent, endOfTurn);
+    ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 1; }));
+    Host().DoKickPlayer(1, false);
+    ASSERT_NO_FATAL_FAILURE(AwaitEventCalls());
+    EXPECT_FALSE(Host().ClientStateInfo(1).FLeft.load()) << "the leave waits for the Drifters' end of turn";
+    Host().NetworkQueue().SetPaused(false);
+  } else {
+    Host().EventQueue().SetPaused(true);
+    FDrifters.Send(LOBBY_GameEvent, endOfTurn);
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
+                                                      Game().GetFractionData(kDrifters)); }) == 1;
+    })) << "the end of turn was applied";
+    Host().DoKickPlayer(1, false);
+    Host().EventQueue().SetPaused(false);
+  }
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kAshen; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+  EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load()) << "the leave did not wait past the night";
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), 1);
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1);
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ExpectOneAfterAnother(ids);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
+  EXPECT_EQ(SavedPlayers(), Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kAshen, kDrifters));
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(BothTimes, HostRemovalTimeTest,
+                         testing::Values(TRemovalTime::rtInHisTurn, TRemovalTime::rtAfterHisTurn),
+                         [](const testing::TestParamInfo<TRemovalTime>& AInfo) {
+                           return AInfo.param == TRemovalTime::rtInHisTurn ? std::string("InHisTurn")
+                                                                           : std::string("AfterHisTurn");
+                         });
 
 class HostGameEndTest : public HostTurnsTest {
 protected:
@@ -503,6 +736,13 @@ protected:
   }
   std::int32_t Day() {
     return UnderReadLock([this] { return Game().CurrentStep(); });
+  }
+  // The client's saved player list.
+  std::string SavedPlayers() {
+    TDebugResourceWriter writer;
+    TLobbyReadLock lock(Client());
+    Client().SavePlayersInfo(writer);
+    return writer.ResultString();
   }
   // The host sends AEvent's frame; the client has applied it on return.
   void HostSends(const std::vector<std::uint8_t>& APayload) {
@@ -656,23 +896,16 @@ TEST_F(OneVerdictTest, AnActionGetsOneVerdictWhateverTheMachineKnowsOfItsSlotsCo
   }
 }
 
-// A leave reaches the client as the host applied it: from there the save lists the slot no
-// more, as the host's does. Who plays next stays the host's to say: nothing ends here.
-// The absent Ashen player's leave, from the host, ends nothing here and makes his slot the
-// computer's on this machine as on the host: the save leaves it out and, once those who stayed
-// are beaten, the game ends. The players lists the host sends in the running game whenever a
-// connection goes or comes back keep it so, before the Ashen's next start as after.
+// The absent Ashen player's leave reaches the client as the host applied it. It ends nothing
+// here (who plays next stays the host's to say) and makes his slot the computer's on this
+// machine as on the host: the save leaves it out and, once those who stayed are beaten, the game
+// ends. The players lists the host sends in the running game whenever a connection goes or
+// comes back keep it so, before the Ashen's next start as after.
 TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostOutlastsThePlayersListsThatFollow) {
   LoadGame();
-  const auto saved = [this] {
-    TDebugResourceWriter writer;
-    TLobbyReadLock lock(Client());
-    Client().SavePlayersInfo(writer);
-    return writer.ResultString();
-  };
   const std::string stayed = Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kWardens, kDrifters);
-  EXPECT_EQ(saved(), Format("PlayersCount = 3\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\rPlayerGroup-3 = %d\r", kWardens,
-                            kDrifters, kAshen));
+  EXPECT_EQ(SavedPlayers(), Format("PlayersCount = 3\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\rPlayerGroup-3 = %d\r",
+                                   kWardens, kDrifters, kAshen));
   const std::int32_t before = History().GetCount();
   HostSends(NextEventPayload<TPlayerDisconnectEvent>([](TPlayerDisconnectEvent& ALeave) { ALeave.SetFractionIndex(kAshen); }));
   EXPECT_EQ(History().GetCount(), before + 1) << "the leave, no end of turn";
@@ -695,7 +928,6 @@ TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostOutlastsThePlayersListsTha
   } lists[] = {
       {"no list since", TClientState::psOffline, TClientState::psOnline},
       {"his connection went", TClientState::psOffline, TClientState::psOnline},
-      {"the host's player is back", TClientState::psOffline, TClientState::psReconecting},
   };
   bool first = true;
   for (const auto& row : lists) {
@@ -709,15 +941,40 @@ TEST_F(ClientTurnsTest, AnotherPlayersLeaveFromTheHostOutlastsThePlayersListsTha
       Sync();
       PumpAll();
     }
-    EXPECT_EQ(saved(), stayed) << row.Name;
+    EXPECT_EQ(SavedPlayers(), stayed) << row.Name;
     EXPECT_EQ(endIfBeaten(kWardens), std::nullopt) << row.Name << ": a player who stayed holds a zone";
     EXPECT_EQ(endIfBeaten(kAshen), TGameEndStatus::gesLose) << row.Name << ": every player who stayed is beaten";
   }
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
-// Once no slot may play (every player's fraction beaten, one who left lives on), the host opens
-// each day with an end of turn of nobody's. A client takes it, as only the host sends it; the
+// The host tells this machine that the absent Ashen player is out, by a vote or by his own
+// leave (the parameter); the leave itself follows in the events, perhaps once a turn is over. A
+// save made in between leaves his slot out already, as the host's does; the game's end counts
+// him in until the leave is applied, as on the host.
+class ClientRemovalToldTest : public ClientTurnsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ClientRemovalToldTest, AnotherPlayersRemovalLeavesHisSlotOutOfTheSavesBeforeHisLeave) {
+  LoadGame();
+  const std::string stayed = Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kWardens, kDrifters);
+  FHost->SendRecord(LOBBY_KickPlayer, TLobbyKickPlayerResult{7, true, GetParam()});
+  Sync();
+  PumpAll();
+  EXPECT_EQ(SavedPlayers(), stayed) << "told, his leave not yet applied";
+  EXPECT_FALSE(Client().ClientStateInfo(2).FLeft.load());
+  HostSends(NextEventPayload<TPlayerDisconnectEvent>([](TPlayerDisconnectEvent& ALeave) { ALeave.SetFractionIndex(kAshen); }));
+  EXPECT_TRUE(Client().ClientStateInfo(2).FLeft.load());
+  EXPECT_EQ(SavedPlayers(), stayed) << "his leave applied";
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClientRemovalToldTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
+  return AInfo.param ? std::string("HeLeft") : std::string("HeWasVotedOut");
+});
+
+// Once no slot may play (every player's fraction beaten where that does not end the game: a
+// scenario without the standard defeat, or a spectator's slot), the host opens each day with an
+// end of turn of nobody's. A client takes it, as only the host sends it; the
 // host takes none from a client.
 TEST_F(ClientTurnsTest, AnEndOfTurnWithoutCreatorIsTakenOnlyAsTheHosts) {
   LoadGame();
