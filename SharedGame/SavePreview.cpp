@@ -60,3 +60,14 @@ std::string SaveDescription(const TSavePreview& APreview, const TSavePreviewText
   }
   return text;
 }
+
+std::vector<bool> GroupsOwningZones(TGameStream& AReader, const std::vector<std::string>& AGroups) {
+  std::vector<bool> owning(AGroups.size(), false);
+  for (std::int32_t zone = 1; AReader.HasBlock("Zona" + IntToStr(zone)); ++zone) {
+    const TStreamBlock block(AReader, "Zona" + IntToStr(zone));
+    const std::string owner = AReader.ReadStrWithDefault("Owner", "");
+    for (std::size_t i = 0; i < AGroups.size(); ++i)
+      if (SameText(owner, AGroups[i])) owning[i] = true;
+  }
+  return owning;
+}

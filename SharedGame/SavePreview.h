@@ -1,6 +1,7 @@
 #pragma once
 // What the saves list shows of a save before it loads it: the header and the day read from the
-// save's "main.ini", refused whole when anything is missing, and the description made of them.
+// save's "main.ini", refused whole when anything is missing, and the description made of them;
+// and which player groups still hold a zone in it, which a host reads before the game loads.
 // A save is outside input: a damaged one is refused, never half read.
 
 #include <cstdint>
@@ -38,3 +39,10 @@ struct TSavePreviewTexts {
 // then, for one slot, "SaveSinglePlayer" with the group of the save's current fraction, for
 // more, one "SaveMultiplayerList" per slot with the player's nickname and the slot's group.
 std::string SaveDescription(const TSavePreview& APreview, const TSavePreviewTexts& ATexts);
+
+// For each of the player groups AGroups (identifiers, in the scenario's order, so a group's
+// place is its fraction index): whether it owns a zone in the game AReader reads, a save's
+// "main.ini" whose blocks "Zona1", "Zona2" ... (up to the first one missing) name each zone's
+// "Owner", without regard to case. A group that owns none is beaten: the loaded game never
+// starts its turn.
+std::vector<bool> GroupsOwningZones(TGameStream& AReader, const std::vector<std::string>& AGroups);

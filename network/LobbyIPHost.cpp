@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "FileManagerUtils/EngineSettings.h"
+#include "FileManagerUtils/IniStreams.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
+#include "SharedGame/SavePreview.h"
 #include "SharedGame/ScenarioConstants.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ScenarioObjects.h"
@@ -91,6 +93,16 @@ bool TakeChangeTurn(std::atomic<std::int64_t>& ALast, std::int64_t ANow, std::in
 namespace LobbyIPHostCpp {
 
 std::atomic<std::size_t> gSaveDataLimit{MaxSaveDataSize};
+
+// The player groups (fraction indexes) that own no zone in the mounted save's game.
+std::vector<std::int32_t> BeatenInSave(const TScenarioSettingsInfo& AConstants) {
+  TIniReader main(":active:\\main.ini");
+  const std::vector<bool> owning = GroupsOwningZones(main, AConstants.PlayerGroups());
+  std::vector<std::int32_t> beaten;
+  for (std::size_t i = 0; i < owning.size(); ++i)
+    if (!owning[i]) beaten.push_back(static_cast<std::int32_t>(i));
+  return beaten;
+}
 
 }  // namespace LobbyIPHostCpp
 
@@ -575,6 +587,8 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
   const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
   TV_ASSERT(constants, "No scenario is chosen");
   Prepare(constants->NewGameDefaults());
+  std::vector<std::int32_t> beaten;
+  if (AGameSave) beaten = LobbyIPHostCpp::BeatenInSave(*constants);
   {
     TLobbyWriteLock lock(*this, "BeginLobbyInit");
     FPlayerIndexes.clear();
@@ -582,6 +596,7 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
     InitClientInfo();
     ClientStateInfo(0).FUserID = 0;
     ClientStateInfo(0).FClientState = TClientState::psOnline;
+    FBeatenInSave = std::move(beaten);
     if (AGameSave) {
       Load(*AGameSave);
       SetMaxPlayersCount(static_cast<std::int32_t>(AGameSave->Fractions.size()));
@@ -630,6 +645,12 @@ std::vector<std::uint16_t> TLobbyIPHost::ListenPorts() const {
   std::vector<std::uint16_t> ports;
   for (const std::unique_ptr<TListenerThread>& listener : FListeners) ports.push_back(listener->ListenPort());
   return ports;
+}
+
+bool TLobbyIPHost::BeatenInSave(std::int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= PlayersCount()) return false;
+  const std::int32_t fraction = PlayerFraction(AIndex);
+  return std::find(FBeatenInSave.begin(), FBeatenInSave.end(), fraction) != FBeatenInSave.end();
 }
 
 void TLobbyIPHost::SubscribeBroadcasts() {
@@ -705,7 +726,7 @@ bool TLobbyIPHost::InitializeConnection(TClientData& AData, const std::string& A
         if (PlayersCount() < MaxPlayersCount()) index = AddPlayer(AName);
       } else {
         for (std::int32_t i = 0; i < PlayersCount() && index < 0; ++i)
-          if (GetClientState(i) == TClientState::psOffline) index = i;
+          if (GetClientState(i) == TClientState::psOffline && !BeatenInSave(i)) index = i;
         if (index >= 0) SetPlayerName(index, AName);
       }
     } catch (...) {

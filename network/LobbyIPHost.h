@@ -267,6 +267,10 @@ public:
   // Bans the peer of slot AIndex: it is told, its connection is closed once told, and its
   // slot is freed.
   void DoBanPlayer(std::int32_t AIndex);
+  // The fraction of slot AIndex owns no zone in the save the lobby was opened with: beaten, it
+  // never has a turn again, so nobody is seated there and the game begins without waiting for
+  // a player in it. Under a lock of the lobby.
+  bool BeatenInSave(std::int32_t AIndex) const;
   void UpdatePlayerIndecies(std::int32_t AIndex);
 
   std::uint16_t Port() const { return FPort; }
@@ -349,4 +353,5 @@ private:
   std::vector<std::weak_ptr<TClientData>> FPending;
   std::mutex FHeldLeavesLock;  // a leaf
   std::vector<std::int32_t> FHeldLeaves;  // fractions whose leave waits for a person's end of turn
+  std::vector<std::int32_t> FBeatenInSave;  // the opened save's fractions that own no zone; lobby's lock
 };

@@ -85,10 +85,10 @@ TSlotControls SlotControls(std::int32_t AK, const TLobbyKind& AKind, std::int32_
 }
 
 std::string StartRefusal(bool ANetwork, const std::vector<std::int32_t>& ASlotFractions,
-                         const std::vector<bool>& ASlotOnline, std::int32_t AFractions) {
+                         const std::vector<bool>& ASlotReady, std::int32_t AFractions) {
   if (ANetwork) {
     if (ASlotFractions.size() == 1) return "[Form_ScenarioSettings].Message_5";
-    if (std::find(ASlotOnline.begin(), ASlotOnline.end(), false) != ASlotOnline.end())
+    if (std::find(ASlotReady.begin(), ASlotReady.end(), false) != ASlotReady.end())
       return "[Form_ScenarioSettings].Message_6";
   }
   if (std::find(ASlotFractions.begin(), ASlotFractions.end(), -1) == ASlotFractions.end()) return {};

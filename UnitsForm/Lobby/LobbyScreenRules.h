@@ -93,9 +93,9 @@ TSlotControls SlotControls(std::int32_t AK, const TLobbyKind& AKind, std::int32_
 constexpr std::int32_t kSpectatorFraction = -2;
 
 // Why the host may not start yet: the language key of the refusal, empty when the game may
-// start. ASlotFractions: each slot's fraction; ASlotOnline: whether each slot's player is
-// connected (network lobbies only); AFractions: how many fractions the scenario offers. A slot
-// without a fraction is told to choose one, unless the players who do not watch outnumber the
-// fractions.
+// start. ASlotFractions: each slot's fraction; ASlotReady: whether each slot's player is
+// connected or none is awaited there (network lobbies only); AFractions: how many fractions
+// the scenario offers. A slot without a fraction is told to choose one, unless the players who
+// do not watch outnumber the fractions.
 std::string StartRefusal(bool ANetwork, const std::vector<std::int32_t>& ASlotFractions,
-                         const std::vector<bool>& ASlotOnline, std::int32_t AFractions);
+                         const std::vector<bool>& ASlotReady, std::int32_t AFractions);

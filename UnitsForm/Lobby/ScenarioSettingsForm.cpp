@@ -78,6 +78,12 @@ bool SlotOnline(TLobbyBase& ALobby, std::int32_t AIndex) {
   return network && AIndex < network->ClientInfoCount() && network->GetClientState(AIndex) != TClientState::psOffline;
 }
 
+// Nobody is awaited in the slot: its fraction was beaten in the save the host opened.
+bool SlotBeaten(TLobbyBase& ALobby, std::int32_t AIndex) {
+  const auto* host = dynamic_cast<TLobbyIPHost*>(&ALobby);
+  return host && host->BeatenInSave(AIndex);
+}
+
 }  // namespace scenariosettings
 
 // ---- the grid's entries ----
@@ -717,12 +723,12 @@ void TForm_Scenario_Settings::BTN_NextClick(TObject*) {
     TLobbyWriteLock lock(*lobby, "BTN_NextClick");
     const bool network = dynamic_cast<TNetworkLobby*>(lobby) != nullptr;
     std::vector<std::int32_t> fractions;
-    std::vector<bool> online;
+    std::vector<bool> ready;
     for (std::int32_t i = 0; i < lobby->PlayersCount(); ++i) {
       fractions.push_back(lobby->PlayerFraction(i));
-      online.push_back(!network || scenariosettings::SlotOnline(*lobby, i));
+      ready.push_back(!network || scenariosettings::SlotOnline(*lobby, i) || scenariosettings::SlotBeaten(*lobby, i));
     }
-    refusal = StartRefusal(network, fractions, online, SelectableFractions(*lobby));
+    refusal = StartRefusal(network, fractions, ready, SelectableFractions(*lobby));
     if (refusal.empty()) lobby->BeginGame();
   }
   if (!refusal.empty()) ShowMessage(GetTextFromFile(refusal));

@@ -119,4 +119,29 @@ TEST_F(SavePreviewTest, TheDescriptionNamesTheDateDifficultyDayAndWhoPlays) {
   }
 }
 
+// Which player groups still own a zone in a saved game: by each zone's owner, without regard
+// to case, over the zones up to the first block missing.
+TEST_F(SavePreviewTest, TheGroupsOwningZonesAreReadFromEachZonesOwner) {
+  const struct {
+    const char* Case;
+    std::string Zones;
+    std::vector<bool> Owning;  // wardens, drifters, ashen
+  } cases[] = {
+      {"each group owns a zone", "[Zona1]\nOwner=ashen\n[Zona2]\nOwner=wardens\n[Zona3]\nOwner=drifters\n",
+       {true, true, true}},
+      {"a group without zones among the mutants'", "[Zona1]\nOwner=Mutants\n[Zona2]\nOwner=ashen\n[Zona3]\nOwner=wardens\n",
+       {true, false, true}},
+      {"owners in other letters' case", "[Zona1]\nOwner=DRIFTERS\n[Zona2]\nOwner=Wardens\n", {true, true, false}},
+      {"a zone after a missing one is no zone of the game", "[Zona1]\nOwner=wardens\n[Zona3]\nOwner=ashen\n",
+       {true, false, false}},
+      {"no zones at all", "[Scenario]\nStep=5\n", {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    const auto ini = Reader("main.ini", c.Zones);
+    EXPECT_EQ(GroupsOwningZones(*ini, {"wardens", "drifters", "ashen"}), c.Owning) << c.Case;
+    EXPECT_EQ(ini->CurrentBlock(), "") << c.Case;
+  }
+  EXPECT_EQ(TakeErrors(), std::vector<std::string>{});
+}
+
 }  // namespace

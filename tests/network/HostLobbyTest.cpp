@@ -2,12 +2,15 @@
 // handshake, bans, fraction choices, the checks of received events and the gates every
 // frame of an untrusted client passes.
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <filesystem>
 #include <optional>
 
+#include "FileManagerUtils/GameSave.h"
+#include "FileManagerUtils/IniCache.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
@@ -165,6 +168,77 @@ TEST_F(HostLobbyTest, LoadedGameNewcomerTakesTheFirstOfflineSlotWithItsFraction)
   ASSERT_TRUE(answer);
   EXPECT_EQ(TLobbyChangePlayerFraction::Read(answer->Payload).SelectedFraction, 0);
   EXPECT_EQ(FractionOf(1), 0);
+}
+
+// A loaded game seats nobody in a slot whose fraction owns no zone in the save (beaten before
+// it was saved: it never has a turn again), and the host need not wait for a player there; a
+// fraction that still owns a zone is waited for and taken, whatever the case of its name.
+TEST_F(HostLobbyTest, ALoadedGameSeatsNobodyInTheSlotOfAFractionTheSaveShowsBeaten) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Owners;      // of the save's zones 1, 2 ...
+    std::vector<std::int32_t> Fractions;  // the save's slots
+    std::int32_t Seat;                    // the newcomer's slot; -1: refused, the game is full
+    std::vector<bool> Beaten;             // per slot
+  } cases[] = {
+      {"the drifters beaten between two living slots", {"wardens", "Mutants", "ashen"}, {kWardens, kDrifters, kAshen}, 2,
+       {false, true, false}},
+      {"the only free slot beaten", {"wardens", "ashen"}, {kWardens, kDrifters}, -1, {false, true}},
+      {"every fraction alive", {"wardens", "drifters", "ashen"}, {kWardens, kDrifters, kAshen}, 1,
+       {false, false, false}},
+      {"an owner in other letters' case", {"WARDENS", "Drifters"}, {kWardens, kDrifters}, 1, {false, false}},
+      {"a spectator's slot", {"wardens"}, {kWardens, -2}, 1, {false, false}},
+      {"the host's own fraction beaten", {"drifters"}, {kWardens, kDrifters}, 1, {true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string mainIni;
+    for (std::size_t zone = 0; zone < c.Owners.size(); ++zone)
+      mainIni += "[Zona" + std::to_string(zone + 1) + "]\r\nOwner=" + c.Owners[zone] + "\r\n";
+    const std::string path = "\\:userData\\saves\\beaten.qorms";
+    {
+      TMemoryStream data(mainIni);
+      TGameSave::Create(path, "")->SaveMember("main.ini", data);
+    }
+    // As the saves list loads a save for the host: the cache forgets, the save is mounted.
+    ClearCache();
+    TGameEngine::GenerateCurrentSave(path, "");
+    TGameSaveData save;
+    save.Fractions = c.Fractions;
+    save.ActivePlayerIndex = 1;
+    MakeHost(&save);
+    std::vector<bool> beaten;
+    UnderReadLock([&] {
+      for (std::int32_t i = 0; i < Host().PlayersCount(); ++i) beaten.push_back(Host().BeatenInSave(i));
+      return 0;
+    });
+    EXPECT_EQ(beaten, c.Beaten);
+    TFakePeer peer;
+    peer.Connect(Port());
+    peer.SendRecord(LOBBY_Connected, TLobbyConnected{"Newcomer", 0});
+    const std::optional<TReceivedFrame> answer = peer.Next();
+    ASSERT_TRUE(answer);
+    if (c.Seat < 0) {
+      ASSERT_EQ(answer->Type, LOBBY_Error);
+      EXPECT_EQ(ErrorText(*answer), RefusalFull.Wire);
+      EXPECT_TRUE(peer.WaitClosed());
+    } else {
+      ASSERT_EQ(answer->Type, LOBBY_Info);
+      const std::int64_t id = TLobbyInfo::Read(answer->Payload).YourId;
+      const auto players = peer.WaitFor(LOBBY_PlayersChanged);
+      ASSERT_TRUE(players);
+      const TLobbyPlayersChanged list = TLobbyPlayersChanged::Read(players->Payload);
+      const auto seat = std::find_if(list.Data.begin(), list.Data.end(), [&](const auto& APlayer) { return APlayer.ID == id; });
+      EXPECT_EQ(seat - list.Data.begin(), c.Seat);
+      EXPECT_EQ(NameOf(c.Seat), "Newcomer");
+    }
+    for (std::int32_t i = 1; i < static_cast<std::int32_t>(c.Fractions.size()); ++i) {
+      EXPECT_EQ(FractionOf(i), c.Fractions[static_cast<std::size_t>(i)]) << i;
+      EXPECT_EQ(Host().GetClientState(i) == TClientState::psOnline, i == c.Seat) << i;
+    }
+    TGameEngine::SetLobby(nullptr);
+    TGameEngine::DropCurrentSave();
+  }
 }
 
 TEST_F(HostLobbyTest, BanClosesThePeerFreesItsSlotAndBlocksOnlyItsAddress) {

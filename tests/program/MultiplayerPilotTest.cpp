@@ -44,6 +44,7 @@
 #include "UnitsForm/Zone/BuyUnits.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/LobbyQueues.h"
+#include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
@@ -382,6 +383,80 @@ TEST_F(MultiplayerPilotTest, TheLobbyChatsPaceRefusalGivesTheKeyboardBackToTheLi
   EXPECT_EQ(said, meant);
   EXPECT_FALSE(said.empty());
   for (const std::string& file : {refused, typedOn}) EXPECT_EQ(Shot(file).Width(), 1280) << file;
+}
+
+// A network save of two players' ferrocove made after the drifters lost their last zone, hosted
+// from the campaigns: the settings list the drifters' slot with nobody in it, Next begins the game
+// at the host's turn without waiting for a player there, and the next day comes round to the
+// host again past the beaten fraction.
+TEST_F(MultiplayerPilotTest, AHostedSaveWithABeatenPlayersFractionBeginsWithoutWaitingForItsSlot) {
+  const std::string settingsShot = TV_BUILD_DIR "/beaten-save-settings.png";
+  const std::string worldShot = TV_BUILD_DIR "/beaten-save-world.png";
+  for (const std::string& file : {settingsShot, worldShot}) fs::remove(file);
+  std::optional<std::pair<std::int32_t, std::int32_t>> begun, next;
+  TTurnPlayer player;
+  // The host is told to wait for the drifters' player: the wait ends there.
+  const auto notWaiting = [] {
+    if (fMain->CurrentDialogIs(Window_Msg) &&
+        Window_Msg->L_Text->Caption() == GetTextFromFile("[Form_ScenarioSettings].Message_6"))
+      throw std::runtime_error("the host waits for a player in the beaten fraction's slot");
+  };
+  TPilot pilot;
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a network game of two players begins", [] { BeginLocalGame("jorv", "ferrocove", {0, 1}, false).SetSecretKey(kPassword); })
+      .WaitFor("the wardens have the first turn", [] {
+        const auto now = DayAndFraction();
+        return now && *now == std::pair<std::int32_t, std::int32_t>{1, 0};
+      })
+      .Do("the drifters lose every zone to the wardens, the game is saved and left", [] {
+        TLobbyBase& lobby = *TGameEngine::Lobby();
+        {
+          TLobbyWriteLock lock(lobby, "test");
+          TGameData& game = TGameEngine::RunningGame();
+          for (std::int32_t zone = 1; zone <= game.ZonesCount(); ++zone)
+            if (TZoneData& data = *game.GetZoneData(zone); data.Owner() == game.GetFractionData(1))
+              data.SetOwner(game.GetFractionData(0));
+        }
+        lobby.DoSave("\\:userData\\saves\\beaten.qorms");
+        TGameEngine::StopGame(nullptr);
+      })
+      .WaitFor("the main menu is back", [] {
+        return TPilot::DialogIsCurrent("Form_MainMenu")() && !TGameEngine::Lobby() && !TGameEngine::GameClosing();
+      });
+  ToHostSettings(pilot, FreeLoopbackPort())
+      .Click("Form_MultiplayerSettings.BTN_Next")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.BTN_LoadSave")
+      .WaitFor("the saves list is current", TPilot::DialogIsCurrent("Window_SavesList"))
+      .ClickAt("Window_SavesList.List_Saves", "load it with a double click", TPilot::ListLine(SaveNamed("beaten")), 2)
+      .WaitFor("the save's settings are current, the drifters' slot shown",
+               [shown = TPilot::FrameShowsCaption("Form_Scenario_Settings.L_Player_Fraction_2")] {
+                 const TLobbyBase* lobby = TGameEngine::Lobby();
+                 return TPilot::DialogIsCurrent("Form_Scenario_Settings")() && lobby && !lobby->IsNewGame() &&
+                        lobby->PlayersCount() == 2 && shown();
+               })
+      .Screenshot(settingsShot)
+      .Click("Form_Scenario_Settings.BTN_Next")
+      .WaitFor("the host's turn of the saved day",
+               [&player, notWaiting] {
+                 notWaiting();
+                 return player.PastTheNews() && DayAndFraction().has_value();
+               })
+      .Do("note the day", [&begun] { begun = DayAndFraction(); })
+      .Screenshot(worldShot)
+      .Click("Form_World.MBTN_Step")
+      .WaitFor("the host's turn of the next day", [&player, &begun] {
+        const auto now = DayAndFraction();
+        return now && begun && now->first == begun->first + 1 && player.PastTheNews();
+      })
+      .Do("note the next day", [&next] { next = DayAndFraction(); })
+      .CloseWindow();
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  EXPECT_EQ(begun, (std::optional<std::pair<std::int32_t, std::int32_t>>{{1, 0}}));
+  EXPECT_EQ(next, (std::optional<std::pair<std::int32_t, std::int32_t>>{{2, 0}}));
+  EXPECT_EQ(player.Errors, std::vector<std::string>{});
+  for (const std::string& file : {settingsShot, worldShot}) EXPECT_EQ(Shot(file).Width(), 1280) << file;
 }
 
 TEST_F(MultiplayerPilotTest, AHotSeatGameOfEightNamedPlayersPlaysADayEachTurnOpenedByTheStartWindow) {

@@ -1,9 +1,11 @@
 // A network host loads a save and gives it up again (Back from its settings), then begins a
 // new game of the same scenario, or another save: the game begun is the one chosen last, with
-// the slots the game settings show. The saves are of a game of ferrocove begun here in a lobby
-// that stands for a network game's, coded with the host's password.
+// the slots the game settings show; a save in which a player's fraction was beaten begins
+// without his slot taken. The saves are of a game of ferrocove begun here in a lobby that stands
+// for a network game's, coded with the host's password.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -21,6 +23,7 @@
 #include "UnitsWindow/World/WorldForm.h"
 #include "core/Streams.h"
 #include "network/LobbyMessages.h"
+#include "network/LobbyRefusals.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
 #include "tests/UnitsForm/Saves/SavesFixture.h"
 #include "tests/network/FakePeer.h"
@@ -92,15 +95,8 @@ protected:
   // (Other), and "held" with one slot after the first fraction took every zone but the main
   // bases and a fortune (Held). The game is stopped again and the main menu shows.
   void MakeSaves() {
-    auto* lobby = new TNetworkLikeLobby(2);
-    lobby->SetSecretKey(kKey);
-    TGameEngine::SetLobby(TLobbyPtr(lobby));
-    lobby->SetCampaign("jorv", "ferrocove");
-    lobby->BeginLobbyInit(nullptr);
-    lobby->SetPlayerFraction(0, 0);
-    lobby->SetPlayerFraction(1, 1);
-    lobby->BeginGame();
-    ASSERT_TRUE(PumpUntil(PlayersTurn)) << "the game to save did not begin";
+    TNetworkLikeLobby* lobby = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BeginGameToSave(lobby));
     Fresh = Standing();
     const auto change = [lobby](const std::function<void(TGameData&)>& AChange) {
       TLobbyWriteLock lock(*lobby, "test");
@@ -121,6 +117,42 @@ protected:
     lobby->DoSave("\\:userData\\saves\\held.qorms");
     Held = Standing();
     ASSERT_NE(Held, Fresh);
+    StopTheGame();
+  }
+  // The same game saved as "alive" at its first turn and as "beaten" once the drifters have lost
+  // every zone to the wardens (Beaten); both saves list the two slots. The game is stopped again.
+  void MakeBeatenSaves() {
+    TNetworkLikeLobby* lobby = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BeginGameToSave(lobby));
+    lobby->DoSave("\\:userData\\saves\\alive.qorms");
+    {
+      TLobbyWriteLock lock(*lobby, "test");
+      TGameData& game = TGameEngine::RunningGame();
+      for (std::int32_t zone = 1; zone <= game.ZonesCount(); ++zone)
+        if (TZoneData& data = *game.GetZoneData(zone); data.Owner() == game.GetFractionData(1))
+          data.SetOwner(game.GetFractionData(0));
+    }
+    lobby->DoSave("\\:userData\\saves\\beaten.qorms");
+    Beaten = Standing();
+    ASSERT_EQ(std::count(Beaten.Owners.begin(), Beaten.Owners.end(), "drifters"), 0);
+    StopTheGame();
+  }
+  // A game of ferrocove in a network game's lobby of two slots, the wardens' and the drifters',
+  // begun up to its first turn, coded with the host's password.
+  void BeginGameToSave(TNetworkLikeLobby*& ALobby) {
+    auto* lobby = new TNetworkLikeLobby(2);
+    ALobby = lobby;
+    lobby->SetSecretKey(kKey);
+    TGameEngine::SetLobby(TLobbyPtr(lobby));
+    lobby->SetCampaign("jorv", "ferrocove");
+    lobby->BeginLobbyInit(nullptr);
+    lobby->SetPlayerFraction(0, 0);
+    lobby->SetPlayerFraction(1, 1);
+    lobby->BeginGame();
+    ASSERT_TRUE(PumpUntil(PlayersTurn)) << "the game to save did not begin";
+  }
+  // The game made to be saved stops, and the main menu shows.
+  void StopTheGame() {
     TGameEngine::StopGame(nullptr);
     ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MainMenu) && !TGameEngine::GameClosing(); }));
   }
@@ -177,7 +209,7 @@ protected:
     ASSERT_TRUE(PumpUntil(PlayersTurn)) << "the host's game did not begin";
   }
 
-  TStanding Fresh, Other, Held;
+  TStanding Fresh, Other, Held, Beaten;
   TFakePeer Peer;
 };
 
@@ -215,6 +247,34 @@ TEST_F(HostGivesUpASaveTest, AnotherSaveChosenAfterOneGivenUpBeginsItsOwnGame) {
   ASSERT_EQ(Join(1), "");
   ASSERT_NO_FATAL_FAILURE(Begin());
   EXPECT_EQ(Standing(), Other) << "the save chosen last";
+}
+
+// A save made after the drifters lost their last zone still lists their player's slot: hosted,
+// its Next begins the game without waiting for anybody there, and nobody may take that slot (a
+// beaten fraction never has a turn). The same game saved while the drifters still held their
+// zones waits for their player.
+TEST_F(HostGivesUpASaveTest, ASaveWithABeatenPlayersFractionBeginsWithoutWaitingForItsSlot) {
+  ASSERT_NO_FATAL_FAILURE(MakeBeatenSaves());
+  Host();
+  LoadSave("alive");
+  EXPECT_EQ(MessageOf([] { Form_Scenario_Settings->BTN_NextClick(nullptr); }),
+            GetTextFromFile("[Form_ScenarioSettings].Message_6"))
+      << "the drifters' player is waited for";
+  EXPECT_FALSE(TGameEngine::Lobby()->IsGameStarted());
+  GiveUpTheSave();
+
+  LoadSave("beaten");
+  EXPECT_EQ(TGameEngine::Lobby()->MaxPlayersCount(), 2) << "the save's two slots";
+  EXPECT_EQ(Join(1), RefusalFull.Wire) << "the beaten fraction's slot is no place to take";
+  GiveUpTheSave();
+
+  // Nobody has come: the game begins all the same.
+  LoadSave("beaten");
+  ASSERT_EQ(MessageOf([] { Form_Scenario_Settings->BTN_NextClick(nullptr); }), "");
+  ASSERT_TRUE(PumpUntil(PlayersTurn)) << "the host's game did not begin";
+  EXPECT_EQ(Standing(), Beaten);
+  auto& host = *dynamic_cast<TLobbyIPHost*>(TGameEngine::Lobby());
+  EXPECT_EQ(host.GetClientState(1), TClientState::psOffline);
 }
 
 }  // namespace
