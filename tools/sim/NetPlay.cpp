@@ -34,6 +34,11 @@ namespace NetPlay {
 
 using namespace GamePlay;
 
+// A client that lost its host tries to connect again this many times, this far apart: as long
+// as the host waits for a lost player before the others may vote him out.
+constexpr std::int32_t kReconnectTries = DefaultReconnectTimer;
+constexpr auto kReconnectPace = std::chrono::seconds(1);
+
 // The players' names: the host's, and each client's after its fraction, so the list reads the
 // same in every run.
 std::string PlayerName(const TSimOptions& AOptions) {
@@ -264,7 +269,27 @@ public:
     }
     FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
     FLastTurnDay = 0;
+    FReconnectTries = 0;
     TGlobal::PlayerActivation();
+  }
+
+  // Main thread: the link to the host was lost in the game, or a try to connect again failed.
+  // Nobody is asked: the first try goes at once, each later one a second after the one before
+  // began (Pump), and once kReconnectTries have failed the run gives up. A host gone for good
+  // refuses a try at once, so unpaced they came hundreds of times a second until the watchdog.
+  void UIReconnect() override {
+    const auto now = GamePlay::TSimClock::now();
+    if (FReconnectTries == 0) {
+      FLostAt = now;
+      FRun.Note("lost the host: connecting again");
+    }
+    if (FReconnectTries == kReconnectTries) {
+      FGaveUp = true;
+      return;
+    }
+    ++FReconnectTries;
+    FNextTry = FReconnectTries == 1 ? now : FLastTry + kReconnectPace;
+    FTryDue = true;
   }
 
   bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override {
@@ -288,6 +313,16 @@ public:
 
   // Main thread, at each round of the play.
   void Pump() {
+    if (FGaveUp) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(GamePlay::TSimClock::now() - FLostAt);
+      throw ESimFailed(fmt::format("the host was lost and {} tries in {} s to connect again did not reach it",
+                                   FReconnectTries, seconds.count()));
+    }
+    if (FTryDue && GamePlay::TSimClock::now() >= FNextTry) {
+      FTryDue = false;
+      FLastTry = GamePlay::TSimClock::now();
+      TLobbyIPClient::UIReconnect();
+    }
     if (!IsGameStarted() && LobbyInitialized()) AskFraction();
     if (FRun.FOptions.VoteKick && IsGameStarted()) VoteAsAsked();
     if (ServerLeave() && IsGameStarted() && !FSettling.exchange(true)) QueueTask([this] { Settle(1); });
@@ -351,6 +386,11 @@ private:
   bool FJoined = false;  // main thread
   std::array<bool, 8> FVoted{};  // main thread: a vote about the slot is running and was answered
   std::atomic<bool> FSettling{false};
+  // Main thread: the tries to connect again since the host was lost (none after a rejoin).
+  std::int32_t FReconnectTries = 0;
+  bool FTryDue = false;
+  bool FGaveUp = false;
+  GamePlay::TSimClock::time_point FLostAt, FLastTry, FNextTry;
 };
 
 }  // namespace NetPlay
