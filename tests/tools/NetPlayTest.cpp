@@ -721,6 +721,40 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   ExpectTheHostsGame(host, {&staying});
 }
 
+TEST_F(NetPlayTest, AClientThatEndsItsTurnAndLeavesAtOnceHasThatEndAppliedEverywhereAndTheOthersPlayOn) {
+  const fs::path times = FTemp.Path() / "times";
+  fs::create_directories(times);
+  const auto timed = [&](const std::string& AName) {
+    return std::vector<std::string>{"--event-times", (times / AName).string()};
+  };
+  TSimProcess& host = StartHost(10, 7, timed("host"));
+  TSimProcess& staying = Join(1, 0, timed("staying"));
+  std::vector<std::string> leaves = timed("leaving");
+  leaves.insert(leaves.end(), {"--end-and-leave-on", "3"});
+  TSimProcess& leaving = Join(2, 0, leaves);
+  ExpectAllFinish();
+  EXPECT_TRUE(leaving.WaitLine("end: ended the own turn of day 3 and left the game")) << leaving.Transcript();
+  EXPECT_TRUE(DigestOf(leaving).empty());
+  for (TSimProcess* process : {FHost.get(), &staying})
+    EXPECT_EQ(process->Matching("notice: .+ \\(.+\\) has left the game\\.").size(), 1u) << process->Transcript();
+  // An end of turn a day, the third one's too, sent before the goodbye and applied by those
+  // who stayed.
+  std::vector<std::string> sent;
+  std::map<std::string, std::vector<std::string>> applied;
+  for (const std::string& line : EventTimes(times / "leaving"))
+    if (line.starts_with("sent ")) sent.push_back(line.substr(5));
+  for (const char* name : {"host", "staying"}) {
+    for (const std::string& line : EventTimes(times / name))
+      if (line.starts_with("applied ")) applied[name].push_back(line.substr(8));
+    std::sort(applied[name].begin(), applied[name].end());
+  }
+  EXPECT_EQ(sent.size(), 3u);
+  for (const std::string& id : sent)
+    for (const char* name : {"host", "staying"})
+      EXPECT_TRUE(std::binary_search(applied[name].begin(), applied[name].end(), id)) << name << " " << id;
+  ExpectTheHostsGame(host, {&staying});
+}
+
 // The third fraction's player leaves on day 5 and the computer, playing his fraction, beats
 // both who stayed by day 10. The game ends once those who stayed are beaten, by their defeat, on
 // every machine alike, as it does when that fraction is the computer's from the start (then on

@@ -59,7 +59,8 @@ bool RoundOver() {
 }
 
 // The slot of this machine ends each turn of its fraction at once, as a player pressing the
-// end-turn button would; on the day of --leave-on it leaves instead. Task thread.
+// end-turn button would; on the day of --leave-on it leaves instead, on the day of
+// --end-and-leave-on it ends the turn and then leaves. Task thread.
 void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t>& ALastTurnDay) {
   if (!ALobby.IsGameStarted() || ALobby.GameEnd()) return;
   const std::int32_t fraction = ALobby.GetActivePlayerFraction();
@@ -78,6 +79,13 @@ void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t
     return;
   }
   EndTurn(ALobby);
+  if (ARun.FOptions.EndAndLeaveOn != 0 && day >= ARun.FOptions.EndAndLeaveOn) {
+    // The event thread sends the end of the turn as it takes it; the goodbye follows it once
+    // the run has stopped and the lobby closes.
+    ALobby.WaitEventsQueueIsEmpty();
+    ARun.FLeft = true;
+    ARun.Finish(fmt::format("ended the own turn of day {} and left the game", day));
+  }
 }
 
 // Installs the turn taking of ALobby's slot as the interface's activation of the player.

@@ -28,7 +28,7 @@ const char* const kUsage =
     "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
     "                   [--local LOCALE]\n"
     "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--vote-kick]\n"
-    "                   [--digest] [--event-times FILE]\n"
+    "                   [--end-and-leave-on K] [--digest] [--event-times FILE]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "\n"
     "The check:\n"
@@ -60,13 +60,13 @@ const char* const kUsage =
     "waits until N players (itself included) have joined and taken their fractions, begins the\n"
     "game, plays until the end of day D or the end of the game and leaves it; a client prints\n"
     "  joined as player I\n"
-    "once admitted and plays until the host leaves (or, with --leave-on, leaves itself). The\n"
-    "players are listed in the order they joined, which the digest holds. Then both print the\n"
-    "lines of the play: the days a process saw end (E counts the day's events in the history),\n"
-    "and the digest, the SHA-1 of the final save's main.ini without SaveDate and\n"
-    "ActivePlayerIndex (which slot plays on this machine): the game's state and its history\n"
-    "from yesterday on, alike on every machine of the game; the whole history is not hashed,\n"
-    "so it is not the local play's digest. A client that lost the host prints\n"
+    "once admitted and plays until the host leaves (or, with --leave-on or --end-and-leave-on,\n"
+    "leaves itself). The players are listed in the order they joined, which the digest holds.\n"
+    "Then both print the lines of the play: the days a process saw end (E counts the day's\n"
+    "events in the history), and the digest, the SHA-1 of the final save's main.ini without\n"
+    "SaveDate and ActivePlayerIndex (which slot plays on this machine): the game's state and its\n"
+    "history from yesterday on, alike on every machine of the game; the whole history is not\n"
+    "hashed, so it is not the local play's digest. A client that lost the host prints\n"
     "  lost the host: connecting again\n"
     "and tries to connect again at once, then once a second; it gets the game again when it\n"
     "rejoins and prints\n"
@@ -101,6 +101,9 @@ const char* const kUsage =
     "  --fraction F       the fraction this process plays, from 0 in the scenario's order (the\n"
     "                     host's default is 0)\n"
     "  --leave-on K       leave the game in the own turn of day K, without ending it\n"
+    "  --end-and-leave-on K\n"
+    "                     end the own turn of day K and leave the game at once: the end of the\n"
+    "                     turn goes to the host, then the goodbye, nothing between them\n"
     "  --ban-on K:P       the host bans player P (from 1, in the order they joined) as day K\n"
     "                     begins: its peer address may not join again; the computer plays on\n"
     "  --kick-on K:P      the host asks to remove player P as day K begins (asking again each\n"
@@ -159,14 +162,17 @@ void DayAndPlayer(const std::string& AOption, const std::string& AText, std::int
 
 // The join form takes everything else from the host.
 void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven, const std::string& AFraction,
-                      const std::string& ALeaveOn) {
+                      const std::string& ALeaveOn, const std::string& AEndAndLeaveOn) {
   for (const char* fromHost : {"--campaign", "--scenario", "--seed", "--days", "--save-at", "--load", "--difficulty",
                                "--no-story", "--no-random", "--check", "--dump-state", "--host", "--players",
                                "--ban-on", "--kick-on"})
     if (AGiven[fromHost]) throw ESimUsage(std::string(fromHost) + " is not for --join: the host decides the game");
   if (!AGiven["--fraction"]) throw ESimUsage("--fraction is missing");
   AOptions.Fraction = SimNumber("--fraction", AFraction, 0, MaxSimPlayers - 1);
+  if (!ALeaveOn.empty() && !AEndAndLeaveOn.empty()) throw ESimUsage("give either --leave-on or --end-and-leave-on");
   if (!ALeaveOn.empty()) AOptions.LeaveOn = SimNumber("--leave-on", ALeaveOn, 1, kSimMaxDays);
+  if (!AEndAndLeaveOn.empty())
+    AOptions.EndAndLeaveOn = SimNumber("--end-and-leave-on", AEndAndLeaveOn, 1, kSimMaxDays);
   SimJoinAddresses(AOptions.Join);
 }
 
@@ -174,7 +180,7 @@ void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   TSimOptions options;
-  std::string seed, days, saveAt, host, players, fraction, leaveOn, banOn, kickOn;
+  std::string seed, days, saveAt, host, players, fraction, leaveOn, endAndLeaveOn, banOn, kickOn;
   std::map<std::string, std::string*> values = {
       {"--data", &options.DataFolder},      {"--campaign", &options.Campaign},     {"--scenario", &options.Scenario},
       {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder},   {"--local", &options.Locale},
@@ -182,7 +188,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       {"--load", &options.Load},            {"--difficulty", &options.Difficulty}, {"--host", &host},
       {"--players", &players},              {"--join", &options.Join},             {"--fraction", &fraction},
       {"--leave-on", &leaveOn},             {"--ban-on", &banOn},                  {"--kick-on", &kickOn},
-      {"--event-times", &options.EventTimes},
+      {"--event-times", &options.EventTimes}, {"--end-and-leave-on", &endAndLeaveOn},
   };
   std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
                                            {"-h", &options.Help},           {"--digest", &options.Digest},
@@ -207,9 +213,9 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   const bool join = given["--join"];
   const bool load = given["--load"];
   if (join) {
-    CheckJoinOptions(options, given, fraction, leaveOn);
+    CheckJoinOptions(options, given, fraction, leaveOn, endAndLeaveOn);
   } else {
-    for (const char* clientOnly : {"--leave-on", "--vote-kick"})
+    for (const char* clientOnly : {"--leave-on", "--end-and-leave-on", "--vote-kick"})
       if (given[clientOnly]) throw ESimUsage(std::string(clientOnly) + " is for a game joined with --join");
     if (given["--host"]) {
       if (load) throw ESimUsage("--load is for the local play, not --host");
