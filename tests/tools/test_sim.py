@@ -197,6 +197,12 @@ class CommandLine(unittest.TestCase):
              "--event-times is for a network game, with --host or --join"),
             (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--kick-on", "0:1"],
              "--kick-on's day needs a whole number from 1 to 1000000, not \"0\""),
+            (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--kick-on", "1:2,2"],
+             "--kick-on names player 2 twice"),
+            (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--kick-on", "1:1,3"],
+             "--kick-on's player needs a whole number from 1 to 2, not \"3\""),
+            (base + ["--seed", "1", "--days", "3", "--host", "0", "--players", "3", "--kick-on", "1"],
+             "--kick-on needs DAY:PLAYER[,PLAYER...], not \"1\""),
             (["--data", str(DATA), "--join", "127.0.0.1:5000", "--fraction", "1", "--kick-on", "2:1"],
              "--kick-on is not for --join: the host decides the game"),
         ]

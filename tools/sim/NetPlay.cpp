@@ -193,22 +193,23 @@ public:
   }
 
   // Main thread, at each round of the play: once a second, as the players' window does, the
-  // votes are counted and the removal of --kick-on is asked for until its vote has begun.
+  // votes are counted and each removal of --kick-on is asked for until its vote has begun.
   void Pump() {
     if (FRun.FOptions.KickOn == 0 || GamePlay::TSimClock::now() < FNextKickPoll) return;
     FNextKickPoll = GamePlay::TSimClock::now() + std::chrono::seconds(1);
     ProcessKick();
-    const std::int32_t player = FRun.FOptions.KickPlayer;
-    if (FKickDue && !FKickAsked) {
-      TryKickPlayer(player, true);
-      if (GetVoteState(player) != TVoteState::vsNone) {
-        FKickAsked = true;
-        FRun.Note(fmt::format("asked to remove player {}", player));
+    for (const std::int32_t player : FRun.FOptions.KickPlayers) {
+      if (FKickDue && !FKickAsked[player]) {
+        TryKickPlayer(player, true);
+        if (GetVoteState(player) != TVoteState::vsNone) {
+          FKickAsked[player] = true;
+          FRun.Note(fmt::format("asked to remove player {}", player));
+        }
       }
-    }
-    if (FKickAsked && !FKickDone && GetClientState(player) == TClientState::psOffline) {
-      FKickDone = true;
-      FRun.Note(fmt::format("removed player {}", player));
+      if (FKickAsked[player] && !FKickDone[player] && GetClientState(player) == TClientState::psOffline) {
+        FKickDone[player] = true;
+        FRun.Note(fmt::format("removed player {}", player));
+      }
     }
   }
 
@@ -237,8 +238,8 @@ private:
   std::atomic<bool> FKickDue{false};
   // Main thread.
   GamePlay::TSimClock::time_point FNextKickPoll;
-  bool FKickAsked = false;
-  bool FKickDone = false;
+  std::array<bool, 8> FKickAsked{};  // by player
+  std::array<bool, 8> FKickDone{};
 };
 
 // A client: it counts a day where the host's next day arrives, and ends when the host leaves,

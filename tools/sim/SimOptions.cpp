@@ -1,5 +1,6 @@
 #include "tools/sim/SimOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,8 @@ const char* const kUsage =
     "       tessvar-sim --data DIR --load SAVE --days D [--save-at K] [--digest]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
-    "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--kick-on K:P]\n"
+    "                   --host PORT --players N [--fraction F] [--ban-on K:P]\n"
+    "                   [--kick-on K:P[,P...]]\n"
     "                   [--save-at K] [--digest] [--event-times FILE]\n"
     "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
     "                   [--local LOCALE]\n"
@@ -106,9 +108,10 @@ const char* const kUsage =
     "                     turn goes to the host, then the goodbye, nothing between them\n"
     "  --ban-on K:P       the host bans player P (from 1, in the order they joined) as day K\n"
     "                     begins: its peer address may not join again; the computer plays on\n"
-    "  --kick-on K:P      the host asks to remove player P as day K begins (asking again each\n"
-    "                     second until the vote begins) and counts the votes each second; a\n"
-    "                     vote lasts 30 s\n"
+    "  --kick-on K:P[,P...]\n"
+    "                     the host asks to remove player P (each P given) as day K begins\n"
+    "                     (asking again each second until the vote begins) and counts the\n"
+    "                     votes each second; a vote lasts 30 s\n"
     "  --vote-kick        a client votes to remove the player of every vote it sees begin\n"
     "  --event-times FILE a network process writes FILE at its end: a line for each game event\n"
     "                     it made (\"sent\", as its event thread takes it) and each it applied\n"
@@ -158,6 +161,26 @@ void DayAndPlayer(const std::string& AOption, const std::string& AText, std::int
   if (colon == std::string::npos) throw ESimUsage(AOption + " needs DAY:PLAYER, not \"" + SanitizeUTF8(AText) + "\"");
   ADay = SimNumber((AOption + "'s day").c_str(), AText.substr(0, colon), 1, kSimMaxDays);
   APlayer = SimNumber((AOption + "'s player").c_str(), AText.substr(colon + 1), 1, APlayers - 1);
+}
+
+// The host's "DAY:PLAYER[,PLAYER...]" of --kick-on: a day from 1 and distinct players.
+void DayAndPlayers(const std::string& AText, std::int32_t APlayers, std::int32_t& ADay,
+                   std::vector<std::int32_t>& APlayersOut) {
+  const std::size_t colon = AText.find(':');
+  if (colon == std::string::npos)
+    throw ESimUsage("--kick-on needs DAY:PLAYER[,PLAYER...], not \"" + SanitizeUTF8(AText) + "\"");
+  std::int32_t player = 0;
+  DayAndPlayer("--kick-on", AText.substr(0, AText.find(',')), APlayers, ADay, player);
+  APlayersOut = {player};
+  for (std::size_t at = AText.find(','); at != std::string::npos;) {
+    const std::size_t next = AText.find(',', at + 1);
+    player = SimNumber("--kick-on's player", AText.substr(at + 1, next == std::string::npos ? next : next - at - 1), 1,
+                       APlayers - 1);
+    if (std::find(APlayersOut.begin(), APlayersOut.end(), player) != APlayersOut.end())
+      throw ESimUsage("--kick-on names player " + std::to_string(player) + " twice");
+    APlayersOut.push_back(player);
+    at = next;
+  }
 }
 
 // The join form takes everything else from the host.
@@ -224,7 +247,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       options.Players = SimNumber("--players", players, 2, MaxSimPlayers);
       options.Fraction = fraction.empty() ? 0 : SimNumber("--fraction", fraction, 0, MaxSimPlayers - 1);
       if (!banOn.empty()) DayAndPlayer("--ban-on", banOn, options.Players, options.BanOn, options.BanPlayer);
-      if (!kickOn.empty()) DayAndPlayer("--kick-on", kickOn, options.Players, options.KickOn, options.KickPlayer);
+      if (!kickOn.empty()) DayAndPlayers(kickOn, options.Players, options.KickOn, options.KickPlayers);
     } else {
       for (const char* network : {"--players", "--fraction", "--ban-on", "--kick-on", "--event-times"})
         if (given[network]) throw ESimUsage(std::string(network) + " is for a network game, with --host or --join");
