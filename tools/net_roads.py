@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays network roads of tessvar-sim many times, each road a host and its clients as separate
 processes on loopback, and counts the runs that end badly: a process that fails or hangs, an
-out-of-step verdict, or digests that differ.
+out-of-step verdict, a turn ended twice, or digests that differ.
 
     tools/net_roads.py ROAD [--runs N] [--jobs J] [--sim build/bin/tessvar-sim] [--keep DIR]
 
@@ -17,11 +17,21 @@ Roads (each as players meet it in play):
                their own turn of day 5.
   leave        ferrocove, seed 7, 10 days: client 2 leaves in its own turn of day 3, while
                client 1 plays on.
+  leaver-end   vurnbasin, seed 7, 3 days: a host and three clients. Client 1 (whose turn follows
+               the host's) is stopped before the game begins, so the host waits in its first
+               turn; client 2 is killed there, and once the host has seen it lost client 1 goes
+               on, ends its turn and leaves at once. Its end of turn and its goodbye both wait
+               at the host while client 2 is awaited, until the vote of the host and client 3
+               removes client 2.
+  leaver-end-voted
+               the same, but client 1 only ends its turn, and the vote removes it while its end
+               of turn waits at the host; then it removes client 2 too.
 
 A run fails when a process that should end cleanly exits otherwise or does not end in time,
-when any prints that a player is out of step or that too few players tell, or when the digests
-of those who stayed differ. The tally and each failed run's reason are printed; --keep keeps
-every run's transcripts and user folders.
+when any prints that a player is out of step or that too few players tell, when the game stood
+still (a process's watchdog gave up), when the host's log tells the end of one fraction's turn
+twice in a day, or when the digests of those who stayed differ. The tally and each failed run's
+reason are printed; --keep keeps every run's transcripts and user folders.
 """
 
 import argparse
@@ -39,6 +49,8 @@ import time
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT_OF_STEP = ("out of step with the other players", "Too few players to tell who is out of step",
                "More than one player is out of step")
+# The watchdog's words: no event was applied for its time.
+STOOD_STILL = "the game stood in day"
 
 
 class Process:
@@ -138,11 +150,18 @@ class Run:
         """The reason the run failed, or None. STAYING: the processes that play to the end."""
         expected_exit = expected_exit or {}
         codes = {p.name: p.finish(self.timeout) for p in self.processes}
+        twice = self.turn_ended_twice()
+        if twice:
+            return twice
         for p in self.processes:
             text = "\n".join(p.lines + p.errors)
             for words in OUT_OF_STEP:
                 if words in text:
                     return f"{p.name}: {words}"
+        for p in self.processes:
+            for line in p.errors:
+                if STOOD_STILL in line:
+                    return f"{p.name}: the game stood still: {line}"
         for p in self.processes:
             want = expected_exit.get(p.name, 0)
             if want is not None and codes[p.name] != want:
@@ -150,6 +169,27 @@ class Run:
         digests = {p.name: p.digest() for p in staying}
         if None in digests.values() or len(set(digests.values())) != 1:
             return f"digests differ: {digests}"
+        return None
+
+    def turn_ended_twice(self):
+        """The host's log told the end of one fraction's turn twice in a day: the reason, or None."""
+        log = os.path.join(self.folder, "host", "OpenGL.log")
+        if not os.path.exists(log):
+            return None
+        relayed = re.compile(r"RetranslateNetworkEvent: Event id: \d+, type: (TNewDayStarted|TFractionEndRoundEventIPHost), "
+                             r"fraction: (\S+)")
+        day, ended = 0, set()
+        with open(log, errors="replace") as text:
+            for line in text:
+                match = relayed.search(line)
+                if not match:
+                    continue
+                if match.group(1) == "TNewDayStarted":
+                    day, ended = day + 1, set()
+                elif match.group(2) != "???":
+                    if match.group(2) in ended:
+                        return f"host: the turn of {match.group(2)} ended twice on day {day}"
+                    ended.add(match.group(2))
         return None
 
     def close(self):
@@ -230,7 +270,50 @@ def road_leave(run):
     return run.judge([host, staying])
 
 
-ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "host-turn2": road_host_turn2, "two-leaves": road_two_leaves, "leave": road_leave}
+def held_while_awaited(run, kick, first_extra):
+    """The host (vurnbasin, seed 7, 3 days, --kick-on KICK) waits in the first turn of client 1
+    (FIRST_EXTRA its options), which was stopped before the game began; client 2 is killed there
+    and client 1 goes on once the host has lost client 2. The host and client 3 (who votes)."""
+    host = run.host("vurnbasin", 7, 3, 4, ["--kick-on", kick])
+    first = run.join(1, first_extra)
+    lost = run.join(2)
+    # Client 1's fraction went to the host before it printed that it joined, long before the
+    # next client has joined: stopped now, it holds its first turn.
+    first.signal(signal.SIGSTOP)
+    voter = run.join(3, ["--vote-kick"])
+    if not wait_host_log(run, r"RetranslateNetworkEvent: Event id: \d+, type: TFractionStartDayIPHost, fraction: drifters"):
+        raise RoadError("client 1's turn did not begin")
+    lost.signal(signal.SIGKILL)
+    if not host.wait_line(r"notice: player-2 \(.+\) has lost the connection to the game\.", 60):
+        raise RoadError("the host did not lose client 2")
+    first.signal(signal.SIGCONT)
+    return host, voter
+
+
+def road_leaver_end(run):
+    host, voter = held_while_awaited(run, "1:2", ["--end-and-leave-on", "1"])
+    if not wait_host_log(run, r"LobbyLeave: LobbyLeave: \(1\)"):
+        raise RoadError("the leaver's goodbye did not reach the host")
+    # Client 2 may be voted out 30 s after it was lost and is 32 s later: the goodbye must come
+    # while it is still awaited.
+    if host.wait_line(r"removed player 2", 0) is not None:
+        raise RoadError("client 2 was removed before the leaver's goodbye came: no crossing")
+    return run.judge([host, voter], {"client-2": None})
+
+
+def road_leaver_end_voted(run):
+    host, voter = held_while_awaited(run, "1:1,2", [])
+    if not wait_host_log(run, r"LobbyGameEvent: Event id: \d+, type: TFractionEndRound"):
+        raise RoadError("client 1's end of turn did not reach the host")
+    # The vote about client 1 is counted about 32 s after the game began, the one about client 2
+    # 30 s later: client 1's end of turn must wait at the host before either.
+    if host.wait_line(r"removed player [12]", 0) is not None:
+        raise RoadError("a player was removed before client 1's end of turn came: no crossing")
+    return run.judge([host, voter], {"client-1": 1, "client-2": None})
+
+
+ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "host-turn2": road_host_turn2, "two-leaves": road_two_leaves,
+         "leave": road_leave, "leaver-end": road_leaver_end, "leaver-end-voted": road_leaver_end_voted}
 
 
 def play(road, sim, keep, number, timeout, delay):

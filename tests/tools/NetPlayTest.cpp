@@ -100,15 +100,17 @@ public:
     return found;
   }
   // The exit code, waiting for the end; the process is killed when the time runs out (-1).
-  int Finish() {
+  int Finish(std::chrono::seconds AWait = kWait) {
     std::unique_lock lock(FLock);
-    if (!FChanged.wait_until(lock, TClock::now() + kWait, [this] { return FEnded; })) {
+    if (!FChanged.wait_until(lock, TClock::now() + AWait, [this] { return FEnded; })) {
       kill(FPid, SIGKILL);
       FChanged.wait(lock, [this] { return FEnded; });
       return -1;
     }
     return FExitCode;
   }
+  // Ends the process at once, as a crash or a power cut would: it says goodbye to nobody.
+  void Kill() { kill(FPid, SIGKILL); }
   std::vector<std::string> Lines() {
     std::lock_guard lock(FLock);
     return FLines;
@@ -458,9 +460,9 @@ protected:
   // A client of fraction AFraction joining at APort (the host's by default); returns once the
   // host has admitted it, so the players' order is the order of these calls.
   TSimProcess& Join(std::int32_t AFraction, std::uint16_t APort = 0, const std::vector<std::string>& AMore = {}) {
+    FLastUserDir = UserDir("client" + std::to_string(AFraction));
     std::vector<std::string> args = {"--data", Data(), "--join", "127.0.0.1:" + std::to_string(APort ? APort : FHostPort),
-                                     "--fraction", std::to_string(AFraction),
-                                     "--user-dir", UserDir("client" + std::to_string(AFraction))};
+                                     "--fraction", std::to_string(AFraction), "--user-dir", FLastUserDir};
     args.insert(args.end(), AMore.begin(), AMore.end());
     TSimProcess& client = *FClients.emplace_back(std::make_unique<TSimProcess>(args));
     const std::optional<std::string> joined = client.WaitLine("joined as player [0-9]+");
@@ -533,6 +535,7 @@ protected:
   std::unique_ptr<TCutProxy> FProxy;
   std::vector<std::unique_ptr<TSimProcess>> FClients;
   std::uint16_t FHostPort = 0;
+  std::string FLastUserDir;  // the user folder of the client that joined last
   int FFolders = 0;
   std::int32_t FPlayers = 3;
 };
@@ -673,6 +676,36 @@ TEST_F(NetPlayTest, AClientCutForFiveSecondsRejoinsAsItsPlayerAndTheDigestsStill
   }
 }
 
+// The lines of the text file AFile that hold AText.
+std::size_t LinesHolding(const fs::path& AFile, const std::string& AText) {
+  std::ifstream in(AFile);
+  std::size_t count = 0;
+  for (std::string line; std::getline(in, line);) count += line.find(AText) != std::string::npos;
+  return count;
+}
+
+TEST_F(NetPlayTest, AClientWhoseHostVanishedTriesAgainOnceASecondAndGivesUpLongBeforeTheWatchdog) {
+  FPlayers = 2;
+  TSimProcess& host = StartHost(10);
+  TSimProcess& client = JoinThroughProxy(1);
+  const fs::path log = fs::path(FLastUserDir) / "OpenGL.log";
+  ASSERT_TRUE(client.WaitLine("day 1  .*")) << client.Transcript();
+  // The host waits in the client's turn; then it vanishes without a goodbye, and every try to
+  // reach it again is refused at once.
+  FProxy->HoldFromClient();
+  const TClock::time_point lost = TClock::now();
+  FProxy.reset();
+  host.Kill();
+  const int code = client.Finish(120s);
+  const auto took = TClock::now() - lost;
+  EXPECT_EQ(code, 1) << client.Transcript();
+  EXPECT_EQ(LinesHolding(log, "Reconnect: Reconnect"), 30u) << "tries in the client's log";
+  // The first try at once, then one a second.
+  EXPECT_GE(took, 29s);
+  EXPECT_EQ(client.Matching("lost the host: connecting again").size(), 1u) << client.Transcript();
+  EXPECT_NE(client.Errors().find("the host was lost and 30 tries in "), std::string::npos) << client.Transcript();
+}
+
 TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
   TSimProcess& host = StartHost(10);
   TSimProcess& staying = Join(1);
@@ -685,6 +718,40 @@ TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {
     EXPECT_EQ(process->Matching("notice: .+ \\(.+\\) has left the game\\.").size(), 1u) << process->Transcript();
   // The turn left open ended and the others went on to the last day: the computer plays the
   // fraction left behind on the host, and the other client follows it.
+  ExpectTheHostsGame(host, {&staying});
+}
+
+TEST_F(NetPlayTest, AClientThatEndsItsTurnAndLeavesAtOnceHasThatEndAppliedEverywhereAndTheOthersPlayOn) {
+  const fs::path times = FTemp.Path() / "times";
+  fs::create_directories(times);
+  const auto timed = [&](const std::string& AName) {
+    return std::vector<std::string>{"--event-times", (times / AName).string()};
+  };
+  TSimProcess& host = StartHost(10, 7, timed("host"));
+  TSimProcess& staying = Join(1, 0, timed("staying"));
+  std::vector<std::string> leaves = timed("leaving");
+  leaves.insert(leaves.end(), {"--end-and-leave-on", "3"});
+  TSimProcess& leaving = Join(2, 0, leaves);
+  ExpectAllFinish();
+  EXPECT_TRUE(leaving.WaitLine("end: ended the own turn of day 3 and left the game")) << leaving.Transcript();
+  EXPECT_TRUE(DigestOf(leaving).empty());
+  for (TSimProcess* process : {FHost.get(), &staying})
+    EXPECT_EQ(process->Matching("notice: .+ \\(.+\\) has left the game\\.").size(), 1u) << process->Transcript();
+  // An end of turn a day, the third one's too, sent before the goodbye and applied by those
+  // who stayed.
+  std::vector<std::string> sent;
+  std::map<std::string, std::vector<std::string>> applied;
+  for (const std::string& line : EventTimes(times / "leaving"))
+    if (line.starts_with("sent ")) sent.push_back(line.substr(5));
+  for (const char* name : {"host", "staying"}) {
+    for (const std::string& line : EventTimes(times / name))
+      if (line.starts_with("applied ")) applied[name].push_back(line.substr(8));
+    std::sort(applied[name].begin(), applied[name].end());
+  }
+  EXPECT_EQ(sent.size(), 3u);
+  for (const std::string& id : sent)
+    for (const char* name : {"host", "staying"})
+      EXPECT_TRUE(std::binary_search(applied[name].begin(), applied[name].end(), id)) << name << " " << id;
   ExpectTheHostsGame(host, {&staying});
 }
 

@@ -34,6 +34,11 @@ namespace NetPlay {
 
 using namespace GamePlay;
 
+// A client that lost its host tries to connect again this many times, this far apart: as long
+// as the host waits for a lost player before the others may vote him out.
+constexpr std::int32_t kReconnectTries = DefaultReconnectTimer;
+constexpr auto kReconnectPace = std::chrono::seconds(1);
+
 // The players' names: the host's, and each client's after its fraction, so the list reads the
 // same in every run.
 std::string PlayerName(const TSimOptions& AOptions) {
@@ -54,7 +59,8 @@ bool RoundOver() {
 }
 
 // The slot of this machine ends each turn of its fraction at once, as a player pressing the
-// end-turn button would; on the day of --leave-on it leaves instead. Task thread.
+// end-turn button would; on the day of --leave-on it leaves instead, on the day of
+// --end-and-leave-on it ends the turn and then leaves. Task thread.
 void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t>& ALastTurnDay) {
   if (!ALobby.IsGameStarted() || ALobby.GameEnd()) return;
   const std::int32_t fraction = ALobby.GetActivePlayerFraction();
@@ -73,6 +79,13 @@ void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t
     return;
   }
   EndTurn(ALobby);
+  if (ARun.FOptions.EndAndLeaveOn != 0 && day >= ARun.FOptions.EndAndLeaveOn) {
+    // The event thread sends the end of the turn as it takes it; the goodbye follows it once
+    // the run has stopped and the lobby closes.
+    ALobby.WaitEventsQueueIsEmpty();
+    ARun.FLeft = true;
+    ARun.Finish(fmt::format("ended the own turn of day {} and left the game", day));
+  }
 }
 
 // Installs the turn taking of ALobby's slot as the interface's activation of the player.
@@ -180,22 +193,23 @@ public:
   }
 
   // Main thread, at each round of the play: once a second, as the players' window does, the
-  // votes are counted and the removal of --kick-on is asked for until its vote has begun.
+  // votes are counted and each removal of --kick-on is asked for until its vote has begun.
   void Pump() {
     if (FRun.FOptions.KickOn == 0 || GamePlay::TSimClock::now() < FNextKickPoll) return;
     FNextKickPoll = GamePlay::TSimClock::now() + std::chrono::seconds(1);
     ProcessKick();
-    const std::int32_t player = FRun.FOptions.KickPlayer;
-    if (FKickDue && !FKickAsked) {
-      TryKickPlayer(player, true);
-      if (GetVoteState(player) != TVoteState::vsNone) {
-        FKickAsked = true;
-        FRun.Note(fmt::format("asked to remove player {}", player));
+    for (const std::int32_t player : FRun.FOptions.KickPlayers) {
+      if (FKickDue && !FKickAsked[player]) {
+        TryKickPlayer(player, true);
+        if (GetVoteState(player) != TVoteState::vsNone) {
+          FKickAsked[player] = true;
+          FRun.Note(fmt::format("asked to remove player {}", player));
+        }
       }
-    }
-    if (FKickAsked && !FKickDone && GetClientState(player) == TClientState::psOffline) {
-      FKickDone = true;
-      FRun.Note(fmt::format("removed player {}", player));
+      if (FKickAsked[player] && !FKickDone[player] && GetClientState(player) == TClientState::psOffline) {
+        FKickDone[player] = true;
+        FRun.Note(fmt::format("removed player {}", player));
+      }
     }
   }
 
@@ -224,8 +238,8 @@ private:
   std::atomic<bool> FKickDue{false};
   // Main thread.
   GamePlay::TSimClock::time_point FNextKickPoll;
-  bool FKickAsked = false;
-  bool FKickDone = false;
+  std::array<bool, 8> FKickAsked{};  // by player
+  std::array<bool, 8> FKickDone{};
 };
 
 // A client: it counts a day where the host's next day arrives, and ends when the host leaves,
@@ -264,7 +278,27 @@ public:
     }
     FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
     FLastTurnDay = 0;
+    FReconnectTries = 0;
     TGlobal::PlayerActivation();
+  }
+
+  // Main thread: the link to the host was lost in the game, or a try to connect again failed.
+  // Nobody is asked: the first try goes at once, each later one a second after the one before
+  // began (Pump), and once kReconnectTries have failed the run gives up. A host gone for good
+  // refuses a try at once, so unpaced they came hundreds of times a second until the watchdog.
+  void UIReconnect() override {
+    const auto now = GamePlay::TSimClock::now();
+    if (FReconnectTries == 0) {
+      FLostAt = now;
+      FRun.Note("lost the host: connecting again");
+    }
+    if (FReconnectTries == kReconnectTries) {
+      FGaveUp = true;
+      return;
+    }
+    ++FReconnectTries;
+    FNextTry = FReconnectTries == 1 ? now : FLastTry + kReconnectPace;
+    FTryDue = true;
   }
 
   bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override {
@@ -288,6 +322,16 @@ public:
 
   // Main thread, at each round of the play.
   void Pump() {
+    if (FGaveUp) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(GamePlay::TSimClock::now() - FLostAt);
+      throw ESimFailed(fmt::format("the host was lost and {} tries in {} s to connect again did not reach it",
+                                   FReconnectTries, seconds.count()));
+    }
+    if (FTryDue && GamePlay::TSimClock::now() >= FNextTry) {
+      FTryDue = false;
+      FLastTry = GamePlay::TSimClock::now();
+      TLobbyIPClient::UIReconnect();
+    }
     if (!IsGameStarted() && LobbyInitialized()) AskFraction();
     if (FRun.FOptions.VoteKick && IsGameStarted()) VoteAsAsked();
     if (ServerLeave() && IsGameStarted() && !FSettling.exchange(true)) QueueTask([this] { Settle(1); });
@@ -351,6 +395,11 @@ private:
   bool FJoined = false;  // main thread
   std::array<bool, 8> FVoted{};  // main thread: a vote about the slot is running and was answered
   std::atomic<bool> FSettling{false};
+  // Main thread: the tries to connect again since the host was lost (none after a rejoin).
+  std::int32_t FReconnectTries = 0;
+  bool FTryDue = false;
+  bool FGaveUp = false;
+  GamePlay::TSimClock::time_point FLostAt, FLastTry, FNextTry;
 };
 
 }  // namespace NetPlay

@@ -1,5 +1,6 @@
 #include "tools/sim/SimOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +24,13 @@ const char* const kUsage =
     "       tessvar-sim --data DIR --load SAVE --days D [--save-at K] [--digest]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "       tessvar-sim --data DIR --campaign NAME --scenario NAME --seed N --days D\n"
-    "                   --host PORT --players N [--fraction F] [--ban-on K:P] [--kick-on K:P]\n"
+    "                   --host PORT --players N [--fraction F] [--ban-on K:P]\n"
+    "                   [--kick-on K:P[,P...]]\n"
     "                   [--save-at K] [--digest] [--event-times FILE]\n"
     "                   [--difficulty L] [--no-story] [--no-random] [--user-dir DIR]\n"
     "                   [--local LOCALE]\n"
     "       tessvar-sim --data DIR --join ADDRESS --fraction F [--leave-on K] [--vote-kick]\n"
-    "                   [--digest] [--event-times FILE]\n"
+    "                   [--end-and-leave-on K] [--digest] [--event-times FILE]\n"
     "                   [--user-dir DIR] [--local LOCALE]\n"
     "\n"
     "The check:\n"
@@ -60,15 +62,18 @@ const char* const kUsage =
     "waits until N players (itself included) have joined and taken their fractions, begins the\n"
     "game, plays until the end of day D or the end of the game and leaves it; a client prints\n"
     "  joined as player I\n"
-    "once admitted and plays until the host leaves (or, with --leave-on, leaves itself). The\n"
-    "players are listed in the order they joined, which the digest holds. Then both print the\n"
-    "lines of the play: the days a process saw end (E counts the day's events in the history),\n"
-    "and the digest, the SHA-1 of the final save's main.ini without SaveDate and\n"
-    "ActivePlayerIndex (which slot plays on this machine): the game's state and its history\n"
-    "from yesterday on, alike on every machine of the game; the whole history is not hashed,\n"
-    "so it is not the local play's digest. A client that lost the host gets the game again\n"
-    "when it rejoins and prints\n"
+    "once admitted and plays until the host leaves (or, with --leave-on or --end-and-leave-on,\n"
+    "leaves itself). The players are listed in the order they joined, which the digest holds.\n"
+    "Then both print the lines of the play: the days a process saw end (E counts the day's\n"
+    "events in the history), and the digest, the SHA-1 of the final save's main.ini without\n"
+    "SaveDate and ActivePlayerIndex (which slot plays on this machine): the game's state and its\n"
+    "history from yesterday on, alike on every machine of the game; the whole history is not\n"
+    "hashed, so it is not the local play's digest. A client that lost the host prints\n"
+    "  lost the host: connecting again\n"
+    "and tries to connect again at once, then once a second; it gets the game again when it\n"
+    "rejoins and prints\n"
     "  rejoined as player I on day N\n"
+    "After 30 tries that did not reach the host it gives up with exit code 1.\n"
     "Notices about players (lost, left, the host left) print as \"notice: ...\" and are no\n"
     "errors; the network lines print also with --digest.\n"
     "\n"
@@ -98,11 +103,15 @@ const char* const kUsage =
     "  --fraction F       the fraction this process plays, from 0 in the scenario's order (the\n"
     "                     host's default is 0)\n"
     "  --leave-on K       leave the game in the own turn of day K, without ending it\n"
+    "  --end-and-leave-on K\n"
+    "                     end the own turn of day K and leave the game at once: the end of the\n"
+    "                     turn goes to the host, then the goodbye, nothing between them\n"
     "  --ban-on K:P       the host bans player P (from 1, in the order they joined) as day K\n"
     "                     begins: its peer address may not join again; the computer plays on\n"
-    "  --kick-on K:P      the host asks to remove player P as day K begins (asking again each\n"
-    "                     second until the vote begins) and counts the votes each second; a\n"
-    "                     vote lasts 30 s\n"
+    "  --kick-on K:P[,P...]\n"
+    "                     the host asks to remove player P (each P given) as day K begins\n"
+    "                     (asking again each second until the vote begins) and counts the\n"
+    "                     votes each second; a vote lasts 30 s\n"
     "  --vote-kick        a client votes to remove the player of every vote it sees begin\n"
     "  --event-times FILE a network process writes FILE at its end: a line for each game event\n"
     "                     it made (\"sent\", as its event thread takes it) and each it applied\n"
@@ -154,16 +163,39 @@ void DayAndPlayer(const std::string& AOption, const std::string& AText, std::int
   APlayer = SimNumber((AOption + "'s player").c_str(), AText.substr(colon + 1), 1, APlayers - 1);
 }
 
+// The host's "DAY:PLAYER[,PLAYER...]" of --kick-on: a day from 1 and distinct players.
+void DayAndPlayers(const std::string& AText, std::int32_t APlayers, std::int32_t& ADay,
+                   std::vector<std::int32_t>& APlayersOut) {
+  const std::size_t colon = AText.find(':');
+  if (colon == std::string::npos)
+    throw ESimUsage("--kick-on needs DAY:PLAYER[,PLAYER...], not \"" + SanitizeUTF8(AText) + "\"");
+  std::int32_t player = 0;
+  DayAndPlayer("--kick-on", AText.substr(0, AText.find(',')), APlayers, ADay, player);
+  APlayersOut = {player};
+  for (std::size_t at = AText.find(','); at != std::string::npos;) {
+    const std::size_t next = AText.find(',', at + 1);
+    player = SimNumber("--kick-on's player", AText.substr(at + 1, next == std::string::npos ? next : next - at - 1), 1,
+                       APlayers - 1);
+    if (std::find(APlayersOut.begin(), APlayersOut.end(), player) != APlayersOut.end())
+      throw ESimUsage("--kick-on names player " + std::to_string(player) + " twice");
+    APlayersOut.push_back(player);
+    at = next;
+  }
+}
+
 // The join form takes everything else from the host.
 void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven, const std::string& AFraction,
-                      const std::string& ALeaveOn) {
+                      const std::string& ALeaveOn, const std::string& AEndAndLeaveOn) {
   for (const char* fromHost : {"--campaign", "--scenario", "--seed", "--days", "--save-at", "--load", "--difficulty",
                                "--no-story", "--no-random", "--check", "--dump-state", "--host", "--players",
                                "--ban-on", "--kick-on"})
     if (AGiven[fromHost]) throw ESimUsage(std::string(fromHost) + " is not for --join: the host decides the game");
   if (!AGiven["--fraction"]) throw ESimUsage("--fraction is missing");
   AOptions.Fraction = SimNumber("--fraction", AFraction, 0, MaxSimPlayers - 1);
+  if (!ALeaveOn.empty() && !AEndAndLeaveOn.empty()) throw ESimUsage("give either --leave-on or --end-and-leave-on");
   if (!ALeaveOn.empty()) AOptions.LeaveOn = SimNumber("--leave-on", ALeaveOn, 1, kSimMaxDays);
+  if (!AEndAndLeaveOn.empty())
+    AOptions.EndAndLeaveOn = SimNumber("--end-and-leave-on", AEndAndLeaveOn, 1, kSimMaxDays);
   SimJoinAddresses(AOptions.Join);
 }
 
@@ -171,7 +203,7 @@ void CheckJoinOptions(TSimOptions& AOptions, std::map<std::string, bool>& AGiven
 
 TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   TSimOptions options;
-  std::string seed, days, saveAt, host, players, fraction, leaveOn, banOn, kickOn;
+  std::string seed, days, saveAt, host, players, fraction, leaveOn, endAndLeaveOn, banOn, kickOn;
   std::map<std::string, std::string*> values = {
       {"--data", &options.DataFolder},      {"--campaign", &options.Campaign},     {"--scenario", &options.Scenario},
       {"--dump-state", &options.DumpState}, {"--user-dir", &options.UserFolder},   {"--local", &options.Locale},
@@ -179,7 +211,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       {"--load", &options.Load},            {"--difficulty", &options.Difficulty}, {"--host", &host},
       {"--players", &players},              {"--join", &options.Join},             {"--fraction", &fraction},
       {"--leave-on", &leaveOn},             {"--ban-on", &banOn},                  {"--kick-on", &kickOn},
-      {"--event-times", &options.EventTimes},
+      {"--event-times", &options.EventTimes}, {"--end-and-leave-on", &endAndLeaveOn},
   };
   std::map<std::string, bool*> switches = {{"--check", &options.Check},     {"--help", &options.Help},
                                            {"-h", &options.Help},           {"--digest", &options.Digest},
@@ -204,9 +236,9 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
   const bool join = given["--join"];
   const bool load = given["--load"];
   if (join) {
-    CheckJoinOptions(options, given, fraction, leaveOn);
+    CheckJoinOptions(options, given, fraction, leaveOn, endAndLeaveOn);
   } else {
-    for (const char* clientOnly : {"--leave-on", "--vote-kick"})
+    for (const char* clientOnly : {"--leave-on", "--end-and-leave-on", "--vote-kick"})
       if (given[clientOnly]) throw ESimUsage(std::string(clientOnly) + " is for a game joined with --join");
     if (given["--host"]) {
       if (load) throw ESimUsage("--load is for the local play, not --host");
@@ -215,7 +247,7 @@ TSimOptions ParseSimOptions(const std::vector<std::string>& AArgs) {
       options.Players = SimNumber("--players", players, 2, MaxSimPlayers);
       options.Fraction = fraction.empty() ? 0 : SimNumber("--fraction", fraction, 0, MaxSimPlayers - 1);
       if (!banOn.empty()) DayAndPlayer("--ban-on", banOn, options.Players, options.BanOn, options.BanPlayer);
-      if (!kickOn.empty()) DayAndPlayer("--kick-on", kickOn, options.Players, options.KickOn, options.KickPlayer);
+      if (!kickOn.empty()) DayAndPlayers(kickOn, options.Players, options.KickOn, options.KickPlayers);
     } else {
       for (const char* network : {"--players", "--fraction", "--ban-on", "--kick-on", "--event-times"})
         if (given[network]) throw ESimUsage(std::string(network) + " is for a network game, with --host or --join");

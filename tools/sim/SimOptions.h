@@ -37,10 +37,11 @@ struct TSimOptions {
   std::string Join;            // the host's address ("a.b.c.d:port", "[v6]:port") or connection code
   std::int32_t Fraction = -1;  // the fraction this process plays (index in the scenario)
   std::int32_t LeaveOn = 0;    // a client leaves the game in its turn of this day; 0 for never
+  std::int32_t EndAndLeaveOn = 0;  // a client ends its turn of this day and leaves at once; 0 for never
   std::int32_t BanOn = 0;      // the host bans player BanPlayer as this day begins; 0 for never
   std::int32_t BanPlayer = 0;
-  std::int32_t KickOn = 0;     // the host asks to remove player KickPlayer as this day begins
-  std::int32_t KickPlayer = 0;
+  std::int32_t KickOn = 0;     // the host asks to remove the players KickPlayers as this day begins
+  std::vector<std::int32_t> KickPlayers;
   bool VoteKick = false;       // a client votes to remove whoever a vote is about
   std::string EventTimes;      // absolute; the file of when each game event was sent and applied here
 
