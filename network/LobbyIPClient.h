@@ -127,6 +127,8 @@ public:
   // has come again. A connected socket alone is no answer.
   bool HostAnswered() const;
   bool ServerLeave() const { return FServerLeave.load(); }
+  // The host refused, removed or banned us, or we refused the host: the lobby closes for that.
+  bool HostRefused() const { return FHostRefused.load(); }
   std::string Address() const;
   TClientSyncChecker& SyncChecker() { return FSyncChecker; }
   // The received game state is waiting for the loader.

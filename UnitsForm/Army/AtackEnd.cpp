@@ -109,6 +109,7 @@ void TForm_AtackEnd::FreeResourceList() { ClearComponents(*ScrollBox1); }
 void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
   const TScenarioInfo* scenario = TGameEngine::Scenario();
   if (!scenario) return;
+  bool shown = false;
   for (const TBootyIcon& icon : AIcons) {
     const TGoodsInfo* good = scenario->GetGoodsByName(icon.Good);
     if (!good || good->Identificator().empty()) {
@@ -120,7 +121,10 @@ void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
     TCGImage* image =
         CreateNewProductIcon(*ScrollBox1, icon.Amount, icon.Column, icon.Row, *good, "POH", hint, L_Hint, true);
     image->SetStretch(true);
+    shown = true;
   }
+  // A heading stands only over what it heads: a battle lost, or won over nobody, brings no booty.
+  if (!shown) L_Text2->SetVisible(false);
   // The grid stands in from the panel's side as far as its caption does.
   const std::int32_t margin = BootyMargin();
   for (TControl* control : ScrollBox1->LeafControls()) control->SetLeft(control->Left() + margin);

@@ -47,7 +47,8 @@ public:
   void InicializationStatic();
   // Frees the booty icons, the last first.
   void FreeResourceList();
-  // The booty's icons in ScrollBox1; a good the scenario lacks is reported and left out.
+  // The booty's icons in ScrollBox1; a good the scenario lacks is reported and left out. Without
+  // an icon the booty's caption goes too.
   void ShowBooty(const std::vector<TBootyIcon>& AIcons);
   // How far the booty's pictures stand in from the panel's side: as far as its caption.
   std::int32_t BootyMargin() const;

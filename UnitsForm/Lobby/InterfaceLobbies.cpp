@@ -120,6 +120,20 @@ void TLobbyIPClientInterface::DoInitLobby() {
 void TLobbyIPClientInterface::DoClosing() {
   if (FNeedCloseDialog.exchange(false)) CloseWaitWindow();
   TLobbyIPClient::DoClosing();
+  // Voted out, or refused on his return: no turn comes again in this game. Asked at the end of
+  // the close, so the game stops only once the close has waited for the lobby's threads, however
+  // early the player closed the box. A close the player's own stop makes asks nothing.
+  if (IsGameStarted() && HostRefused() && !TGameEngine::GameClosing()) EndGameAfterTheBox();
+}
+
+void TLobbyIPClientInterface::EndGameAfterTheBox() {
+  if (!fMain) return;
+  const std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
+  fMain->AfterErrorClosed([self] {
+    const std::shared_ptr<TLobbyIPClientInterface*> alive = self.lock();
+    if (!alive || TGameEngine::Lobby() != *alive || TGameEngine::GameClosing()) return;
+    TGameEngine::StopGame(nullptr);
+  });
 }
 
 void TLobbyIPClientInterface::UIOnWaitClose() {
@@ -151,15 +165,9 @@ void TLobbyIPClientInterface::PrepareToClose() {
 void TLobbyIPClientInterface::UIDisconnectedInGame() {
   TLobbyIPClient::UIDisconnectedInGame();
   UIStopTimers();
-  if (!ServerLeave()) return;
   // The host left: the game is over for everyone. Once the player has read so (the box's
   // Continue), he is back in the main menu rather than on a world where no turn comes again.
-  const std::weak_ptr<TLobbyIPClientInterface*> self = FSelf;
-  fMain->AfterErrorClosed([self] {
-    const std::shared_ptr<TLobbyIPClientInterface*> alive = self.lock();
-    if (!alive || TGameEngine::Lobby() != *alive || TGameEngine::GameClosing()) return;
-    TGameEngine::StopGame(nullptr);
-  });
+  if (ServerLeave()) EndGameAfterTheBox();
 }
 
 void TLobbyIPClientInterface::UIStartTimers() {

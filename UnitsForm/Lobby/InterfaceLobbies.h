@@ -44,6 +44,8 @@ public:
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
   // Main thread: the waiting window closes, then the lobby screen hears.
   void DoInitLobby() override;
+  // Main thread: the waiting window closes; a running game whose host removed the player, or
+  // refused his return, ends once the player has closed the box that says so.
   void DoClosing() override;
   void AfterGameBegin() override;
   void PrepareToClose() override;
@@ -78,6 +80,9 @@ public:
 private:
   // Main thread: closes the waiting window when it is shown and on top.
   void CloseWaitWindow();
+  // Main thread: the game is over for this player; once he has closed the box that says why
+  // (its Continue), the game stops and the main menu shows, unless it stopped meanwhile.
+  void EndGameAfterTheBox();
   // Main thread: a reconnection runs from the player's Connect until the game came back, the
   // player cancelled, or the link was lost again; meanwhile a link's question waits.
   void HoldLinks(bool AHold);

@@ -1,23 +1,29 @@
 // The zone screens in the whole program, piloted over a single-player game of vurnbasin as the
 // wardens: the zone menu of the main base from the report, the next zone and its buildings,
 // troops moved to a neighbour, an attack planned and ordered through its battle screens, a spy
-// sent, an artefact search, the mutants of a zone cleared and a zone left. Each screen's picture
-// is saved into the build folder.
+// sent, an artefact search, the mutants of a zone cleared, a clearing lost and a zone left. Each
+// screen's picture is saved into the build folder.
 //
 // The map is clicked where a zone shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "CustomGraphicVCL/CGFonts.h"
 #include "CustomGraphicVCL/CGLabels.h"
 #include "CustomGraphicVCL/CGLeafControls.h"
+#include "CustomGraphicVCL/CGScrollBox.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameData.h"
 #include "SharedGame/ZoneData.h"
 #include "CustomGraphicVCL/CGLists.h"
 #include "UnitsForm/Army/ArmyMove.h"
+#include "UnitsForm/Army/AtackEnd.h"
 #include "UnitsForm/Army/AtackPlan.h"
 #include "UnitsForm/Fraction/Report.h"
 #include "UnitsForm/Zone/Buildings.h"
@@ -54,6 +60,16 @@ protected:
              Form_ZonaMenu->Zone()->ZoneIndex() == AZone;
     });
   }
+  // A step that notes, at the battle's end, whether the frame draws the booty's heading and
+  // whether booty stands under it.
+  static std::function<void()> NoteBooty(std::vector<std::pair<bool, bool>>& ANoted) {
+    return [&ANoted] {
+      bool icons = false;
+      for (const TControl* leaf : Form_AtackEnd->ScrollBox1->LeafControls())
+        icons = icons || dynamic_cast<const TCGImage*>(leaf);
+      ANoted.emplace_back(TPilot::FrameShowsCaption("Form_AtackEnd.L_Text2")(), icons);
+    };
+  }
   // The steps of a click on zone ATo while the map selects a move's (or an attack's) target.
   static void ChooseTarget(TPilot& APilot, std::int32_t ATo, bool AAttack) {
     const TGlobalMapViewMode mode = AAttack ? TGlobalMapViewMode::vmAttackSelect : TGlobalMapViewMode::vmMoveSelect;
@@ -65,10 +81,13 @@ protected:
 
 TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   for (const char* name : {"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png",
-                           "fight-end-double-click.png"})
+                           "fight-end-double-click.png", "lost-clearing-end.png"})
     fs::remove(Shot(name));
   std::int32_t zone10Owner = -1, spied = 0, searched = 0, cleared = 0;
   std::string afterDoubleClick;
+  bool lost = false;  // the lost fight's end reads "Defeat"
+  // At each battle's end: the booty's heading drawn, booty under it.
+  std::vector<std::pair<bool, bool>> booty;
   TPilot pilot;
   BeginGame(pilot, "jorv", "vurnbasin", "wardens");
   pilot.Do("enough to act all turn", [] {
@@ -133,6 +152,7 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .Click("Form_AtackResult.BTN_Next")
       .WaitFor("the battle's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
       .Screenshot(Shot("battle-end.png"))
+      .Do("note the booty", NoteBooty(booty))
       .Click("Form_AtackEnd.BTN_Next")
       .WaitFor("back on the map", TPilot::DialogIsCurrent("Form_World"))
       .Do("note zone 10's owner", [&] {
@@ -182,8 +202,32 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
       .Do("note what the double click left", [&] { afterDoubleClick = fMain->LastDialog()->Name(); })
       .WaitFor("the fight's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
       .Screenshot(Shot("fight-end-double-click.png"))
+      .Do("note the fight's booty", NoteBooty(booty))
       .Click("Form_AtackEnd.BTN_Next")
       .WaitFor("back on the zone menu after the fight", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_Back");
+  // A horde overruns the main base; a lone recruit sent against it loses and brings nothing.
+  pilot.Do("a horde in zone 1", [] {
+    TLobbyWriteLock lock(*TGameEngine::Lobby(), "pilot");
+    Zone(1).SetMutants({40, 30, 20, 10});
+  });
+  OpenZoneMenu(pilot, 1);
+  pilot.Click("Form_ZonaMenu.BTN_KillMutants")
+      .WaitFor("the clearing screen of zone 1", TPilot::DialogIsCurrent("Form_KillMutants"))
+      .Click("Form_KillMutants.BTN_Move_Down_Unit1")
+      .WaitFor("a recruit goes", [] { return TCGLabelHelper::GetValue(*Form_KillMutants->L_Count_To_Unit[0]) == 1; })
+      .Click("Form_KillMutants.BTN_Next")
+      .WaitFor("the lost fight's result", TPilot::DialogIsCurrent("Form_AtackResult"))
+      .Click("Form_AtackResult.BTN_Next")
+      .WaitFor("the lost fight's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
+      .Screenshot(Shot("lost-clearing-end.png"))
+      .Do("note the lost fight", [&] {
+        const bool shown = TPilot::FrameShowsCaption("Form_AtackEnd.L_Status")();
+        lost = shown && Form_AtackEnd->L_Status->Caption() == GetTextFromFile("[Form_AtackEnd].FT_4");
+      })
+      .Do("note the lost fight's booty", NoteBooty(booty))
+      .Click("Form_AtackEnd.BTN_Next")
+      .WaitFor("back on the zone menu after the lost fight", TPilot::DialogIsCurrent("Form_ZonaMenu"))
       .Click("Form_ZonaMenu.BTN_Back");
   // Zone 9 is left to the mutants.
   OpenZoneMenu(pilot, 9);
@@ -202,8 +246,12 @@ TEST_F(ZonePilotTest, ThePlayerActsOnZonesThroughTheZoneMenu) {
   EXPECT_EQ(searched, 1);
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(afterDoubleClick, "Form_AtackEnd");
+  EXPECT_TRUE(lost) << "the horde's fight was not shown lost";
+  // "Booty" heads the booty of the won battle and the won fight, and nothing over the lost fight's
+  // empty panel.
+  EXPECT_EQ(booty, (std::vector<std::pair<bool, bool>>{{true, true}, {true, true}, {false, false}}));
   ExpectDrawnScreens({"zone-menu.png", "zone-buildings.png", "army-move.png", "attack-plan.png", "battle-end.png",
-                      "fight-end-double-click.png"});
+                      "fight-end-double-click.png", "lost-clearing-end.png"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // notification centre's rules, and the display classes the factory hands out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
 #include "platform/Input.h"
+#include "tests/UnitsForm/ShownTexts.h"
 #include "tests/UnitsForm/Zone/ZoneFixture.h"
 
 namespace {
@@ -151,6 +153,59 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
            Form_AtackEnd->L_Supplies, Form_AtackEnd->L_Medic, Form_AtackEnd->Resource_Supplies, Form_AtackEnd->L_Text2,
            Form_AtackEnd->L_Text1})
     EXPECT_FALSE(control->Visible()) << control->Name();
+}
+
+// "Booty" heads the booty's panel only when the frame draws booty under it: a battle that brought
+// none (lost, or won over nobody) showed the heading over an empty panel.
+TEST_F(BattleViewTest, TheBootysHeadingIsDrawnOnlyOverBooty) {
+  struct TCase {
+    const char* Name;
+    TBattleFinal Result;
+    std::int32_t Money;  // the attacker's booty of the battle
+    bool FallenBase;     // the goods of a fallen main base come with it
+    bool Clearing;       // the player fights the mutants of his own zone
+    bool Attacker;       // the viewer attacked
+    bool Heading;
+  };
+  using enum TBattleFinal;
+  const TCase cases[] = {
+      {"a won attack with booty", brVictory, 50, false, false, true, true},
+      {"a lost clearing", brDefeat, 0, false, true, true, false},
+      {"a won conquest of an empty zone", brVictory, 0, false, false, true, false},
+      {"a won conquest of a fallen base alone", brVictory, 0, true, false, true, true},
+      {"a defence, its spent goods as icons", brVictory, 50, false, false, false, false},
+  };
+  const auto fallen = Goods({{"scrap", 7}});
+  const std::string heading = Text("[Form_AtackEnd].Text2");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBattleResult result = Won();
+    result.BattleResult = c.Result;
+    result.Bounty[true] = {c.Money, 0, 0};
+    Form_AtackResult->Inicialization(2);
+    {
+      TLobbyReadLock lock(Lobby());
+      TFractionData& enemy = c.Clearing ? *MutantsFraction() : Fraction("drifters");
+      if (c.Attacker)
+        GetDataForAtackEndForm(result, true, c.FallenBase ? &fallen : nullptr, Player(), enemy);
+      else
+        GetDataForAtackEndForm(result, false, nullptr, enemy, Player());
+    }
+    std::vector<std::string> drawn;
+    std::map<std::string, std::string> booty;
+    WhenShown(Form_AtackEnd, [&] {
+      drawn = DrawFrame();
+      booty = ShownBooty();
+      Form_AtackEnd->BTN_NextClick(nullptr);
+    });
+    WhenShown(Form_AtackResult, [] { Form_AtackResult->BTN_NextClick(nullptr); });
+    Form_AtackResult->ShowModal(true);
+    ASSERT_FALSE(drawn.empty()) << "the end screen was never drawn";
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), heading), c.Heading ? 1 : 0);
+    if (c.Attacker) {
+      EXPECT_EQ(booty.empty(), !c.Heading) << "the heading goes with the booty it heads";
+    }
+  }
 }
 
 // The battle's result is the attacker's; each viewer reads the outcome as his own.

@@ -4,7 +4,7 @@
 // stands until the host answers however fast the socket connects, closes for the lobby without
 // a word and for the player's cancel by giving up, and gives way to the box that says a silent
 // host did not answer. A host that leaves the running game says so, and the box's Continue leads
-// to the main menu.
+// to the main menu, as it does after a vote that takes the player out or a refused return.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@
 #include "core/Streams.h"
 #include "network/ConnectionList.h"
 #include "network/LobbyMessages.h"
+#include "network/LobbyRefusals.h"
 #include "network/NetworkLobby.h"
 #include "network/SocketUtils.h"
 #include "tests/UnitsForm/MultiplayerFixture.h"
@@ -556,6 +559,150 @@ TEST_F(ClientInGameScreenTest, ALinkWithdrawnForTheReconnectionIsAskedAboutOnceT
     }
     StopGame();
     ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MainMenu); }));
+  }
+}
+
+// The host ends the running game for the player: a vote takes him out, or his return after a
+// lost link is refused as one removed. The box that says so is the last he sees of the game: its
+// Continue leads to the main menu, pressed once the lobby has closed or while its close still
+// waits for the lobby's threads (a window's own loop takes the click there). He stayed on the dead
+// game's world. Back on "Connect again?" keeps him on the game he lost the link to.
+TEST_F(ClientInGameScreenTest, TheHostsRemovalEndsTheGameAtTheBoxsContinueWhileOrAfterTheLobbyCloses) {
+  enum class TRoad { rVotedOut, rReturnRefused, rLinkLostBack };
+  struct TCase {
+    const char* Name;
+    TRoad Road;
+    bool DuringClose;  // Continue is pressed while the close waits for the task thread
+    const char* Told;  // the box's text, by key; none when the game stays
+  };
+  const TCase cases[] = {
+      {"voted out, Continue after the close", TRoad::rVotedOut, false, "[Other].Exception_23"},
+      {"voted out, Continue during the close", TRoad::rVotedOut, true, "[Other].Exception_23"},
+      {"return refused, Continue after the close", TRoad::rReturnRefused, false, RefusalRemoved.Key},
+      {"return refused, Continue during the close", TRoad::rReturnRefused, true, RefusalRemoved.Key},
+      {"the link lost, Back", TRoad::rLinkLostBack, false, nullptr},
+  };
+  const std::string reconnect =
+      Trim(GetTextFromFile("[Other].Exception_20") + "\r" + GetTextFromFile("[Form_MultiplayerTypeSelect].PartMessage_1"));
+  FHost.Listen();
+  const std::vector<std::uint8_t> game = HostsNewGame();
+  // What the player meets on the way: "Connect again?" answered as the case says, once.
+  struct TPlayer {
+    std::optional<bool> Connect;
+    bool Asked = false;
+  };
+  const auto player = std::make_shared<TPlayer>();
+  EveryPass([this, player, reconnect] {
+    if (!fMain || !player->Connect || player->Asked || !fMain->CurrentDialogIs(Window_Dlg) ||
+        Window_Dlg->L_Text->Caption() != reconnect)
+      return false;
+    player->Asked = true;
+    PostClick(*player->Connect ? *Window_Dlg->BTN_Next : *Window_Dlg->BTN_Back);
+    return true;
+  });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string told = c.Told ? GetTextFromFile(c.Told) : "";
+    ASSERT_NO_FATAL_FAILURE(Join(game));
+    auto* lobby = dynamic_cast<TLobbyIPClientInterface*>(TGameEngine::Lobby());
+    ASSERT_NE(lobby, nullptr);
+    *player = {};
+    // The lobby's close waits for the task thread while a task the test holds runs there.
+    struct THold {
+      TEvent Entered, Released;
+      bool Pressed = false;  // Continue was pressed while the close ran
+      std::string Shown;     // the box's text then
+    };
+    const auto hold = std::make_shared<THold>();
+    // Whatever ends the case, nothing of it stays queued for the main thread.
+    const std::unique_ptr<THold, void (*)(THold*)> unqueue(hold.get(), [](THold* AHold) {
+      TThread::RemoveQueuedEvents(AHold);
+    });
+    const auto holdTasks = [lobby, hold] {
+      lobby->QueueTask([hold] {
+        hold->Entered.SetEvent();
+        hold->Released.WaitFor(kTestWaitMs);  // a bound against a hang of a failing case
+      });
+    };
+    // The player's click on Continue while the close waits: the close has begun, and it cannot end
+    // before the held task does, which only this releases.
+    const auto pressDuringClose = std::make_shared<std::function<void()>>();
+    *pressDuringClose = [again = std::weak_ptr(pressDuringClose), lobby, hold, this] {
+      if (TGameEngine::Lobby() != lobby) return;
+      if (!fMain->ErrorVisible() || !lobby->Closing()) {
+        if (const auto self = again.lock()) TThread::ForceQueue(hold.get(), [self] { (*self)(); });
+        return;
+      }
+      hold->Shown = fErrorMsg->L_Text->Caption();
+      PostClick(*fErrorMsg->BTN_Next);
+      hold->Pressed = PumpUntil([] { return !fMain->ErrorVisible(); }) && !hold->Released.IsSet();
+      hold->Released.SetEvent();
+    };
+    std::thread host;
+    const std::unique_ptr<std::thread, void (*)(std::thread*)> joinHost(&host, [](std::thread* AHost) {
+      if (AHost->joinable()) AHost->join();
+    });
+    switch (c.Road) {
+      case TRoad::rVotedOut:
+        if (c.DuringClose) {
+          holdTasks();
+          ASSERT_TRUE(PumpUntil([hold] { return hold->Entered.IsSet(); }));
+          TThread::ForceQueue(hold.get(), *pressDuringClose);
+        }
+        FHost.SendRecord(LOBBY_KickPlayer, TLobbyKickPlayerResult{kClientId, true, false});
+        break;
+      case TRoad::rReturnRefused:
+        player->Connect = true;
+        if (c.DuringClose) TThread::ForceQueue(hold.get(), *pressDuringClose);
+        FHost.Reset();
+        // The host takes the new connection and refuses it: the player was removed meanwhile.
+        host = std::thread([this, hold, holdTasks, during = c.DuringClose] {
+          if (!FHost.Accept() || !FHost.WaitFor(LOBBY_Connected)) return;
+          if (during) {
+            holdTasks();
+            hold->Entered.WaitFor(kTestWaitMs);
+          }
+          FHost.SendRecord(LOBBY_Error, TLobbyRawData{RefusalWire(RefusalRemoved)});
+        });
+        break;
+      case TRoad::rLinkLostBack:
+        player->Connect = false;
+        FHost.Reset();
+        break;
+    }
+    if (!c.Told) {
+      ASSERT_TRUE(PumpUntil([player] { return player->Asked && !fMain->DialogOpened(Window_Dlg); }));
+      Pump(3);
+      EXPECT_EQ(TGameEngine::Lobby(), lobby) << "the game stays";
+      EXPECT_EQ(fMain->GameFrame(), Form_World);
+      EXPECT_FALSE(lobby->Closing());
+      EXPECT_FALSE(fMain->ErrorVisible());
+      StopGame();
+      ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MainMenu); }));
+      continue;
+    }
+    if (c.DuringClose) {
+      ASSERT_TRUE(PumpUntil([hold] { return hold->Released.IsSet(); }));
+      EXPECT_TRUE(hold->Pressed) << "Continue was not pressed while the lobby closed";
+      EXPECT_EQ(hold->Shown, told);
+    } else {
+      ASSERT_TRUE(PumpUntil([lobby] { return fMain->ErrorVisible() && lobby->Closing(); }));
+      EXPECT_EQ(fErrorMsg->L_Text->Caption(), told);
+      EXPECT_EQ(fMain->GameFrame(), Form_World) << "the world stands under the box";
+      PostClick(*fErrorMsg->BTN_Next);
+    }
+    const bool left = PumpUntil([] { return !TGameEngine::Lobby() && fMain->CurrentDialogIs(Form_MainMenu); });
+    EXPECT_TRUE(left) << "Continue left the player on the dead game";
+    EXPECT_FALSE(fMain->ErrorVisible());
+    EXPECT_EQ(fMain->GameFrame(), nullptr);
+    if (host.joinable()) host.join();
+    FHost.Close();
+    if (!left) {
+      // The next case starts from the main menu all the same.
+      if (fMain->ErrorVisible()) fMain->ErrorClose();
+      StopGame();
+      ASSERT_TRUE(PumpUntil([] { return fMain->CurrentDialogIs(Form_MainMenu); }));
+    }
   }
 }
 
