@@ -201,6 +201,9 @@ TEST_F(RejoinTurnTest, ThePlayersStartWindowOutlastsTheReloadsCloseOfTheOldScree
       TGlobal::PlayerActivation();
     };
     const auto act = [&, order] {
+      // The row's screens stand over the world as the order begins.
+      EXPECT_EQ(fMain->DialogOpened(Window_Options), order.Screens > 0);
+      EXPECT_EQ(fMain->DialogOpened(Window_Dlg), order.Screens > 1);
       switch (order.Comes) {
         case TComes::BeforeTheClose:
           activate();
@@ -226,7 +229,6 @@ TEST_F(RejoinTurnTest, ThePlayersStartWindowOutlastsTheReloadsCloseOfTheOldScree
         AfterNextPass(act);
       else
         AfterNextPass([&] {
-          ASSERT_TRUE(fMain->CurrentDialogIs(Window_Options));
           PostClick(*Window_Options->BTN_LeaveSession);
           AfterNextPass(act);
         });
