@@ -137,12 +137,7 @@ TForm_World::TForm_World(TComponent* AOwner) : TCGFrame(AOwner), FGlobalMap(std:
   });
   TGlobal::SetStopGameUI([this](TProc AAfterClose) { StopGame(std::move(AAfterClose)); });
   // The screens over the game read it through pointers: a rejoin replaces the game under them.
-  TGlobal::SetCloseGameScreens([](TProc AAfterClose) {
-    if (fMain)
-      fMain->CloseAll(std::move(AAfterClose));
-    else if (AAfterClose)
-      AAfterClose();
-  });
+  TGlobal::SetCloseGameScreens([this](TProc AAfterClose) { CloseGameScreens(std::move(AAfterClose)); });
   TGlobal::SetPlayerActivation([this] { PlayerActivation(); });
   TGlobal::SetAddToGameHistoryLog(
       [this](const std::string& AText, std::int32_t AIndex) { AddToGameHistoryLog(AText, AIndex); });
@@ -328,6 +323,8 @@ void TForm_World::InitInterfaceBeginGame() {
   FGBModeView = TGlobalMapViewMode::vmDefault;
   FGameEndReplayed = false;
   FActivationPending = false;
+  FClosingGameScreens = 0;
+  FStartWindowStands = false;
   FReplayHeld = false;
   FAutoGameLog = false;
   FTimeToSkip = 0;

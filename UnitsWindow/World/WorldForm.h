@@ -428,8 +428,12 @@ class TForm_World : public TCGFrame {
   void InitNotificationButton();
   void MBTN_NotificationsMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
   void MBTN_FilterClick(TObject* Sender);
-  // Runs a pending activation once the interface no longer waits.
+  // Runs a pending activation once the interface no longer waits and no close of the replaced
+  // game's screens runs.
   void RunPendingActivation();
+  // The bridge's close of the screens over a game a rejoin replaced: they close as CloseAll
+  // closes them, the player's turn starting only once they have all gone.
+  void CloseGameScreens(TProc AAfterClose);
   // One step of the history's replay; a step is never entered again from a pop-up's loop, nor
   // taken while the replay is held.
   void RunReplayStep();
@@ -463,8 +467,13 @@ class TForm_World : public TCGFrame {
   // The turn flow.
   bool FAutoGameLog = false;
   TEvent FEndRoundEvent{true, true};
-  // An activation that came while the interface waited; it runs once the wait is over.
+  // An activation that came while the interface waited or the replaced game's screens closed; it
+  // runs once that is over.
   bool FActivationPending = false;
+  // Closes of the screens over a replaced game under way (one dialog a pass inside a nested loop).
+  std::int32_t FClosingGameScreens = 0;
+  // The start-of-turn window the turn flow opened stands, not closed yet.
+  bool FStartWindowStands = false;
   // The game-end replay was asked for (a game over starts no turn to ask it).
   bool FGameEndReplayed = false;
   // A replay step runs (its pop-ups run loops of their own, in which the timer ticks).

@@ -80,12 +80,46 @@ void TForm_World::PlayerActivation() {
   FActivationPending = false;
   FNeedUpdateFilter = true;
   Invalidate();
-  if (fMain) fMain->CloseAll([this] { NewPlayerRound(); });
+  if (!fMain) return;
+  fMain->CloseAll([this] {
+    // A rejoin's reload is closing the screens of the game it replaced, one a pass: its next
+    // pass would close this turn's start window. The turn starts once that close has ended.
+    if (FClosingGameScreens > 0) {
+      FActivationPending = true;
+      LogOutputDebug("TForm_World", "PlayerActivation", "deferred while the replaced game's screens close");
+      return;
+    }
+    NewPlayerRound();
+  });
 }
 
 void TForm_World::RunPendingActivation() {
-  if (!FActivationPending || !fMain || fMain->IsAwaiting()) return;
+  if (!FActivationPending || !fMain || fMain->IsAwaiting() || FClosingGameScreens > 0) return;
   PlayerActivation();
+}
+
+void TForm_World::CloseGameScreens(TProc AAfterClose) {
+  if (!fMain) {
+    if (AAfterClose) AAfterClose();
+    return;
+  }
+  ++FClosingGameScreens;
+  const bool startStood = FStartWindowStands;
+  fMain->CloseAll([self = TComponentRef<TForm_World>(this), startStood, AAfterClose = std::move(AAfterClose)] {
+    if (!self) {
+      if (AAfterClose) AAfterClose();
+      return;
+    }
+    // A game begun meanwhile counts its closes from nothing.
+    if (self->FClosingGameScreens > 0) --self->FClosingGameScreens;
+    // The start window of the player's turn went with them: the turn, still his in the game
+    // that replaced the old one, starts there again.
+    if (startStood && !self->FStartWindowStands)
+      if (TLobbyBase* lobby = TGameEngine::Lobby(); lobby && !TGameEngine::GameClosing() && !lobby->IsReadOnly())
+        self->FActivationPending = true;
+    if (AAfterClose) AAfterClose();
+    if (self) self->RunPendingActivation();
+  });
 }
 
 void TForm_World::NewPlayerRound() {
@@ -100,8 +134,11 @@ void TForm_World::NewPlayerRound() {
     WorldTurns::PlaySound("StepBegin");
     if (FHooks.ShowStartStep) {
       FReplayHeld = lobby->IsHotseat();
+      FStartWindowStands = true;
       FHooks.ShowStartStep([self = TComponentRef<TForm_World>(this)] {
-        if (self) self->ReleaseReplay();
+        if (!self) return;
+        self->FStartWindowStands = false;
+        self->ReleaseReplay();
       });
     }
   }

@@ -91,22 +91,25 @@ protected:
     return players;
   }
 
+  // An event of class T of the host's game, made by AFill, stamped with the identifier AId, as
+  // the host sends it.
+  template <class T, class TFill>
+  static std::vector<std::uint8_t> HostsEvent(std::int64_t AId, TFill AFill) {
+    TLobbyBase& lobby = *TGameEngine::Lobby();
+    TLobbyReadLock lock(lobby);
+    TStamped<T> event;
+    event.Create();
+    AFill(event);
+    event.Stamp(lobby.RandomSeed(), AId, event.EventStep());
+    return WriteGameEventPayload(event);
+  }
+
   // The host sends an event of class T of its game, made by AFill, stamped as the client's next.
   template <class T, class TFill>
   void HostSends(TFill AFill) {
     TLobbyBase& lobby = *TGameEngine::Lobby();
-    std::int64_t id = 0;
-    std::vector<std::uint8_t> payload;
-    {
-      TLobbyReadLock lock(lobby);
-      TStamped<T> event;
-      event.Create();
-      AFill(event);
-      id = lobby.EventIdGenerator() + 1;
-      event.Stamp(lobby.RandomSeed(), id, event.EventStep());
-      payload = WriteGameEventPayload(event);
-    }
-    FHost.Send(LOBBY_GameEvent, payload);
+    const std::int64_t id = lobby.EventIdGenerator() + 1;
+    FHost.Send(LOBBY_GameEvent, HostsEvent<T>(id, AFill));
     ASSERT_TRUE(PumpUntil([&] { return lobby.EventIdGenerator() >= id; }));
   }
 
