@@ -73,12 +73,12 @@ public:
   void SwapBuffers() override { ++Swaps; }
 
 private:
-  TFakePlatform& FPlatform;
-  TGLContextHandle FCurrent = nullptr;
   friend class TFakePlatform;
   // Tells the frame the window has now: when it changed, pekFrame is posted.
   void TellFrame();
 
+  TFakePlatform& FPlatform;
+  TGLContextHandle FCurrent = nullptr;
   TSize FWindowedSize;  // the size before full screen
   bool FShown = false;  // the window showed once
   TRect FToldFrame;     // what FrameExtents answers

@@ -277,8 +277,18 @@ private:
   Window FWatched = 0;
 };
 
-// A window that went away between the list and a look at it is no error of the test.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// While it stands, an error of the server is no end of the test program: a window may go away
+// between the list and a look at it.
+class TIgnoreXErrors {
+public:
+  TIgnoreXErrors() : FPrevious(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~TIgnoreXErrors() { XSetErrorHandler(FPrevious); }
+  TIgnoreXErrors(const TIgnoreXErrors&) = delete;
+  TIgnoreXErrors& operator=(const TIgnoreXErrors&) = delete;
+
+private:
+  XErrorHandler FPrevious;
+};
 
 struct TStartCase {
   const char* Name;
@@ -295,7 +305,7 @@ TEST(WindowManager, TheFramedWindowLiesOnTheScreenWithTheFrameTheWindowManagerTe
   TTempDir desktopHome;
   TDesktop desktop("1024x600x24", desktopHome.Path());
   ASSERT_TRUE(desktop.Ready()) << desktop.Error();
-  const auto previousHandler = XSetErrorHandler(IgnoreXError);
+  const TIgnoreXErrors ignored;
   for (const TStartCase& c : {TStartCase{"the shipped size", "[Main]\r\nLastWidth=1280\r\nLastHeight=700\r\n"},
                               TStartCase{"a remembered size the screen holds only without the frame",
                                          "[Main]\r\nLastWidth=1024\r\nLastHeight=590\r\n"}}) {
@@ -342,7 +352,6 @@ TEST(WindowManager, TheFramedWindowLiesOnTheScreenWithTheFrameTheWindowManagerTe
     const int status = program.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << folders.ReadFile(errors);
   }
-  XSetErrorHandler(previousHandler);
 }
 
 }  // namespace
