@@ -987,6 +987,9 @@ void TCGScene::HandleEvent(const TPlatformEvent& AEvent) {
       return;
     case pekFocus:
       return;
+    case pekFrame:
+      if (OnFrameChanged) OnFrameChanged(this);
+      return;
   }
 }
 

@@ -264,6 +264,8 @@ public:
   TNotifyEvent OnRepeatTimer;
   // The user asked to close the window.
   TNotifyEvent OnClose;
+  // The window system told the window's frame anew (TPlatformWindow::FrameExtents).
+  TNotifyEvent OnFrameChanged;
 
   void Dispatch(TMessage& AMessage) override;
 

@@ -1,6 +1,7 @@
 #include "UnitsWindow/WindowMode.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CustomGraphicVCL/CGControls.h"
 #include "CustomGraphicVCL/CGFonts.h"
@@ -21,7 +22,8 @@ constexpr std::int32_t kNarrowDisplay = 1280;
 constexpr const char* kResolutions[] = {"1280x768", "1280x1024", "1366x768", "1440x900", "1600x900", "1920x1080"};
 
 // The framed window at AWanted, no larger than the work area holds with the frame, in the work
-// area's middle; centred on the display where no work area is known.
+// area's middle; centred on the display where no work area is known. A fit that counted no
+// frame awaits the window system's word on it (on X only after the window showed).
 void FitFramed(TCGScene& AScene, TPlatformWindow& AWindow, TSize AWanted) {
   const TRect work = AWindow.WorkArea();
   if (work.IsEmpty()) {
@@ -30,12 +32,14 @@ void FitFramed(TCGScene& AScene, TPlatformWindow& AWindow, TSize AWanted) {
     return;
   }
   const TRect frame = AWindow.FrameExtents();
+  fMain->FrameFitAwaited = frame == TRect();
   const std::int32_t roomX = std::max(work.Width() - frame.Left - frame.Right, 1);
   const std::int32_t roomY = std::max(work.Height() - frame.Top - frame.Bottom, 1);
-  const std::int32_t width = std::min(AWanted.cx, roomX);
-  const std::int32_t height = std::min(AWanted.cy, roomY);
-  AScene.SetBounds(AScene.Left(), AScene.Top(), width, height);
-  AWindow.MoveTo({work.Left + frame.Left + (roomX - width) / 2, work.Top + frame.Top + (roomY - height) / 2});
+  AScene.SetBounds(AScene.Left(), AScene.Top(), std::min(AWanted.cx, roomX), std::min(AWanted.cy, roomY));
+  // Centred at the size the scene took: the layout's least size may exceed the room, and then
+  // the client area stays whole on the work area while the frame's sides reach past it.
+  AWindow.MoveTo({work.Left + frame.Left + (roomX - AScene.Width()) / 2,
+                  work.Top + frame.Top + (roomY - AScene.Height()) / 2});
 }
 
 // Mode 0: a frame the user can resize, maximized or at the last client size (no larger than a
@@ -109,6 +113,7 @@ void LoadingWorldFormSize() {
   TCGScene& scene = *fMain->cgsMainScene;
   TPlatformWindow* window = scene.Window();
   if (!window) return;
+  fMain->FrameFitAwaited = false;
   const TSize display = window->DisplaySize();
   const std::int32_t mode = GetVideoSettingsInt();
   if (mode == 1) {
@@ -129,8 +134,14 @@ void LoadingWorldFormSize() {
 void FitShownFramedWindow() {
   TCGScene& scene = *fMain->cgsMainScene;
   TPlatformWindow* window = scene.Window();
+  fMain->FrameFitAwaited = false;
   if (!window || GetVideoSettingsInt() != 0 || window->FullScreen() || window->Maximized()) return;
   FitFramed(scene, *window, window->ClientSize());
+}
+
+void FitFramedWindowToItsFrame() {
+  // Once: a size the player gives the window later, through its frame, stays his.
+  if (std::exchange(fMain->FrameFitAwaited, false)) FitShownFramedWindow();
 }
 
 void ReturnToDefaultScreeen() {}

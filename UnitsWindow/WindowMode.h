@@ -23,8 +23,12 @@ void InterfaceScaling();
 // back to the window with a frame, which the setting then holds, and the error box says so.
 void LoadingWorldFormSize();
 // Once the window first showed: a framed window that is neither maximized nor the whole display
-// fits the work area again with its frame, which some systems (X) tell only then.
+// fits the work area again with its frame, which some systems tell as the window shows.
 void FitShownFramedWindow();
+// The window system told the window's frame anew: a framed window whose last fit counted no
+// frame (on X the frame is told only after the window showed, or after it came back from a
+// window without one) is fitted again, once, now with it.
+void FitFramedWindowToItsFrame();
 // The title of window mode AMode: the two window modes' texts, the resolutions of 2 to 7 ("1440x900"),
 // nothing for another value.
 std::string VideoModeTitle(std::int32_t AMode);

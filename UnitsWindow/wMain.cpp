@@ -135,6 +135,7 @@ TfMain::TfMain(TComponent* AOwner) : TComponent(AOwner) {
   cgsMainScene->OnFreeContext = [this](TObject*) { cgsMainSceneFreeContext(); };
   cgsMainScene->OnClose = [this](TObject*) { FormCloseQuery(); };
   cgsMainScene->OnResize = [this](TObject*) { FormResize(); };
+  cgsMainScene->OnFrameChanged = [](TObject*) { FitFramedWindowToItsFrame(); };
 
   const auto font = [this](const char* AName, std::int32_t AHeight, bool ABold) {
     auto* generator = new TCGFontGenerator(this);

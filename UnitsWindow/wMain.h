@@ -67,6 +67,9 @@ public:
   // is taken.
   void FormShow();
   void FormHide();
+  // The fit of the framed window counted no frame and is taken again once the window system
+  // tells one (FitFramedWindowToItsFrame).
+  bool FrameFitAwaited = false;
   // Centres the open dialogs and the error box on the scene's new size, then stores the
   // window's size and state in the settings (the size only of a window in the windowed mode
   // that is not maximized).

@@ -45,6 +45,21 @@ void TFakeWindow::SetFullScreen(bool AValue) {
 void TFakeWindow::SetVisible(bool AValue) {
   IsVisible = AValue;
   FShown = FShown || AValue;
+  if (!FrameLate) TellFrame();
+}
+
+void TFakeWindow::SetBordered(bool AValue) {
+  Bordered = AValue;
+  if (!FrameLate) TellFrame();
+}
+
+void TFakeWindow::TellFrame() {
+  const TRect frame = Bordered && FShown ? Frame : TRect();
+  if (frame == FToldFrame) return;
+  FToldFrame = frame;
+  TPlatformEvent told;
+  told.Kind = pekFrame;
+  FPlatform.Post(*this, told);
 }
 
 void TFakeWindow::CenterOnDisplay() {
@@ -90,6 +105,8 @@ bool TFakePlatform::DispatchEvents(std::uint32_t ATimeoutMs) {
     std::lock_guard lock(FWakeLock);
     FWakePending = false;
   }
+  // The window system's news come with the pass, behind what it queued before.
+  for (TFakeWindow* window : FWindows) window->TellFrame();
   bool delivered = false;
   // Only the events present now, like a real queue drained once per pass.
   for (std::size_t left = FEvents.size(); left > 0 && !FEvents.empty(); --left) {

@@ -31,7 +31,11 @@ public:
   bool FailContextCreation = false;  // CreateGLContext raises EOSError
   TSize Display{1920, 1080};          // what DisplaySize answers
   TRect Work;                         // what WorkArea answers; empty: the whole display
-  TRect Frame;                        // what FrameExtents answers once the window showed framed
+  TRect Frame;                        // the frame the window system gives the window while it shows framed
+  // The frame is told at the next pass of the message loop after the window showed framed, as a
+  // window manager on X tells it, after the events queued before; else as the window shows. A
+  // change posts pekFrame.
+  bool FrameLate = false;
   TPoint Position;                    // the client area's top-left corner on the display
   bool Bordered = true;
   bool IsFullScreen = false;
@@ -47,10 +51,9 @@ public:
   void SetTitle(const std::string& ATitle) override { Title = ATitle; }
   TSize DisplaySize() const override { return Display; }
   TRect WorkArea() const override { return Work.IsEmpty() ? TRect(0, 0, Display.cx, Display.cy) : Work; }
-  // As on X: the frame is known once the window showed with it.
-  TRect FrameExtents() const override { return Bordered && FShown ? Frame : TRect(); }
+  TRect FrameExtents() const override { return FToldFrame; }
   void MoveTo(TPoint APos) override { Position = APos; }
-  void SetBordered(bool AValue) override { Bordered = AValue; }
+  void SetBordered(bool AValue) override;
   void SetFullScreen(bool AValue) override;
   bool FullScreen() const override { return IsFullScreen; }
   bool FullScreenAvailable() const override { return FullScreenOffered; }
@@ -70,10 +73,15 @@ public:
   void SwapBuffers() override { ++Swaps; }
 
 private:
+  friend class TFakePlatform;
+  // Tells the frame the window has now: when it changed, pekFrame is posted.
+  void TellFrame();
+
   TFakePlatform& FPlatform;
   TGLContextHandle FCurrent = nullptr;
   TSize FWindowedSize;  // the size before full screen
   bool FShown = false;  // the window showed once
+  TRect FToldFrame;     // what FrameExtents answers
 };
 
 // A message box the program asked for.

@@ -4,11 +4,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // What the display stack keeps for the life of the process (SDL, the GL dispatch library and
-// Mesa's driver under it, fontconfig's parsed configuration).
+// Mesa's driver under it, fontconfig's parsed configuration, the D-Bus connection SDL's X
+// driver opens).
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libSDL2-2.0.so\nleak:libGLdispatch.so\nleak:swrast_dri.so\nleak:kms_swrast_dri.so\n"
          "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n"
-         "leak:libfontconfig.so\n";
+         "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif
 

@@ -211,7 +211,9 @@ class TSdlPlatform;
 
 class TSdlWindow final : public TPlatformWindow {
 public:
-  TSdlWindow(TSdlPlatform& APlatform, SDL_Window* AWindow) : FPlatform(APlatform), FWindow(AWindow) {}
+  TSdlWindow(TSdlPlatform& APlatform, SDL_Window* AWindow) : FPlatform(APlatform), FWindow(AWindow) {
+    FToldFrame = FrameExtents();
+  }
   ~TSdlWindow() override;
 
   std::uint32_t Id() const { return SDL_GetWindowID(FWindow); }
@@ -313,6 +315,8 @@ public:
 
   // Translates one SDL event of this window.
   void Handle(const SDL_Event& AEvent);
+  // Delivers pekFrame when the frame differs from the one last told; true when it did.
+  bool TellFrame();
 
 private:
   int DisplayIndex() const {
@@ -333,6 +337,7 @@ private:
   SDL_Cursor* FCursor = nullptr;
   SDL_SystemCursor FCursorShape = SDL_SYSTEM_CURSOR_ARROW;
   bool FTrackLeave = false;
+  TRect FToldFrame;  // the frame OnEvent last heard of
 };
 
 class TSdlPlatform final : public TPlatform {
@@ -405,7 +410,7 @@ public:
     }
     // Only the events present now: a handler that causes events does not starve the caller.
     for (int left = 256; left > 0 && SDL_PollEvent(&event) == 1; --left) delivered |= Handle(event);
-    return delivered;
+    return TellFrames() || delivered;
   }
 
   bool ShowMessageBox(TMessageBoxKind AKind, const std::string& ATitle, const std::string& AText) override {
@@ -476,6 +481,22 @@ private:
     return true;
   }
 
+  // A window manager tells a frame as a property of the window, which SDL reads while it pumps
+  // and reports by no event of its own: each window whose frame changed hears it after the
+  // events of the pass, so that a size one of them still brings, older than a fit to the frame,
+  // does not undo that fit. True when any did.
+  bool TellFrames() {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, window] : FWindows) ids.push_back(id);
+    bool told = false;
+    for (const std::uint32_t id : ids) {
+      // A handler may have destroyed a window meanwhile.
+      const auto found = FWindows.find(id);
+      if (found != FWindows.end()) told |= found->second->TellFrame();
+    }
+    return told;
+  }
+
   std::map<std::uint32_t, TSdlWindow*> FWindows;
   bool FVideo = false;
 };
@@ -491,6 +512,17 @@ TGLContextHandle TSdlWindow::CreateGLContext() {
   SDL_GLContext context = SDL_GL_CreateContext(FWindow);
   if (!context) RaiseSdlError("SDL_GL_CreateContext");
   return reinterpret_cast<TGLContextHandle>(context);
+}
+
+bool TSdlWindow::TellFrame() {
+  const TRect frame = FrameExtents();
+  if (frame == FToldFrame) return false;
+  FToldFrame = frame;
+  TPlatformEvent e;
+  e.Kind = pekFrame;
+  e.Time = FPlatform.TickCount();
+  Send(e);
+  return true;
 }
 
 void TSdlWindow::Handle(const SDL_Event& AEvent) {

@@ -33,6 +33,7 @@ enum TPlatformEventKind {
   pekPaint,        // the window was invalidated; draw a frame now
   pekClose,        // the user asked to close the window
   pekFocus,        // the window got (Focused) or lost the keyboard focus
+  pekFrame,        // FrameExtents changed (on X: after the window showed, and when a frame came back)
 };
 
 // One input or window event, in the order the system delivered them.
@@ -85,8 +86,9 @@ public:
   // coordinates windows are placed in; empty when unknown.
   virtual TRect WorkArea() const = 0;
   // How far the frame reaches out of the client area on each side (Left, Top, Right, Bottom);
-  // zeros without a frame, or while the window system has not told it (on X, before the window
-  // first showed).
+  // zeros without a frame, or while the window system has not told it (on X, until the first
+  // pass of the message loop after the window showed, or after its frame came back). Each
+  // change reaches OnEvent as pekFrame, after the other events of the pass that brought it.
   virtual TRect FrameExtents() const = 0;
   // Places the client area's top-left corner at APos, in the work area's coordinates.
   virtual void MoveTo(TPoint APos) = 0;

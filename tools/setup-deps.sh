@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache pkg-config python3
   libsdl2-dev libsdl2-mixer-dev libgl1-mesa-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  xvfb xauth x11-apps imagemagick libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  xvfb xauth x11-apps openbox imagemagick libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev libzip-dev zipcmp zipmerge ziptool
   libcurl4-openssl-dev libssl-dev libfmt-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-19 libclang-rt-19-dev lld sox unzip zip openssl)

@@ -45,6 +45,24 @@ protected:
     FontsReady();
     fMain->OnConnectTo = [&ALinks](const std::string& ALink) { ALinks.push_back(ALink); };
   }
+
+  // A start at the remembered size 1280x700 on a display of ADisplay, whose window manager gives
+  // the window AFrame (told at a pass after it shows when ALate): the window mode is applied,
+  // the window shows and a pass runs.
+  void StartFramed(TSize ADisplay, TRect AFrame, bool ALate, TRect AWork = {}) {
+    TEngineSettings::WriteEngineSettings("Main", "LastWidth", 1280);
+    TEngineSettings::WriteEngineSettings("Main", "LastHeight", 700);
+    CreateScreens();
+    Window().Display = ADisplay;
+    Window().Work = AWork;
+    Window().Frame = AFrame;
+    Window().FrameLate = ALate;
+    IMainWindowStartup& startup = *TProgramScreens::MainWindow();
+    startup.InterfaceScaling();
+    startup.LoadingWorldFormSize();
+    fMain->FormShow();
+    Pump();
+  }
 };
 
 TEST_F(MainWindowTest, TheWindowHoldsTheSceneSevenFontsAndTheTemplates) {
@@ -223,17 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 // known only once the window shows, as on X: the framed window starts as large as the work area
 // holds with its frame, and whole inside it (the scaled layout needs 1024x560 of it).
 TEST_F(MainWindowTest, AFramedWindowsFirstSizeFitsTheWorkAreaWithItsFrame) {
-  TEngineSettings::WriteEngineSettings("Main", "LastWidth", 1280);
-  TEngineSettings::WriteEngineSettings("Main", "LastHeight", 700);
-  CreateScreens();
-  Window().Display = {1024, 600};
-  Window().Work = TRect(0, 0, 1024, 590);
-  Window().Frame = TRect(0, 20, 0, 0);
-  IMainWindowStartup& startup = *TProgramScreens::MainWindow();
-  startup.InterfaceScaling();
-  startup.LoadingWorldFormSize();
-  fMain->FormShow();
-  Pump();
+  StartFramed({1024, 600}, TRect(0, 20, 0, 0), false, TRect(0, 0, 1024, 590));
   const TSize size = Window().Size;
   const TRect framed(Window().Position.X, Window().Position.Y - 20, Window().Position.X + size.cx,
                      Window().Position.Y + size.cy);
@@ -242,6 +250,73 @@ TEST_F(MainWindowTest, AFramedWindowsFirstSizeFitsTheWorkAreaWithItsFrame) {
   EXPECT_EQ(TSize(fMain->cgsMainScene->Width(), fMain->cgsMainScene->Height()), size) << "the scene is the window";
   EXPECT_TRUE(Window().Bordered);
   EXPECT_FALSE(Window().IsMaximized);
+}
+
+struct TFrameToldCase {
+  const char* Name;
+  bool FrameLate;      // told at a pass after the window showed, as a window manager on X does
+  bool BackFromFrameless;  // the player went to "Window without a frame" and back, a pass each
+  TSize Display;
+  TRect Client;        // where the client area ends (left, top, right, bottom)
+};
+
+void PrintTo(const TFrameToldCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class FrameToldTest : public MainWindowTest, public testing::WithParamInterface<TFrameToldCase> {};
+
+// A window manager's frame of 1, 20, 1 and 5 pixels, told as the window shows or at a pass after
+// it, at the first start and after a spell without a frame: the framed window ends as large as
+// the work area holds with that frame, centred in it. On 1024x600 the scaled layout keeps its
+// least width, 1024, so the client area stays whole on the screen while the frame's 1-pixel
+// sides reach past its edges; the title bar and the bottom edge stay on it.
+TEST_P(FrameToldTest, TheFramedWindowFitsTheWorkAreaOnceTheFrameIsTold) {
+  const TFrameToldCase& c = GetParam();
+  StartFramed(c.Display, TRect(1, 20, 1, 5), c.FrameLate);
+  if (c.BackFromFrameless) {
+    for (const std::int32_t mode : {1, 0}) {
+      TEngineSettings::WriteEngineSettings("Main", "Video", mode);
+      TProgramScreens::MainWindow()->LoadingWorldFormSize();
+      Pump();
+    }
+  }
+  Pump();
+  const TRect client(Window().Position.X, Window().Position.Y, Window().Position.X + Window().Size.cx,
+                     Window().Position.Y + Window().Size.cy);
+  EXPECT_EQ(client, c.Client) << "the client area at " << client.Left << "," << client.Top << " " << client.Right
+                              << "," << client.Bottom;
+  EXPECT_TRUE(client.Left >= 0 && client.Right <= c.Display.cx) << "the client area whole on the screen";
+  EXPECT_GE(client.Top - 20, 0) << "the title bar on the screen";
+  EXPECT_LE(client.Bottom + 5, c.Display.cy) << "the frame's bottom edge on the screen";
+  EXPECT_EQ(TSize(fMain->cgsMainScene->Width(), fMain->cgsMainScene->Height()), Window().Size)
+      << "the scene is the window";
+  EXPECT_TRUE(Window().Bordered);
+  EXPECT_FALSE(Window().IsFullScreen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameToldTest,
+    testing::Values(TFrameToldCase{"AsTheWindowShows", false, false, {1024, 600}, TRect(0, 20, 1024, 595)},
+                    TFrameToldCase{"AfterTheWindowShowed", true, false, {1024, 600}, TRect(0, 20, 1024, 595)},
+                    TFrameToldCase{"AfterAWindowWithoutAFrame", true, true, {1024, 600}, TRect(0, 20, 1024, 595)},
+                    TFrameToldCase{"AfterTheWindowShowedOnAWiderDisplay", true, false, {1280, 800},
+                                   TRect(0, 57, 1280, 757)}),
+    [](const testing::TestParamInfo<TFrameToldCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// Only the fit that counted no frame is taken again: a size the player then gives the window
+// stays when the window manager tells another frame (a new theme).
+TEST_F(MainWindowTest, APlayersOwnSizeStaysWhenTheFrameChangesLater) {
+  StartFramed({1600, 900}, TRect(1, 20, 1, 5), true);
+  ASSERT_EQ(Window().Position, TPoint(160, 107)) << "fitted with the frame told";
+  // The player drags the frame's corner: the system moves and sizes the window and says so.
+  Window().Position = {100, 60};
+  Window().SetClientSize(1400, 800);
+  Pump();
+  Window().Frame = TRect(4, 30, 4, 4);
+  Pump(2);
+  EXPECT_EQ(Window().Size, TSize(1400, 800));
+  EXPECT_EQ(Window().Position, TPoint(100, 60));
+  EXPECT_EQ(TSize(GetEngineSettingsInt("Main", "LastWidth"), GetEngineSettingsInt("Main", "LastHeight")),
+            TSize(1400, 800));
 }
 
 TEST_F(MainWindowTest, FullScreenNobodyGrantsBecomesAFramelessWindowOverTheDisplay) {
