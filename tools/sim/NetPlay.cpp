@@ -193,7 +193,9 @@ public:
   }
 
   // Main thread, at each round of the play: once a second, as the players' window does, the
-  // votes are counted and each removal of --kick-on is asked for until its vote has begun.
+  // votes are counted and each removal of --kick-on is asked for until its vote has begun, and
+  // again after a vote that did not remove him (one begun while his link was still thought up
+  // lets nobody else vote while he may still come back), as a player would ask again.
   void Pump() {
     if (FRun.FOptions.KickOn == 0 || GamePlay::TSimClock::now() < FNextKickPoll) return;
     FNextKickPoll = GamePlay::TSimClock::now() + std::chrono::seconds(1);
@@ -209,6 +211,9 @@ public:
       if (FKickAsked[player] && !FKickDone[player] && GetClientState(player) == TClientState::psOffline) {
         FKickDone[player] = true;
         FRun.Note(fmt::format("removed player {}", player));
+      } else if (FKickAsked[player] && !FKickDone[player] && GetVoteState(player) == TVoteState::vsNone) {
+        FKickAsked[player] = false;
+        FRun.Note(fmt::format("the vote did not remove player {}", player));
       }
     }
   }
