@@ -101,11 +101,15 @@ class Process:
 
     def finish(self, timeout):
         try:
-            return self.proc.wait(timeout)
+            code = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             self.signal(signal.SIGKILL)
             self.proc.wait()
-            return None
+            code = None
+        # What the process wrote last (its digest) may still be on its way to the readers.
+        for reader in self.readers:
+            reader.join(30)
+        return code
 
     def digest(self):
         for line in self.lines:
