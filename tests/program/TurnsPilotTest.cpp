@@ -124,6 +124,13 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
 std::int32_t NewestRow(const TCGStringGrid& ALog) { return ALog.RowCount() - 1; }
 std::int32_t FirstRow(const TCGStringGrid& ALog) { return ALog.RowCount() > 0 ? 0 : -1; }
 
+// ACondition, once the news that shows meanwhile is closed: the replay shows the day's news one
+// window at a time, and one may open after the player's turn looked clear (on a loaded machine,
+// a computer's offer over the log).
+TPilot::TCondition PastTheNews(TPilot::TCondition ACondition) {
+  return [ACondition = std::move(ACondition)] { return !DismissNews() && ACondition(); };
+}
+
 // From the click on the end-of-turn button to the player's next turn, the computers playing
 // between, with the animations off. Then the game log, opened by its button, shows its newest
 // row, today's, whole, and the wheel scrolls it back to its first row and forward again.
@@ -163,7 +170,8 @@ TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
       })
       .WaitFor("the player's turn, the news closed", PlayersTurnPastTheNews())
       .Click("Form_World.MBTN_Log")
-      .WaitFor("the log's newest row is drawn whole", TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow))
+      .WaitFor("the log's newest row is drawn whole",
+               PastTheNews(TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow)))
       .Do("note the newest row's day", [&] {
         const TCGStringGrid& log = *Form_World->clGameLog;
         const std::int32_t index = log.GetRowData(NewestRow(log));
@@ -171,10 +179,10 @@ TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
         if (index >= 0) newestDay = TGameEngine::Events()->GetEvent(index)->EventStep();
       })
       .Screenshot(logShot)
-      .WaitFor("the log's first row is drawn whole", GameLogShowsRow(FirstRow))
+      .WaitFor("the log's first row is drawn whole", PastTheNews(GameLogShowsRow(FirstRow)))
       .Do("note whether the newest row shows",
           [&] { newestHiddenAtTheTop = !TPilot::FrameShowsGridRow("Form_World.clGameLog", NewestRow)(); })
-      .WaitFor("the log's newest row again", GameLogShowsRow(NewestRow))
+      .WaitFor("the log's newest row again", PastTheNews(GameLogShowsRow(NewestRow)))
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
