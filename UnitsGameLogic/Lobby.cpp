@@ -601,11 +601,12 @@ void TLobbyBase::WaitEventsQueueIsEmpty() { FEventQueue->WaitIsEmpty(); }
 
 void TLobbyBase::BeginGame() {
   Reopen();
-  {
-    TLobbyWriteLock lock(*this, "BeginGame");
-    BeforeGameBegin();
-  }
-  QueueTask([this] { ProcessGameBegin(); });
+  TLobbyWriteLock lock(*this, "BeginGame");
+  BeforeGameBegin();
+  // Queued after the steps BeforeGameBegin leaves to the lock's release (the history cleared):
+  // a caller that holds the lock puts them off to its own release, and a beginning queued at
+  // once took the lock as that release let it go and could play the first day before the clear.
+  AfterUnlockWrite([this] { QueueTask([this] { ProcessGameBegin(); }); });
 }
 
 void TLobbyBase::ProcessGameBegin() {

@@ -247,7 +247,8 @@ public:
 
   // --- beginning, saving and closing a game ---
   // Main thread: BeforeGameBegin under the write lock, then the game begins on the task
-  // thread.
+  // thread, queued once BeforeGameBegin's steps after the lock have run (at the caller's own
+  // release when the caller holds the write lock).
   void BeginGame();
   // Task thread: loads the game under the write lock, then, without it, prepares the screens
   // and starts; a failure is logged, shown and closes the lobby.

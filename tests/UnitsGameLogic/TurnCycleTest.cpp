@@ -25,6 +25,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "services/DebugUtils.h"
+#include "services/Global.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
 #include "core/SysUtils.h"
@@ -216,6 +217,31 @@ TEST_F(TurnCycleTest, AnEndWithoutCreatorStartsTheFirstComputerThatHasNotPlayed)
   EXPECT_EQ(Game().CurrentFraction(), kAshen) << "the slot's drifters are no computer fraction";
   EndTurn();
   EXPECT_EQ(Game().CurrentStep(), 2);
+}
+
+// The settings screen checks and begins a game under the lobby's write lock, so the steps the
+// beginning leaves to the lock's release (the loading screen, then the history cleared) wait for
+// the screen to let the lock go. A beginning queued at once took the lock as soon as it was let
+// go and could play the first day into the history before the clear took it out again: who plays
+// after the first turn then read a day the history did not hold ("Argument out of range"), the
+// event thread ended and the next player never got his turn.
+TEST_F(TurnCycleTest, AGameBegunUnderTheCallersWriteLockKeepsItsFirstDayForWhoPlaysNext) {
+  MakeLobby(2, {kWardens, kDrifters});
+  // The loading screen, the first of those steps, lets the lobby's threads do all they have
+  // before the clear that follows it: a beginning already queued plays the first day meanwhile.
+  TGlobal::SetShowLoadingScreen([this] { Settle(); });
+  {
+    TLobbyWriteLock lock(Lobby(), "the settings screen");
+    Lobby().BeginGame();
+  }
+  ASSERT_TRUE(PumpUntil([] { return !TGameEngine::GameLoading() && GameCurrentDay() >= 1; }));
+  Settle();
+  bool played = false;
+  EXPECT_NO_THROW(played = History().IsAlreadyPlay(kWardens));
+  EXPECT_TRUE(played) << "the first player's start of the day is in the history";
+  EndTurn();
+  EXPECT_EQ(Game().CurrentFraction(), kDrifters);
+  EXPECT_EQ(StartsOn(1), (std::vector<std::int32_t>{kWardens, kDrifters}));
 }
 
 

@@ -22,6 +22,12 @@ TTempDir::TTempDir() {
 }
 
 TTempDir::~TTempDir() {
+  // A failed test's folders (a program's user folder with its log among them) are kept on ask,
+  // for a fault seen once in many runs.
+  if (std::getenv("TV_KEEP_FAILED_TEST_DIRS") && ::testing::Test::HasFailure()) {
+    std::fprintf(stderr, "kept %s\n", FPath.c_str());
+    return;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(FPath, ignored);
 }

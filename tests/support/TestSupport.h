@@ -17,7 +17,8 @@
 // The source tree (the test main sets TV_SOURCE_DIR), for tests that read the bundled data.
 std::filesystem::path SourceDir();
 
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh folder under the system's temporary folder, removed with the object (kept, and named
+// on standard error, when the test has failed and TV_KEEP_FAILED_TEST_DIRS is set).
 class TTempDir {
 public:
   TTempDir();

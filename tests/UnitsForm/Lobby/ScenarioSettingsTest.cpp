@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -12,8 +13,12 @@
 #include "OpenGLTools/Drawables.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioConstants.h"
+#include "UnitsGameLogic/EndTurn.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsWindow/ScreenRandom.h"
+#include "core/Threads.h"
 #include "services/Global.h"
 #include "tests/UnitsForm/SinglePlayFixture.h"
 
@@ -175,6 +180,47 @@ TEST_F(ScenarioSettingsTest, NextWithAFractionBeginsTheGameThroughTheLobby) {
   EXPECT_EQ(Lobby().PlayerFraction(0), 1);
   TRunningLobbyReadLock lock;
   EXPECT_EQ(TGameEngine::RunningGame().CurrentFraction(), 1);
+}
+
+// Next checks and begins the game under the lobby's write lock, so the beginning's steps that wait
+// for the lock's release (the loading screen, then the history cleared) run at Next's release of
+// it. The beginning must come after them: queued with Next, it took the lock as soon as it was let
+// go, and here the loading screen lets the lobby's threads do all they hold before the clear
+// follows it. The first day was played meanwhile and cleared from the history, and the end of the
+// first turn raised "Argument out of range" on the event thread: nobody played on.
+TEST_F(ScenarioSettingsTest, NextBeginsTheGameAfterTheLoadingScreenAndTheFirstTurnEndsIntoTheNextDay) {
+  auto activated = std::make_shared<std::atomic<bool>>(false);
+  OpenSettings("ferrocove");
+  TGlobal::SetPlayerActivation([activated] { *activated = true; });
+  TGlobal::SetShowLoadingScreen([] {
+    Window_LoadingScreen->Show();
+    TLobbyBase& lobby = *TGameEngine::Lobby();
+    std::atomic<bool> idle{false};
+    std::thread waiter([&] {
+      for (int round = 0; round < 2; ++round) {
+        lobby.Tasks().WaitIsEmpty();
+        lobby.WaitEventsQueueIsEmpty();
+      }
+      idle = true;
+    });
+    // A bound against a hang, never a pause.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!idle && std::chrono::steady_clock::now() < deadline) TThread::CheckSynchronize(5);
+    waiter.join();
+  });
+  Screen().Logo_GroupClick(Logo(0));
+  Screen().BTN_NextClick(nullptr);
+  ASSERT_TRUE(PumpUntil([activated] { return activated->load(); }));
+  bool played = false;
+  EXPECT_NO_THROW(played = TGameEngine::Events()->IsAlreadyPlay(Lobby().PlayerFraction(0)));
+  EXPECT_TRUE(played) << "the player's start of the first day is in the history";
+  // The first turn ends as the world screen ends it; the computers play theirs and the second
+  // day's turn is the player's.
+  *activated = false;
+  Lobby().QueueTask([] { EndTurn(RunningLobby()); });
+  ASSERT_TRUE(PumpUntil([activated] { return activated->load() || fMain->ErrorVisible(); }));
+  EXPECT_FALSE(fMain->ErrorVisible()) << fErrorMsg->L_Text->Caption();
+  EXPECT_EQ(GameCurrentDay(), 2);
 }
 
 TEST_F(ScenarioSettingsTest, BackClosesTheLobbyAndTheScreen) {
