@@ -62,7 +62,9 @@ bool RoundOver() {
 // end-turn button would; on the day of --leave-on it leaves instead, on the day of
 // --end-and-leave-on it ends the turn and then leaves. Task thread.
 void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t>& ALastTurnDay) {
-  if (!ALobby.IsGameStarted() || ALobby.GameEnd()) return;
+  // A player who left plays no turn that reaches him before his goodbye has gone: the others'
+  // turns may bring his next one while his lobby is still closing.
+  if (ARun.FLeft || !ALobby.IsGameStarted() || ALobby.GameEnd()) return;
   const std::int32_t fraction = ALobby.GetActivePlayerFraction();
   std::int32_t day = 0;
   {
