@@ -2,14 +2,22 @@
 # TV_UNITY_BATCH (in name order), one translation unit per batch. A developer's build batches as
 # CI does, so a clash shows at once. The rules that keep files batchable and the opt-outs are in
 # docs/ARCHITECTURE.md ("Builds and CI time").
-# Trees configured when the default was 8 move to 16 like a new tree, so that they batch as CI
-# does; a value chosen by hand since is kept.
-if(EXISTS ${CMAKE_BINARY_DIR}/CMakeCache.txt AND NOT DEFINED CACHE{TV_UNITY_BATCH_DEFAULT}
-   AND "${TV_UNITY_BATCH}" STREQUAL "8")
-  set(TV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: one batch per target)" FORCE)
+# A tree configured under an older default (8, then 16) moves to the current one like a new tree,
+# so that it batches as CI does; a value chosen by hand since is kept.
+set(tv_unity_batch_default 32)
+# (A tree of the default 8 recorded no default.)
+set(tv_unity_batch_was 8)
+if(DEFINED CACHE{TV_UNITY_BATCH_DEFAULT})
+  set(tv_unity_batch_was ${TV_UNITY_BATCH_DEFAULT})
 endif()
-set(TV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: one batch per target)")
-set(TV_UNITY_BATCH_DEFAULT 16 CACHE INTERNAL "The default TV_UNITY_BATCH the tree was configured with")
+if(EXISTS ${CMAKE_BINARY_DIR}/CMakeCache.txt AND "${TV_UNITY_BATCH}" STREQUAL "${tv_unity_batch_was}"
+   AND NOT tv_unity_batch_was EQUAL tv_unity_batch_default)
+  set(TV_UNITY_BATCH ${tv_unity_batch_default}
+      CACHE STRING "Source files per unity batch (0: one batch per target)" FORCE)
+endif()
+set(TV_UNITY_BATCH ${tv_unity_batch_default} CACHE STRING "Source files per unity batch (0: one batch per target)")
+set(TV_UNITY_BATCH_DEFAULT ${tv_unity_batch_default}
+    CACHE INTERNAL "The default TV_UNITY_BATCH the tree was configured with")
 function(tv_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TV_UNITY_BATCH})
   # In a batch each .cpp file is an included one, so GCC would warn, as for a header, of its
