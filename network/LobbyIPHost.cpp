@@ -1351,6 +1351,15 @@ bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
     if (AIndex < PlayersCount()) name = PlayerName(AIndex);
     StoreVoteState(AIndex, TVoteState::vsNone);
     if (AIsKicked) tookOut = info.FClientState.exchange(TClientState::psOffline) != TClientState::psOffline;
+    // Out of a running game, his leave is queued in the same step: another removal that sees
+    // his slot offline queues its leave after his, never ahead of the actions he sent first.
+    if (tookOut && IsGameStarted() && !GameEnded() && AIndex < PlayersCount()) {
+      // The saves leave him out from here, while his leave may wait for a turn's end.
+      info.FLeaveDecided = true;
+      const std::int32_t fraction = PlayerFraction(AIndex);
+      // Decided on the event thread, in the events' order; nobody waits for it.
+      if (fraction >= 0) EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); });
+    }
   }
   message.IsKicked = AIsKicked;
   message.IsSelfLeave = AIsSelfLeave;
@@ -1370,18 +1379,8 @@ bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
 
 void TLobbyIPHost::DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave) {
   // A slot leaves once: a player who leaves by himself as the vote about him decides is taken
-  // out by one of the two calls, and only that one makes his leave.
-  if (KickPlayer(AIndex, true, AIsSelfLeave) && IsGameStarted() && !GameEnded()) {
-    std::int32_t fraction = -1;
-    {
-      TLobbyReadLock lock(*this);
-      if (AIndex >= 0 && AIndex < PlayersCount()) fraction = PlayerFraction(AIndex);
-      // The saves leave him out from here, while his leave may wait for a turn's end.
-      if (AIndex >= 0 && AIndex < ClientInfoCount()) GetConnectionInfo(AIndex).FLeaveDecided = true;
-    }
-    // Decided on the event thread, in the events' order; nobody waits for it.
-    if (fraction >= 0) EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); });
-  }
+  // out by one of the two calls, and only that one makes his leave (queued as it takes him out).
+  KickPlayer(AIndex, true, AIsSelfLeave);
   EnsureNotPaused();
 }
 

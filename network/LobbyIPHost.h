@@ -205,7 +205,8 @@ public:
   // Counts the votes that ended 2 s ago and more; resumes the game when nobody is awaited.
   bool ProcessKick() override;
   // The vote's end: the player is out (AIsKicked) or stays; everyone is told. True when this
-  // call took the slot out (it was not offline before).
+  // call took the slot out (it was not offline before); out of a running game, his leave is
+  // queued then, in the same step.
   bool KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave);
   // The player is out; during the game the call that took his slot out also makes his leave
   // (LeaveInTurn), which ends his turn when it is his.
