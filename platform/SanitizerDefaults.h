@@ -2,7 +2,9 @@
 // What an executable of a sanitizer build hands its sanitizer. Included once per executable,
 // by the file that holds main(): it defines the sanitizers' hooks.
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "core/Sanitizers.h"
+
+#if TV_ADDRESS_SANITIZER
 // What the display stack keeps for the life of the process (SDL, the GL dispatch library and
 // Mesa's driver under it, fontconfig's parsed configuration, the D-Bus connection SDL's X
 // driver opens).
@@ -13,7 +15,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
-#if defined(__SANITIZE_THREAD__)
+#if TV_THREAD_SANITIZER
 // ThreadSanitizer clears the shadow of a block from 64 KiB up by mapping it anew, and each new
 // mapping flushes the address translations of every thread. The software renderer allocates
 // such blocks for each frame it draws: on a display test that was half the time, most of it in

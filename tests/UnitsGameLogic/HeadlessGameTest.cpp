@@ -18,23 +18,16 @@
 #include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/UserActionEvents.h"
+#include "core/Sanitizers.h"
 #include "tests/UnitsGameLogic/LobbyFixture.h"
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define TV_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define TV_SANITIZED_BUILD 1
-#endif
-#endif
 
 // The days to play: 60, and 15 in a sanitized build, whose game runs many times slower;
 // TV_HEADLESS_DAYS sets another number.
 std::int32_t DaysToPlay() {
   if (const char* days = std::getenv("TV_HEADLESS_DAYS")) return std::atoi(days);
-#ifdef TV_SANITIZED_BUILD
+#if TV_ADDRESS_SANITIZER || TV_THREAD_SANITIZER
   return 15;
 #else
   return 60;

@@ -30,6 +30,7 @@
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Sanitizers.h"
 #include "platform/Input.h"
 #include "tests/program/PilotFixture.h"
 #include "tests/support/ScopedEnv.h"
@@ -159,7 +160,7 @@ TEST_F(CloseRequestPilotChild, DISABLED_ReachesItsRowAndIsClosed) {
 // A close ends the program in a fraction of a second (about 2 s under the sanitizers, whose
 // leak check and threads slow the end); the limits leave room for a loaded machine. A close
 // that hangs never ends at all.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if TV_ADDRESS_SANITIZER || TV_THREAD_SANITIZER
 constexpr auto kCloseLimit = std::chrono::seconds(30);
 #else
 constexpr auto kCloseLimit = std::chrono::seconds(10);

@@ -32,6 +32,7 @@
 #include "CustomGraphicVCL/CGScrollBox.h"
 #include "core/StrUtils.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Sanitizers.h"
 #include "tests/program/ScreenTour.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,22 +41,8 @@ namespace screentourtest {
 // The layout and the colours are checked in the release build; under AddressSanitizer one
 // configuration runs (what opening every screen and pointing at one item of each kind does to
 // memory); under ThreadSanitizer none (the other pilot tests run the program's threads there).
-#if defined(__has_feature)
-#define TV_TOUR_SANITIZED_BY(AKind) __has_feature(AKind)
-#else
-#define TV_TOUR_SANITIZED_BY(AKind) 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || TV_TOUR_SANITIZED_BY(address_sanitizer)
-constexpr bool kAddressSanitized = true;
-#else
-constexpr bool kAddressSanitized = false;
-#endif
-#if defined(__SANITIZE_THREAD__) || TV_TOUR_SANITIZED_BY(thread_sanitizer)
-constexpr bool kThreadSanitized = true;
-#else
-constexpr bool kThreadSanitized = false;
-#endif
-#undef TV_TOUR_SANITIZED_BY
+constexpr bool kAddressSanitized = TV_ADDRESS_SANITIZER;
+constexpr bool kThreadSanitized = TV_THREAD_SANITIZER;
 
 constexpr double kLeastContrast = 3.0;
 

@@ -246,12 +246,18 @@ TEST_F(LoggerTest, EightThreadsNeverInterleaveWithinALine) {
         logger.LogMessage("TWriter", "Write", std::string(kLength, static_cast<char>('a' + t)));
     });
   for (std::thread& thread : threads) thread.join();
-  const std::regex line("^" + kTimePrefix + "TWriter\\.Write: ([a-h])\\1{" + std::to_string(kLength - 1) + "}$");
+  // The head by a pattern, the letters by hand: the pattern library recurses once a repeated
+  // letter, which overflows the stack of an unoptimised build.
+  const std::regex head("^" + kTimePrefix + "TWriter\\.Write: ");
   int perThread[kThreads] = {};
   for (const std::string& text : SplitLines(Log())) {
     std::smatch match;
-    ASSERT_TRUE(std::regex_match(text, match, line)) << text.substr(0, 80);
-    ++perThread[match[1].str()[0] - 'a'];
+    ASSERT_TRUE(std::regex_search(text, match, head)) << text.substr(0, 80);
+    const std::string letters = match.suffix();
+    ASSERT_EQ(letters.size(), kLength) << text.substr(0, 80);
+    ASSERT_TRUE(letters[0] >= 'a' && letters[0] < 'a' + kThreads) << text.substr(0, 80);
+    ASSERT_EQ(letters.find_first_not_of(letters[0]), std::string::npos) << text.substr(0, 80);
+    ++perThread[letters[0] - 'a'];
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(perThread[t], kLines);
 }

@@ -50,10 +50,11 @@ TEST(DiscordWrapperTest, FailedCreationKeepsNoCoreAndCanBeRetried) {
 }
 
 TEST(DiscordWrapperTest, ReentrantRunCallbacksReturnsAtOnce) {
+  // Before the wrapper: its destruction runs the callbacks, which count here, once more.
+  int nested = 0;
   TFakePresence presence;
   TDiscordWrapper wrapper(1, presence.Creator());
   ASSERT_EQ(wrapper.Initialize(), PRESENCE_RESULT_OK);
-  int nested = 0;
   presence.OnRunCallbacks = [&] {
     if (++nested == 1) {
       EXPECT_EQ(wrapper.RunCallbacks(), PRESENCE_RESULT_OK);

@@ -9,7 +9,7 @@
 #include "core/Threads.h"
 #include "platform/SanitizerDefaults.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if TV_ADDRESS_SANITIZER
 // The display stack's driver is unloaded when the window layer shuts down, so the blocks it
 // keeps would show as leaks of an unknown module: keeping it mapped lets the suppressions'
 // names match.
