@@ -13,6 +13,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n"
          "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
+// A block's allocation and release are recorded with 16 frames rather than 30: the screens'
+// stacks run deep, and walking them on every allocation took a tenth of the tests' time. Sixteen
+// still reach past the standard library's own frames into the code that asked.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=16"; }
 #endif
 
 #if TV_THREAD_SANITIZER
