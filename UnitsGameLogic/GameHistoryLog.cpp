@@ -102,8 +102,13 @@ bool TShownEventMark::StillHeld() const {
 }
 
 TBaseEvent* TGameHistoryLog::GetEvent(std::int32_t Index) {
+  if (TBaseEvent* event = EventAt(Index)) return event;
+  throw EArgumentOutOfRangeException();
+}
+
+TBaseEvent* TGameHistoryLog::EventAt(std::int32_t Index) {
   TLock lock(*this);
-  if (Index < 0 || static_cast<std::size_t>(Index) >= FEvents.size()) throw EArgumentOutOfRangeException();
+  if (Index < 0 || static_cast<std::size_t>(Index) >= FEvents.size()) return nullptr;
   return FEvents[static_cast<std::size_t>(Index)].get();
 }
 

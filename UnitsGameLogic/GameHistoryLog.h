@@ -57,6 +57,9 @@ public:
   std::uint64_t Generation();
   // "Argument out of range" for a bad index.
   TBaseEvent* GetEvent(std::int32_t Index);
+  // The event at Index, or null where the history holds none: for a screen's row read before a
+  // rejoin took the events away on the connection thread, the check and the read in one lock.
+  TBaseEvent* EventAt(std::int32_t Index);
   // The first history index of day ANewStep; 0 before the first day; "Argument out of range"
   // for a day not reached.
   std::int32_t GetFirstEventOfDay(std::int32_t ANewStep);

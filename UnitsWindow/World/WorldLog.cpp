@@ -89,18 +89,15 @@ void TForm_World::GameLog(bool AShow) {
 }
 
 void TForm_World::clGameLogDrawCell(std::int32_t ARow, TColor& AColour) {
-  const std::int32_t index = clGameLog->GetRowData(ARow);
   TGameHistoryLog* history = TGameEngine::Events();
-  if (index < 0 || !history || index >= history->GetCount()) return;
-  AColour = worldlog::ReadableOnBlack(history->GetEvent(index)->GetColor());
+  if (TBaseEvent* event = history ? history->EventAt(clGameLog->GetRowData(ARow)) : nullptr)
+    AColour = worldlog::ReadableOnBlack(event->GetColor());
 }
 
 void TForm_World::clGameLogCellClick(std::int32_t ARow, TMouseButton AButton) {
   if (AButton != mbLeft || ARow < 0 || ARow >= clGameLog->RowCount()) return;
-  const std::int32_t index = clGameLog->GetRowData(ARow);
   TGameHistoryLog* history = TGameEngine::Events();
-  if (index < 0 || !history || index >= history->GetCount()) return;
-  history->GetEvent(index)->TryShow();
+  if (TBaseEvent* event = history ? history->EventAt(clGameLog->GetRowData(ARow)) : nullptr) event->TryShow();
 }
 
 void TForm_World::tEventUpdateTimerTimer() {

@@ -167,6 +167,24 @@ TEST_F(GameHistoryLogTest, ASaveKeepsTheGameEventsFromYesterdayOn) {
   EXPECT_EQ(TIniReader(SaveHistory(0)).ReadInt("Scenario", "GameEventsCount"), 4);
 }
 
+// A screen's log row keeps the index it was filled with; a rejoin may take the events away
+// before the row is drawn or clicked. The row then finds no event rather than an error.
+TEST_F(GameHistoryLogTest, AnIndexTheHistoryNoLongerHoldsFindsNoEvent) {
+  MakeLobby(1, {0});
+  BeginNewGame();
+  Act(0, 1);
+  const std::int32_t last = History().GetCount() - 1;
+  ASSERT_GE(last, 0);
+  EXPECT_EQ(History().EventAt(last), History().GetEvent(last));
+  EXPECT_NE(dynamic_cast<TTestAction*>(History().EventAt(last)), nullptr);
+  for (const std::int32_t index : {-1, last + 1}) EXPECT_EQ(History().EventAt(index), nullptr) << index;
+
+  const auto taken = History().TakeEvents();
+  EXPECT_EQ(taken.size(), static_cast<std::size_t>(last + 1));
+  EXPECT_EQ(History().EventAt(last), nullptr);
+  EXPECT_THROW(History().GetEvent(last), EArgumentOutOfRangeException);
+}
+
 TEST_F(GameHistoryLogTest, AHistoryThatDoesNotFollowTheDaysIsRefusedAndLeftEmpty) {
   MakeLobby(1, {0});
   BeginNewGame();  // the game stands on day 1
