@@ -707,10 +707,11 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   TGameHistoryLog* events = TGameEngine::Events();
   // The player was in his turn, not ended, in the game replaced here.
   bool playing = false;
+  // His turn is open in the host's game: he may act in it.
+  bool open = false;
   try {
     TLobbyWriteLock lock(*this, "LobbySaveData");
-    const TGameData* running = TGameEngine::Game();
-    playing = running && running->CurrentFraction() == GetActivePlayerFraction() && !PlayerLocked();
+    playing = TGameEngine::Game() && TurnIsOpen(GetActivePlayerFraction()) && !PlayerLocked();
     const TScenarioInfo* scenario = TGameEngine::Scenario();
     const TScenarioSettingsInfo* constants = TGameEngine::ScenarioSettings();
     TV_ASSERT(scenario && constants, "No scenario to reload the game of");
@@ -722,6 +723,9 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
       // was packed: neither is in the game's values, and its history may lack both.
       AdoptRunState(ReadRunState(*AReader));
       TGameEngine::RunningGame().SetActiveFraction(AActiveFraction);
+      // His fraction may be the current one with its turn over: the host applied his end and
+      // holds the next start while it waits for him.
+      open = TurnIsOpen(GetActivePlayerFraction());
     } catch (...) {
       TGameEngine::ReplaceGame(std::move(replaced->Game));
       throw;
@@ -748,10 +752,13 @@ void TLobbyIPClient::ReloadGame(std::unique_ptr<TMemoryResourceReader> AReader, 
   if (events) events->UpdateGameLog(false, true);
   LockPlayer();
   SetActivePlayer(GetMyIndex());
-  UnlockPlayer();
+  // A turn of his that is over stays closed to his acts until the next start.
+  const bool over = AActiveFraction == GetActivePlayerFraction() && !open;
+  if (!over) UnlockPlayer();
   // The turn the host's game gives the player starts here unless he was playing it: it came
-  // while the link was down, or he had ended it and the end was lost with the link.
-  const bool starts = !playing && AActiveFraction == GetActivePlayerFraction();
+  // while the link was down, or he had ended it and the end was lost with the link. One the
+  // host's game holds ended never starts again: the host drops a second end of it.
+  const bool starts = !playing && open;
   TThread::Queue(this, [this, starts, replaced] {
     if (const TGlobal::TProc close = TGlobal::CloseLoadingScreen()) close();
     UIStartTimers();

@@ -58,9 +58,7 @@ bool ClientPersonHasTheTurn(TNetworkLobby& ALobby) {
   if (slot < 0 || slot == ALobby.FindIndex(0) || slot >= ALobby.ClientInfoCount()) return false;
   const TClientStateInfo& info = ALobby.ClientStateInfo(slot);
   if (info.FLeft.load() || info.FClientState.load() == TClientState::psOffline) return false;
-  if (ALobby.ComputerPlays(current)) return false;
-  TGameHistoryLog* history = TGameEngine::Events();
-  return history && history->IsTurnOpen(current);
+  return !ALobby.ComputerPlays(current) && TurnIsOpen(current);
 }
 
 // The player of the action AEvent has left (his leave was applied): the action goes nowhere.

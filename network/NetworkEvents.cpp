@@ -5,7 +5,6 @@
 #include "SharedGame/GameDataConverter.h"
 #include "SharedGame/GameEngine.h"
 #include "UnitsGameLogic/EventFactory.h"
-#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "core/Threads.h"
 #include "network/LobbyIPClient.h"
@@ -85,8 +84,7 @@ void TPlayerDisconnectEvent::DoProcess() {
   // already gave the fraction to the computer (that turn ends by itself), or his own end of
   // turn, applied before it while the next start waits behind it: ending either again ended
   // the round twice, or let the next fraction start inside another's turn.
-  if (game.CurrentFraction() != FFractionIndex || lobby->ComputerPlays(FFractionIndex)) return;
-  if (TGameHistoryLog* history = TGameEngine::Events(); !history || !history->IsTurnOpen(FFractionIndex)) return;
+  if (lobby->ComputerPlays(FFractionIndex) || !TurnIsOpen(FFractionIndex)) return;
   auto end = GetEventFactory().CreateEvent<TFractionEndRoundEventBase>();
   end->SetEventCreator(game.GetFractionData(FFractionIndex));
   lobby->AddAndProcessEvent(std::move(end), false);

@@ -259,7 +259,15 @@ bool TNetworkLobby::ActionHasTheTurn(const TGameEvent& AEvent, bool AFromHost) {
   // A day no slot may play (all beaten, without the standard defeat or with a spectator on) opens
   // with the host's end of turn of nobody's; a client dropping it lost step with the host.
   if (!creator) return AFromHost && dynamic_cast<const TFractionEndRoundEventBase*>(action);
-  return creator->FractionIndex() == TGameEngine::RunningGame().CurrentFraction();
+  // The fraction stays the current one after its end of turn until the next start: an end of
+  // turn that came twice, or an action sent after the end, finds the turn over.
+  return TurnIsOpen(creator->FractionIndex());
+}
+
+bool TurnIsOpen(std::int32_t AFraction) {
+  if (AFraction < 0 || AFraction != TGameEngine::RunningGame().CurrentFraction()) return false;
+  TGameHistoryLog* history = TGameEngine::Events();
+  return history && history->IsTurnOpen(AFraction);
 }
 
 std::int32_t TNetworkLobby::GetServerIndex() { return IndexOf(0); }

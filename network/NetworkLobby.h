@@ -326,9 +326,9 @@ public:
   void CheatError(const TGameEvent& AEvent, const std::string& AError);
   // The same for a received event that is gone (applying it failed): its identifier and class.
   void CheatError(std::int64_t AEventID, const std::string& AClassName, const std::string& AError);
-  // Under the read lock: AEvent is no player's action, or its fraction has the turn, or it is
-  // an end of turn without creator (the host's, when no slot may play) that AFromHost says the
-  // host sent.
+  // Under the read lock: AEvent is no player's action, or its fraction's turn is open (the
+  // current fraction, started and not yet ended), or it is an end of turn without creator (the
+  // host's, when no slot may play) that AFromHost says the host sent.
   static bool ActionHasTheTurn(const TGameEvent& AEvent, bool AFromHost);
   // Logs the scenario and the players' fractions.
   void DebugGameBegin();
@@ -389,6 +389,11 @@ private:
   std::vector<std::vector<TPlayerMessage>> FChat;
   std::optional<std::int64_t> FLastMessageTime;  // ms; main thread only
 };
+
+// Under the read lock: AFraction is the running game's current fraction and its turn is open,
+// started today and not yet ended. A fraction stays the current one after its end of turn until
+// the next start, so "whose fraction is current" alone does not say who may act.
+bool TurnIsOpen(std::int32_t AFraction);
 
 // The name of a slot state, as logs show it.
 const char* ClientStateName(TClientState AState);

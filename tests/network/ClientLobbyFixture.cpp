@@ -6,7 +6,8 @@
 std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory,
                                                         std::int32_t* ACurrent,
                                                         const std::function<void(TGameData&)>& AChange,
-                                                        const TRunState& ARun) {
+                                                        const TRunState& ARun,
+                                                        const std::function<void(TLobbyBase&)>& AApply) {
   std::vector<std::uint8_t> save;
   {
     MakeLobby(static_cast<std::int32_t>(AFractions.size()), AFractions);
@@ -15,6 +16,7 @@ std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::i
       TLobbyWriteLock lock(Lobby(), "test");
       AChange(Game());
     }
+    if (AApply) AApply(Lobby());
     TLobbyReadLock lock(Lobby());
     if (ACurrent) *ACurrent = Game().CurrentFraction();
     TRunState run = ARun;

@@ -91,11 +91,13 @@ protected:
   // A game state as a host sends it, made from a local game of ASlots slots (fractions
   // AFractions), changed by AChange under the write lock; AHistory gets the number of events it
   // carries, ACurrent the fraction with the turn; ARun is the host's run state after it, its
-  // count of identifiers beyond the game's last one. The local lobby is gone again afterwards.
+  // count of identifiers beyond the game's last one; AApply runs after AChange without a lock, to
+  // apply events through the local lobby. The local lobby is gone again afterwards.
   std::vector<std::uint8_t> HostState(const std::vector<std::int32_t>& AFractions, std::int32_t* AHistory = nullptr,
                                       std::int32_t* ACurrent = nullptr,
                                       const std::function<void(TGameData&)>& AChange = nullptr,
-                                      const TRunState& ARun = {});
+                                      const TRunState& ARun = {},
+                                      const std::function<void(TLobbyBase&)>& AApply = nullptr);
   // A client whose game APlayers and AState (from HostState) have loaded.
   TLobbyIPClient& LoadedClient(const TLobbyPlayersChanged& APlayers, const std::vector<std::uint8_t>& AState,
                                std::int32_t ACurrent);

@@ -815,22 +815,46 @@ TEST_F(ClientKickTest, ARejoinSetsTheScreensUpForTheHostsGameBeforeAnyEventRunsO
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
-// The client of ClientKickTest, and a state of the host's game in which the client's turn runs.
+// The client of ClientKickTest, and two states of the host's game: in one the client's turn
+// runs, in the other it is over while its fraction is still the current one (the host applied
+// its end and holds the next start, waiting for it).
 class ClientRejoinTurnTest : public ClientKickTest {
 protected:
   void MoreHostStates() override {
-    FOwnTurn = HostState({kWardens, kDrifters}, &FOwnTurnHistory, &FOwnTurnCurrent,
-                         [](TGameData& AGame) { AGame.SetActiveFraction(kDrifters); });
+    FOwnTurn = HostState({kWardens, kDrifters}, &FOwnTurnHistory, &FOwnTurnCurrent, nullptr, {},
+                         [](TLobbyBase& ALobby) { ApplyTurn(ALobby, false); });
+    FOwnTurnEnded = HostState({kWardens, kDrifters}, &FOwnTurnEndedHistory, &FOwnTurnEndedCurrent, nullptr, {},
+                              [](TLobbyBase& ALobby) { ApplyTurn(ALobby, true); });
   }
-  std::vector<std::uint8_t> FOwnTurn;
-  std::int32_t FOwnTurnHistory = 0;
-  std::int32_t FOwnTurnCurrent = -1;
+  // The Drifters' start of a turn in ALobby's game and, AEnded, its end: events of the plain
+  // classes, whose end decides nobody's next turn.
+  static void ApplyTurn(TLobbyBase& ALobby, bool AEnded) {
+    TFractionData* drifters = nullptr;
+    {
+      TLobbyReadLock lock(ALobby);
+      drifters = TGameEngine::RunningGame().GetFractionData(kDrifters);
+    }
+    auto start = std::make_unique<TFractionStartDayBase>();
+    start->Create();
+    start->SetFraction(drifters);
+    ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(start), true));
+    if (!AEnded) return;
+    auto end = std::make_unique<TFractionEndRoundEventBase>();
+    end->Create();
+    end->SetEventCreator(drifters);
+    ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(end), true));
+  }
+  std::vector<std::uint8_t> FOwnTurn, FOwnTurnEnded;
+  std::int32_t FOwnTurnHistory = 0, FOwnTurnEndedHistory = 0;
+  std::int32_t FOwnTurnCurrent = -1, FOwnTurnEndedCurrent = -1;
 };
 
-// After a rejoin the player's turn starts when the host's game gives it to him and he was not
-// playing it: it came while the link was down, or his end of it was lost with the link.
+// After a rejoin the player's turn starts when the host's game gives it to him, open, and he was
+// not playing it: it came while the link was down, or his end of it was lost with the link. A
+// turn of his the host's game holds ended neither starts again nor takes his acts.
 TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnlessHeWasPlayingIt) {
   ASSERT_EQ(FOwnTurnCurrent, kDrifters);
+  ASSERT_EQ(FOwnTurnEndedCurrent, kDrifters);
   ASSERT_NE(FCurrent, kDrifters);
   std::atomic<int> activations{0};
   TGlobal::SetPlayerActivation([&] { ++activations; });
@@ -846,18 +870,21 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
       TGlobal::SetPlayerActivation([] {});
     }
   } restore;
+  enum class TAfter : std::uint8_t { aAnothersTurn, aOwnTurn, aOwnTurnEnded };
   struct TCase {
     const char* Name;
     std::int32_t Before;  // the fraction whose turn it was here when the link broke
     bool Ended;           // the player had ended his turn
-    bool OwnTurnAfter;    // the host's game gives the turn to the player
+    TAfter After;         // what the host's game gives
     int Activations;
   };
   const TCase cases[] = {
-      {"the turn came while the link was down", kAshen, false, true, 1},
-      {"in the turn he plays", kDrifters, false, true, 0},
-      {"his end was lost", kDrifters, true, true, 1},
-      {"another's turn goes on", kAshen, false, false, 0},
+      {"the turn came while the link was down", kAshen, false, TAfter::aOwnTurn, 1},
+      {"in the turn he plays", kDrifters, false, TAfter::aOwnTurn, 0},
+      {"his end was lost", kDrifters, true, TAfter::aOwnTurn, 1},
+      {"another's turn goes on", kAshen, false, TAfter::aAnothersTurn, 0},
+      {"the host applied his end", kDrifters, true, TAfter::aOwnTurnEnded, 0},
+      {"the host applied the end of a turn he still played", kDrifters, false, TAfter::aOwnTurnEnded, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -875,17 +902,21 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
     ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
     FHost->SendRecord(LOBBY_Info, GoodInfo());
     FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
-    FHost->Send(LOBBY_SaveData, c.OwnTurnAfter ? FOwnTurn : FState);
-    const std::int32_t after = c.OwnTurnAfter ? kDrifters : FCurrent;
+    const bool own = c.After != TAfter::aAnothersTurn;
+    FHost->Send(LOBBY_SaveData, !own ? FState : c.After == TAfter::aOwnTurn ? FOwnTurn : FOwnTurnEnded);
+    const std::int32_t history = !own ? FHistory : c.After == TAfter::aOwnTurn ? FOwnTurnHistory : FOwnTurnEndedHistory;
+    const std::int32_t after = own ? kDrifters : FCurrent;
     ASSERT_TRUE(NetPumpUntil([&] {
       return reloadsEnded == 1 && !Client().HasLoader() && Client().IsConnected() &&
-             UnderReadLock([this] { return History().GetCount(); }) == (c.OwnTurnAfter ? FOwnTurnHistory : FHistory) &&
+             UnderReadLock([this] { return History().GetCount(); }) == history &&
              UnderReadLock([this] { return Game().CurrentFraction(); }) == after;
     })) << "the game was not reloaded";
     NetSettle();
     PumpAll();
     EXPECT_EQ(activations.load(), c.Activations);
-    EXPECT_FALSE(Client().IsReadOnly() && c.OwnTurnAfter) << "the turn given takes his acts";
+    if (c.After == TAfter::aOwnTurn) EXPECT_FALSE(Client().IsReadOnly()) << "the turn given takes his acts";
+    if (c.After == TAfter::aOwnTurnEnded) EXPECT_TRUE(Client().IsReadOnly()) << "the turn over takes no acts";
+    Client().UnlockPlayer();
   }
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }

@@ -690,6 +690,84 @@ INSTANTIATE_TEST_SUITE_P(BothTimes, HostRemovalTimeTest,
                                                                            : std::string("AfterHisTurn");
                          });
 
+// What reaches the host from the Wardens' player after his end of turn.
+enum class TAfterEnd : std::uint8_t {
+  aeSameEnd,  // his end of turn again, as it came
+  aeNextEnd,  // his end of turn again, numbered as the next event
+  aeAction,   // an action of his
+};
+struct TRepeatRoad {
+  TAfterEnd After;
+  bool StartHeld;  // it comes while the next start still waits (his fraction the current one)
+};
+
+// The Wardens' player ends his turn, and then something more of his reaches the host: a client
+// that sends again, a modified one, or anything on the path. It comes either while the host
+// still holds the Drifters' start (the Wardens' fraction stays the current one until then) or
+// after it. His turn is over: the host applies and relays his end once, drops what follows it,
+// and the Drifters' turn starts once; every identifier is in the history once and in order.
+class HostRepeatAfterEndTest : public HostTurnsTest, public testing::WithParamInterface<TRepeatRoad> {};
+
+TEST_P(HostRepeatAfterEndTest, NothingOfAFractionWhoseTurnEndedIsAppliedOrRelayed) {
+  const TRepeatRoad road = GetParam();
+  BeginWithTwoPeers();
+  const std::int32_t before = History().GetCount();
+  const std::int32_t seed = Host().RandomSeed();
+  const std::int64_t id = Host().EventIdGenerator() + 1;
+  const std::int32_t day = Day();
+  const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kWardens, seed, id, day);
+  if (road.StartHeld) Host().EventQueue().SetPaused(true);
+  FWardens.Send(LOBBY_GameEvent, endOfTurn);
+  ASSERT_TRUE(NetPumpUntil([this] {
+    return UnderReadLock([this] {
+      return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens));
+    }) == 1;
+  })) << "the end of turn was applied";
+  if (road.StartHeld)
+    ASSERT_EQ(Current(), kWardens) << "the next start waits";
+  else
+    ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; })) << "the next turn began";
+  const std::int32_t nowSeed = Host().RandomSeed();
+  switch (road.After) {
+    case TAfterEnd::aeSameEnd: FWardens.Send(LOBBY_GameEvent, endOfTurn); break;
+    case TAfterEnd::aeNextEnd:
+      FWardens.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kWardens, nowSeed, id + 1, day));
+      break;
+    case TAfterEnd::aeAction: FWardens.Send(LOBBY_GameEvent, EventPayload<TTestAction>(kWardens, nowSeed, id + 1, day)); break;
+  }
+  // Dropped at the gate, or taken and applied.
+  const std::int32_t ended = History().GetCount();
+  ASSERT_TRUE(NetPumpUntil([&] { return LogCount("out of turn are dropped") == 1 || History().GetCount() > ended; }));
+  if (road.StartHeld) Host().EventQueue().SetPaused(false);
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+
+  const TFractionData* wardens = Game().GetFractionData(kWardens);
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), wardens), 1) << "his turn ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TTestAction::ClassType(), nullptr), 0) << "no action after his end";
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionStartDayBase::ClassType(), Game().GetFractionData(kDrifters)), 1)
+      << "the next turn started once";
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), id);
+  ExpectOneAfterAnother(ids);
+  // The other player got his end once, and then what the host made.
+  EXPECT_EQ(IdsSent(FDrifters, id - 1), ids);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, HostRepeatAfterEndTest,
+                         testing::Values(TRepeatRoad{TAfterEnd::aeSameEnd, true}, TRepeatRoad{TAfterEnd::aeNextEnd, true},
+                                         TRepeatRoad{TAfterEnd::aeAction, true}, TRepeatRoad{TAfterEnd::aeSameEnd, false},
+                                         TRepeatRoad{TAfterEnd::aeNextEnd, false}, TRepeatRoad{TAfterEnd::aeAction, false}),
+                         [](const testing::TestParamInfo<TRepeatRoad>& AInfo) {
+                           const char* after = AInfo.param.After == TAfterEnd::aeSameEnd   ? "SameEnd"
+                                               : AInfo.param.After == TAfterEnd::aeNextEnd ? "NextEnd"
+                                                                                           : "Action";
+                           return std::string(after) + (AInfo.param.StartHeld ? "WhileTheStartWaits" : "AfterTheStart");
+                         });
+
 class HostGameEndTest : public HostTurnsTest {
 protected:
   HostGameEndTest() { FEndStep = "2"; }
@@ -971,6 +1049,36 @@ TEST_P(ClientRemovalToldTest, AnotherPlayersRemovalLeavesHisSlotOutOfTheSavesBef
 INSTANTIATE_TEST_SUITE_P(Ways, ClientRemovalToldTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
   return AInfo.param ? std::string("HeLeft") : std::string("HeWasVotedOut");
 });
+
+// A host sends what a fraction does after its end of turn (its end again, as it came or as the
+// next event, or an action): its fraction is still the current one until the host's next start,
+// but its turn is over. The client applies none of it and reports each as out of turn.
+TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
+  LoadGame();
+  const std::int32_t before = History().GetCount();
+  const std::vector<std::uint8_t> endOfTurn = NextEventPayload<TFractionEndRoundEventBase>();
+  HostSends(endOfTurn);
+  ASSERT_EQ(History().GetCount(), before + 1);
+  ASSERT_EQ(Current(), kWardens);
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> Payload;
+  } rows[] = {
+      {"the end again, as it came", endOfTurn},
+      {"the end again, as the next event", NextEventPayload<TFractionEndRoundEventBase>()},
+      {"an action after the end", NextEventPayload<TTestAction>()},
+  };
+  for (const auto& row : rows) {
+    const std::size_t reported = LogCount("Поступило событие игрока который сейчас не ходит!");
+    HostSends(row.Payload);
+    EXPECT_EQ(History().GetCount(), before + 1) << row.Name;
+    EXPECT_EQ(LogCount("Поступило событие игрока который сейчас не ходит!"), reported + 1) << row.Name;
+  }
+  // The next start opens the Drifters' turn as before.
+  HostSends(StartOf<TFractionStartDayBase>(kDrifters));
+  EXPECT_EQ(Current(), kDrifters);
+  EXPECT_EQ(History().GetCount(), before + 2);
+}
 
 // Once no slot may play (every player's fraction beaten where that does not end the game: a
 // scenario without the standard defeat, or a spectator's slot), the host opens each day with an
