@@ -149,20 +149,24 @@ bool TGameHistoryLog::IsComputerTurnToday(std::int32_t AFraction) {
   return start && start->ComputerPlays();
 }
 
-bool TGameHistoryLog::IsTurnOpen(std::int32_t AFraction) {
+TGameHistoryLog::TTurnMark TGameHistoryLog::LastTurnMark(std::int32_t AFraction) {
   const std::int32_t day = GameCurrentDay();
   TLock lock(*this);
-  if (day < FFirstDay) return false;
+  if (day < FFirstDay) return TTurnMark::tmNone;
   const auto first = static_cast<std::size_t>(FirstEventOfDayLocked(day));
   for (std::size_t i = FEvents.size(); i > first; --i) {
     const TBaseEvent* event = FEvents[i - 1].get();
     if (const auto* end = dynamic_cast<const TFractionEndRoundEventBase*>(event))
-      if (end->EventCreator() && FractionIndexOf(end->EventCreator()) == AFraction) return false;
+      if (end->EventCreator() && FractionIndexOf(end->EventCreator()) == AFraction) return TTurnMark::tmEnd;
     if (const auto* start = dynamic_cast<const TFractionStartDayBase*>(event))
-      if (start->Fraction() && FractionIndexOf(start->Fraction()) == AFraction) return true;
+      if (start->Fraction() && FractionIndexOf(start->Fraction()) == AFraction) return TTurnMark::tmStart;
   }
-  return false;
+  return TTurnMark::tmNone;
 }
+
+bool TGameHistoryLog::IsTurnOpen(std::int32_t AFraction) { return LastTurnMark(AFraction) == TTurnMark::tmStart; }
+
+bool TGameHistoryLog::IsTurnEnded(std::int32_t AFraction) { return LastTurnMark(AFraction) == TTurnMark::tmEnd; }
 
 void TGameHistoryLog::NextDay(std::int32_t ANewStep) {
   std::int32_t previousDay;

@@ -75,6 +75,10 @@ public:
   // Whether AFraction's turn is open: it started today and has not ended. Between a turn's end
   // and the next start the fraction is still the current one, its turn over.
   bool IsTurnOpen(std::int32_t AFraction);
+  // Whether AFraction's turn today has ended: its last start or end today is an end. A start
+  // being applied is kept only once it is done, so a reader woken by that very start finds
+  // neither, and its turn not ended.
+  bool IsTurnEnded(std::int32_t AFraction);
   // The new day ANewStep begins with the event about to be appended; the screen drops the
   // log lines before the previous day.
   void NextDay(std::int32_t ANewStep);
@@ -130,6 +134,9 @@ private:
   std::int32_t FirstEventOfDayLocked(std::int32_t ANewStep) const;
   // AFraction's last start of a turn on day ADay, the current one; null without one.
   const TFractionStartDayBase* LastStartTodayLocked(std::int32_t ADay, std::int32_t AFraction) const;
+  // Which of AFraction's start and end of a turn came last today, if either.
+  enum class TTurnMark : std::uint8_t { tmNone, tmStart, tmEnd };
+  TTurnMark LastTurnMark(std::int32_t AFraction);
   // Handles FEvent for the viewer.
   void UIProcessEvent();
   void UITryAddToLog(TBaseEvent* AEvent, std::int32_t AIndex);

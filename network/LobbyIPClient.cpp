@@ -956,7 +956,8 @@ void TLobbyIPClient::LobbyKick(const TFrame& AFrame) {
     OnSystemMessage().Notify(LobbyIPClientCpp::KeyTextWith("[Window_ErrorMsg].Multiplayer_PlayerKick", names.first));
   else if (IsGameStarted())
     TGlobal::ShowErrorMessageAsync(PlayerLeftText(names.first, names.second), nullptr);
-  // His leave follows from the host; the saves leave him out from here, as the host's do.
+  // The host makes his leave once, whichever removal took him out (it may wait for a turn's
+  // end, or never come in a game that ended); the saves leave him out from here, as the host's do.
   if (IsGameStarted() && !GameEnded()) ClientInfo(index).FLeaveDecided = true;
   SetClientState(index, TClientState::psOffline);
   UpdateDiscordStatus(OnlinePlayersCount(), GameTextOrEmpty("[Common_Strings].MultiPlayer"));

@@ -93,7 +93,7 @@ namespace LobbyIPHostCpp {
 std::atomic<std::size_t> gSaveDataLimit{MaxSaveDataSize};
 
 // The player groups (fraction indexes) that own no zone in the mounted save's game.
-std::vector<std::int32_t> BeatenInSave(const TScenarioSettingsInfo& AConstants) {
+std::vector<std::int32_t> GroupsBeatenInSave(const TScenarioSettingsInfo& AConstants) {
   TIniReader main(":active:\\main.ini");
   const std::vector<bool> owning = GroupsOwningZones(main, AConstants.PlayerGroups());
   std::vector<std::int32_t> beaten;
@@ -552,9 +552,10 @@ void TLobbyIPHost::RefuseRejoin(std::int32_t AIndex, TClientData& AConnection, c
   }
   // The player is told why before its connection goes; the others see it leave, and the
   // computer takes its fraction as for anyone who did not come back. Its turn, if it is
-  // running, ends, and the game goes on.
+  // running, ends, and the game goes on. Refused in the step that takes the slot out; a
+  // connection that dropped before it is no longer the slot's, and only closes.
+  DoKickPlayer(AIndex, true, &ARefusal);
   AConnection.Refuse(ARefusal);
-  DoKickPlayer(AIndex, true);
   const TFormatArg args[] = {TFormatArg(name), TFormatArg(fraction)};
   TGlobal::ShowErrorMessageAsync(KeyText("[Window_ErrorMsg].Multiplayer_PlayerRejoinTooLarge", args), nullptr);
 }
@@ -586,7 +587,7 @@ void TLobbyIPHost::BeginLobbyInit(const TGameSaveData* AGameSave) {
   TV_ASSERT(constants, "No scenario is chosen");
   Prepare(constants->NewGameDefaults());
   std::vector<std::int32_t> beaten;
-  if (AGameSave) beaten = LobbyIPHostCpp::BeatenInSave(*constants);
+  if (AGameSave) beaten = LobbyIPHostCpp::GroupsBeatenInSave(*constants);
   {
     TLobbyWriteLock lock(*this, "BeginLobbyInit");
     FPlayerIndexes.clear();
@@ -1332,7 +1333,7 @@ bool TLobbyIPHost::ProcessKick() {
   return EnsureNotPaused() || pending;
 }
 
-bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave) {
+bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave, const std::string* ARefusal) {
   TLobbyKickPlayerResult message;
   std::string name;
   std::shared_ptr<TClientData> connection;
@@ -1349,14 +1350,20 @@ bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
     if (AIndex < PlayersCount()) name = PlayerName(AIndex);
     StoreVoteState(AIndex, TVoteState::vsNone);
     if (AIsKicked) tookOut = info.FClientState.exchange(TClientState::psOffline) != TClientState::psOffline;
+    // Refused in the same step: the close of a refused connection takes its slot offline
+    // without a leave, so the slot must be out, its leave queued, before the close can come.
+    if (AIsKicked && ARefusal && connection) connection->Refuse(*ARefusal);
     // Out of a running game, his leave is queued in the same step: another removal that sees
     // his slot offline queues its leave after his, never ahead of the actions he sent first.
     if (tookOut && IsGameStarted() && !GameEnded() && AIndex < PlayersCount()) {
       // The saves leave him out from here, while his leave may wait for a turn's end.
       info.FLeaveDecided = true;
       const std::int32_t fraction = PlayerFraction(AIndex);
-      // Decided on the event thread, in the events' order; nobody waits for it.
-      if (fraction >= 0) EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); });
+      // Behind whatever the network queue holds (what he sent before his goodbye, on the same
+      // connection, or before his link broke), then decided on the event thread, in the events'
+      // order; nobody waits for it.
+      if (fraction >= 0)
+        NetworkQueue().AddCall([this, fraction] { EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); }); });
     }
   }
   message.IsKicked = AIsKicked;
@@ -1375,10 +1382,10 @@ bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
   return tookOut;
 }
 
-void TLobbyIPHost::DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave) {
+void TLobbyIPHost::DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave, const std::string* ARefusal) {
   // A slot leaves once: a player who leaves by himself as the vote about him decides is taken
   // out by one of the two calls, and only that one makes his leave (queued as it takes him out).
-  KickPlayer(AIndex, true, AIsSelfLeave);
+  KickPlayer(AIndex, true, AIsSelfLeave, ARefusal);
   EnsureNotPaused();
 }
 

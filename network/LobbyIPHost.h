@@ -206,11 +206,12 @@ public:
   bool ProcessKick() override;
   // The vote's end: the player is out (AIsKicked) or stays; everyone is told. True when this
   // call took the slot out (it was not offline before); out of a running game, his leave is
-  // queued then, in the same step.
-  bool KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave);
+  // queued then, in the same step. ARefusal, for a player out, is what his connection is told
+  // in that step as it is refused.
+  bool KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfLeave, const std::string* ARefusal = nullptr);
   // The player is out; during the game the call that took his slot out also makes his leave
-  // (LeaveInTurn), which ends his turn when it is his.
-  void DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave);
+  // (LeaveInTurn), which ends his turn when it is his. ARefusal as for KickPlayer.
+  void DoKickPlayer(std::int32_t AIndex, bool AIsSelfLeave, const std::string* ARefusal = nullptr);
   // Event thread, between the events before and after it: the leave of fraction AFraction's
   // player is made now, unless a person on another machine has the turn: his actions may be
   // on their way, numbered from where the host stood, so the leave waits for his end of turn.

@@ -70,6 +70,8 @@ void WriteRunState(TGameStream& AStream, const TRunState& AState) {
   AStream.WriteValue("EventIdGenerator", AState.EventIdGenerator);
   AStream.WriteValue("SlotsCount", static_cast<std::int32_t>(AState.Left.size()));
   for (const bool left : AState.Left) AStream.WriteValue("SlotLeft", left);
+  for (std::size_t i = 0; i < AState.Left.size(); ++i)
+    AStream.WriteValue("SlotLeaveDecided", i < AState.LeaveDecided.size() && AState.LeaveDecided[i]);
 }
 
 TRunState ReadRunState(TGameStream& AStream) {
@@ -78,6 +80,7 @@ TRunState ReadRunState(TGameStream& AStream) {
   const std::int32_t slots = AStream.ReadInt("SlotsCount");
   if (slots < 0 || slots > 8) throw EReadError("More slots than a game has");
   for (std::int32_t i = 0; i < slots; ++i) state.Left.push_back(AStream.ReadBool("SlotLeft"));
+  for (std::int32_t i = 0; i < slots; ++i) state.LeaveDecided.push_back(AStream.ReadBool("SlotLeaveDecided"));
   return state;
 }
 
@@ -104,12 +107,13 @@ TReceivedEvent::TReceivedEvent(std::unique_ptr<TGameEvent> AEvent, std::shared_p
     : Event(std::move(AEvent)), FBacklog(std::move(ABacklog)), FBytes(ABytes) {}
 
 TReceivedEvent::TReceivedEvent(TReceivedEvent&& AOther) noexcept
-    : Event(std::move(AOther.Event)), FBacklog(std::move(AOther.FBacklog)), FBytes(AOther.FBytes) {}
+    : Event(std::move(AOther.Event)), Call(std::move(AOther.Call)), FBacklog(std::move(AOther.FBacklog)), FBytes(AOther.FBytes) {}
 
 TReceivedEvent& TReceivedEvent::operator=(TReceivedEvent&& AOther) noexcept {
   if (this != &AOther) {
     GiveBack();
     Event = std::move(AOther.Event);
+    Call = std::move(AOther.Call);
     FBacklog = std::move(AOther.FBacklog);
     FBytes = AOther.FBytes;
   }
@@ -176,6 +180,10 @@ std::size_t TNetworkEventQueue::DropActionsOf(std::int32_t AFraction) {
 }
 
 void TNetworkEventQueue::ProcessValue(TReceivedEvent& AValue) {
+  if (AValue.Call) {
+    AValue.Call();
+    return;
+  }
   if (!AValue.Event) return;
   const std::int64_t id = AValue.Event->Id();
   const std::string name = AValue.Event->ClassName();
@@ -305,7 +313,10 @@ void TNetworkLobby::SavePlayersInfo(TGameStream& AStream) {
 TRunState TNetworkLobby::RunState() {
   TRunState state;
   state.EventIdGenerator = EventIdGenerator();
-  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) state.Left.push_back(ClientStateInfo(i).FLeft.load());
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+    state.Left.push_back(ClientStateInfo(i).FLeft.load());
+    state.LeaveDecided.push_back(ClientStateInfo(i).FLeaveDecided.load());
+  }
   return state;
 }
 
@@ -314,8 +325,15 @@ void TNetworkLobby::AdoptRunState(const TRunState& AState) {
   if (AState.EventIdGenerator < EventIdGenerator() || AState.EventIdGenerator > MaxAdoptedEventId)
     throw EReadError("An event count the game does not have");
   SetEventIdGenerator(AState.EventIdGenerator);
-  for (std::int32_t i = 0; i < ClientInfoCount(); ++i)
-    ClientStateInfo(i).FLeft = static_cast<std::size_t>(i) < AState.Left.size() && AState.Left[static_cast<std::size_t>(i)];
+  const auto given = [](const std::vector<bool>& AFlags, std::int32_t AIndex) {
+    return static_cast<std::size_t>(AIndex) < AFlags.size() && AFlags[static_cast<std::size_t>(AIndex)];
+  };
+  for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
+    ClientStateInfo(i).FLeft = given(AState.Left, i);
+    // A removal decided before the game was sent, whose leave may still wait: the saves leave
+    // the slot out, as the host's do.
+    ClientStateInfo(i).FLeaveDecided = given(AState.LeaveDecided, i);
+  }
 }
 
 bool TNetworkLobby::PlayerLeft(std::int32_t AIndex) const {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,17 +117,19 @@ private:
   std::int64_t FBytes = 0;
 };
 
-// One received event in the network queue; its room in its sender's backlog is given back
-// when it goes, applied or not.
+// One received event in the network queue, or a call the network event thread makes in its
+// turn; an event's room in its sender's backlog is given back when it goes, applied or not.
 class TReceivedEvent {
 public:
   TReceivedEvent() = default;
   TReceivedEvent(std::unique_ptr<TGameEvent> AEvent, std::shared_ptr<TEventBacklog> ABacklog, std::int64_t ABytes);
+  explicit TReceivedEvent(std::function<void()> ACall) : Call(std::move(ACall)) {}
   TReceivedEvent(TReceivedEvent&& AOther) noexcept;
   TReceivedEvent& operator=(TReceivedEvent&& AOther) noexcept;
   ~TReceivedEvent();
 
   std::unique_ptr<TGameEvent> Event;
+  std::function<void()> Call;
 
 private:
   void GiveBack();
@@ -135,11 +138,13 @@ private:
 };
 
 // What a game sent whole to a client carries after its values and history, which do not hold
-// it: how many event identifiers were taken (a refused event takes one, and is in no history)
-// and which slots' players left (TPlayerDisconnectEvent).
+// it: how many event identifiers were taken (a refused event takes one, and is in no history),
+// which slots' players left (TPlayerDisconnectEvent) and whose removal the host decided, his
+// leave perhaps still waiting for a turn's end.
 struct TRunState {
   std::int64_t EventIdGenerator = 0;
-  std::vector<bool> Left;  // per slot
+  std::vector<bool> Left;          // per slot
+  std::vector<bool> LeaveDecided;  // per slot, as many as Left
 };
 void WriteRunState(TGameStream& AStream, const TRunState& AState);
 // EReadError for more slots than a game has.
@@ -219,6 +224,9 @@ public:
   // Queues AEvent in ABacklog's room (ABytes inflated); false, and AEvent dropped, when the
   // backlog is full.
   bool Add(std::unique_ptr<TGameEvent> AEvent, const std::shared_ptr<TEventBacklog>& ABacklog, std::int64_t ABytes);
+  // ACall runs on the network event thread after every event received before it: a player's
+  // leave follows what he sent.
+  void AddCall(std::function<void()> ACall) { Enqueue(TReceivedEvent(std::move(ACall))); }
   // Removes the queued actions of fraction AFraction; the number removed. Call it with the
   // queue held (nothing in progress) and the lobby's read lock taken.
   std::size_t DropActionsOf(std::int32_t AFraction);

@@ -50,7 +50,7 @@ protected:
       EXPECT_EQ(game.GetFractionData(kHostFraction)->Identificator(), "wardens");
       EXPECT_EQ(game.GetFractionData(kClientFraction)->Identificator(), "drifters");
       game.GetFractionData(kHostFraction)->SetResources(TFractionResources::frCommands, 10);
-      state = PackRunningGame(12345, {TGameEngine::Events()->LastEventId(), {}});
+      state = PackRunningGame(12345, {TGameEngine::Events()->LastEventId(), {}, {}});
     }
     StopGame();
     return state;

@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* AData, std::size_t ASi
         const std::string bytes = writer.GetMemory().DataString();
         TMemoryResourceReader again(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         const TRunState back = ReadRunState(again);
-        Check(back.EventIdGenerator == run.EventIdGenerator && back.Left == run.Left);
+        Check(back.EventIdGenerator == run.EventIdGenerator && back.Left == run.Left &&
+              back.LeaveDecided == run.LeaveDecided);
       } catch (const Exception&) {
       }
     } else {

@@ -749,6 +749,44 @@ TEST_F(ClientRejoinRunStateTest, ARejoinHandsOverTheHostsCountOfIdentifiersAndWh
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
+// The host decided the Ashen player's removal before the client's link broke, and his leave
+// waits for a turn's end there. The rejoin tells the client: its saves leave him out, as the
+// host's do, though his leave has not come yet.
+class ClientRejoinDecidedTest : public ClientKickTest {
+protected:
+  void MoreHostStates() override {
+    TRunState run;
+    run.Left = {false, false, false};
+    run.LeaveDecided = {false, false, true};
+    // Zone 2 is the Ashen's there, the Wardens' in the game the client has.
+    FDecidedState = HostState({kWardens, kDrifters}, nullptr, nullptr,
+                              [](TGameData& AGame) { AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kAshen)); }, run);
+  }
+  std::vector<std::uint8_t> FDecidedState;
+};
+
+TEST_F(ClientRejoinDecidedTest, ARejoinTellsTheClientOfARemovalWhoseLeaveStillWaits) {
+  ASSERT_TRUE(HostLostAndAcceptedAgain());
+  ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
+  FHost->SendRecord(LOBBY_Info, GoodInfo());
+  FPlayers.Data[2].State = TClientState::psOffline;
+  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+  FHost->Send(LOBBY_SaveData, FDecidedState);
+  ASSERT_TRUE(NetPumpUntil([this] {
+    return UnderReadLock([this] { return Game().GetZoneData(2)->Owner() == Game().GetFractionData(kAshen); });
+  })) << "the game was not reloaded";
+  NetSettle();
+  EXPECT_FALSE(Client().ClientStateInfo(2).FLeft.load()) << "his leave has not come";
+  EXPECT_TRUE(Client().ClientStateInfo(2).FLeaveDecided.load());
+  TDebugResourceWriter writer;
+  {
+    TLobbyReadLock lock(Client());
+    Client().SavePlayersInfo(writer);
+  }
+  EXPECT_EQ(writer.ResultString(), Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kWardens, kDrifters));
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
 // The screens over the world read the game and the history through pointers (a zone's menu, an
 // offer shown from the history): a rejoin asks them to close and frees what it replaced only
 // once they have.
@@ -914,8 +952,12 @@ TEST_F(ClientRejoinTurnTest, ARejoinStartsTheTurnTheHostsGameGivesThePlayerUnles
     NetSettle();
     PumpAll();
     EXPECT_EQ(activations.load(), c.Activations);
-    if (c.After == TAfter::aOwnTurn) EXPECT_FALSE(Client().IsReadOnly()) << "the turn given takes his acts";
-    if (c.After == TAfter::aOwnTurnEnded) EXPECT_TRUE(Client().IsReadOnly()) << "the turn over takes no acts";
+    if (c.After == TAfter::aOwnTurn) {
+      EXPECT_FALSE(Client().IsReadOnly()) << "the turn given takes his acts";
+    }
+    if (c.After == TAfter::aOwnTurnEnded) {
+      EXPECT_TRUE(Client().IsReadOnly()) << "the turn over takes no acts";
+    }
     Client().UnlockPlayer();
   }
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});

@@ -82,6 +82,15 @@ protected:
     Host().SavePlayersInfo(writer);
     return writer.ResultString();
   }
+  // The Drifters' link breaks; returns once the host awaits him, both its queues held for him
+  // (the event queue's hold comes later than his slot's state, from the task thread).
+  void LoseDrifters() {
+    FDrifters.Close();
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return Host().GetClientState(2) == TClientState::psReconecting && Host().NetworkQueue().Held(THold::hAwaitedPlayer) &&
+             Host().EventQueue().Held(THold::hAwaitedPlayer);
+    })) << "the host does not await the Drifters' player";
+  }
   // Returns once every call queued on the host's event thread so far has run.
   void AwaitEventCalls() {
     std::atomic<bool> ran{false};
@@ -249,8 +258,7 @@ TEST_P(HostLeaveCrossingTest, ALeaveThatCrossesAnActionOnItsWayTakesNoIdentifier
   const std::int64_t id = Host().EventIdGenerator() + 1;
   const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kWardens, seed, id, Day());
   const std::int32_t before = History().GetCount();
-  FDrifters.Close();
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
+  ASSERT_NO_FATAL_FAILURE(LoseDrifters());
   // Whichever goes second is let go only once the first has happened.
   const auto holdSecond = [&](bool AHeld) {
     if (crossing == TCrossing::cLeaveDecidedFirst)
@@ -309,10 +317,10 @@ enum class TLeaverOut : std::uint8_t {
   loLeaves,    // he leaves by himself ("Leave" on his connection)
   loVotedOut,  // the vote about him removes him
 };
-// Which of his end of turn and his leave the host applies first once the queues go.
+// How the host's queues go once the Drifters' player is removed. His leave follows what he sent
+// through the network queue, so it is never applied before his end of turn.
 enum class TLeaverOrder : std::uint8_t {
   lrEndOfTurnFirst,  // the end of turn is applied and the next start queued, then the leave
-  lrLeaveFirst,      // the leave is applied, then the end of turn is taken
   lrAsReleased,      // the removal lets both queues go at once, as the program does
 };
 struct TLeaverRoad {
@@ -323,10 +331,10 @@ struct TLeaverRoad {
 // The Ashen are the host's player's, the Wardens' and the Drifters' players are on other
 // machines. In the Wardens' turn the Drifters' player's link breaks and the game waits for him.
 // Meanwhile the Wardens' player ends his turn (it waits at the host) and is out of the game, and
-// then the Drifters' player is removed: the queues go, and the Wardens' end of turn and his leave
-// meet at the host in either order. His turn ends once, the computer plays the Drifters' next,
-// the round ends once, and the second day opens with the host's player's turn; every identifier
-// is in the history once and in order, and nothing is out of step.
+// then the Drifters' player is removed: the queues go. His own end of turn is applied before his
+// leave, which ends nothing; his turn ends once, the computer plays the Drifters' next, the round
+// ends once, and the second day opens with the host's player's turn; every identifier is in the
+// history once and in order, and nothing is out of step.
 class HostLeaverEndsTest : public HostTurnsTest, public testing::WithParamInterface<TLeaverRoad> {};
 
 TEST_P(HostLeaverEndsTest, ALeaversOwnEndOfTurnAndHisLeaveEndHisTurnOnceInEitherOrder) {
@@ -339,12 +347,10 @@ TEST_P(HostLeaverEndsTest, ALeaversOwnEndOfTurnAndHisLeaveEndHisTurnOnceInEither
   const std::int32_t before = History().GetCount();
   const std::int64_t id = Host().EventIdGenerator() + 1;
   const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kWardens, Host().RandomSeed(), id, Day());
-  FDrifters.Close();
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
-  // Whichever goes second is let go only once the first has happened.
+  ASSERT_NO_FATAL_FAILURE(LoseDrifters());
+  // The host's own events wait until his end of turn has been applied.
   const auto holdSecond = [&](bool AHeld) {
     if (road.Order == TLeaverOrder::lrEndOfTurnFirst) Host().EventQueue().SetPaused(AHeld);
-    if (road.Order == TLeaverOrder::lrLeaveFirst) Host().NetworkQueue().SetPaused(AHeld);
   };
   holdSecond(true);
   FWardens.Send(LOBBY_GameEvent, endOfTurn);
@@ -361,8 +367,6 @@ TEST_P(HostLeaverEndsTest, ALeaversOwnEndOfTurnAndHisLeaveEndHisTurnOnceInEither
       return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
                                                       Game().GetFractionData(kWardens)); }) == 1;
     })) << "the end of turn was applied";
-  } else if (road.Order == TLeaverOrder::lrLeaveFirst) {
-    ASSERT_TRUE(NetPumpUntil([this] { return Host().ClientStateInfo(1).FLeft.load(); })) << "the leave was applied";
   }
   holdSecond(false);
   ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kAshen; }))
@@ -385,6 +389,7 @@ TEST_P(HostLeaverEndsTest, ALeaversOwnEndOfTurnAndHisLeaveEndHisTurnOnceInEither
     }
   const std::vector<std::int64_t> ids = EventIds(History(), before);
   ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), id) << "his own end of turn came first, under his machine's identifier";
   ExpectOneAfterAnother(ids);
   EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
   EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load());
@@ -395,16 +400,12 @@ TEST_P(HostLeaverEndsTest, ALeaversOwnEndOfTurnAndHisLeaveEndHisTurnOnceInEither
 INSTANTIATE_TEST_SUITE_P(
     Roads, HostLeaverEndsTest,
     testing::Values(TLeaverRoad{TLeaverOut::loLeaves, TLeaverOrder::lrEndOfTurnFirst},
-                    TLeaverRoad{TLeaverOut::loLeaves, TLeaverOrder::lrLeaveFirst},
                     TLeaverRoad{TLeaverOut::loLeaves, TLeaverOrder::lrAsReleased},
                     TLeaverRoad{TLeaverOut::loVotedOut, TLeaverOrder::lrEndOfTurnFirst},
-                    TLeaverRoad{TLeaverOut::loVotedOut, TLeaverOrder::lrLeaveFirst},
                     TLeaverRoad{TLeaverOut::loVotedOut, TLeaverOrder::lrAsReleased}),
     [](const testing::TestParamInfo<TLeaverRoad>& AInfo) {
       const char* out = AInfo.param.Out == TLeaverOut::loLeaves ? "Leaves" : "VotedOut";
-      const char* order = AInfo.param.Order == TLeaverOrder::lrEndOfTurnFirst ? "EndOfTurnFirst"
-                          : AInfo.param.Order == TLeaverOrder::lrLeaveFirst   ? "LeaveFirst"
-                                                                              : "AsReleased";
+      const char* order = AInfo.param.Order == TLeaverOrder::lrEndOfTurnFirst ? "EndOfTurnFirst" : "AsReleased";
       return std::string(out) + order;
     });
 
@@ -454,55 +455,84 @@ TEST_F(HostTurnsTest, TheHostsOwnActionsMadeWhileAPlayerIsLostApplyInOrderOnceHe
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
-// The Wardens' player acts in his turn and leaves; his leave is made before the host gets to
-// apply his action. The action then comes too late and goes nowhere: it takes no identifier and
-// is sent to nobody, and his turn ends once, by his leave. The end of turn his leave makes waits
-// until the late action has been taken, so that his turn is still open when it comes.
-TEST_F(HostTurnsTest, ALeaversActionAppliedAfterHisLeaveGoesNowhere) {
+// What the Wardens' player sent in his turn before his goodbye, on the same connection: an
+// action, his end of turn, or both. Held: the host's network queue still holds them when it
+// reads the goodbye (as while another player is awaited); otherwise they were applied before.
+struct TLeaverSent {
+  const char* Name;
+  bool Action;
+  bool EndOfTurn;
+  bool Held;
+};
+void PrintTo(const TLeaverSent& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
+class HostLeaverSentTest : public HostTurnsTest, public testing::WithParamInterface<TLeaverSent> {};
+
+// Each thing he sent before his goodbye is applied before his leave, in his order and under the
+// identifier his machine gave it; his turn ends once, by his own end or by his leave, and
+// nothing is out of step.
+TEST_P(HostLeaverSentTest, WhatALeaverSentBeforeHisGoodbyeIsAppliedBeforeHisLeaveInHisOrder) {
+  const TLeaverSent& row = GetParam();
   BeginWithTwoPeers();
+  const std::int32_t seed = Host().RandomSeed();
   const std::int64_t id = Host().EventIdGenerator() + 1;
   const std::int32_t before = History().GetCount();
-  Host().NetworkQueue().SetPaused(true);
-  FWardens.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kWardens, Host().RandomSeed(), id, Day()));
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 1; }));
-  Host().EventQueue().SetPaused(true);
+  if (row.Held) Host().NetworkQueue().SetPaused(true);
+  std::int64_t next = id;
+  const std::int64_t actionId = row.Action ? next++ : -1;
+  const std::int64_t endId = row.EndOfTurn ? next++ : -1;
+  if (row.Action) FWardens.Send(LOBBY_GameEvent, EventPayload<TTestAction>(kWardens, seed, actionId, Day()));
+  if (row.EndOfTurn) FWardens.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kWardens, seed, endId, Day()));
+  const std::int32_t sent = static_cast<std::int32_t>(next - id);
+  if (row.Held)
+    ASSERT_TRUE(NetPumpUntil([&] { return Host().NetworkQueue().Count() == static_cast<std::size_t>(sent); }));
+  else
+    ASSERT_TRUE(NetPumpUntil([&] { return Host().EventIdGenerator() >= next - 1; })) << "what he sent was applied";
   FWardens.Send(LOBBY_Leave);
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().EventQueue().Count() == 1; })) << "the leave is queued";
-  // Behind the leave, a call that returns only once the event thread is paused: the end of
-  // turn the leave queues stays queued.
-  std::atomic<bool> reached{false};
-  Host().EventQueue().AddCall([this, &reached] {
-    reached = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Host().EventQueue().Held(THold::hPaused) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
-  });
-  Host().EventQueue().SetPaused(false);
-  ASSERT_TRUE(NetPumpUntil([&reached] { return reached.load(); }));
-  Host().EventQueue().SetPaused(true);
-  ASSERT_TRUE(Host().ClientStateInfo(1).FLeft.load());
-  ASSERT_EQ(Host().EventQueue().Count(), 1u) << "his end of turn, made by his leave, waits";
-  // The late action is taken, and done with, before that end of turn.
-  Host().NetworkQueue().SetPaused(false);
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().NetworkQueue().Count() == 0; }));
-  Host().NetworkQueue().SetPaused(true);
-  Host().NetworkQueue().SetPaused(false);
-  Host().EventQueue().SetPaused(false);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(1) == TClientState::psOffline; })) << "he is out";
+  // Whatever the event thread was handed so far has run: a leave made there at once included.
+  AwaitEventCalls();
+  if (row.Held) Host().NetworkQueue().SetPaused(false);
   ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
   NetSettle();
+  // A leave that waits for the Drifters' end of turn comes with it.
   FDrifters.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(),
                                                                           Host().EventIdGenerator() + 1, Day()));
   ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2; })) << "no second day began";
   NetSettle();
+
   const std::vector<std::int64_t> ids = EventIds(History(), before);
   ASSERT_FALSE(ids.empty());
-  EXPECT_EQ(ids.front(), id) << "the leave took the next identifier";
+  EXPECT_EQ(ids.front(), id) << "his first event kept the identifier his machine gave it";
   ExpectOneAfterAnother(ids);
-  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u);
-  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(kWardens)), 1);
-  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1);
+  const TFractionData* wardens = Game().GetFractionData(kWardens);
+  std::vector<std::string> his;  // his own events in the history's order, before his leave
+  bool left = false;
+  for (std::int32_t i = before; i < History().GetCount(); ++i) {
+    const TBaseEvent* event = History().GetEvent(i);
+    if (dynamic_cast<const TPlayerDisconnectEvent*>(event)) left = true;
+    const auto* action = dynamic_cast<const TOnePlayerEvent*>(event);
+    if (!left && action && action->EventCreator() == wardens && (action->Id() == actionId || action->Id() == endId))
+      his.push_back(dynamic_cast<const TTestAction*>(event) ? "action" : "end");
+  }
+  std::vector<std::string> expected;
+  if (row.Action) expected.push_back("action");
+  if (row.EndOfTurn) expected.push_back("end");
+  EXPECT_EQ(his, expected);
+  EXPECT_TRUE(left);
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), wardens), 1) << "his turn ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), 1);
+  EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load());
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostLeaverSentTest,
+                         testing::Values(TLeaverSent{"ActionHeld", true, false, true},
+                                         TLeaverSent{"EndOfTurnHeld", false, true, true},
+                                         TLeaverSent{"ActionAndEndOfTurnHeld", true, true, true},
+                                         TLeaverSent{"ActionApplied", true, false, false},
+                                         TLeaverSent{"ActionAndEndOfTurnApplied", true, true, false}),
+                         [](const testing::TestParamInfo<TLeaverSent>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The Wardens' player leaves in his turn by two ways at once. A slot leaves once: his turn
 // ends once and the Drifters' player gets the next, once. Only what took the slot out makes a
@@ -614,8 +644,7 @@ TEST_F(HostTurnsTest, ASaveAfterAPlayerLeftInHisOwnTurnLeavesHisSlotOut) {
 TEST_F(HostTurnsTest, ASaveWhileARemovalWaitsForTheTurnsEndLeavesTheRemovedSlotOut) {
   BeginWithTwoPeers();
   const std::string stayed = Format("PlayersCount = 2\rPlayerGroup-1 = -2\rPlayerGroup-2 = %d\r", kWardens);
-  FDrifters.Close();
-  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psReconecting; }));
+  ASSERT_NO_FATAL_FAILURE(LoseDrifters());
   Host().DoKickPlayer(2, false);
   ASSERT_NO_FATAL_FAILURE(AwaitEventCalls());
   ASSERT_FALSE(Host().ClientStateInfo(2).FLeft.load()) << "the leave waits for the Wardens' end of turn";

@@ -301,7 +301,7 @@ TEST_F(LobbyLeavePilotTest, AGameTheHostEndsForThePlayerEndsAtTheBoxsContinueInT
       .Do("the host packs its game", [&game] {
         TLobbyBase& lobby = *TGameEngine::Lobby();
         TLobbyReadLock lock(lobby);
-        game.State = PackRunningGame(lobby.RandomSeed(), {TGameEngine::Events()->LastEventId(), {}});
+        game.State = PackRunningGame(lobby.RandomSeed(), {TGameEngine::Events()->LastEventId(), {}, {}});
         game.Settings.EnableStoryEvents = lobby.EnableStoryEvents();
         game.Settings.EnableRandomEvents = lobby.EnableRandomEvents();
       })

@@ -38,6 +38,9 @@ using namespace GamePlay;
 // as the host waits for a lost player before the others may vote him out.
 constexpr std::int32_t kReconnectTries = DefaultReconnectTimer;
 constexpr auto kReconnectPace = std::chrono::seconds(1);
+// A client tries to connect again to the host it lost: each try that fails is told in the error
+// box, and counts for nothing while the tries go on (the last one's failure ends the run).
+std::atomic<bool> gReconnecting{false};
 
 // The players' names: the host's, and each client's after its fraction, so the list reads the
 // same in every run.
@@ -71,6 +74,10 @@ void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t
     TLobbyReadLock lock(ALobby);
     const TGameData& game = TGameEngine::RunningGame();
     if (fraction < 0 || game.CurrentFraction() != fraction) return;
+    // His fraction stays the current one after his end of turn until the next start: a rejoin
+    // that lands in between has nothing to end. (Asked as "ended", not "open": the start that
+    // woke him may not be kept yet.)
+    if (TGameEngine::Events()->IsTurnEnded(fraction)) return;
     day = game.CurrentStep();
   }
   // The activation may come twice for one turn (a reload, a resumed turn).
@@ -286,6 +293,7 @@ public:
     FRun.Note(fmt::format("rejoined as player {} on day {}", GetMyIndex(), day));
     FLastTurnDay = 0;
     FReconnectTries = 0;
+    gReconnecting = false;
     TGlobal::PlayerActivation();
   }
 
@@ -298,6 +306,7 @@ public:
     if (FReconnectTries == 0) {
       FLostAt = now;
       FRun.Note("lost the host: connecting again");
+      gReconnecting = true;
     }
     if (FReconnectTries == kReconnectTries) {
       FGaveUp = true;
@@ -433,6 +442,7 @@ std::unique_ptr<TConnectionList> SimJoinAddresses(const std::string& AText) {
 }
 
 bool IsNetworkNotice(const std::string& AText) {
+  if (NetPlay::gReconnecting && AText == GameText("[Window_ErrorMsg].Multiplayer_ServerUnavailable")) return true;
   static const std::vector<std::string> templates = [] {
     std::vector<std::string> texts;
     for (const char* key : {"[Window_ErrorMsg].Multiplayer_PlayerDisconnected", "[Window_ErrorMsg].Multiplayer_ServerLeave",

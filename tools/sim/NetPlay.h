@@ -16,7 +16,8 @@ class TLobbyBase;
 std::unique_ptr<TConnectionList> SimJoinAddresses(const std::string& AText);
 
 // Whether AText, shown in the error box during a network game, is a notice about the players
-// (one left, was lost, came back, was removed) rather than an error.
+// (one left, was lost, came back, was removed) or about a failed try to reach the lost host
+// again, rather than an error.
 bool IsNetworkNotice(const std::string& AText);
 
 namespace GamePlay {

@@ -720,7 +720,7 @@ protected:
     {
       TLobbyReadLock lock(lobby);
       ACurrent = TGameEngine::Game()->CurrentFraction();
-      state = PackRunningGame(lobby.RandomSeed(), {TGameEngine::Events()->LastEventId(), {}});
+      state = PackRunningGame(lobby.RandomSeed(), {TGameEngine::Events()->LastEventId(), {}, {}});
     }
     StopGame();
     return state;
