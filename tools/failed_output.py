@@ -126,13 +126,12 @@ class Report:
 
 class Reports:
     """The distinct reports of a log, in the order of their first hit, with the hits of each:
-    one race can be reported hundreds of times. Past TOTAL lines of them, the rest are only
-    counted."""
+    one race can be reported hundreds of times. Past TOTAL distinct ones, which could never all
+    be shown, the rest are only counted."""
 
     def __init__(self):
         self.distinct = {}  # key: [the first Report, its hits, where they stood]
-        self.lines = 0
-        self.not_kept = 0  # hits of reports past TOTAL lines
+        self.not_kept = 0  # hits of reports past TOTAL distinct ones
 
     def add(self, report):
         key = report.key()
@@ -140,9 +139,8 @@ class Reports:
             seen = self.distinct[key]
             seen[1] += 1
             seen[2].add(report.where)
-        elif self.lines < TOTAL:
+        elif len(self.distinct) < TOTAL:
             self.distinct[key] = [report, 1, {report.where}]
-            self.lines += len(report.lines) + 3
         else:
             self.not_kept += 1
 

@@ -140,13 +140,13 @@ class RunSanitized(unittest.TestCase):
         self.assertIn(f"SUMMARY: ThreadSanitizer: data race {source}/tests/core/PlantedTest.cpp:22 in Bump", lines)
 
 
-def failed_output(log_text):
+def failed_output(log_text, root=ROOT):
     """What CI shows of a failed program's log (built under ROOT), split into the sanitizer reports
     and the rest (the failed tests' lines and the summary, as before reports were shown)."""
     with tempfile.TemporaryDirectory() as tmp:
         log = Path(tmp) / "test.log"
         log.write_text(log_text)
-        done = subprocess.run([sys.executable, "-B", str(TOOLS / "failed_output.py"), "--root", ROOT, str(log)],
+        done = subprocess.run([sys.executable, "-B", str(TOOLS / "failed_output.py"), "--root", root, str(log)],
                               capture_output=True, text=True, timeout=60, check=True)
     lines = done.stdout.splitlines()
     reports = 0
@@ -205,6 +205,12 @@ class FailedOutput(unittest.TestCase):
                 start = next(i for i, line in enumerate(log) if line.startswith(rest_from))
                 self.assertEqual(rest, log[start:])
 
+    def test_a_report_with_no_frame_of_ours_says_so(self):
+        # As a race between threads of a library would show.
+        reports, _ = failed_output((LOGS / "tsan_race.log").read_text(), root="/home/ci/other")
+        self.assertEqual(reports[2:], ["  (no frame of it lies in our code)",
+                                       "SUMMARY: ThreadSanitizer: data race /home/ci/tessvar/tests/core/PlantedTest.cpp:22 in Bump"])
+
     def test_a_repeated_report_shows_once_with_its_count(self):
         # The same race twelve times, the two threads swapping roles now and then.
         reports, _ = failed_output((LOGS / "tsan_repeated.log").read_text())
@@ -236,11 +242,18 @@ class FailedOutput(unittest.TestCase):
         race = log[start:end]
         races = "".join(race.replace("PlantedTest.cpp:22 ", f"PlantedTest.cpp:{1000 + i} ") for i in range(400))
         reports, rest = failed_output(log[:start] + races + log[end:])
-        self.assertLessEqual(len(reports), 3001)
+        # As many as fill the 3000 lines, and the note of the others.
+        self.assertGreater(len(reports) - 1, 3000 - 9)
+        self.assertLessEqual(len(reports) - 1, 3000)
         shown = reports.count("[ sanitizer report in Planted.Race ]")
         self.assertEqual(reports[-1], f"[ ... {400 - shown} more sanitizer reports left out here: the log holds them ... ]")
-        self.assertGreater(400 - shown, 0)
         self.assertEqual(rest[-1], "ThreadSanitizer: reported 1 warnings")
+
+    def test_a_report_between_tests_names_the_test_before_it(self):
+        # A race in a suite's set-up, before its first test, and one in its tear-down.
+        reports, _ = failed_output((LOGS / "tsan_between_tests.log").read_text())
+        self.assertEqual([line for line in reports if line.startswith("[ sanitizer report ")],
+                         ["[ sanitizer report outside any test ]", "[ sanitizer report after PlantedSuite.Passes ended ]"])
 
 
 class Fuzz(unittest.TestCase):
