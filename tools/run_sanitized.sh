@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # tools/run_sanitized.sh BUILD_DIR PROGRAM...: runs each test PROGRAM of BUILD_DIR/bin whole, as
 # many at once as TV_JOBS (default: the number of processors), each into BUILD_DIR/PROGRAM.log,
-# and prints a line per program, and for a failed one what each failed test wrote and the
-# summary. Fails when any program failed or is missing: a listed program the build did not make
-# is a fault of the list or the build, never a program to skip.
+# and prints a line per program, and for a failed one its sanitizer reports, what each failed
+# test wrote and the summary. Fails when any program failed or is missing: a listed program the
+# build did not make is a fault of the list or the build, never a program to skip.
 set -euo pipefail
 dir=$1
 shift
+top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${TV_JOBS:-$(nproc)}
 
 run_one() {
@@ -15,36 +16,12 @@ run_one() {
   echo $result >"$dir/$program.status"
 }
 
-# What a failed program's LOG says of its failures: each failed test's own lines from its
-# "[ RUN      ]" line to its "[  FAILED  ]" line (a test that never ended, by a crash, to the end
-# of the log), the last 300 of each and 3000 in all, then the summary's first 300 lines (a leak
-# report follows it); with neither, the log's last 60 lines. The bounds keep a runaway log from
-# flooding CI's output; the whole log is kept (CI moves it to ci-logs/).
+# What a failed program's LOG says (tools/failed_output.py): each sanitizer report with the test
+# it stood in and its frames in our code (ThreadSanitizer fails no test, only the program at its
+# exit), then each failed test's own lines and the summary, all bounded; the whole log is kept
+# (CI moves it to ci-logs/).
 failed_output() {
-  awk -v keep=300 -v cap=3000 '
-    function show(    first, i) {
-      shown = 1
-      if (printed >= cap) {
-        print "[ ... what " name " wrote is left out here: the log holds it ... ]"
-        return
-      }
-      print head
-      first = n > keep ? n - keep + 1 : 1
-      if (first > 1) print "[ ... " first - 1 " earlier lines of " name " left out ... ]"
-      for (i = first; i <= n; i++) print lines[i % keep]
-      printed += n - first + 1
-    }
-    /^\[ RUN      \] / { running = 1; head = $0; name = substr($0, 14); n = 0; next }
-    running && /^\[       OK \] |^\[  SKIPPED \] / { running = 0; next }
-    running && /^\[  FAILED  \] / { lines[++n % keep] = $0; show(); running = 0; next }
-    running { lines[++n % keep] = $0; next }
-    /^\[==========\] .* ran\./ { summary = 1 }
-    summary && summed < keep { print; summed++; shown = 1 }
-    END {
-      if (running) show()
-      if (!shown) exit 1
-    }
-  ' "$1" || tail -60 "$1"
+  python3 "$top/tools/failed_output.py" --root "$top" "$1"
 }
 
 for program in "$@"; do

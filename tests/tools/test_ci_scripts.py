@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """Runs the scripts CI runs its test programs and fuzz targets with against fake build trees:
 a program or target that is listed but missing fails the run, as a failed one does, and never
-counts as passed.
+counts as passed. And what CI shows of a failed sanitizer program's log, on canned logs.
 
     test_ci_scripts.py [unittest arguments]
 """
 
 import os
+import re
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parents[2] / "tools"
+# Real logs of sanitizer programs with planted faults (a race, a use after free, an overflow, a
+# leak), trimmed, their paths moved under ROOT, the folder the programs were built in.
+LOGS = Path(__file__).resolve().parent / "sanitizer_logs"
+ROOT = "/home/ci/tessvar"
 
 PASSES = "#!/bin/sh\necho '[  PASSED  ] 3 tests.'\n"
 FAILS = "#!/bin/sh\necho '[  FAILED  ] Suite.Case'\nexit 1\n"
@@ -109,13 +115,145 @@ class RunSanitized(unittest.TestCase):
          ["Suite.cpp:9: Failure", "[  FAILED  ] Suite.Fails (5 ms)",
           "[==========] 3 tests from 1 test suite ran. (7 ms total)", "[  PASSED  ] 2 tests.",
           "[  FAILED  ] 1 test, listed below:", "[  FAILED  ] Suite.Fails", "", " 1 FAILED TEST"]),
+        # The report first, with the test it stood in, then the test's lines.
         ("a test that never ends", {"test_a": CRASHES_IN_A_TEST}, ["test_a"], 1,
-         ["test_a: FAILED", "[ RUN      ] Suite.Crashes", "the crashing test writes this",
-          "==1==ERROR: AddressSanitizer: heap-use-after-free"]),
+         ["test_a: FAILED", "[ sanitizer report in Suite.Crashes ]",
+          "==1==ERROR: AddressSanitizer: heap-use-after-free", "[ RUN      ] Suite.Crashes",
+          "the crashing test writes this", "==1==ERROR: AddressSanitizer: heap-use-after-free"]),
     ]
 
     def test_each_listed_program_passes_or_the_run_fails(self):
         check_cases(self, "run_sanitized.sh", "build-asan", self.CASES)
+
+    def test_a_race_fails_the_run_and_shows_where_it_is(self):
+        # ThreadSanitizer lets every test pass and fails the program at its exit. The program's
+        # frames are in this source folder.
+        source = TOOLS.parent
+        with tempfile.TemporaryDirectory() as tmp:
+            log = Path(tmp) / "canned.log"
+            log.write_text((LOGS / "tsan_race.log").read_text().replace(ROOT, str(source)))
+            tree = fake_tree(Path(tmp) / "build-tsan", {"test_a": f"#!/bin/sh\ncat '{log}'\nexit 66\n"})
+            code, lines = run("run_sanitized.sh", tree, "test_a")
+        self.assertEqual(code, 1)
+        self.assertEqual(lines[:2], ["test_a: FAILED", "[ sanitizer report in Planted.Race ]"])
+        self.assertIn(f"    #0 Bump {source}/tests/core/PlantedTest.cpp:22 (test_core+0x72832)", lines)
+        self.assertIn(f"SUMMARY: ThreadSanitizer: data race {source}/tests/core/PlantedTest.cpp:22 in Bump", lines)
+
+
+def failed_output(log_text, root=ROOT):
+    """What CI shows of a failed program's log (built under ROOT), split into the sanitizer reports
+    and the rest (the failed tests' lines and the summary, as before reports were shown)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        log = Path(tmp) / "test.log"
+        log.write_text(log_text)
+        done = subprocess.run([sys.executable, "-B", str(TOOLS / "failed_output.py"), "--root", root, str(log)],
+                              capture_output=True, text=True, timeout=60, check=True)
+    lines = done.stdout.splitlines()
+    reports = 0
+    while reports < len(lines) and not lines[reports].startswith(("[ RUN      ] ", "[==========] ", "[ ... what ")):
+        reports += 1
+    return lines[:reports], lines[reports:]
+
+
+FRAME = re.compile(r"^\s*#\d+ ")
+SOURCE = re.compile(r" (/\S+?):(\d+(?::\d+)?)(?=\s|$)")
+
+
+def frames_shown(lines):
+    """The file:line of each frame line, relative to ROOT ("?" for a frame without one)."""
+    shown = []
+    for line in lines:
+        if FRAME.match(line):
+            match = SOURCE.search(line)
+            shown.append(os.path.relpath(os.path.normpath(match.group(1)), ROOT) + ":" + match.group(2)
+                         if match else "?")
+    return shown
+
+
+class FailedOutput(unittest.TestCase):
+    PLANTED = "tests/core/PlantedTest.cpp"
+    CASES = [
+        # log, where the report stood, its heading's start, the frames of ours shown (the others
+        # are the standard library's, the sanitizer runtime's, GoogleTest's), where in the log
+        # the rest starts (it runs to the log's end)
+        ("tsan_race.log", "in Planted.Race", "WARNING: ThreadSanitizer: data race (pid=",
+         [f"{PLANTED}:22", f"{PLANTED}:31", f"{PLANTED}:23", f"{PLANTED}:30"], "[==========] 3 tests"),
+        # Three other threads write lines all through the report, some into its lines.
+        ("tsan_interleaved.log", "in Planted.RaceAmongOtherThreadsOutput", "WARNING: ThreadSanitizer: data race (pid=",
+         [f"{PLANTED}:22", f"{PLANTED}:48", f"{PLANTED}:23", f"{PLANTED}:47"], "[==========] 1 test"),
+        # The program ends in the test: its lines hold the report whole.
+        ("asan_use_after_free.log", "in Planted.UseAfterFree", "==23712==ERROR: AddressSanitizer: heap-use-after-free",
+         [f"{PLANTED}:71:3", "tests/support/TestMain.cpp:35:22", f"{PLANTED}:70:3", f"{PLANTED}:68:23"],
+         "[ RUN      ] Planted.UseAfterFree"),
+        # The report is one line, with our file and line in it.
+        ("ubsan_overflow.log", "in Planted.Overflow", "/home/ci/tessvar/core/Planted.cpp:3:47: runtime error: signed",
+         [], "[ RUN      ] Planted.Overflow"),
+        ("lsan_leak.log", "at exit", "==23768==ERROR: LeakSanitizer: detected memory leaks",
+         [f"{PLANTED}:83:16", f"{PLANTED}:85:17", f"{PLANTED}:83:20", f"{PLANTED}:85:43", f"{PLANTED}:85:39"],
+         "[==========] 3 tests"),
+    ]
+
+    def test_each_report_shows_its_test_our_frames_and_summary(self):
+        for name, where, heading, frames, rest_from in self.CASES:
+            with self.subTest(name):
+                log = (LOGS / name).read_text().splitlines()
+                reports, rest = failed_output("\n".join(log) + "\n")
+                self.assertEqual(reports[0], f"[ sanitizer report {where} ]")
+                self.assertTrue(reports[1].startswith(heading), reports[1])
+                self.assertEqual(frames_shown(reports), frames)
+                self.assertEqual(reports[-1], next(line for line in log if line.startswith("SUMMARY: ")))
+                start = next(i for i, line in enumerate(log) if line.startswith(rest_from))
+                self.assertEqual(rest, log[start:])
+
+    def test_a_report_with_no_frame_of_ours_says_so(self):
+        # As a race between threads of a library would show.
+        reports, _ = failed_output((LOGS / "tsan_race.log").read_text(), root="/home/ci/other")
+        self.assertEqual(reports[2:], ["  (no frame of it lies in our code)",
+                                       "SUMMARY: ThreadSanitizer: data race /home/ci/tessvar/tests/core/PlantedTest.cpp:22 in Bump"])
+
+    def test_a_repeated_report_shows_once_with_its_count(self):
+        # The same race twelve times, the two threads swapping roles now and then.
+        reports, _ = failed_output((LOGS / "tsan_repeated.log").read_text())
+        self.assertEqual(reports[0], "[ sanitizer report in Planted.RaceRepeated ]")
+        self.assertEqual(reports.count(reports[0]), 1)
+        self.assertEqual(frames_shown(reports), [f"{self.PLANTED}:55", f"{self.PLANTED}:62", f"{self.PLANTED}:55",
+                                                 f"{self.PLANTED}:61", f"{self.PLANTED}:60"])
+        self.assertEqual(reports[-1], "[ ... the same report 11 more times, in Planted.RaceRepeated, left out ... ]")
+
+    def test_a_long_report_keeps_its_heading_and_summary_within_its_bound(self):
+        # 400 more leaks, each from its own line: 2 lines each.
+        log = (LOGS / "lsan_leak.log").read_text()
+        leak = ("Direct leak of 8 byte(s) in 1 object(s) allocated from:\n"
+                "    #0 0x55a307ec3b0d in operator new(unsigned long) (/home/ci/tessvar/build-asan/bin/test_core+0x2cbafd)\n"
+                "    #1 0x55a307ec4394 in TestBody() /home/ci/tessvar/tests/core/PlantedTest.cpp:{}:17\n\n")
+        log = log.replace("SUMMARY: ", "".join(leak.format(1000 + i) for i in range(400)) + "SUMMARY: ", 1)
+        reports, rest = failed_output(log)
+        self.assertEqual(len(reports), 300)
+        self.assertEqual(reports[1], "==23768==ERROR: LeakSanitizer: detected memory leaks")
+        # Of the heading and 405 leaks' 810 lines, 297 shown.
+        self.assertEqual(reports[-2:], ["[ ... 514 more lines of this report left out ... ]",
+                                        "SUMMARY: AddressSanitizer: 205 byte(s) leaked in 5 allocation(s)."])
+        self.assertEqual(rest[0], "[==========] 3 tests from 2 test suites ran. (9 ms total)")
+
+    def test_many_reports_stay_within_the_bound_of_all(self):
+        # 400 races, each on its own line: 9 lines each.
+        log = (LOGS / "tsan_race.log").read_text()
+        start, end = log.index("==================\n"), log.rindex("==================\n") + 19
+        race = log[start:end]
+        races = "".join(race.replace("PlantedTest.cpp:22 ", f"PlantedTest.cpp:{1000 + i} ") for i in range(400))
+        reports, rest = failed_output(log[:start] + races + log[end:])
+        # As many as fill the 3000 lines, and the note of the others.
+        self.assertGreater(len(reports) - 1, 3000 - 9)
+        self.assertLessEqual(len(reports) - 1, 3000)
+        shown = reports.count("[ sanitizer report in Planted.Race ]")
+        self.assertEqual(reports[-1], f"[ ... {400 - shown} more sanitizer reports left out here: the log holds them ... ]")
+        self.assertEqual(rest[-1], "ThreadSanitizer: reported 1 warnings")
+
+    def test_a_report_between_tests_names_the_test_before_it(self):
+        # A race in a suite's set-up, before its first test, and one in its tear-down.
+        reports, _ = failed_output((LOGS / "tsan_between_tests.log").read_text())
+        self.assertEqual([line for line in reports if line.startswith("[ sanitizer report ")],
+                         ["[ sanitizer report outside any test ]", "[ sanitizer report after PlantedSuite.Passes ended ]"])
 
 
 class Fuzz(unittest.TestCase):

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""What a failed sanitizer program's log says, for CI's output (tools/run_sanitized.sh).
+
+    failed_output.py --root SOURCE_DIR LOG
+
+First each sanitizer report: the test it stood in, its heading, the first frames of each of its
+stacks that lie in our code (files under SOURCE_DIR) and its SUMMARY line; a report the same as
+one shown before (the same race hit again) is counted, not shown. Then, as before, each failed
+test's own lines from its "[ RUN      ]" line to its "[  FAILED  ]" line (a test that never
+ended, by a crash, to the end of the log), then the summary's first lines (a leak report follows
+it). With neither a failed test nor a summary, the log's last lines.
+
+ThreadSanitizer fails no test: it reports, lets the test pass and fails the program at exit, so
+its reports are the only word of where a race is. Reports are found by their lines, wherever they
+stand: output of other threads may interleave with them.
+
+The bounds keep a runaway log from flooding CI's output; the whole log is kept (CI moves it to
+ci-logs/).
+"""
+
+import argparse
+import collections
+import os
+import re
+import sys
+
+PART = 300  # lines of one report, of one failed test (its last ones), of the summary
+TOTAL = 3000  # lines of the reports and the failed tests together
+TAIL = 60  # lines of a log with neither a failed test nor a summary
+FRAMES = 3  # frames in our code shown of each stack of a report
+
+RUN = re.compile(r"^\[ RUN      \] (.*)")
+ENDED = re.compile(r"^\[       OK \] |^\[  SKIPPED \] ")
+FAILED = re.compile(r"^\[  FAILED  \] ")
+SUMMARY_START = re.compile(r"^\[==========\] .* ran\.")
+# "==1==ERROR: AddressSanitizer: ...", "WARNING: ThreadSanitizer: data race (pid=1)",
+# "==1==ERROR: LeakSanitizer: detected memory leaks", "file.cpp:3:47: runtime error: ...".
+REPORT_START = re.compile(r"(ERROR|WARNING): [A-Za-z]*Sanitizer: |: runtime error: ")
+REPORT_END = re.compile(r"SUMMARY: [A-Za-z]*Sanitizer: ")
+FRAME = re.compile(r"^\s*#\d+ ")
+# The line before a stack that says whose it is: ThreadSanitizer's are indented by two spaces
+# ("  Previous write of size 4 at 0x... by thread T1:", "  Thread T2 (...) created by main thread
+# at:"), the others' are not ("READ of size 4 at ...", "freed by thread T0 here:", "Direct leak
+# of 32 byte(s) in 1 object(s) allocated from:").
+STACK_HEADING = re.compile(r"^  \S|^(READ|WRITE) of size |^(freed|previously allocated|allocated) by |"
+                           r"^(Direct|Indirect) leak of |^Thread T\d+ ")
+# A frame's source file and line: " /path/file.cpp:21 (module+0x1)" (GCC's ThreadSanitizer),
+# " /path/file.cpp:71:3" (Clang's). A frame of a library without lines names its module in
+# parentheses, which this does not take.
+SOURCE = re.compile(r" (/[^\s()]+?):\d+(?::\d+)?(?=\s|$)")
+# What differs between two hits of the same fault: addresses, process, thread and mutex numbers,
+# the depth of a frame.
+VARYING = [(re.compile(r"0x[0-9a-fA-F]+"), "0x"), (re.compile(r"\b(pid|tid)=\d+"), r"\1="),
+           (re.compile(r"\b([TM])\d+\b"), r"\1"), (re.compile(r"==\d+=="), "===="),
+           (re.compile(r"#\d+ "), "# ")]
+
+
+class OurCode:
+    """Tells frames of our code: a source file under the source folder (once
+    "build-asan/../tests/x.cpp" is resolved)."""
+
+    def __init__(self, root):
+        self.root = os.path.normpath(root) + "/"
+
+    def __call__(self, frame):
+        return any(os.path.normpath(match.group(1)).startswith(self.root) for match in SOURCE.finditer(frame))
+
+
+class Report:
+    """One sanitizer report: the lines CI shows of it, at most PART with its head line."""
+
+    def __init__(self, where, heading):
+        self.where = where
+        self.lines = [heading]  # the heading, then each stack's heading and frames in our code
+        self.left_out = 0  # lines past PART
+        self.summary = None
+        self.stack_heading = None  # the heading of the stack being read, until a frame of ours shows it
+        self.ours = 0  # frames of ours shown of the stack being read
+        self.frames = 0
+        self.shown_frames = 0
+
+    def add(self, line, ours):
+        if FRAME.match(line):
+            self.frames += 1
+            if self.ours < FRAMES and ours(line):
+                if self.stack_heading is not None:
+                    self.keep(self.stack_heading)
+                    self.stack_heading = None
+                self.keep(line)
+                self.ours += 1
+                self.shown_frames += 1
+        elif STACK_HEADING.match(line):
+            self.stack_heading = line
+            self.ours = 0
+
+    def keep(self, line):
+        # Room for the head line, the note of what is left out and the SUMMARY line.
+        if len(self.lines) < PART - 3:
+            self.lines.append(line)
+        else:
+            self.left_out += 1
+
+    def end(self, summary=None):
+        if self.frames and not self.shown_frames:
+            self.lines.append("  (no frame of it lies in our code)")
+        self.summary = summary
+
+    def show(self):
+        lines = [f"[ sanitizer report {self.where} ]"] + self.lines
+        if self.left_out:
+            lines.append(f"[ ... {self.left_out} more lines of this report left out ... ]")
+        if self.summary is not None:
+            lines.append(self.summary)
+        return lines
+
+    def key(self):
+        """What two hits of the same fault share: its lines but what varies between hits, in any
+        order (two threads racing on one line swap roles from hit to hit)."""
+        lines = []
+        for line in self.lines + [self.summary or ""]:
+            for pattern, replacement in VARYING:
+                line = pattern.sub(replacement, line)
+            lines.append(line)
+        return tuple(sorted(lines))
+
+
+class Reports:
+    """The distinct reports of a log, in the order of their first hit, with the hits of each:
+    one race can be reported hundreds of times. Past TOTAL distinct ones, which could never all
+    be shown, the rest are only counted."""
+
+    def __init__(self):
+        self.distinct = {}  # key: [the first Report, its hits, where they stood]
+        self.not_kept = 0  # hits of reports past TOTAL distinct ones
+
+    def add(self, report):
+        key = report.key()
+        if key in self.distinct:
+            seen = self.distinct[key]
+            seen[1] += 1
+            seen[2].add(report.where)
+        elif len(self.distinct) < TOTAL:
+            self.distinct[key] = [report, 1, {report.where}]
+        else:
+            self.not_kept += 1
+
+    def show(self, room):
+        """Each distinct report, all of them in at most ROOM lines (and the note of those left
+        out)."""
+        out = []
+        left_out = self.not_kept
+        for report, hits, places in self.distinct.values():
+            lines = report.show()
+            if hits > 1:
+                where = report.where if len(places) == 1 else f"in {len(places)} places"
+                lines.append(f"[ ... the same report {hits - 1} more times, {where}, left out ... ]")
+            if len(out) + len(lines) > room:
+                left_out += hits
+            else:
+                out += lines
+        if left_out:
+            out.append(f"[ ... {left_out} more sanitizer reports left out here: the log holds them ... ]")
+        return out
+
+
+def read_log(lines, ours):
+    """The log's reports, failed tests' parts (each its head line, the count of lines left out
+    and its last PART lines) and summary lines."""
+    reports = Reports()
+    parts = []
+    summary = []
+    test = None  # the test running, or the last one run
+    running = in_summary = False
+    head, part, part_lines = None, None, 0
+    report = None
+
+    def where():
+        if in_summary:
+            return "at exit"
+        if test is None:
+            return "outside any test"
+        return f"in {test}" if running else f"after {test} ended"
+
+    for line in lines:
+        line = line.rstrip("\n")
+        if REPORT_START.search(line):
+            if report:
+                report.end()
+                reports.add(report)
+            report = Report(where(), line)
+        elif report and REPORT_END.search(line):
+            report.end(line)
+            reports.add(report)
+            report = None
+        elif report:
+            report.add(line, ours)
+
+        match = RUN.match(line)
+        if match:
+            test, running = match.group(1), True
+            head, part, part_lines = line, collections.deque(maxlen=PART), 0
+        elif running and ENDED.match(line):
+            running = False
+        elif running:
+            part.append(line)
+            part_lines += 1
+            if FAILED.match(line):
+                parts.append((test, head, part_lines - len(part), list(part)))
+                running = False
+        elif SUMMARY_START.match(line):
+            in_summary = True
+        if in_summary and not running and len(summary) < PART:
+            summary.append(line)
+    if report:
+        report.end()
+        reports.add(report)
+    if running:
+        parts.append((test, head, part_lines - len(part), list(part)))
+    return reports, parts, summary
+
+
+def show_parts(parts, room):
+    """Each failed test's part, until ROOM lines of them are printed; returns the lines."""
+    out = []
+    printed = 0
+    for test, head, before, lines in parts:
+        if printed >= room:
+            out.append(f"[ ... what {test} wrote is left out here: the log holds it ... ]")
+            continue
+        out.append(head)
+        if before:
+            out.append(f"[ ... {before} earlier lines of {test} left out ... ]")
+        out += lines
+        printed += len(lines)
+    return out
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--root", required=True, help="the source folder the program was built from")
+    parser.add_argument("log")
+    args = parser.parse_args()
+    with open(args.log, errors="replace") as log:
+        reports, parts, summary = read_log(log, OurCode(args.root))
+    out = reports.show(TOTAL)
+    out += show_parts(parts, TOTAL - len(out))
+    out += summary
+    if not parts and not summary:
+        with open(args.log, errors="replace") as log:
+            out += [line.rstrip("\n") for line in collections.deque(log, maxlen=TAIL)]
+    sys.stdout.write("".join(line + "\n" for line in out))
+
+
+if __name__ == "__main__":
+    main()
