@@ -99,9 +99,12 @@ void TForm_AtackEnd::InicializationStatic() {
 void TForm_AtackEnd::Inicialization(bool IsAttack) {
   InicializationStatic();
   // The heading of what the attack spent goes with the figures it heads.
-  for (TCGControl* control : std::initializer_list<TCGControl*>{L_Text1, Resource_Supplies, Resource_Medic,
-                                                                 L_Supplies, L_Medic, L_Text2})
+  for (TCGControl* control :
+       std::initializer_list<TCGControl*>{L_Text1, Resource_Supplies, Resource_Medic, L_Supplies, L_Medic})
     control->SetVisible(IsAttack);
+  // A defender's grid holds what his defence spent, not booty: unheaded, it read as won.
+  L_Text2->SetCaption(GetTextFromFile(IsAttack ? "[Form_AtackEnd].Text2" : "[Form_AtackEnd].Text1"));
+  L_Text2->SetVisible(true);
 }
 
 void TForm_AtackEnd::FreeResourceList() { ClearComponents(*ScrollBox1); }
@@ -123,7 +126,8 @@ void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
     image->SetStretch(true);
     shown = true;
   }
-  // A heading stands only over what it heads: a battle lost, or won over nobody, brings no booty.
+  // A heading stands only over what it heads: a battle lost, or won over nobody, brings no booty,
+  // and a defence may have spent nothing.
   if (!shown) L_Text2->SetVisible(false);
   // The grid stands in from the panel's side as far as its caption does.
   const std::int32_t margin = BootyMargin();

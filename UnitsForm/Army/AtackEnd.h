@@ -41,14 +41,14 @@ public:
 
   // The zone fought for: its picture and its name.
   void LoadingZonaForAtackEndForm(const TZoneInfo& AZone);
-  // The pictures and texts; what the attack spent, with its heading, and the booty's caption only
-  // for the attacker.
+  // The pictures and texts; what the attack spent, with its heading, only for the attacker. The
+  // grid's heading says what it holds: the attacker's booty, or what a defender's battle spent.
   void Inicialization(bool IsAttack);
   void InicializationStatic();
   // Frees the booty icons, the last first.
   void FreeResourceList();
   // The booty's icons in ScrollBox1; a good the scenario lacks is reported and left out. Without
-  // an icon the booty's caption goes too.
+  // an icon the grid's heading goes too.
   void ShowBooty(const std::vector<TBootyIcon>& AIcons);
   // How far the booty's pictures stand in from the panel's side: as far as its caption.
   std::int32_t BootyMargin() const;

@@ -1,5 +1,7 @@
 #include "tests/UnitsForm/ShownTexts.h"
 
+#include <utility>
+
 #include "CustomGraphicVCL/CGControls.h"
 #include "UnitsWindow/wMain.h"
 #include "core/StrUtils.h"
@@ -7,13 +9,22 @@
 #include "tests/support/toolkit/ToolkitTestSupport.h"
 
 std::vector<std::string> DrawFrame() {
+  std::vector<std::string> texts;
+  for (TFrameText& text : DrawFrameWithPlaces()) texts.push_back(std::move(text.Text));
+  return texts;
+}
+
+std::vector<TFrameText> DrawFrameWithPlaces() {
   TestLog().Clear();
   fMain->cgsMainScene->Paint();
   // "text 'TEXT' X,Y" or "text 'TEXT' X,Y in L,T WxH"
-  std::vector<std::string> texts;
+  std::vector<TFrameText> texts;
   for (const std::string& entry : TestLog().Starting("text '")) {
     const std::size_t end = entry.rfind("' ");
-    if (end != std::string::npos && end >= 6) texts.push_back(entry.substr(6, end - 6));
+    if (end == std::string::npos || end < 6) continue;
+    const std::string place = entry.substr(end + 2);
+    const std::size_t comma = place.find(',');
+    texts.push_back({entry.substr(6, end - 6), {std::stoi(place), std::stoi(place.substr(comma + 1))}});
   }
   TestLog().Clear();
   return texts;

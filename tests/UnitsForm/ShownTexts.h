@@ -8,10 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Types.h"
+
 class TControl;
+
+// A text a frame drew and the scene point it was drawn at.
+struct TFrameText {
+  std::string Text;
+  TPoint At;
+};
 
 // The texts a frame of the scene drew, in drawing order.
 std::vector<std::string> DrawFrame();
+// The same with the places they were drawn at.
+std::vector<TFrameText> DrawFrameWithPlaces();
 // The hints of AControl and of every visible control inside it; empty ones left out.
 std::vector<std::string> ShownHints(const TControl& AControl);
 // The texts of ATexts that fail the English locale: Russian letters or a missing key.

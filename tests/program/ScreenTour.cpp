@@ -23,6 +23,7 @@
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/ScenarioInfo.h"
 #include "SharedGame/ZoneData.h"
+#include "UnitsForm/Army/BattleView.h"
 #include "UnitsForm/Diplomacy/SelectTrader.h"
 #include "UnitsForm/Game/Chat.h"
 #include "UnitsForm/Game/PlayersStatusList.h"
@@ -62,6 +63,21 @@ struct TCountedRandomEvent : TRandomEvent {
       if (info->Identificator() == AIdentificator) FEventInfo = info.get();
     FProcessed = true;
     FRealCount = ACount;
+  }
+};
+
+// The drifters' attack on the zone AZone as its owner's machine replays it once fought: the owner
+// held the zone and spent ASupplies and AMedic.
+struct TDefenceShown : TAtackZone {
+  TDefenceShown(TZoneData& AZone, std::int32_t ASupplies, std::int32_t AMedic) {
+    SetEventCreator(TGameEngine::RunningGame().GetFractionByName("drifters"));
+    SetToZone(&AZone);
+    FUnitsCount = {4, 2, 1, 0};
+    FOtherUnitsCount = {3, 1, 0, 0};
+    FBattleResult.BattleResult = TBattleFinal::brDefeat;
+    FBattleResult.Supplies[false] = ASupplies;
+    FBattleResult.Medic[false] = AMedic;
+    FBattleResult.UnitsCount[false] = {2, 1, 0, 0};
   }
 };
 
@@ -430,11 +446,19 @@ std::vector<TTourEntry> MakeStops() {
       },
       none);
   add("Form_AtackResult", "", W::twClicks, opens("Form_AtackPlan.BTN_Conquest", "Form_AtackResult"), none);
-  add("Form_AtackEnd", "", W::twClicks,
-      opens("Form_AtackResult.BTN_Next", "Form_AtackEnd"),
+  const auto battleToWorld = [](TPilot& APilot) {
+    APilot.Click("Form_AtackEnd.BTN_Next").WaitFor("back on the world", BackToTheWorld());
+  };
+  add("Form_AtackEnd", "", W::twClicks, opens("Form_AtackResult.BTN_Next", "Form_AtackEnd"), battleToWorld);
+  // A defence shows what it spent in the grid, under a heading of its own.
+  add("Form_AtackEnd", "a defence", W::twOpener,
       [](TPilot& APilot) {
-        APilot.Click("Form_AtackEnd.BTN_Next").WaitFor("back on the world", BackToTheWorld());
-      });
+        OpenWith(
+            APilot, "the player held zone 1 against the drifters",
+            [] { TDefenceShown(Zone(1), 14, 2).TryShow(); }, "Form_AtackResult");
+        ClickTo(APilot, "Form_AtackResult.BTN_Next", "Form_AtackEnd");
+      },
+      battleToWorld);
   // The zone just taken from the mutants: a garrison too weak to hold them.
   add("Form_ZonaMenu", "a zone just taken", W::twOpener, zoneMenu(10), world);
   add("Form_PsyControl", "", W::twOpener,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,40 +149,48 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
     GetDataForAtackEndForm(Won(), false, nullptr, Fraction("drifters"), Player());
   }
   EXPECT_EQ(ShownBooty(), (std::map<std::string, std::string>{{"supplies", "4"}})) << "the old icons went";
-  // No heading stands over nothing: "Spent in the battle" went with the figures it heads.
+  // The figures of what an attack spent, and their heading, are the attacker's alone.
   for (const TCGControl* control : std::initializer_list<const TCGControl*>{
-           Form_AtackEnd->L_Supplies, Form_AtackEnd->L_Medic, Form_AtackEnd->Resource_Supplies, Form_AtackEnd->L_Text2,
-           Form_AtackEnd->L_Text1})
+           Form_AtackEnd->L_Supplies, Form_AtackEnd->L_Medic, Form_AtackEnd->Resource_Supplies, Form_AtackEnd->L_Text1})
     EXPECT_FALSE(control->Visible()) << control->Name();
 }
 
-// "Booty" heads the booty's panel only when the frame draws booty under it: a battle that brought
-// none (lost, or won over nobody) showed the heading over an empty panel.
-TEST_F(BattleViewTest, TheBootysHeadingIsDrawnOnlyOverBooty) {
+// The grid's heading, drawn right above it beside the hint line, says what the frame draws in the
+// grid: "Booty" over an attacker's booty, "Spent in the battle" over what a defender's battle
+// spent, and nothing over an empty grid. A defender's spent goods stood there unheaded and read
+// as won; "Booty" stood over the empty panel of a battle that brought none.
+TEST_F(BattleViewTest, TheGridsHeadingSaysWhatTheGridHoldsAndStandsOnlyOverGoods) {
   struct TCase {
     const char* Name;
-    TBattleFinal Result;
-    std::int32_t Money;  // the attacker's booty of the battle
-    bool FallenBase;     // the goods of a fallen main base come with it
-    bool Clearing;       // the player fights the mutants of his own zone
-    bool Attacker;       // the viewer attacked
-    bool Heading;
+    TBattleFinal Result;             // the attacker's
+    std::int32_t Money;              // the attacker's booty of the battle
+    std::int32_t Supplies, Medic;    // what the defender spent
+    bool FallenBase;                 // the goods of a fallen main base come with it
+    bool Clearing;                   // the player fights the mutants of his own zone
+    bool Attacker;                   // the viewer attacked
+    const char* Heading;             // the grid's heading, null for none
+    std::multiset<std::string> Grid;  // the counts drawn in the grid
   };
   using enum TBattleFinal;
+  const char* booty = "[Form_AtackEnd].Text2";
+  const char* spent = "[Form_AtackEnd].Text1";
   const TCase cases[] = {
-      {"a won attack with booty", brVictory, 50, false, false, true, true},
-      {"a lost clearing", brDefeat, 0, false, true, true, false},
-      {"a won conquest of an empty zone", brVictory, 0, false, false, true, false},
-      {"a won conquest of a fallen base alone", brVictory, 0, true, false, true, true},
-      {"a defence, its spent goods as icons", brVictory, 50, false, false, false, false},
+      {"a won attack with booty", brVictory, 50, 4, 0, false, false, true, booty, {"50"}},
+      {"a lost clearing", brDefeat, 0, 0, 0, false, true, true, nullptr, {}},
+      {"a won conquest of an empty zone", brVictory, 0, 0, 0, false, false, true, nullptr, {}},
+      {"a won conquest of a fallen base alone", brVictory, 0, 0, 0, true, false, true, booty, {"7"}},
+      {"a won defence that spent supplies and medicine", brDefeat, 0, 14, 2, false, false, false, spent, {"14", "2"}},
+      {"a lost defence that spent supplies", brVictory, 50, 2, 0, false, false, false, spent, {"2"}},
+      {"a defence that spent nothing", brVictory, 50, 0, 0, false, false, false, nullptr, {}},
   };
   const auto fallen = Goods({{"scrap", 7}});
-  const std::string heading = Text("[Form_AtackEnd].Text2");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TBattleResult result = Won();
     result.BattleResult = c.Result;
     result.Bounty[true] = {c.Money, 0, 0};
+    result.Supplies[false] = c.Supplies;
+    result.Medic[false] = c.Medic;
     Form_AtackResult->Inicialization(2);
     {
       TLobbyReadLock lock(Lobby());
@@ -191,20 +200,42 @@ TEST_F(BattleViewTest, TheBootysHeadingIsDrawnOnlyOverBooty) {
       else
         GetDataForAtackEndForm(result, false, nullptr, enemy, Player());
     }
-    std::vector<std::string> drawn;
-    std::map<std::string, std::string> booty;
+    std::vector<TFrameText> drawn;
+    TRect grid, hint;
     WhenShown(Form_AtackEnd, [&] {
-      drawn = DrawFrame();
-      booty = ShownBooty();
+      grid = Form_AtackEnd->ScrollBox1->GetClientRectWithOffset();
+      hint = Form_AtackEnd->L_Hint->GetClientRectWithOffset();
+      drawn = DrawFrameWithPlaces();
       Form_AtackEnd->BTN_NextClick(nullptr);
     });
     WhenShown(Form_AtackResult, [] { Form_AtackResult->BTN_NextClick(nullptr); });
     Form_AtackResult->ShowModal(true);
     ASSERT_FALSE(drawn.empty()) << "the end screen was never drawn";
-    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), heading), c.Heading ? 1 : 0);
-    if (c.Attacker) {
-      EXPECT_EQ(booty.empty(), !c.Heading) << "the heading goes with the booty it heads";
+    std::vector<std::string> headings;
+    std::multiset<std::string> inGrid;
+    std::int32_t firstGood = grid.Right;
+    for (const TFrameText& text : drawn) {
+      if (text.Text.empty()) continue;  // shows nothing
+      if (grid.Contains(text.At)) {
+        inGrid.insert(text.Text);
+        firstGood = std::min(firstGood, text.At.X);
+      } else if (text.At.Y >= hint.Top && text.At.Y < grid.Top && text.At.X < hint.Left) {
+        headings.push_back(text.Text);
+      }
     }
+    EXPECT_EQ(inGrid, c.Grid);
+    EXPECT_EQ(headings, c.Heading ? std::vector<std::string>{Text(c.Heading)} : std::vector<std::string>{});
+    if (c.Heading) {
+      const auto heading = std::find_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) {
+        return AText.Text == Text(c.Heading) && AText.At.Y < grid.Top;
+      });
+      if (heading != drawn.end()) EXPECT_LE(heading->At.X, firstGood) << "the goods stand in as far as their heading";
+    }
+    // Neither heading anywhere else: a defender sees no figures of an attack's spending.
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) { return AText.Text == Text(booty); }),
+              c.Heading == booty ? 1 : 0);
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) { return AText.Text == Text(spent); }),
+              (c.Attacker ? 1 : 0) + (c.Heading == spent ? 1 : 0));
   }
 }
 
