@@ -3,7 +3,7 @@
 processes on loopback, and counts the runs that end badly: a process that fails or hangs, an
 out-of-step verdict, a turn ended twice, or digests that differ.
 
-    tools/net_roads.py ROAD [--runs N] [--jobs J] [--sim build/bin/tessvar-sim] [--keep DIR]
+    tools/net_roads.py ROAD [--runs N] [--jobs J] [--sim build/bin/tessvar-sim] [--keep DIR] [--day D]
 
 Roads (each as players meet it in play):
   crossing     ferrocove, seed 7, 8 days: client 1 (who votes) is stopped before client 2 joins,
@@ -26,12 +26,25 @@ Roads (each as players meet it in play):
   leaver-end-voted
                the same, but client 1 only ends its turn, and the vote removes it while its end
                of turn waits at the host; then it removes client 2 too.
+  cut-end      ferrocove, seed 7, 6 days: clients 1 (drifters, in the middle of the day) and 2
+               (ashen, the day's last person) join through a proxy that, on each of days 2 to 5
+               (or on --day), passes a client's end of turn to the host and cuts the link at
+               once, so the host applies the end and loses the player in the same moment; the
+               client connects again by itself, through the proxy. Each cut must be followed by
+               a rejoin, and the host must drop no action as out of turn (a rejoined player given
+               his ended turn again ends it twice).
+  end-twice    ferrocove, seed 7, 4 days: the same two clients join through a proxy that sends
+               each one's end-of-turn frame of day 2 (or --day) twice in a row, the same bytes:
+               the host must drop the second ("out of turn are dropped").
+  end-twice-next
+               the same, the second frame carrying the next identifier.
 
 A run fails when a process that should end cleanly exits otherwise or does not end in time,
 when any prints that a player is out of step or that too few players tell, when the game stood
 still (a process's watchdog gave up), when the host's log tells the end of one fraction's turn
 twice in a day, or when the digests of those who stayed differ. The tally and each failed run's
-reason are printed; --keep keeps every run's transcripts and user folders.
+reason are printed (with where the proxy cut or sent twice, on its roads); --keep keeps every
+run's transcripts, user folders and the proxy's log of what it passed, cut and sent twice.
 """
 
 import argparse
@@ -40,11 +53,13 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zlib
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT_OF_STEP = ("out of step with the other players", "Too few players to tell who is out of step",
@@ -122,13 +137,15 @@ class Process:
 
 
 class Run:
-    def __init__(self, sim, folder, timeout, delay):
+    def __init__(self, sim, folder, timeout, delay, day):
         self.sim = sim
         self.delay = delay
+        self.day = day
         self.folder = folder
         self.timeout = timeout
         self.processes = []
         self.port = None
+        self.proxy = None
 
     def host(self, scenario, seed, days, players, extra=()):
         process = Process("host", [self.sim, "--data", os.path.join(TOP, "data"), "--campaign", "jorv", "--scenario",
@@ -141,9 +158,9 @@ class Run:
         self.port = match.group(1)
         return process
 
-    def join(self, fraction, extra=(), wait=True):
+    def join(self, fraction, extra=(), wait=True, port=None):
         process = Process(f"client-{fraction}", [self.sim, "--data", os.path.join(TOP, "data"), "--join",
-                                                 f"127.0.0.1:{self.port}", "--fraction", str(fraction), *extra],
+                                                 f"127.0.0.1:{port or self.port}", "--fraction", str(fraction), *extra],
                           self.folder)
         self.processes.append(process)
         if wait and not process.wait_line(r"joined as player \d+", 60):
@@ -197,6 +214,8 @@ class Run:
         return None
 
     def close(self):
+        if self.proxy:
+            self.proxy.close()
         for p in self.processes:
             if p.proc.poll() is None:
                 p.signal(signal.SIGKILL)
@@ -207,16 +226,223 @@ class RoadError(Exception):
     pass
 
 
+# A network frame is a u16 type and the u16 length of the whole frame, header included, both
+# little-endian, then its payload.
+LOBBY_GAME_EVENT = 10
+# A client's end of turn travels under its base class's name.
+END_OF_TURN = "TFractionEndRoundEventBase"
+
+
+def encode_integer(value):
+    """An integer of the value stream as the writer makes it (core/MemoryResource.cpp): most
+    significant first, 6 bits in the first byte after the "more" and sign bits, 7 in each later
+    byte; a negative value stores its complement."""
+    magnitude = ~value if value < 0 else value
+    bits = magnitude.bit_length()
+    count = 1 if bits <= 6 else 1 + bits // 7
+    shift = 7 * (count - 1)
+    out = bytearray([(0x80 if count > 1 else 0) | (0x40 if value < 0 else 0) | (magnitude >> shift) & 0x3F])
+    for i in range(1, count):
+        shift -= 7
+        out.append((0x80 if i + 1 < count else 0) | (magnitude >> shift) & 0x7F)
+    return bytes(out)
+
+
+class GameEvent:
+    """The head of a player's action in a game event frame: its payload is one zlib stream of
+    values without names, in write order: the class name, the day, whether it was applied, the
+    random seed, the identifier, the acting fraction's identifier, then the action's own."""
+
+    def __init__(self, frame):
+        self.values = zlib.decompress(frame[4:])
+        self.at = 0
+        self.type = self._string()
+        self.day = self._integer()
+        self._take(1)  # applied
+        self._integer()  # random seed
+        self.id_at = self.at
+        self.id = self._integer()
+        self.id_end = self.at
+        self.creator = self._string()
+
+    def _take(self, count):
+        if self.at + count > len(self.values):
+            raise ValueError("the values end early")
+        self.at += count
+        return self.values[self.at - count:self.at]
+
+    def _integer(self):
+        byte = self._take(1)[0]
+        negative, magnitude = byte & 0x40, byte & 0x3F
+        while byte & 0x80:
+            byte = self._take(1)[0]
+            magnitude = magnitude << 7 | byte & 0x7F
+        return ~magnitude if negative else magnitude
+
+    def _string(self):
+        return self._take(self._integer()).decode()
+
+    def frame(self, ident):
+        """The frame of this event with the identifier IDENT, compressed as the game does."""
+        values = self.values[:self.id_at] + encode_integer(ident) + self.values[self.id_end:]
+        packer = zlib.compressobj(9, zlib.DEFLATED, 15, 8)
+        payload = packer.compress(values) + packer.flush()
+        return LOBBY_GAME_EVENT.to_bytes(2, "little") + (4 + len(payload)).to_bytes(2, "little") + payload
+
+
+def end_of_turn(frame):
+    """The GameEvent of a client's end-of-turn frame; None for any other frame."""
+    if int.from_bytes(frame[:2], "little") != LOBBY_GAME_EVENT:
+        return None
+    try:
+        event = GameEvent(frame)
+    except (ValueError, zlib.error):  # not an action's head: passed on as it is
+        return None
+    return event if event.type == END_OF_TURN else None
+
+
+class CutProxy:
+    """A loopback proxy that clients join through: each link it accepts goes on to the host.
+    What the host sends passes as it comes; the client's frames pass one by one, so that its
+    end of turn of a day in CUT_DAYS reaches the host and the link is cut at once (once for a
+    fraction and day: a rejoin passes), and its end of turn of TWICE_DAY goes twice in a row,
+    the second time with the same identifier or (NEXT_ID) the next. What it did goes to
+    proxy.log in the run's folder."""
+
+    def __init__(self, host_port, folder, cut_days=(), twice_day=None, next_id=False):
+        self.host_port = int(host_port)
+        self.cut_days = set(cut_days)
+        self.twice_day = twice_day
+        self.next_id = next_id
+        self.done = []  # (what, fraction, day): "cut" or "twice"
+        self.lock = threading.Lock()
+        self.log = open(os.path.join(folder, "proxy.log"), "w")
+        self.links = []
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def note(self, line):
+        with self.lock:
+            if not self.log.closed:
+                self.log.write(f"{time.strftime('%H:%M:%S')} {line}\n")
+                self.log.flush()
+
+    def did(self, what):
+        with self.lock:
+            return [(fraction, day) for kind, fraction, day in self.done if kind == what]
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+                host = socket.create_connection(("127.0.0.1", self.host_port))
+            except OSError:
+                return
+            with self.lock:
+                self.links.append((client, host))
+                number = len(self.links)
+            self.note(f"link {number} goes to the host")
+            threading.Thread(target=self._from_host, args=(client, host), daemon=True).start()
+            threading.Thread(target=self._from_client, args=(number, client, host), daemon=True).start()
+
+    @staticmethod
+    def _end(sock, how=socket.SHUT_WR):
+        try:
+            sock.shutdown(how)
+        except OSError:
+            pass
+
+    def _from_host(self, client, host):
+        # After a cut the host's data is read on until the host closes: closed with data unread,
+        # the socket would reset the link, and the host might lose the end of turn it has not read.
+        forwarding = True
+        while True:
+            try:
+                data = host.recv(65536)
+            except OSError:
+                break
+            if not data:
+                break
+            if forwarding:
+                try:
+                    client.sendall(data)
+                except OSError:
+                    forwarding = False
+        self._end(client)
+
+    def _from_client(self, number, client, host):
+        buffer = b""
+        try:
+            while data := client.recv(65536):
+                buffer += data
+                while len(buffer) >= 4:
+                    size = int.from_bytes(buffer[2:4], "little")
+                    if size < 4:  # no framing left: the host will close the link
+                        size = len(buffer)
+                    if len(buffer) < size:
+                        break
+                    frame, buffer = buffer[:size], buffer[size:]
+                    if not self._pass(number, frame, client, host):
+                        return
+        except OSError:
+            pass
+        self._end(host)
+
+    def _pass(self, number, frame, client, host):
+        """Sends one client's FRAME on as the rule says; False when the link was cut."""
+        event = end_of_turn(frame)
+        if event is None:
+            host.sendall(frame)
+            return True
+        what = f"link {number}: the end of turn of {event.creator} on day {event.day} (event id {event.id})"
+        with self.lock:
+            cut = event.day in self.cut_days and ("cut", event.creator, event.day) not in self.done
+            twice = event.day == self.twice_day and ("twice", event.creator, event.day) not in self.done
+            if cut or twice:
+                self.done.append(("cut" if cut else "twice", event.creator, event.day))
+        if cut:
+            host.sendall(frame)
+            self._end(host)
+            self._end(client, socket.SHUT_RDWR)
+            self.note(f"{what} went to the host, then the link was cut")
+            return False
+        if twice:
+            again = event.frame(event.id + 1) if self.next_id else frame
+            host.sendall(frame + again)
+            self.note(f"{what} went to the host twice, the second time as event id {event.id + int(self.next_id)}")
+            return True
+        host.sendall(frame)
+        self.note(f"{what} passed")
+        return True
+
+    def close(self):
+        self._end(self.listener, socket.SHUT_RDWR)
+        self.listener.close()
+        with self.lock:
+            for client, host in self.links:
+                for sock in (client, host):
+                    self._end(sock, socket.SHUT_RDWR)
+                    sock.close()
+            self.log.close()
+
+
+def host_log_count(run, pattern):
+    """The lines of the host's log that match PATTERN (a regular expression)."""
+    log = os.path.join(run.folder, "host", "OpenGL.log")
+    if not os.path.exists(log):
+        return 0
+    regex = re.compile(pattern)
+    with open(log, errors="replace") as text:
+        return sum(1 for line in text if regex.search(line))
+
+
 def wait_host_log(run, pattern, count=1, timeout=120):
     """Waits until the host's log holds COUNT lines matching PATTERN (a regular expression)."""
-    log = os.path.join(run.folder, "host", "OpenGL.log")
-    regex = re.compile(pattern)
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if os.path.exists(log):
-            with open(log, errors="replace") as text:
-                if sum(1 for line in text if regex.search(line)) >= count:
-                    return True
+        if host_log_count(run, pattern) >= count:
+            return True
         time.sleep(0.002)
     return False
 
@@ -316,13 +542,69 @@ def road_leaver_end_voted(run):
     return run.judge([host, voter], {"client-1": 1, "client-2": None})
 
 
+# The host's words for a player's action it drops because his turn is over.
+OUT_OF_TURN = "out of turn are dropped"
+
+
+def through_proxy(run, days, **rule):
+    """Ferrocove, seed 7, DAYS days: the host (wardens) and two clients that join through a
+    CutProxy with RULE: client 1 plays drifters, whose turn is in the middle of the day, and
+    client 2 ashen, the day's last person. The host and the clients."""
+    host = run.host("ferrocove", 7, days, 3)
+    run.proxy = CutProxy(run.port, run.folder, **rule)
+    return host, [run.join(fraction, port=run.proxy.port) for fraction in (1, 2)]
+
+
+def with_proxy(run, reason, what):
+    """REASON with where the proxy did WHAT ("cut" or "twice"); None stays None."""
+    done = ", ".join(f"{fraction} on day {day}" for fraction, day in run.proxy.did(what))
+    return reason and f"{reason} (proxy, {what}: {done})"
+
+
+def road_cut_end(run):
+    """Each client's end of turn on the cut days reaches the host and the link breaks at once;
+    the host must not give the player that turn again when he rejoins."""
+    host, clients = through_proxy(run, 6, cut_days=[run.day] if run.day else range(2, 6))
+    reason = run.judge([host, *clients])
+    cuts = run.proxy.did("cut")
+    if not cuts:
+        raise RoadError("the proxy saw no end of turn to cut after")
+    rejoined = sum(line.startswith("rejoined as player") for client in clients for line in client.lines)
+    if reason is None and rejoined != len(cuts):
+        reason = f"the clients rejoined {rejoined} times after {len(cuts)} cuts"
+    if reason is None and host_log_count(run, OUT_OF_TURN):
+        reason = f"host: {OUT_OF_TURN}"
+    return with_proxy(run, reason, "cut")
+
+
+def end_twice(run, next_id):
+    """Each client's end-of-turn frame of the chosen day reaches the host twice in a row (the
+    second with the next identifier when NEXT_ID); the host must apply it once."""
+    host, clients = through_proxy(run, 4, twice_day=run.day or 2, next_id=next_id)
+    reason = run.judge([host, *clients])
+    if not run.proxy.did("twice"):
+        raise RoadError("the proxy saw no end of turn to send twice")
+    if reason is None and not host_log_count(run, OUT_OF_TURN):
+        reason = f"host: no end of turn was dropped (no \"{OUT_OF_TURN}\")"
+    return with_proxy(run, reason, "twice")
+
+
+def road_end_twice(run):
+    return end_twice(run, False)
+
+
+def road_end_twice_next(run):
+    return end_twice(run, True)
+
+
 ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "host-turn2": road_host_turn2, "two-leaves": road_two_leaves,
-         "leave": road_leave, "leaver-end": road_leaver_end, "leaver-end-voted": road_leaver_end_voted}
+         "leave": road_leave, "leaver-end": road_leaver_end, "leaver-end-voted": road_leaver_end_voted,
+         "cut-end": road_cut_end, "end-twice": road_end_twice, "end-twice-next": road_end_twice_next}
 
 
-def play(road, sim, keep, number, timeout, delay):
+def play(road, sim, keep, number, timeout, delay, day):
     folder = tempfile.mkdtemp(prefix=f"tv-road-{road}-{number}-", dir=keep)
-    run = Run(sim, folder, timeout, delay)
+    run = Run(sim, folder, timeout, delay, day)
     started = time.monotonic()
     try:
         reason = ROADS[road](run)
@@ -346,12 +628,14 @@ def main():
     parser.add_argument("--keep", help="a folder to keep every run's transcripts and user folders in")
     parser.add_argument("--timeout", type=float, default=400, help="seconds a process may take to end")
     parser.add_argument("--delay", type=float, default=0, help="host-turn roads: seconds from the turn's start to the kill")
+    parser.add_argument("--day", type=int, help="cut-end: the one day of the cuts (default: each of days 2 to 5); "
+                        "end-twice roads: the day of the duplicate (default 2)")
     args = parser.parse_args()
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = [pool.submit(play, args.road, args.sim, args.keep, n + 1, args.timeout, args.delay)
+        futures = [pool.submit(play, args.road, args.sim, args.keep, n + 1, args.timeout, args.delay, args.day)
                    for n in range(args.runs)]
         for future in concurrent.futures.as_completed(futures):
             number, reason, seconds, folder = future.result()
