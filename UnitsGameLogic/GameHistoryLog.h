@@ -75,9 +75,8 @@ public:
   // Whether AFraction's turn is open: it started today and has not ended. Between a turn's end
   // and the next start the fraction is still the current one, its turn over.
   bool IsTurnOpen(std::int32_t AFraction);
-  // Whether AFraction's turn today has ended: its last start or end today is an end. A start
-  // being applied is kept only once it is done, so a reader woken by that very start finds
-  // neither, and its turn not ended.
+  // Whether AFraction's turn today has ended: its last start or end today is an end. Unlike
+  // "not open", false before its start of today is kept.
   bool IsTurnEnded(std::int32_t AFraction);
   // The new day ANewStep begins with the event about to be appended; the screen drops the
   // log lines before the previous day.

@@ -43,6 +43,7 @@
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/Zone/BuyUnits.h"
 #include "UnitsGameLogic/GameEvents.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
@@ -605,8 +606,9 @@ TEST_F(MultiplayerPilotTest, AHotSeatGameOfEightNamedPlayersPlaysADayEachTurnOpe
 }
 
 // The host's side of the network game; the joining program runs the child test. The link is cut
-// on the first day in the other player's turn and on the second in the host's player's; he comes
-// back each time and plays on to the fifth day's start, every turn ended with the arrow.
+// on the first day in the other player's turn, on the second in the host's player's, and on the
+// third between the host's applying his end of turn and the next start; he comes back each time
+// and plays on to the fifth day's start, every turn ended with the arrow.
 TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneComesBackFromACutInEitherTurn) {
   const std::string hostLobby = TV_BUILD_DIR "/host-lobby.png";
   const std::string clientLobby = TV_BUILD_DIR "/client-lobby.png";
@@ -748,6 +750,22 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   awaitTheReturn(2);
   seen.EndTurn(pilot, "the second day");
   seen.PlayTurn(pilot, "the third day");
+  // On the third day the link is cut once the host has applied the other player's end of turn,
+  // before the next start: the host holds its own events from his turn on, so the start waits
+  // behind the end, and behind his return once the host awaits him.
+  pilot.WaitFor("the other player's third turn", [] {
+         const auto now = DayAndFraction();
+         return now && now->first == 3 && now->second == 1;
+       })
+      .Do("the host holds its own events", [] { Network()->EventQueue().SetPaused(true); })
+      .WaitFor("his end of the third turn is applied", [] {
+        TNetworkLobby* lobby = Network();
+        TLobbyReadLock lock(*lobby);
+        return TGameEngine::RunningGame().CurrentFraction() == 1 && TGameEngine::Events()->IsTurnEnded(1);
+      })
+      .Do("the link is cut between his end and the next start", cut);
+  awaitTheReturn(3);
+  pilot.Do("the host's events go on", [] { Network()->EventQueue().SetPaused(false); });
   seen.PlayTurn(pilot, "the fourth day");
   pilot.WaitFor("four days are played", SettledAtTheEnd())
       .Do("digest the game", [&] {
@@ -796,7 +814,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   EXPECT_NE(seen.Players()[0], "Joiner") << "the host's own player";
   for (const std::string& file : {hostLobby, status, chat, serverInfo, lost}) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(serverTitle, "Server information");
-  ASSERT_EQ(lostSays.size(), 2u);
+  ASSERT_EQ(lostSays.size(), 3u);
   for (const std::string& says : lostSays) EXPECT_NE(says.find(" has lost the connection to the game."), std::string::npos) << says;
 }
 
@@ -928,6 +946,8 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   int rejoined = 0, boxes = 0;
   bool leaveAsked = false;
   bool storyShown = false, zoneActions = false;
+  // After the third cut, in his turn already ended: a start window opened, the arrow took clicks.
+  bool endedTurnStarted = false, endedTurnArrow = false;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
   // The host cuts the link (cut ACut): the question, the answer once the host has seen the player
@@ -1010,6 +1030,19 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   rejoin(2);
   seen.PlayTurn(pilot, "the second day");
   seen.PlayTurn(pilot, "the third day");
+  // Cut once the host has his end of the third turn and before the next start: the game he gets
+  // back names his fraction with its turn over. Until the next fraction's turn begins, no start
+  // window opens and the end-of-turn arrow takes no click.
+  rejoin(3);
+  pilot.WaitFor("the next fraction's turn after his third", [&] {
+    const auto now = DayAndFraction();
+    if (!now) return false;
+    if (now->first == 3 && now->second == 1) {
+      endedTurnStarted = endedTurnStarted || fMain->DialogOpened(Window_StartStep);
+      endedTurnArrow = endedTurnArrow || Form_World->MBTN_Step->Enabled();
+    }
+    return now->first > 3 || now->second != 1;
+  });
   // A zone of his offers its actions.
   seen.StartTurn(pilot, "the fourth day");
   pilot.WaitFor("the player may act", PlayersTurnPastTheNews())
@@ -1032,7 +1065,9 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_EQ(rejoined, 2);
+  EXPECT_EQ(rejoined, 3);
+  EXPECT_FALSE(endedTurnStarted) << "his turn over started again after the rejoin";
+  EXPECT_FALSE(endedTurnArrow) << "the arrow ends his turn over again";
   EXPECT_TRUE(leaveAsked);
   EXPECT_EQ(boxes, 0) << "no box came with a question to connect again";
   EXPECT_TRUE(storyShown);

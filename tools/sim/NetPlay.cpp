@@ -69,16 +69,19 @@ void TakeTurn(TLobbyBase& ALobby, TSimGame::TRun& ARun, std::atomic<std::int32_t
   // turns may bring his next one while his lobby is still closing.
   if (ARun.FLeft || !ALobby.IsGameStarted() || ALobby.GameEnd()) return;
   const std::int32_t fraction = ALobby.GetActivePlayerFraction();
+  // The start that woke him is applied, and kept in the history only once it is done: on the
+  // host by the event thread, on a client by the network event thread.
+  if (ALobby.IsHost())
+    ALobby.WaitEventsQueueIsEmpty();
+  else
+    static_cast<TNetworkLobby&>(ALobby).NetworkQueue().WaitIsEmpty();
   std::int32_t day = 0;
   {
     TLobbyReadLock lock(ALobby);
-    const TGameData& game = TGameEngine::RunningGame();
-    if (fraction < 0 || game.CurrentFraction() != fraction) return;
-    // His fraction stays the current one after his end of turn until the next start: a rejoin
-    // that lands in between has nothing to end. (Asked as "ended", not "open": the start that
-    // woke him may not be kept yet.)
-    if (TGameEngine::Events()->IsTurnEnded(fraction)) return;
-    day = game.CurrentStep();
+    // His fraction stays the current one after his end of turn until the next start, also into
+    // a new day: a rejoin that lands in between has nothing to end.
+    if (!TurnIsOpen(fraction)) return;
+    day = TGameEngine::RunningGame().CurrentStep();
   }
   // The activation may come twice for one turn (a reload, a resumed turn).
   if (ALastTurnDay.exchange(day) == day) return;
