@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/Format.h"
+#include "core/Sanitizers.h"
 #include "core/Streams.h"
 #include "core/StrUtils.h"
 #include "core/Threads.h"
@@ -86,6 +87,15 @@ std::shared_ptr<const std::string> SharedFontFile(const std::string& APath) {
 TFaceSource MatchSystemFace(const TFontFace& AFace) {
   static std::mutex lock;
   std::lock_guard guard(lock);
+  // fontconfig keeps its configuration and font caches for the life of the process, and its
+  // parser loses two small blocks while it reads the configuration (fontconfig 2.14). Loaded
+  // here, once, so that the leak checker passes over the load alone: what a match allocates is
+  // ours to free.
+  static const bool configured = [] {
+    const TLibrarySetUpLeaks setUp;
+    return FcInit() == FcTrue;
+  }();
+  (void)configured;  // without it, the match below finds no file and says so
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) throw EFontError("fontconfig: out of memory");
   if (!AFace.Name.empty())

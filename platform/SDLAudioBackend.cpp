@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/SdlStart.h"
 #include "core/Streams.h"
 
 namespace {
@@ -99,6 +100,7 @@ public:
     if (FOpen) return true;
     static const bool silenced = (SilenceAlsaDiagnostics(), true);  // once per process
     (void)silenced;
+    StartSdl();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       FErrorText = SDL_GetError();
       return false;

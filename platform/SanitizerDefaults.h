@@ -5,14 +5,15 @@
 #include "core/Sanitizers.h"
 
 #if TV_ADDRESS_SANITIZER
-// What the display stack keeps for the life of the process (SDL, the GL dispatch library and
-// Mesa's driver under it, fontconfig's parsed configuration, the D-Bus connection SDL's X
-// driver opens).
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libGLdispatch.so\nleak:swrast_dri.so\nleak:kms_swrast_dri.so\n"
-         "leak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libglapi.so\nleak:libgbm.so\nleak:libLLVM\n"
-         "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
+// No leak is suppressed. LeakSanitizer matches a rule against every frame of a leak's stack, so
+// a rule that names a library hides what our code gets from it and forgets; and no rule can
+// name the library function that lost a block, as such stacks stop at the library's first frame
+// (TLibrarySetUpLeaks in core/Sanitizers.h). The two libraries that lose blocks while they set
+// up, fontconfig reading its configuration and libdbus when SDL connects, are set up where our
+// code starts them, and the leak checker passes over that alone. What the display stack keeps
+// for the life of the process (SDL, Mesa and LLVM, fontconfig's configuration) stays reachable
+// from the libraries' globals, and a reachable block is never reported.
+
 // A block's allocation and release are recorded with 16 frames rather than 30: the screens'
 // stacks run deep, and walking them on every allocation took a tenth of the tests' time. Sixteen
 // still reach past the standard library's own frames into the code that asked.

@@ -11,10 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "platform/SdlStart.h"
 #include "platform/Window.h"
+#include "core/Sanitizers.h"
 #include "core/StrUtils.h"
 #include "core/SysUtils.h"
 #include "core/Threads.h"
+
+// SDL connects to the session's D-Bus on the first start of any subsystem and keeps the
+// connection until SDL_Quit, which we never call. Where a display is named but no session bus
+// is, D-Bus tries to start one and loses a block on the way (libdbus 1.14): starting no
+// subsystem makes the connection alone, so that the leak checker passes over it and nothing else.
+void StartSdl() {
+  static const bool started = [] {
+    const TLibrarySetUpLeaks setUp;
+    SDL_InitSubSystem(0);
+    return true;
+  }();
+  (void)started;
+}
 
 namespace {
 
@@ -345,6 +360,7 @@ public:
   TSdlPlatform() {
     // Closing a window is the program's decision, not SDL's.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    StartSdl();
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) RaiseSdlError("SDL_Init");
     std::uint32_t type = SDL_RegisterEvents(1);
     if (type == static_cast<std::uint32_t>(-1)) RaiseSdlError("SDL_RegisterEvents");

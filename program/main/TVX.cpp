@@ -11,12 +11,6 @@
 #include "program/ProgramModules.h"
 #include "platform/SanitizerDefaults.h"
 
-#if TV_ADDRESS_SANITIZER
-// The count of suppressed leaks would follow the program's own last words on standard error
-// (a start without a display ends with one line, after the fonts' preparation met fontconfig).
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
 namespace {
 
 void TraceToStandardError(const std::string& ALine) { std::fprintf(stderr, "trace: %s\n", ALine.c_str()); }
