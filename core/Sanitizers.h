@@ -31,8 +31,8 @@
 // way. Their stacks stop at the library's first frame: the fast stack walk follows frame
 // pointers, which the system's libraries lack, and the slow one deadlocks once the software
 // renderer has compiled a shader (the unwinder then allocates with its own lock held, and the
-// allocation walks the stack again). So no suppression can name the library function that lost them, and one that names
-// the library hides what our code gets from it and forgets.
+// allocation walks the stack again). So no suppression can name the library function that lost
+// them, and one that names the library hides what our code gets from it and forgets.
 class TLibrarySetUpLeaks {
 public:
 #if TV_ADDRESS_SANITIZER
