@@ -700,21 +700,26 @@ protected:
     FLeftState = HostState({kWardens, kDrifters}, nullptr, nullptr,
                            [](TGameData& AGame) { AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kAshen)); }, run);
   }
+  // The host is lost and takes the client back, the Ashen player away, with AState (from
+  // HostState: zone 2 the Ashen's); returns once the client has loaded it.
+  void RejoinWith(const std::vector<std::uint8_t>& AState) {
+    ASSERT_TRUE(HostLostAndAcceptedAgain());
+    ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
+    FHost->SendRecord(LOBBY_Info, GoodInfo());
+    FPlayers.Data[2].State = TClientState::psOffline;
+    FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+    FHost->Send(LOBBY_SaveData, AState);
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return UnderReadLock([this] { return Game().GetZoneData(2)->Owner() == Game().GetFractionData(kAshen); });
+    })) << "the game was not reloaded";
+    NetSettle();
+  }
   std::vector<std::uint8_t> FLeftState;
 };
 
 TEST_F(ClientRejoinRunStateTest, ARejoinHandsOverTheHostsCountOfIdentifiersAndWhoLeft) {
   const std::int64_t last = Client().EventIdGenerator();
-  ASSERT_TRUE(HostLostAndAcceptedAgain());
-  ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
-  FHost->SendRecord(LOBBY_Info, GoodInfo());
-  FPlayers.Data[2].State = TClientState::psOffline;
-  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
-  FHost->Send(LOBBY_SaveData, FLeftState);
-  ASSERT_TRUE(NetPumpUntil([this] {
-    return UnderReadLock([this] { return Game().GetZoneData(2)->Owner() == Game().GetFractionData(kAshen); });
-  })) << "the game was not reloaded";
-  NetSettle();
+  ASSERT_NO_FATAL_FAILURE(RejoinWith(FLeftState));
   EXPECT_EQ(Client().EventIdGenerator(), last + 20);
   EXPECT_TRUE(Client().ClientStateInfo(2).FLeft.load());
   // A players list of the running game, as the host sends one whenever a connection goes or
@@ -752,7 +757,7 @@ TEST_F(ClientRejoinRunStateTest, ARejoinHandsOverTheHostsCountOfIdentifiersAndWh
 // The host decided the Ashen player's removal before the client's link broke, and his leave
 // waits for a turn's end there. The rejoin tells the client: its saves leave him out, as the
 // host's do, though his leave has not come yet.
-class ClientRejoinDecidedTest : public ClientKickTest {
+class ClientRejoinDecidedTest : public ClientRejoinRunStateTest {
 protected:
   void MoreHostStates() override {
     TRunState run;
@@ -766,16 +771,7 @@ protected:
 };
 
 TEST_F(ClientRejoinDecidedTest, ARejoinTellsTheClientOfARemovalWhoseLeaveStillWaits) {
-  ASSERT_TRUE(HostLostAndAcceptedAgain());
-  ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
-  FHost->SendRecord(LOBBY_Info, GoodInfo());
-  FPlayers.Data[2].State = TClientState::psOffline;
-  FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
-  FHost->Send(LOBBY_SaveData, FDecidedState);
-  ASSERT_TRUE(NetPumpUntil([this] {
-    return UnderReadLock([this] { return Game().GetZoneData(2)->Owner() == Game().GetFractionData(kAshen); });
-  })) << "the game was not reloaded";
-  NetSettle();
+  ASSERT_NO_FATAL_FAILURE(RejoinWith(FDecidedState));
   EXPECT_FALSE(Client().ClientStateInfo(2).FLeft.load()) << "his leave has not come";
   EXPECT_TRUE(Client().ClientStateInfo(2).FLeaveDecided.load());
   TDebugResourceWriter writer;
