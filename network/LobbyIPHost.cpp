@@ -1160,7 +1160,9 @@ void TLobbyIPHost::InternalGameEnd() {
     TLobbyReadLock lock(*this);
     const TGameData* game = TGameEngine::Game();
     const std::int32_t host = FindIndex(0);
-    if (!game || !events || (host >= 0 && host < PlayersCount() && PlayerFraction(host) == game->CurrentFraction())) return;
+    // Nothing while the host's player has an open turn (not: while his fraction is the current
+    // one, which it stays after his end of turn).
+    if (!game || !events || (host >= 0 && host < PlayersCount() && events->IsTurnOpen(PlayerFraction(host)))) return;
     // The end of the game comes just before the end that every machine shows, which may not
     // be in the history yet: this runs as soon as that one is applied.
     std::int32_t at = events->GetCount() - 1;

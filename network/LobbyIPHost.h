@@ -236,7 +236,7 @@ public:
   // The end of the game found at a new day: applied here with the end every machine shows,
   // and announced to the clients.
   void GenerateGameEnd() override;
-  // Main thread: shows the end of the game unless the host player has the turn.
+  // Main thread: shows the end of the game unless the host player's turn is open.
   void InternalGameEnd() override;
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
   void HostNewDayProcess() override;

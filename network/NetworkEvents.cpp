@@ -57,8 +57,11 @@ void TEndRoundEventClient::DoProcess() {
 void TClientGameEnd::DoProcess() {
   auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
   if (!lobby) return;
+  // Only a player in his open turn leaves the end to his own end of turn. His fraction stays the
+  // current one after that end until the next start, which a game over never makes; asked that
+  // way, the machine whose player ended the day's last turn never queued its end.
   const TFractionData* own = lobby->GetActivePlayer();
-  if (own && own->FractionIndex() == TGameEngine::RunningGame().CurrentFraction()) return;
+  if (TGameHistoryLog* history = TGameEngine::Events(); own && history && history->IsTurnOpen(own->FractionIndex())) return;
   TThread::Queue(lobby, [lobby] { lobby->InternalGameEnd(); });
 }
 

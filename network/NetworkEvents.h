@@ -65,8 +65,8 @@ public:
   TColor GetColor() const override { return 0; }
   std::int32_t GetDetailLevel() const override { return 0; }
   bool NeedAddToLog() const override { return false; }
-  // Queues the lobby's end of the game to the main thread unless this machine's player has the
-  // turn (its own end of turn shows it).
+  // Queues the lobby's end of the game to the main thread unless this machine's player has an
+  // open turn (its own end of turn shows it); a turn over leaves its fraction the current one.
   void DoProcess() override;
   // The replay shows the end of the game.
   void AutoPlay() override;

@@ -11,6 +11,7 @@
 #include "UnitsGameLogic/EventFactory.h"
 #include "UnitsGameLogic/Lobby.h"
 #include "UnitsWindow/World/WorldForm.h"
+#include "UnitsWindow/wMain.h"
 #include "platform/Timers.h"
 
 TWindow_End* Window_End = nullptr;
@@ -97,12 +98,30 @@ void TWindow_End::BTN_LoadSaveClick(TObject*) {
   if (OnLoadSave) OnLoadSave();
 }
 
+void TWindow_End::KeepEnd(const TGameEndResult& AEnd) {
+  if (FKeptEnd || Shown() || !TGameEngine::Game() || TGameEngine::GameClosing()) return;
+  FKeptEnd = AEnd;
+}
+
+void TWindow_End::ShowKeptEnd() {
+  if (!FKeptEnd || Shown() || !fMain || fMain->IsAwaiting()) return;
+  const TGameEndResult end = *FKeptEnd;
+  FKeptEnd.reset();
+  if (!TGameEngine::Game() || TGameEngine::GameClosing()) return;
+  Inicialization();
+  InicializationDynamicDepedenceObj(end.TypeEnd, end.Status, end.FractionIndex);
+  ShowModal(true);
+}
+
+bool TWindow_End::Shown() const { return fMain && fMain->DialogOpened(this); }
+
 void TGameEndEvent::AutoPlay() {
   if (!Window_End) return;
   if (Form_World) Form_World->tAutoSkipRound->SetEnabled(false);
-  Window_End->Inicialization();
-  Window_End->InicializationDynamicDepedenceObj(FTypeEnd, FStatus, FFractionIndex);
-  Window_End->ShowModal(true);
+  // Not shown from here: a network game reaches its end by two ways (the end the network tells,
+  // and the replay of the history), in either order and also inside a wait, where no modal window
+  // may open. The world screen's replay step shows it once, after the news it replays.
+  Window_End->KeepEnd({FFractionIndex, FStatus, FTypeEnd});
 }
 
 TWindow_End* CreateWindowEnd(TComponent* AOwner) { return CreateScreen(AOwner, Window_End, "Window_End"); }

@@ -22,6 +22,7 @@
 #include "CustomGraphicVCL/ContextController.h"
 #include "UnitsWindow/MapAnimations.h"
 #include "UnitsWindow/MapRenderer.h"
+#include "UnitsWindow/World/EndWindow.h"
 #include "UnitsWindow/World/WorldAnimations.h"
 #include "UnitsWindow/World/WorldFilters.h"
 #include "UnitsWindow/ScreenFrame.h"
@@ -322,6 +323,7 @@ void TForm_World::InitInterfaceBeginGame() {
   FMapHelper = TMapHelper::mhNone;
   FGBModeView = TGlobalMapViewMode::vmDefault;
   FGameEndReplayed = false;
+  if (Window_End) Window_End->ForgetEnd();
   FActivationPending = false;
   FClosingGameScreens = 0;
   FStartWindowStands = false;

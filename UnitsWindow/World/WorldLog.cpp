@@ -12,6 +12,7 @@
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/Lobby.h"
+#include "UnitsWindow/World/EndWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "core/Threads.h"
@@ -103,11 +104,12 @@ void TForm_World::clGameLogCellClick(std::int32_t ARow, TMouseButton AButton) {
 void TForm_World::tEventUpdateTimerTimer() {
   tEventUpdateTimer->SetEnabled(false);
   // The next step follows unless the game is gone meanwhile (a step may show the end window,
-  // whose button stops the game).
+  // whose button stops the game) or over: nothing is replayed over the end window.
   struct TRestart {
     TForm_World& World;
     ~TRestart() {
-      if (TGameEngine::Lobby() && !TGameEngine::GameClosing() && fMain && fMain->GameFrame() == &World)
+      if (TGameEngine::Lobby() && !TGameEngine::GameClosing() && fMain && fMain->GameFrame() == &World &&
+          !(Window_End && Window_End->Shown()))
         World.tEventUpdateTimer->SetEnabled(true);
     }
   } restart{*this};
@@ -117,13 +119,16 @@ void TForm_World::tEventUpdateTimerTimer() {
   TGameHistoryLog* history = TGameEngine::Events();
   TLobbyBase* lobby = TGameEngine::Lobby();
   if (!history || !lobby) return;
-  if (FInReplay || FReplayHeld) return;
+  if (FInReplay || FReplayHeld || (Window_End && Window_End->Shown())) return;
   // A game that is over starts no turn, so nothing else asks for the replay that shows its end.
   if (!FGameEndReplayed && lobby->GameEnd() && !history->UseAutoPlay()) {
     FGameEndReplayed = true;
     history->UpdateGameLog(true, lobby->IsHotseat());
   }
   RunReplayStep();
+  // The end of the game, kept by whichever way reached it first, shows here alone: after the news
+  // the step replayed, out of any wait, once.
+  if (Window_End) Window_End->ShowKeptEnd();
 }
 
 void TForm_World::ReleaseReplay() {

@@ -823,6 +823,42 @@ TEST_F(HostGameEndTest, TheEndIsAppliedAnnouncedAndShownWithoutAnError) {
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
+// The display of the end of the game, counted: the host shows what its history holds.
+class TCountedGameEnd : public TGameEndEventBase {
+  TV_EVENT_CLASS(TCountedGameEnd, TGameEndEventBase)
+public:
+  void AutoPlay() override { ++Shown; }
+  static inline std::atomic<int> Shown{0};
+};
+
+// The host's player plays the wardens alone (the drifters and the ashen hold no zone; one peer
+// watches, the other holds the beaten drifters) and the game ends with the first night: his turn
+// is the day's last, and his fraction is still the current one when the end comes.
+class HostLastTurnGameEndTest : public HostGameEndTest {
+protected:
+  void PrepareScenario() override {
+    HostGameEndTest::PrepareScenario();
+    for (const char* zone : {"Zona3", "Zona5", "Zona8", "Zona9"}) SetKey(Scenario("main.ini"), zone, "Owner", "Mutants");
+  }
+};
+
+TEST_F(HostLastTurnGameEndTest, TheHostShowsTheEndOfTheDaysLastTurnWhichWasItsOwn) {
+  TCountedGameEnd::Shown = 0;
+  GetEventFactory().OverrideEvent<TGameEndEventBase, TCountedGameEnd>();
+  ASSERT_NO_FATAL_FAILURE(BeginWith(kWardens, FWardens, "Watcher", -2, FDrifters, "Drifters", kDrifters));
+  ASSERT_EQ(Current(), kWardens);
+  // While his turn is open the host shows nothing (and finds no end to show).
+  EXPECT_NO_THROW(Host().InternalGameEnd());
+  Host().QueueTask([this] { EndTurn(Host()); });
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GameEnded() && Host().GameEnd().has_value(); }));
+  NetSettle();
+  ASSERT_TRUE(NetPumpUntil([] { return TCountedGameEnd::Shown.load() > 0; })) << "the end was never shown";
+  EXPECT_EQ(Current(), kWardens);
+  EXPECT_EQ(Day(), 2);
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+  GetEventFactory().OverrideEvent<TGameEndEventBase, TGameEndEventBase>();
+}
+
 // A client in a game of three: the host's player (Wardens), this one (Drifters) and an absent
 // one (Ashen).
 class ClientTurnsTest : public ClientLobbyFixture {
@@ -1146,19 +1182,26 @@ TEST_F(ClientTurnsTest, AnEndOfTurnWithoutCreatorIsTakenOnlyAsTheHosts) {
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
 }
 
-TEST_F(ClientTurnsTest, TheEndIsShownWhereTheTurnIsNotAndAnEndThatCannotBeComputedRaises) {
+TEST_F(ClientTurnsTest, TheEndIsShownWhereNoTurnIsOpenAndAnEndThatCannotBeComputedRaises) {
   LoadGame();
+  const std::vector<std::string> cannot{"Сервер сообщил о завершении игры, но не удалось вычислить результат игры!"};
   // Another fraction has the turn and the host announced nothing: the end computes to none.
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
   // The host announced an end this machine cannot find.
   FHost->Send(LOBBY_GameEnd);
   HostSends(NextEventPayload<TClientGameEnd>());
-  EXPECT_EQ(TakeRaised(), std::vector<std::string>{"Сервер сообщил о завершении игры, но не удалось вычислить результат игры!"});
-  // With this machine's player on the turn nothing is queued: its own end of turn shows it.
+  EXPECT_EQ(TakeRaised(), cannot);
+  // With this machine's player in his open turn nothing is queued: its own end of turn shows it.
   HostSends(StartOf<TFractionStartDayBase>(kDrifters));
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+  // Once his turn is over his fraction stays the current one until the next start, which a game
+  // over never makes: the end is his to show all the same (a client has no other way to it).
+  HostSends(NextEventPayload<TFractionEndRoundEventBase>());
+  ASSERT_EQ(Current(), kDrifters);
+  HostSends(NextEventPayload<TClientGameEnd>());
+  EXPECT_EQ(TakeRaised(), cannot);
 }
 
 TEST_F(ClientTurnsTest, AnEventReadsTheStateItAppliesToNotTheOneItArrivedIn) {

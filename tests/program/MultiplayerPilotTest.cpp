@@ -2,9 +2,10 @@
 // named players (the first sends the second money and an offer, which wait for the second's start
 // window to close; nothing under that window takes a click), a network game between two programs (one hosting on a free port, one joining
 // it by address) with a chat line each way and two cuts the joining one comes back from (in its
-// own turn, and in the host's while the question to leave the game stands) to play on, and a join
-// to a port nobody listens on. The joining program is a second process: this test program
-// started again for the disabled child test below.
+// own turn, and in the host's while the question to leave the game stands) to play on, a join to
+// a port nobody listens on, and a hosted network game that ends in the computer's, the joining
+// player's or the host's turn, each machine showing one end window. The joining program is a
+// second process: this test program started again for a disabled child test below.
 //
 // Each program's players play their turns as a person does: the world screen opens the
 // start-of-turn window, the player closes it and ends the turn with the step button.
@@ -16,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -42,16 +44,19 @@
 #include "UnitsForm/Lobby/ServerInfo.h"
 #include "UnitsForm/Menu/Scenarios.h"
 #include "UnitsForm/Zone/BuyUnits.h"
+#include "UnitsGameLogic/EndTurn.h"
 #include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LobbyQueues.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/MessageFrames.h"
+#include "UnitsWindow/World/EndWindow.h"
 #include "UnitsWindow/World/EventWindow.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
+#include "network/NetworkEvents.h"
 #include "platform/Input.h"
 #include "platform/Timers.h"
 #include "services/Global.h"
@@ -205,7 +210,15 @@ protected:
         .Click("Form_Scenarios.BTN_Next")
         .WaitFor("the scenario settings are current", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
   }
-
+  // From the start to the lobby screen of the host at AAddress, joined by its address.
+  static TPilot& JoinByAddress(TPilot& APilot, const std::string& AAddress) {
+    return APilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+        .Click("Form_MainMenu.BTN_MultiPlay")
+        .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
+        .Type("Form_MultiPlayerType.eHostAddress", AAddress)
+        .Click("Form_MultiPlayerType.BTN_LocalClient")
+        .WaitFor("the lobby screen is current", TPilot::DialogIsCurrent("Form_Scenario_Settings"));
+  }
 };
 
 // The chat rows of the lobby screen, as "sender|text".
@@ -316,6 +329,86 @@ std::string SaveAndDigest() {
   lobby.DoSave(save);
   return NetworkSaveDigest(save, lobby.SecretKey());
 }
+
+// A joining program: this test program started again for the disabled child test AChildTest, on a
+// home of its own, with what Add names in its environment; its output goes to a file there.
+class TJoiningProgram {
+public:
+  explicit TJoiningProgram(const char* AChildTest)
+      : FArgs{"/proc/self/exe", std::string("--gtest_filter=") + AChildTest, "--gtest_also_run_disabled_tests"} {
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string item = *entry;
+      if (!item.starts_with("HOME=") && !item.starts_with("XDG_CONFIG_HOME=") && !item.starts_with("GTEST_"))
+        FEnv.push_back(item);
+    }
+    FEnv.push_back("HOME=" + Folders.Home().string());
+    FEnv.push_back("XDG_CONFIG_HOME=" + (Folders.Root() / "config").string());
+  }
+  ~TJoiningProgram() {
+    if (FPid > 0) Finish();
+  }
+  TJoiningProgram(const TJoiningProgram&) = delete;
+  TJoiningProgram& operator=(const TJoiningProgram&) = delete;
+
+  void Add(const char* AVariable, const std::string& AValue) { FEnv.push_back(std::string(AVariable) + "=" + AValue); }
+  // Starts it; false when it could not be.
+  bool Start() {
+    std::vector<char*> argv, envp;
+    for (std::string& item : FArgs) argv.push_back(item.data());
+    argv.push_back(nullptr);
+    for (std::string& item : FEnv) envp.push_back(item.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, Output().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int spawned = SpawnChild(FPid, argv.data(), envp.data(), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0;
+  }
+  // Waits for its end, which follows its host's (bounded against a hang), and returns its output.
+  std::string Finish() {
+    if (FPid > 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+      while (::waitpid(FPid, &FStatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          ::kill(FPid, SIGKILL);
+          ::waitpid(FPid, &FStatus, 0);
+          ADD_FAILURE() << "the joining program did not end";
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      FPid = 0;
+    }
+    return fs::exists(Output()) ? Folders.ReadFile(Output()) : std::string();
+  }
+  // It ended by itself with its one test passed; AOutput is what Finish returned.
+  void ExpectPassed(const std::string& AOutput) const {
+    EXPECT_TRUE(WIFEXITED(FStatus) && WEXITSTATUS(FStatus) == 0) << "the joining program's output:\n" << AOutput;
+    EXPECT_NE(AOutput.find("[  PASSED  ] 1 test"), std::string::npos);
+  }
+
+  TProgramFolders Folders;
+
+private:
+  std::string Output() const { return (Folders.Root() / "output.txt").string(); }
+
+  std::vector<std::string> FArgs;
+  std::vector<std::string> FEnv;
+  pid_t FPid = 0;
+  int FStatus = -1;
+};
+
+// Tells a joining program's failures, read from its output, when it goes: declared after the
+// output and before the checks, it speaks last, so the end of a log says where that program stood.
+struct TTellChildsFailures {
+  const std::string& Output;
+  ~TTellChildsFailures() {
+    if (const std::string failures = ChildFailures(Output); !failures.empty())
+      ADD_FAILURE() << "the joining program failed:\n" << failures;
+  }
+};
 
 TEST_F(MultiplayerPilotTest, AJoinToAPortNobodyListensOnShowsTheErrorAndReturnsToTheTypeScreen) {
   const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
@@ -622,37 +715,17 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   const std::uint16_t port = FreeLoopbackPort();
 
   // The joining program: this test program again, on a home of its own.
-  TProgramFolders child;
+  TJoiningProgram joining(kChildTest);
+  const TProgramFolders& child = joining.Folders;
   const fs::path childDigest = child.Root() / "digest.txt";
   const fs::path childGo = child.Root() / "status-shown";
   const fs::path childInTurn = child.Root() / "in-turn";
   const fs::path childQuestion = child.Root() / "question-stands";
-  std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=") + kChildTest,
-                                   "--gtest_also_run_disabled_tests"};
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string item = *entry;
-    if (!item.starts_with("HOME=") && !item.starts_with("XDG_CONFIG_HOME=") && !item.starts_with("GTEST_"))
-      env.push_back(item);
-  }
-  env.push_back("HOME=" + child.Home().string());
-  env.push_back("XDG_CONFIG_HOME=" + (child.Root() / "config").string());
-  env.push_back(std::string(kJoinVariable) + "=127.0.0.1:" + std::to_string(port));
-  env.push_back(std::string(kDigestVariable) + "=" + childDigest.string());
-  env.push_back(std::string(kGoVariable) + "=" + childGo.string());
-  env.push_back(std::string(kInTurnVariable) + "=" + childInTurn.string());
-  env.push_back(std::string(kQuestionVariable) + "=" + childQuestion.string());
-  std::vector<char*> argv, envp;
-  for (std::string& item : args) argv.push_back(item.data());
-  argv.push_back(nullptr);
-  for (std::string& item : env) envp.push_back(item.data());
-  envp.push_back(nullptr);
-  const std::string output = (child.Root() / "output.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
+  joining.Add(kJoinVariable, "127.0.0.1:" + std::to_string(port));
+  joining.Add(kDigestVariable, childDigest.string());
+  joining.Add(kGoVariable, childGo.string());
+  joining.Add(kInTurnVariable, childInTurn.string());
+  joining.Add(kQuestionVariable, childQuestion.string());
   std::string hostDigest;
   std::vector<std::string> hostChat;
   TTurnsSeen seen;
@@ -698,9 +771,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .Do("read its title", [&] { serverTitle = Window_ServerInfo->L_Form->Caption(); })
       .Click("Window_ServerInfo.BTN_Back")
       .WaitFor("the settings are current again", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
-      .Do("the joining program starts", [&] {
-        ASSERT_EQ(SpawnChild(pid, argv.data(), envp.data(), &actions), 0);
-      })
+      .Do("the joining program starts", [&] { ASSERT_TRUE(joining.Start()); })
       .WaitFor("the other player joined and took the second fraction",
                [] {
                  TLobbyIPHost* host = Network<TLobbyIPHost>();
@@ -775,35 +846,13 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       .WaitFor("the other program digested its game", [&] { return fs::exists(childDigest); })
       .CloseWindow();
   const int code = Run(pilot);
-  posix_spawn_file_actions_destroy(&actions);
-  int status_ = 0;
-  if (pid > 0) {
-    // The other program ends once its host has gone; bounded against a hang.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (::waitpid(pid, &status_, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status_, 0);
-        ADD_FAILURE() << "the joining program did not end";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  const std::string childOutput = child.ReadFile(output);
+  const std::string childOutput = joining.Finish();
   // Told last, however the checks below end, so that the end of the log says where the joining
   // program stood.
-  struct TTellChildsFailures {
-    const std::string& Output;
-    ~TTellChildsFailures() {
-      if (const std::string failures = ChildFailures(Output); !failures.empty())
-        ADD_FAILURE() << "the joining program failed:\n" << failures;
-    }
-  } tellChildsFailures{childOutput};
+  const TTellChildsFailures tellChildsFailures{childOutput};
   EXPECT_EQ(code, kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "the joining program's output:\n" << childOutput;
-  EXPECT_NE(childOutput.find("[  PASSED  ] 1 test"), std::string::npos);
+  joining.ExpectPassed(childOutput);
   // Both programs end the game holding the same state.
   ASSERT_FALSE(hostDigest.empty());
   EXPECT_EQ(child.ReadFile(childDigest), hostDigest);
@@ -817,6 +866,251 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
   ASSERT_EQ(lostSays.size(), 3u);
   for (const std::string& says : lostSays) EXPECT_NE(says.find(" has lost the connection to the game."), std::string::npos) << says;
 }
+
+// --- The end of a network game, in the turn of each kind of player ---
+
+// The joining program of the end's test: its row, and the folder where each program tells the
+// other it has met the end.
+constexpr const char* kEndRowVariable = "TV_PILOT_END_ROW";
+constexpr const char* kEndFilesVariable = "TV_PILOT_END_FILES";
+constexpr const char* kEndChildTest = "MultiplayerPilotChild.DISABLED_JoinsAndMeetsTheEnd";
+constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2;
+
+// A hosted save of two players' ferrocove whose end comes the night after each player has played
+// once: each player's fraction holds one zone, none its main base, and its player leaves it to
+// the mutants in his turn, so the game ends once the last of the day's turns is over, the
+// players beaten. The host plays the wardens, the joining program the drifters.
+struct TGameEndRow {
+  const char* Name;
+  // The fraction whose turn of the first day the save stands at: the host's player plays first,
+  // or the other player does and the host's comes on the second day.
+  std::int32_t SavedInTurnOf;
+  // The ashen keep their zones and play after the players; otherwise they are beaten.
+  bool ComputerPlays;
+  // The fraction whose turn the game ends in: the current one when the end comes.
+  std::int32_t EndsInTurnOf;
+};
+const TGameEndRow kGameEndRows[] = {
+    {"Computer", kWardens, true, kAshen},
+    {"Client", kWardens, false, kDrifters},
+    {"Host", kDrifters, false, kWardens},
+};
+
+const TGameEndRow& GameEndRow(const std::string& AName) {
+  for (const TGameEndRow& row : kGameEndRows)
+    if (AName == row.Name) return row;
+  throw std::runtime_error("no row " + AName);
+}
+
+// Watches a program's road for the error box ("Something went wrong inside the program." among
+// others): each one is kept and the wait that saw it fails; it is never closed.
+class TErrorWatch {
+public:
+  void operator()() {
+    if (!fMain->ErrorVisible()) return;
+    Boxes.push_back(fErrorMsg->L_Text->Caption());
+    throw std::runtime_error("an error box shows: " + Boxes.back());
+  }
+  std::vector<std::string> Boxes;
+};
+
+// The steps of the player's one turn: his start window closed, his only zone left to the mutants
+// through its zone menu and the leave screen, the turn ended with the arrow (the question of the
+// main base, which he no longer has, answered yes). The news on the way is closed.
+void LeaveTheLastZone(TPilot& APilot, TErrorWatch& AWatch, std::int32_t AFraction) {
+  auto turn = std::make_shared<std::optional<std::pair<std::int32_t, std::int32_t>>>();
+  APilot
+      .WaitFor("the player's start window",
+               [&AWatch] {
+                 AWatch();
+                 return !DismissNews() && fMain->CurrentDialogIs(Window_StartStep);
+               })
+      .Click("Window_StartStep.BTN_Next")
+      .WaitFor("the player may act",
+               [&AWatch, turn] {
+                 AWatch();
+                 if (DismissNews() || !PlayersTurn()) return false;
+                 *turn = DayAndFraction();
+                 return true;
+               })
+      .ClickAt("Form_World.oglWorldMap", "click his zone",
+               [AFraction](const TControl& AMap) { return ZoneOnMap(ZoneOf(AFraction))(AMap); })
+      .WaitFor("the zone menu", TPilot::DialogIsCurrent("Form_ZonaMenu"))
+      .Click("Form_ZonaMenu.BTN_LeaveZone")
+      .WaitFor("the leave screen", TPilot::DialogIsCurrent("Form_LeaveZone"))
+      .Click("Form_LeaveZone.BTN_LeaveZone")
+      .WaitFor("his fraction holds no zone", [AFraction] { return ZoneOf(AFraction) < 0; })
+      .WaitFor("back on the map", [&AWatch] {
+        AWatch();
+        if (TPilot::DialogIsCurrent("Form_ZonaMenu")()) TPilot::PushClick("Form_ZonaMenu.BTN_Back");
+        return PlayersTurn();
+      })
+      .Click("Form_World.MBTN_Step")
+      .WaitFor("the turn is over", [&AWatch, turn] {
+        AWatch();
+        if (TPilot::DialogIsCurrent("Window_Dlg")()) TPilot::PushClick("Window_Dlg.BTN_Next");
+        return DayAndFraction() != *turn;
+      });
+}
+
+// The history holds the end every machine applies: its display call was queued to the main
+// thread before it was kept.
+bool TheEndIsApplied() {
+  TGameHistoryLog* history = TGameEngine::Events();
+  if (!history || !TGameEngine::Lobby()) return false;
+  TLobbyReadLock lock(*TGameEngine::Lobby());
+  for (std::int32_t i = history->GetCount() - 1; i >= 0 && i >= history->GetCount() - 4; --i)
+    if (dynamic_cast<const TClientGameEnd*>(history->GetEvent(i))) return true;
+  return false;
+}
+
+// What a machine saw of the game's end.
+struct TEndSeen {
+  std::optional<std::pair<std::int32_t, std::int32_t>> At;  // day and current fraction
+  std::string Text;                                         // the end window's text
+  std::string Meant;                                        // its player's defeat
+  bool Drawn = false;
+};
+
+// The steps from the player's turn to the game's end: the end window shows, drawn, with the
+// player's own defeat, and stays the one end window: the end every machine applies is in the
+// history and what it queued to the main thread has run, and the world screen takes no replay
+// step more (its timer stands), so nothing else could open it again. The news on the way is
+// closed as a player closes it; an error box fails the wait. Then this program tells the other
+// through AMine and, once the other told through ATheirs, leaves by closing the window.
+void MeetTheEnd(TPilot& APilot, TErrorWatch& AWatch, std::int32_t AFraction, TEndSeen& ASeen, const std::string& AShot,
+                const TProgramFolders& AFolders, const fs::path& AMine, const fs::path& ATheirs) {
+  auto queued = std::make_shared<bool>(false);
+  auto ran = std::make_shared<bool>(false);
+  APilot
+      .WaitFor("the end window stands alone",
+               [&AWatch, queued, ran] {
+                 AWatch();
+                 if (DismissNews()) return false;
+                 if (!*queued && TheEndIsApplied()) {
+                   *queued = true;
+                   TThread::ForceQueue(nullptr, [ran] { *ran = true; });
+                 }
+                 return *ran && TPilot::DialogIsCurrent("Window_End")() && !Form_World->tEventUpdateTimer->Enabled();
+               })
+      .Do("read the end", [&ASeen, AFraction] {
+        ASeen.Drawn = TPilot::FrameShowsCaption("Window_End.L_Text")();
+        ASeen.Text = Window_End->L_Text->Caption();
+        ASeen.At = DayAndFraction();
+        TLobbyReadLock lock(*TGameEngine::Lobby());
+        ASeen.Meant = TGameEngine::RunningGame().GetFractionData(AFraction)->GetLoseText(TGameEndReason::gerStandart);
+      })
+      .Screenshot(AShot)
+      .Do("tell the other program", [&AFolders, AMine] { AFolders.WriteFile(AMine, "end"); })
+      .WaitFor("the other program met its end", [&AWatch, ATheirs] {
+        if (fs::exists(ATheirs)) return true;
+        AWatch();
+        return false;
+      })
+      .CloseWindow();
+}
+
+// No error box showed; the end window showed, drawn, its player's defeat; the end came in the
+// row's turn, its fraction the current one.
+void ExpectOneEnd(const TErrorWatch& AWatch, const TEndSeen& ASeen, const TGameEndRow& ARow) {
+  EXPECT_EQ(AWatch.Boxes, std::vector<std::string>{});
+  ASSERT_TRUE(ASeen.At.has_value()) << "no end window";
+  EXPECT_EQ(ASeen.At->second, ARow.EndsInTurnOf);
+  EXPECT_TRUE(ASeen.Drawn);
+  EXPECT_FALSE(ASeen.Meant.empty());
+  EXPECT_EQ(ASeen.Text, ASeen.Meant);
+}
+
+class MultiplayerPilotEndTest : public MultiplayerPilotTest, public testing::WithParamInterface<TGameEndRow> {};
+
+// The host's side: the save made and hosted, the other program let in, the host's player's one
+// turn, the end. The joining program plays the child test below.
+TEST_P(MultiplayerPilotEndTest, EachMachineShowsOneEndWindowAndNoErrorBox) {
+  const TGameEndRow& row = GetParam();
+  std::string save = std::string("end-") + row.Name;
+  // The saves list names a save by its file, which the file manager keeps in lower case.
+  std::transform(save.begin(), save.end(), save.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string shot = TV_BUILD_DIR "/game-end-host-" + std::string(row.Name) + ".png";
+  const std::string childShot = TV_BUILD_DIR "/game-end-client-" + std::string(row.Name) + ".png";
+  for (const std::string& file : {shot, childShot}) fs::remove(file);
+  const std::uint16_t port = FreeLoopbackPort();
+  TJoiningProgram joining(kEndChildTest);
+  const fs::path files = joining.Folders.Root();
+  joining.Add(kJoinVariable, "127.0.0.1:" + std::to_string(port));
+  joining.Add(kEndRowVariable, row.Name);
+  joining.Add(kEndFilesVariable, files.string());
+  TErrorWatch watch;
+  TEndSeen seen;
+  TPilot pilot(std::chrono::seconds(120));
+  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
+      .Do("a network game of two players begins", [] { BeginLocalGame("jorv", "ferrocove", {kWardens, kDrifters}, false).SetSecretKey(kPassword); })
+      .WaitFor("the wardens have the first turn", [] {
+        const auto now = DayAndFraction();
+        return now && *now == std::pair<std::int32_t, std::int32_t>{1, kWardens};
+      });
+  if (row.SavedInTurnOf == kDrifters)
+    pilot.Do("the wardens end their turn", [] {
+           TLobbyBase* lobby = TGameEngine::Lobby();
+           lobby->QueueTask([lobby] { EndTurn(*lobby); });
+         })
+        .WaitFor("the drifters have the turn", [] {
+          const auto now = DayAndFraction();
+          return now && *now == std::pair<std::int32_t, std::int32_t>{1, kDrifters};
+        });
+  pilot.Do("each player keeps one zone that is not his main base, the game is saved and left", [&row, save] {
+         TLobbyBase& lobby = *TGameEngine::Lobby();
+         {
+           TLobbyWriteLock lock(lobby, "test");
+           TGameData& game = TGameEngine::RunningGame();
+           TFractionData* mutants = game.GetFractionByName("Mutants");
+           std::set<std::int32_t> kept;
+           for (std::int32_t zone = 1; zone <= game.ZonesCount(); ++zone) {
+             TZoneData& data = *game.GetZoneData(zone);
+             const std::int32_t owner = data.Owner() ? data.Owner()->FractionIndex() : -1;
+             const bool player = owner == kWardens || owner == kDrifters;
+             if ((player && !kept.insert(owner).second) || (owner == kAshen && !row.ComputerPlays)) data.SetOwner(mutants);
+           }
+           for (const std::int32_t fraction : {kWardens, kDrifters}) game.GetFractionData(fraction)->SetMainZone(nullptr);
+           game.ActualizeLiveStatuses();
+         }
+         lobby.DoSave("\\:userData\\saves\\" + save + ".qorms");
+         TGameEngine::StopGame(nullptr);
+       })
+      .WaitFor("the main menu is back", [] {
+        return TPilot::DialogIsCurrent("Form_MainMenu")() && !TGameEngine::Lobby() && !TGameEngine::GameClosing();
+      });
+  ToHostSettings(pilot, port)
+      .Click("Form_MultiplayerSettings.BTN_Next")
+      .WaitFor("the campaigns are current", TPilot::DialogIsCurrent("Form_Campanings"))
+      .Click("Form_Campanings.BTN_LoadSave")
+      .WaitFor("the saves list is current", TPilot::DialogIsCurrent("Window_SavesList"))
+      .ClickAt("Window_SavesList.List_Saves", "load it with a double click", TPilot::ListLine(SaveNamed(save)), 2)
+      .WaitFor("the save's settings are current", [] {
+        const TLobbyBase* lobby = TGameEngine::Lobby();
+        return TPilot::DialogIsCurrent("Form_Scenario_Settings")() && lobby && !lobby->IsNewGame();
+      })
+      .Do("the joining program starts", [&] { ASSERT_TRUE(joining.Start()); })
+      .WaitFor("the other player holds the drifters' slot", [] {
+        TLobbyIPHost* host = Network<TLobbyIPHost>();
+        TLobbyReadLock lock(*host);
+        return host->PlayersCount() == 2 && host->GetClientState(1) == TClientState::psOnline &&
+               host->PlayerFraction(1) == kDrifters;
+      })
+      .Click("Form_Scenario_Settings.BTN_Next");
+  LeaveTheLastZone(pilot, watch, kWardens);
+  MeetTheEnd(pilot, watch, kWardens, seen, shot, Folders, files / "host-end", files / "client-end");
+  const int code = Run(pilot);
+  const std::string childOutput = joining.Finish();
+  const TTellChildsFailures tellChildsFailures{childOutput};
+  EXPECT_EQ(code, kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  joining.ExpectPassed(childOutput);
+  ExpectOneEnd(watch, seen, row);
+  EXPECT_EQ(Shot(shot).Width(), 1280);
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheTurnOf, MultiplayerPilotEndTest, testing::ValuesIn(kGameEndRows),
+                         [](const testing::TestParamInfo<TGameEndRow>& AInfo) { return std::string(AInfo.param.Name); });
 
 // The lobby's clock of the host below: its windows and votes pass as the test moves it, while
 // the screens' timers tick on the real clock.
@@ -929,7 +1223,7 @@ TEST_F(MultiplayerPilotTest, TheHostsPlayerVotesOutAPlayerWhoseWindowRanOutAndAn
   for (const std::string& file : {voting, out}) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
-// The joining program of the test above, named "Joiner"; it runs only when started by it.
+// The joining program of the tests above, named "Joiner"; it runs only when started by one.
 class MultiplayerPilotChild : public MultiplayerPilotTest {
 protected:
   MultiplayerPilotChild() : MultiplayerPilotTest("Nickname-Player-1=Joiner\r\n") {}
@@ -970,12 +1264,7 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
         })
         .Do("rejoined", [&] { ++rejoined; });
   };
-  pilot.WaitFor("the loading window closed", TPilot::LoadingWindowClosed())
-      .Click("Form_MainMenu.BTN_MultiPlay")
-      .WaitFor("the type screen is current", TPilot::DialogIsCurrent("Form_MultiPlayerType"))
-      .Type("Form_MultiPlayerType.eHostAddress", join)
-      .Click("Form_MultiPlayerType.BTN_LocalClient")
-      .WaitFor("the lobby screen is current", TPilot::DialogIsCurrent("Form_Scenario_Settings"))
+  JoinByAddress(pilot, join)
       .Click("Form_Scenario_Settings.cgsbGroups.Logo_Group1")
       .WaitFor("the second fraction is taken", [] {
         TLobbyIPClient* client = Network<TLobbyIPClient>();
@@ -1075,6 +1364,26 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   EXPECT_EQ(seen.Turns(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
   EXPECT_EQ(seen.Players(), std::vector<std::string>(4, "Joiner"));
   EXPECT_FALSE(digest.empty());
+}
+
+// The joining program of the end's test: joins, plays its player's one turn and meets the end.
+TEST_F(MultiplayerPilotChild, DISABLED_JoinsAndMeetsTheEnd) {
+  const char* join = std::getenv(kJoinVariable);
+  const char* rowName = std::getenv(kEndRowVariable);
+  const char* files = std::getenv(kEndFilesVariable);
+  ASSERT_TRUE(join && rowName && files) << "started by the end's pilot only";
+  const TGameEndRow& row = GameEndRow(rowName);
+  TErrorWatch watch;
+  TEndSeen seen;
+  TPilot pilot(std::chrono::seconds(120));
+  JoinByAddress(pilot, join)
+      .WaitFor("the world screen shows", [] { return fMain->GameFrame() == Form_World && Form_World->MapReady(); });
+  LeaveTheLastZone(pilot, watch, kDrifters);
+  MeetTheEnd(pilot, watch, kDrifters, seen, TV_BUILD_DIR "/game-end-client-" + std::string(row.Name) + ".png", Folders,
+             fs::path(files) / "client-end", fs::path(files) / "host-end");
+  EXPECT_EQ(Run(pilot), kExitSuccess);
+  EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
+  ExpectOneEnd(watch, seen, row);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // window, a text that does not fit its values, and the names saves and peers keep.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "CustomGraphicVCL/CGControls.h"
@@ -21,6 +23,7 @@
 #include "UnitsForm/WindowDialog.h"
 #include "UnitsGameLogic/ActionHelpers.h"
 #include "UnitsGameLogic/EventFactory.h"
+#include "UnitsGameLogic/GameHistoryLog.h"
 #include "UnitsGameLogic/LocalGameLobby.h"
 #include "UnitsWindow/World/EndWindow.h"
 #include "UnitsWindow/World/EventDisplays.h"
@@ -31,6 +34,7 @@
 #include "core/GameStream.h"
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "core/Threads.h"
 #include "network/LobbyIPHost.h"
 #include "platform/Input.h"
 #include "tests/UnitsWindow/World/WorldFixture.h"
@@ -252,15 +256,20 @@ TEST_F(WorldEventsTest, TheEndWindowOffersALoadOnlyInALocalGameAndShowsTheFracti
   Window_End->InicializationDynamicDepedenceObj(TGameEndReason::gerStep, TGameEndStatus::gesLose,
                                                 active->FractionIndex());
   EXPECT_EQ(Window_End->L_Text->Caption(), active->GetLoseText(TGameEndReason::gerStep));
-  // The end's display stops the countdown and waits for the player.
+  // The end's display stops the countdown at once; the world screen's next replay step shows
+  // the window, which waits for the player.
   Form_World->tAutoSkipRound->SetEnabled(true);
   auto end = GetEventFactory().CreateEvent<TGameEndEventBase>();
   ASSERT_NE(dynamic_cast<TGameEndEvent*>(end.get()), nullptr);
   end->SetStatus(TGameEndStatus::gesVictory);
   end->SetFractionIndex(active->FractionIndex());
-  bool shown = false;
-  AtNextPass([&] {
-    shown = fMain->CurrentDialogIs(Window_End) && !Form_World->tAutoSkipRound->Enabled();
+  end->AutoPlay();
+  EXPECT_FALSE(Form_World->tAutoSkipRound->Enabled());
+  bool shown = false, seen = false;
+  EveryPass([&] {
+    if (seen || !fMain->CurrentDialogIs(Window_End)) return false;
+    seen = true;
+    shown = true;
     // Neither key leaves it.
     PostKey(VK_ESCAPE);
     PostKey(VK_RETURN);
@@ -268,9 +277,184 @@ TEST_F(WorldEventsTest, TheEndWindowOffersALoadOnlyInALocalGameAndShowsTheFracti
       shown = shown && fMain->CurrentDialogIs(Window_End);
       Window_End->Close();
     });
+    return true;
   });
-  end->AutoPlay();
+  Advance(200);  // the replay's timer
   EXPECT_TRUE(shown);
+}
+
+// The end of a game of ferrocove for its one player, as its ways reach the end window: the end a
+// network lobby tells (made for this machine's player, never applied) and the end the history
+// holds, which the world screen's replay plays. A network game meets both, in either order, and
+// again while the end window stands; each may come inside a wait, or while the replay shows the
+// day's news. The window opens once, with the first end asked, at the world screen's replay step
+// after any wait and after the news.
+class WorldEndTest : public WorldEventsTest {
+protected:
+  void SetUp() override {
+    WorldEventsTest::SetUp();
+    BeginGame("ferrocove", {0});
+    ASSERT_TRUE(WaitForPlayersTurn());
+    FOwn = Active()->FractionIndex();
+    // Each time the end window opens: its text, whether the news stood under it, and the ways
+    // that come again then. It stands while the replay's timer would tick three times, nothing
+    // over it and the world screen taking no step, and the player leaves it.
+    EveryPass([this] {
+      if (!fMain->DialogOpened(Window_End)) return false;
+      // The clock moves while it stands; the window's loop takes its next pass at once rather than
+      // sleeping until the next timer on the real clock.
+      FPlatform.Ticks += 50;
+      TThread::ForceQueue(nullptr, [] {});
+      bool acted = false;
+      if (!FOpenedAt) {
+        acted = true;
+        FOpenedAt = FPlatform.Ticks;
+        FOpened.push_back(Window_End->L_Text->Caption());
+        FNewsUnder = FNewsUnder || fMain->DialogOpened(Window_Event);
+        if (FWhileItStands) EXPECT_NO_THROW(std::exchange(FWhileItStands, nullptr)());
+      }
+      FCovered = FCovered || !fMain->CurrentDialogIs(Window_End);
+      FTimerStood = FTimerStood && !Form_World->tEventUpdateTimer->Enabled();
+      FError = FError || fMain->ErrorVisible();
+      if (FPlatform.Ticks >= *FOpenedAt + 600 && fMain->CurrentDialogIs(Window_End)) {
+        FOpenedAt.reset();
+        FLeft = true;
+        Window_End->Close();
+        acted = true;
+      }
+      return acted;
+    });
+  }
+  // An end of this game for its player made as a lobby makes one: AStatus of the own fraction.
+  std::unique_ptr<TGameEndEventBase> MakeEnd(TGameEndStatus AStatus) {
+    auto end = GetEventFactory().CreateEvent<TGameEndEventBase>();
+    end->SetStatus(AStatus);
+    end->SetTypeEnd(TGameEndReason::gerStandart);
+    end->SetFractionIndex(FOwn);
+    return end;
+  }
+  // The text the window shows for AStatus.
+  std::string TextOf(TGameEndStatus AStatus) {
+    TLobbyReadLock lock(*TGameEngine::Lobby());
+    const TFractionData& own = *TGameEngine::RunningGame().GetFractionData(FOwn);
+    return AStatus == TGameEndStatus::gesVictory ? own.GetVictoryText(TGameEndReason::gerStandart)
+                                                 : own.GetLoseText(TGameEndReason::gerStandart);
+  }
+  // The end applied in the game as the lobby applies it, as the next day begins, the history
+  // keeping it; the history's event.
+  TBaseEvent* ApplyEnd(TGameEndStatus AStatus) {
+    TLobbyBase& lobby = *TGameEngine::Lobby();
+    lobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TNewDayStarted>(), true);
+    lobby.AddAndProcessEvent(MakeEnd(AStatus), true);
+    TGameHistoryLog& history = *TGameEngine::Events();
+    TBaseEvent* last = history.GetEvent(history.GetCount() - 1);
+    EXPECT_NE(dynamic_cast<TGameEndEvent*>(last), nullptr);
+    EXPECT_TRUE(lobby.GameEnd().has_value());
+    return last;
+  }
+  // Passes, the clock moving, until the player has left the end window.
+  bool EndWindowLeft() {
+    for (int pass = 0; pass < 2000 && !FLeft; ++pass) Advance(50);
+    return FLeft;
+  }
+  // It opened once, with ATextOf's text, stood alone and the world screen took no step.
+  void ExpectOneEndWindow(TGameEndStatus ATextOf) {
+    EXPECT_EQ(FOpened, std::vector<std::string>{TextOf(ATextOf)});
+    EXPECT_FALSE(FCovered) << "something showed over the end window";
+    EXPECT_TRUE(FTimerStood) << "the world screen took steps under the end window";
+    EXPECT_FALSE(FError || fMain->ErrorVisible()) << fErrorMsg->L_Text->Caption();
+  }
+
+  std::int32_t FOwn = -1;
+  std::vector<std::string> FOpened;
+  std::function<void()> FWhileItStands;
+  std::optional<std::uint32_t> FOpenedAt;
+  bool FNewsUnder = false;
+  bool FCovered = false;
+  bool FTimerStood = true;
+  bool FError = false;
+  bool FLeft = false;
+};
+
+TEST_F(WorldEndTest, TheNetworksEndFirstThenTheHistorysShowOneWindowWithTheFirst) {
+  std::unique_ptr<TGameEndEventBase> told = MakeEnd(TGameEndStatus::gesLose);
+  EXPECT_NO_THROW(told->AutoPlay());
+  EXPECT_TRUE(FOpened.empty()) << "shown before the world screen's step";
+  // The history's end comes before that step, and its replay plays it.
+  TBaseEvent* applied = ApplyEnd(TGameEndStatus::gesVictory);
+  // Both ways come again while the window stands, and a replay of the day is asked over it.
+  FWhileItStands = [&] {
+    told->AutoPlay();
+    applied->AutoPlay();
+    TGameEngine::Events()->UpdateGameLog(true, true);
+  };
+  DismissWindows();
+  ASSERT_TRUE(EndWindowLeft());
+  ExpectOneEndWindow(TGameEndStatus::gesLose);
+}
+
+TEST_F(WorldEndTest, TheHistorysEndFirstThenTheNetworksShowOneWindowWithTheFirst) {
+  std::unique_ptr<TGameEndEventBase> told = MakeEnd(TGameEndStatus::gesLose);
+  FWhileItStands = [&] { told->AutoPlay(); };
+  ApplyEnd(TGameEndStatus::gesVictory);
+  DismissWindows();
+  ASSERT_TRUE(EndWindowLeft());
+  ExpectOneEndWindow(TGameEndStatus::gesVictory);
+}
+
+// The player's end of turn waits for the turn engine, which may apply the end meanwhile: no
+// modal window may open inside a wait, so the end waits for the wait.
+TEST_F(WorldEndTest, AnEndToldInsideAWaitShowsOnceTheWaitIsOver) {
+  std::unique_ptr<TGameEndEventBase> told = MakeEnd(TGameEndStatus::gesLose);
+  TEvent over;
+  bool asked = false;
+  AtNextPass([&] {
+    EXPECT_TRUE(fMain->IsAwaiting());
+    EXPECT_NO_THROW(told->AutoPlay());
+    asked = true;
+    AtNextPass([&] { over.SetEvent(); });
+  });
+  fMain->Await(over);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(FOpened.empty()) << "opened inside the wait";
+  ASSERT_TRUE(EndWindowLeft());
+  ExpectOneEndWindow(TGameEndStatus::gesLose);
+}
+
+// The end told while the replay shows the day's news opens once the news is closed, not over it.
+TEST_F(WorldEndTest, AnEndToldWhileTheReplayShowsTheNewsShowsAfterIt) {
+  std::unique_ptr<TGameEndEventBase> told = MakeEnd(TGameEndStatus::gesLose);
+  bool asked = false;
+  EveryPass([&] {
+    if (!fMain->CurrentDialogIs(Window_Event)) return false;
+    if (!asked) {
+      asked = true;
+      EXPECT_NO_THROW(told->AutoPlay());
+    } else {
+      Window_Event->BTN_NextClick(nullptr);
+    }
+    return true;
+  });
+  // The turn's replay shows the first day's news again.
+  RunClock();
+  Form_World->ClearGameHistoryLog();
+  TGameEngine::Events()->UpdateGameLog(false, true);
+  Form_World->NewPlayerRound();
+  ASSERT_TRUE(asked) << "the replay showed no news";
+  ASSERT_TRUE(EndWindowLeft());
+  EXPECT_FALSE(FNewsUnder) << "the end window opened over the news";
+  ExpectOneEndWindow(TGameEndStatus::gesLose);
+}
+
+// A way that reaches the end while the game closes (the end window's Main menu, the program's
+// close) shows nothing.
+TEST_F(WorldEndTest, AnEndToldWhileTheGameClosesShowsNothing) {
+  std::unique_ptr<TGameEndEventBase> told = MakeEnd(TGameEndStatus::gesLose);
+  TGameEngine::SetGameClosing(true);
+  told->AutoPlay();
+  TGameEngine::SetGameClosing(false);
+  for (int tick = 0; tick < 3; ++tick) Advance(200);
+  EXPECT_TRUE(FOpened.empty());
 }
 
 TEST(WorldEndWindowNetwork, ANetworkGamesEndWindowHasNoLoadButton) {
