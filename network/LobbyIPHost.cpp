@@ -1162,7 +1162,7 @@ void TLobbyIPHost::InternalGameEnd() {
     const std::int32_t host = FindIndex(0);
     // Nothing while the host's player has an open turn (not: while his fraction is the current
     // one, which it stays after his end of turn).
-    if (!game || !events || (host >= 0 && host < PlayersCount() && events->IsTurnOpen(PlayerFraction(host)))) return;
+    if (!game || !events || (host >= 0 && host < PlayersCount() && TurnIsOpen(PlayerFraction(host)))) return;
     // The end of the game comes just before the end that every machine shows, which may not
     // be in the history yet: this runs as soon as that one is applied.
     std::int32_t at = events->GetCount() - 1;

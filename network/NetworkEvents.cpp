@@ -61,7 +61,7 @@ void TClientGameEnd::DoProcess() {
   // current one after that end until the next start, which a game over never makes; asked that
   // way, the machine whose player ended the day's last turn never queued its end.
   const TFractionData* own = lobby->GetActivePlayer();
-  if (TGameHistoryLog* history = TGameEngine::Events(); own && history && history->IsTurnOpen(own->FractionIndex())) return;
+  if (own && TurnIsOpen(own->FractionIndex())) return;
   TThread::Queue(lobby, [lobby] { lobby->InternalGameEnd(); });
 }
 

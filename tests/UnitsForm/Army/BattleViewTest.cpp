@@ -229,7 +229,9 @@ TEST_F(BattleViewTest, TheGridsHeadingSaysWhatTheGridHoldsAndStandsOnlyOverGoods
       const auto heading = std::find_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) {
         return AText.Text == Text(c.Heading) && AText.At.Y < grid.Top;
       });
-      if (heading != drawn.end()) EXPECT_LE(heading->At.X, firstGood) << "the goods stand in as far as their heading";
+      if (heading != drawn.end()) {
+        EXPECT_LE(heading->At.X, firstGood) << "the goods stand in as far as their heading";
+      }
     }
     // Neither heading anywhere else: a defender sees no figures of an attack's spending.
     EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) { return AText.Text == Text(booty); }),

@@ -311,7 +311,9 @@ protected:
         FOpenedAt = FPlatform.Ticks;
         FOpened.push_back(Window_End->L_Text->Caption());
         FNewsUnder = FNewsUnder || fMain->DialogOpened(Window_Event);
-        if (FWhileItStands) EXPECT_NO_THROW(std::exchange(FWhileItStands, nullptr)());
+        if (FWhileItStands) {
+          EXPECT_NO_THROW(std::exchange(FWhileItStands, nullptr)());
+        }
       }
       FCovered = FCovered || !fMain->CurrentDialogIs(Window_End);
       FTimerStood = FTimerStood && !Form_World->tEventUpdateTimer->Enabled();
