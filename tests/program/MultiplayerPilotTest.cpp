@@ -320,6 +320,9 @@ std::string ReconnectQuestion() {
 fs::path GoFile(const fs::path& AGo, int ACut) { return AGo.string() + "." + std::to_string(ACut); }
 // The go file's number the host writes once it has digested its game at the end.
 constexpr int kDigestedCut = 0;
+// The go file's number the host writes once it holds its own events in the other player's
+// third turn: he ends that turn only then, so the host applies his end before the next start.
+constexpr int kHeldThirdTurn = -3;
 
 // The digest of the game as this machine holds it: saved as the end of a turn saves, and
 // digested as tessvar-sim digests a network game.
@@ -829,6 +832,7 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
          return now && now->first == 3 && now->second == 1;
        })
       .Do("the host holds its own events", [] { Network()->EventQueue().SetPaused(true); })
+      .Do("the other player may end his turn", [&] { child.WriteFile(GoFile(childGo, kHeldThirdTurn), "held"); })
       .WaitFor("his end of the third turn is applied", [] {
         TNetworkLobby* lobby = Network();
         TLobbyReadLock lock(*lobby);
@@ -1318,7 +1322,9 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
       .Do("tell the host", [&] { Folders.WriteFile(question, "question"); });
   rejoin(2);
   seen.PlayTurn(pilot, "the second day");
-  seen.PlayTurn(pilot, "the third day");
+  seen.StartTurn(pilot, "the third day");
+  pilot.WaitFor("the host holds its events", [go] { return fs::exists(GoFile(go, kHeldThirdTurn)); });
+  seen.EndTurn(pilot, "the third day");
   // Cut once the host has his end of the third turn and before the next start: the game he gets
   // back names his fraction with its turn over. Until the next fraction's turn begins, no start
   // window opens and the end-of-turn arrow takes no click.
