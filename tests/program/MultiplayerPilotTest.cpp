@@ -840,7 +840,8 @@ TEST_F(MultiplayerPilotTest, TwoProgramsPlayANetworkGameChatAndTheJoiningOneCome
       })
       .Do("the link is cut between his end and the next start", cut);
   awaitTheReturn(3);
-  pilot.Do("the host's events go on", [] { Network()->EventQueue().SetPaused(false); });
+  pilot.WaitFor("the other player looked at the game he got back", [&] { return fs::exists(GoFile(childInTurn, 3)); })
+      .Do("the host's events go on", [] { Network()->EventQueue().SetPaused(false); });
   seen.PlayTurn(pilot, "the fourth day");
   pilot.WaitFor("four days are played", SettledAtTheEnd())
       .Do("digest the game", [&] {
@@ -1244,8 +1245,9 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   int rejoined = 0, boxes = 0;
   bool leaveAsked = false;
   bool storyShown = false, zoneActions = false;
-  // After the third cut, in his turn already ended: a start window opened, the arrow took clicks.
-  bool endedTurnStarted = false, endedTurnArrow = false;
+  // After the third cut, in his turn already ended: it took his acts, a start window opened, the
+  // arrow took clicks.
+  bool endedTurnActs = false, endedTurnStarted = false, endedTurnArrow = false;
   TTurnsSeen seen;
   TPilot pilot(std::chrono::seconds(180));
   // The host cuts the link (cut ACut): the question, the answer once the host has seen the player
@@ -1329,7 +1331,13 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   // back names his fraction with its turn over. Until the next fraction's turn begins, no start
   // window opens and the end-of-turn arrow takes no click.
   rejoin(3);
-  pilot.WaitFor("the next fraction's turn after his third", [&] {
+  pilot.Do("look whether the turn over takes his acts", [&] {
+         const auto now = DayAndFraction();
+         endedTurnActs = now && now->first == 3 && now->second == 1 && !Network()->IsReadOnly();
+         // The host holds the next start until then.
+         Folders.WriteFile(GoFile(inTurn, 3), "looked");
+       })
+      .WaitFor("the next fraction's turn after his third", [&] {
     const auto now = DayAndFraction();
     if (!now) return false;
     if (now->first == 3 && now->second == 1) {
@@ -1361,6 +1369,7 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsChatsPlaysAndRejoins) {
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished());
   EXPECT_EQ(rejoined, 3);
+  EXPECT_FALSE(endedTurnActs) << "his turn over takes his acts after the rejoin";
   EXPECT_FALSE(endedTurnStarted) << "his turn over started again after the rejoin";
   EXPECT_FALSE(endedTurnArrow) << "the arrow ends his turn over again";
   EXPECT_TRUE(leaveAsked);
