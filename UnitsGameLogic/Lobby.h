@@ -241,7 +241,7 @@ public:
   // Resumes the task thread and clears its queue.
   void ClearTasks(bool AWait);
   // Task thread: waits until every event queued so far has been applied.
-  void WaitEventsQueueIsEmpty();
+  virtual void WaitEventsQueueIsEmpty();
   TEventQueue& EventQueue() { return *FEventQueue; }
   TTaskQueue& Tasks() { return *FTasks; }
 

@@ -1363,9 +1363,11 @@ bool TLobbyIPHost::KickPlayer(std::int32_t AIndex, bool AIsKicked, bool AIsSelfL
       const std::int32_t fraction = PlayerFraction(AIndex);
       // Behind whatever the network queue holds (what he sent before his goodbye, on the same
       // connection, or before his link broke), then decided on the event thread, in the events'
-      // order; nobody waits for it.
-      if (fraction >= 0)
-        NetworkQueue().AddCall([this, fraction] { EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); }); });
+      // order; nobody waits for it but the steps that wait for the event queue.
+      if (fraction >= 0) {
+        auto onTheWay = std::make_shared<TLeaveOnTheWay>(*this);
+        NetworkQueue().AddCall([this, fraction, onTheWay] { EventQueue().AddCall([this, fraction] { LeaveInTurn(fraction); }); });
+      }
     }
   }
   message.IsKicked = AIsKicked;
@@ -1404,6 +1406,31 @@ void TLobbyIPHost::LeaveInTurn(std::int32_t AFraction) {
     return;
   }
   ApplyEventNow(LobbyIPHostCpp::LeaveOf(AFraction));
+}
+
+TLobbyIPHost::TLeaveOnTheWay::TLeaveOnTheWay(TLobbyIPHost& AHost) : FHost(AHost) {
+  std::lock_guard lock(FHost.FLeavesOnTheWayLock);
+  ++FHost.FLeavesOnTheWay;
+}
+
+TLobbyIPHost::TLeaveOnTheWay::~TLeaveOnTheWay() {
+  {
+    std::lock_guard lock(FHost.FLeavesOnTheWayLock);
+    --FHost.FLeavesOnTheWay;
+  }
+  FHost.FLeavesOnTheWayChanged.notify_all();
+}
+
+void TLobbyIPHost::WaitEventsQueueIsEmpty() {
+  {
+    std::unique_lock lock(FLeavesOnTheWayLock);
+    while (FLeavesOnTheWay > 0 && !FClosing && !Destroing()) {
+      FAwaitingLeaves = true;
+      FLeavesOnTheWayChanged.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    FAwaitingLeaves = false;
+  }
+  TNetworkLobby::WaitEventsQueueIsEmpty();
 }
 
 void TLobbyIPHost::QueueHeldLeaves() {

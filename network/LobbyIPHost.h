@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -238,6 +239,12 @@ public:
   void GenerateGameEnd() override;
   // Main thread: shows the end of the game unless the host player's turn is open.
   void InternalGameEnd() override;
+  // Task thread: also waits for every leave decided so far to be handed to the event queue
+  // (each goes behind the network queue first), so a leave decided before the night is applied
+  // before it. Gives up once the lobby closes, which clears that queue.
+  void WaitEventsQueueIsEmpty() override;
+  // A task waits there for a leave still behind the network queue.
+  bool AwaitsLeavesOnTheWay() const { return FAwaitingLeaves.load(); }
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
   void HostNewDayProcess() override;
   bool NeedShowStepBegin() const override;
@@ -355,5 +362,22 @@ private:
   std::vector<std::weak_ptr<TClientData>> FPending;
   std::mutex FHeldLeavesLock;  // a leaf
   std::vector<std::int32_t> FHeldLeaves;  // fractions whose leave waits for a person's end of turn
+  // One leave behind the network queue, counted in FLeavesOnTheWay while it lives: its call
+  // holds it, and it goes when the call has run or is cleared with the queue.
+  class TLeaveOnTheWay {
+  public:
+    explicit TLeaveOnTheWay(TLobbyIPHost& AHost);
+    ~TLeaveOnTheWay();
+    TLeaveOnTheWay(const TLeaveOnTheWay&) = delete;
+    TLeaveOnTheWay& operator=(const TLeaveOnTheWay&) = delete;
+
+  private:
+    TLobbyIPHost& FHost;
+  };
+  // Leaves decided and still behind the network queue, not yet handed to the event queue.
+  std::mutex FLeavesOnTheWayLock;  // a leaf
+  std::condition_variable FLeavesOnTheWayChanged;
+  std::int32_t FLeavesOnTheWay = 0;
+  std::atomic<bool> FAwaitingLeaves{false};
   std::vector<std::int32_t> FBeatenInSave;  // the opened save's fractions that own no zone; lobby's lock
 };

@@ -661,6 +661,8 @@ TEST_F(HostTurnsTest, ASaveWhileARemovalWaitsForTheTurnsEndLeavesTheRemovedSlotO
 enum class TRemovalTime : std::uint8_t {
   rtInHisTurn,     // while his turn is open: the leave waits for its end
   rtAfterHisTurn,  // his end of turn applied, the end of the round not yet: nothing to wait for
+  rtLateThrough,   // the same, and the leave, behind the network queue, comes through only after
+                   // the end of the round has been applied
 };
 
 // The Ashen are the host's player's; the Wardens' and the Drifters' players are on other
@@ -696,8 +698,16 @@ TEST_P(HostRemovalTimeTest, ARemovalWaitsOnlyWhileAPersonsTurnIsOpen) {
       return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
                                                       Game().GetFractionData(kDrifters)); }) == 1;
     })) << "the end of turn was applied";
+    const bool late = GetParam() == TRemovalTime::rtLateThrough;
+    if (late) Host().NetworkQueue().SetPaused(true);
     Host().DoKickPlayer(1, false);
     Host().EventQueue().SetPaused(false);
+    if (late) {
+      // The night's steps wait for the leave on its way; without that wait they go on to the
+      // next day before it comes through.
+      ASSERT_TRUE(NetPumpUntil([this] { return Host().AwaitsLeavesOnTheWay() || Day() == 2; }));
+      Host().NetworkQueue().SetPaused(false);
+    }
   }
   ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kAshen; }))
       << "no second day began; raised: " << testing::PrintToString(FRaised);
@@ -713,10 +723,12 @@ TEST_P(HostRemovalTimeTest, ARemovalWaitsOnlyWhileAPersonsTurnIsOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTimes, HostRemovalTimeTest,
-                         testing::Values(TRemovalTime::rtInHisTurn, TRemovalTime::rtAfterHisTurn),
+                         testing::Values(TRemovalTime::rtInHisTurn, TRemovalTime::rtAfterHisTurn,
+                                         TRemovalTime::rtLateThrough),
                          [](const testing::TestParamInfo<TRemovalTime>& AInfo) {
-                           return AInfo.param == TRemovalTime::rtInHisTurn ? std::string("InHisTurn")
-                                                                           : std::string("AfterHisTurn");
+                           return AInfo.param == TRemovalTime::rtInHisTurn      ? std::string("InHisTurn")
+                                  : AInfo.param == TRemovalTime::rtAfterHisTurn ? std::string("AfterHisTurn")
+                                                                                : std::string("LateThrough");
                          });
 
 // What reaches the host from the Wardens' player after his end of turn.
