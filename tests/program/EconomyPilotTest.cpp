@@ -109,8 +109,18 @@ protected:
       return false;
     });
   }
-  // The steps that turn the wheel over the game log, a notch a pass toward the row ARow, until
-  // the frame shows that row whole, as a player scrolls back to an older row.
+  // The steps that click the game log's row ARow until AShown holds: the day's news can open
+  // after the turn looked clear (on a loaded machine, a computer's offer) and take the click; it
+  // is closed and the row, scrolled into view again, clicked once more.
+  static void ShowFromLog(TPilot& APilot, const std::string& AWhat, TPilot::TGridRow ARow, TPilot::TCondition AShown) {
+    OpenLog(APilot);
+    APilot.WaitFor(AWhat + "'s row is drawn", PastTheNews(GameLogShowsRow(ARow)))
+        .ClickAt("Form_World.clGameLog", "click " + AWhat + "'s row", TPilot::GridCell(0, ARow))
+        .WaitFor(AWhat + " is shown, or news over it", [AShown] { return AShown() || NewsShows(); })
+        .Then("the news closed first", [=](TPilot& ANext) {
+          if (!AShown()) ShowFromLog(ANext, AWhat, ARow, AShown);
+        });
+  }
   // The log's row of the history's event that AIs picks; -1 while there is none.
   static std::int32_t LogRowOf(const TCGStringGrid& ALog, const std::function<bool(const TBaseEvent&)>& AIs) {
     TGameHistoryLog* history = TGameEngine::Events();
@@ -403,11 +413,11 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
   // again.
   EndTurn(pilot, 2);
   pilot.WaitFor("the drifters answered", [] { return ReplyRow(*Form_World->clGameLog) >= 0; });
-  OpenLog(pilot);
-  pilot.WaitFor("the answer's row is drawn", GameLogShowsRow(ReplyRow));
-  pilot.ClickAt("Form_World.clGameLog", "click the answer's row", TPilot::GridCell(0, ReplyRow))
-      .WaitFor("the answer is shown", TPilot::DialogIsCurrent("Form_Diplomacy"))
-      .Screenshot(Shot("diplomacy-answer.png"))
+  // The answer shows in the diplomacy window as an offer does, but with no Accept or Reject.
+  ShowFromLog(pilot, "the answer", ReplyRow, [] {
+    return TPilot::DialogIsCurrent("Form_Diplomacy")() && !TPilot::ControlVisible("Form_Diplomacy.BTN_Reject")();
+  });
+  pilot.Screenshot(Shot("diplomacy-answer.png"))
       .Click("Form_Diplomacy.BTN_Back");
 
   // The main base left to the mutants on day 3 falls in their raid; on day 4 the log has the
@@ -426,11 +436,9 @@ TEST_F(EconomyPilotTest, ThePlayerBuildsTradesRearmsAndNegotiatesThroughTheScree
     return PlayerHas([](auto&) { return Game().GetZoneData(kFirstZone)->Owner()->Identificator() == "Mutants"; });
   });
   OpenLog(pilot);
-  pilot.WaitFor("the raid's row is drawn", GameLogShowsRow(RaidRow));
-  pilot.Screenshot(Shot("game-log.png"))
-      .ClickAt("Form_World.clGameLog", "click the raid's row", TPilot::GridCell(0, RaidRow))
-      .WaitFor("the raid is shown", TPilot::DialogIsCurrent("Form_AtackResult"))
-      .Screenshot(Shot("raid.png"))
+  pilot.WaitFor("the raid's row is drawn", PastTheNews(GameLogShowsRow(RaidRow))).Screenshot(Shot("game-log.png"));
+  ShowFromLog(pilot, "the raid", RaidRow, TPilot::DialogIsCurrent("Form_AtackResult"));
+  pilot.Screenshot(Shot("raid.png"))
       .Click("Form_AtackResult.BTN_Next")
       .WaitFor("the battle's end", TPilot::DialogIsCurrent("Form_AtackEnd"))
       // The zone fell: its owner reads his defeat, though the raiders won.

@@ -56,6 +56,15 @@ inline bool PlayersTurn() {
          Form_World->MBTN_Step->Enabled() && !lobby->IsReadOnly();
 }
 
+// What the day's news shows over the game: events, messages, the error box, what the computers
+// offer.
+inline bool NewsShows() {
+  if (fMain->ErrorVisible()) return true;
+  for (const char* window : {"Window_Event", "Window_Dialog", "Window_Msg", "Form_Diplomacy"})
+    if (TPilot::DialogIsCurrent(window)()) return true;
+  return false;
+}
+
 // Closes what the day's news shows over the game (events, messages, the error box, what the
 // computers offer, refused); true when it closed something.
 inline bool DismissNews() {
@@ -65,6 +74,13 @@ inline bool DismissNews() {
   if (TPilot::DialogIsCurrent("Form_Diplomacy")())
     return TPilot::PushClick("Form_Diplomacy.BTN_Reject") || TPilot::PushClick("Form_Diplomacy.BTN_Back");
   return false;
+}
+
+// ACondition, once the news that shows meanwhile is closed: the replay shows the day's news one
+// window at a time, and one may open after the player's turn looked clear (on a loaded machine,
+// a computer's offer over the log).
+inline TPilot::TCondition PastTheNews(TPilot::TCondition ACondition) {
+  return [ACondition = std::move(ACondition)] { return !DismissNews() && ACondition(); };
 }
 
 // The player may end the turn, once the news on the way is closed.

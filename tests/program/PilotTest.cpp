@@ -132,7 +132,8 @@ void ChooseWindowModeInTheGame(TPilot& APilot, const std::string& ARadio, std::i
 }
 
 // Steps that a step adds once it runs come right after it, in their order, before the steps
-// written after it; no program is needed to run the script.
+// written after it, and an added step can add steps in turn (a click tried again until it takes);
+// no program is needed to run the script.
 TEST(PilotScriptTest, StepsAStepAddsRunNextInTheirOrder) {
   std::vector<std::string> ran;
   const auto note = [&ran](const char* AName) { return [&ran, AName] { ran.push_back(AName); }; };
@@ -141,16 +142,20 @@ TEST(PilotScriptTest, StepsAStepAddsRunNextInTheirOrder) {
       .Then("add two",
             [&](TPilot& AAdded) {
               ran.push_back("add two");
-              AAdded.Do("added 1", note("added 1")).WaitFor("added 2", [&] {
-                ran.push_back("added 2");
-                return true;
-              });
+              AAdded.Do("added 1", note("added 1"))
+                  .WaitFor("added 2",
+                           [&] {
+                             ran.push_back("added 2");
+                             return true;
+                           })
+                  .Then("add one more", [&](TPilot& AMore) { AMore.Do("added 3", note("added 3")); });
             })
       .Do("last", note("last"));
   for (int pass = 0; pass < 10 && !pilot.Finished(); ++pass) pilot.Pass();
   EXPECT_TRUE(pilot.Finished());
-  EXPECT_EQ(ran, (std::vector<std::string>{"first", "add two", "added 1", "added 2", "last"}));
-  EXPECT_EQ(pilot.Done(), (std::vector<std::string>{"first", "add two", "added 1", "wait: added 2", "last"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "add two", "added 1", "added 2", "added 3", "last"}));
+  EXPECT_EQ(pilot.Done(),
+            (std::vector<std::string>{"first", "add two", "added 1", "wait: added 2", "add one more", "added 3", "last"}));
 }
 
 // A wait that runs out names the step it stood at and the steps done before it; a second

@@ -124,13 +124,6 @@ TEST_F(TurnsPilotTest, ASinglePlayerGameOfFerrocoveIsPlayedToItsEndAndLeftThroug
 std::int32_t NewestRow(const TCGStringGrid& ALog) { return ALog.RowCount() - 1; }
 std::int32_t FirstRow(const TCGStringGrid& ALog) { return ALog.RowCount() > 0 ? 0 : -1; }
 
-// ACondition, once the news that shows meanwhile is closed: the replay shows the day's news one
-// window at a time, and one may open after the player's turn looked clear (on a loaded machine,
-// a computer's offer over the log).
-TPilot::TCondition PastTheNews(TPilot::TCondition ACondition) {
-  return [ACondition = std::move(ACondition)] { return !DismissNews() && ACondition(); };
-}
-
 // From the click on the end-of-turn button to the player's next turn, the computers playing
 // between, with the animations off. Then the game log, opened by its button, shows its newest
 // row, today's, whole, and the wheel scrolls it back to its first row and forward again.

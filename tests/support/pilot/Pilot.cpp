@@ -168,12 +168,7 @@ TPilot& TPilot::Do(std::string AName, std::function<void()> AAction) {
 }
 
 TPilot& TPilot::Then(std::string AName, std::function<void(TPilot&)> ASteps) {
-  Add(std::move(AName), [this, ASteps = std::move(ASteps)] {
-    TPilot added(FLimit);
-    ASteps(added);
-    FAdded = std::move(added.FSteps);
-    return true;
-  });
+  FSteps.push_back({std::move(AName), {}, std::move(ASteps)});
   return *this;
 }
 
@@ -650,9 +645,17 @@ void TPilot::Pass() {
     FStepStarting = false;
   }
   TStep& step = FSteps.front();
+  std::deque<TStep> added;
   bool done = false;
   try {
-    done = step.Run();
+    if (step.Steps) {
+      TPilot then(FLimit);
+      step.Steps(then);
+      added = std::move(then.FSteps);
+      done = true;
+    } else {
+      done = step.Run();
+    }
   } catch (const std::exception& e) {
     Fail(step.Name + ": " + e.what());
     return;
@@ -660,8 +663,7 @@ void TPilot::Pass() {
   if (done) {
     FDone.push_back(step.Name);
     FSteps.pop_front();
-    FSteps.insert(FSteps.begin(), std::make_move_iterator(FAdded.begin()), std::make_move_iterator(FAdded.end()));
-    FAdded.clear();
+    FSteps.insert(FSteps.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     FStepStarting = true;
     LastNote.clear();
     // The next step runs at the next pass, not once a timer or an event wakes the loop.

@@ -144,14 +144,15 @@ private:
     std::string Name;
     // Answers true when the step is done; called once per pass until then.
     std::function<bool()> Run;
+    // A step of Then: adds its steps to the pilot it is handed, once. Handed to whichever pilot
+    // runs it, since a step of Then can itself add a Then.
+    std::function<void(TPilot&)> Steps;
   };
   void Add(std::string AName, std::function<bool()> ARun);
   void Fail(const std::string& AWhy);
 
   std::chrono::seconds FLimit;
   std::deque<TStep> FSteps;
-  // What a step of Then added, put in front of the steps once that step is done.
-  std::deque<TStep> FAdded;
   std::vector<std::string> FDone;
   std::vector<std::string> FFailures;
   std::chrono::steady_clock::time_point FStepStarted{};
