@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -282,10 +285,22 @@ TEST_F(PlayersStatusTest, AVoteCastShowsTheRightButtonToChangeIt) {
 
 class ChatTest : public GameWindowsTest {
 protected:
+  ~ChatTest() override { TForm_Chat::ListeningSeam = nullptr; }
   static TForm_Chat& Chat() { return *Form_Chat; }
   void Open() {
     Chat().Inicialization();
     fMain->ShowDialog(&Chat(), false, nullptr);
+  }
+  // Player AFrom's line to all, filed as the network files one: on a thread of its own, so the
+  // screens hear of it through calls queued to the main thread.
+  void FileOnAnotherThread(std::int32_t AFrom, const std::string& AText) {
+    std::thread([&] { FLobby->AddChatMessage(AFrom, ChatAllPlayers, AText); }).join();
+  }
+  // The texts of the chat's rows, top to bottom.
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (std::int32_t i = 0; i < Chat().clChat->RowCount(); ++i) rows.push_back(Chat().clChat->GetCells(1, i));
+    return rows;
   }
 };
 
@@ -353,13 +368,15 @@ TEST_F(ChatTest, AJudgeHasTheChannelOfAllOnly) {
 }
 
 TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
-  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
+  FLobby->Seat({"Ann\r", "Me", "Cid"}, {0, 1, 2}, 1);
   FLobby->SetMessageTimer(5000);
   Open();
-  // A line for another channel is not drawn; one for the channel shown is.
-  FLobby->OnChatMessage().Notify(2, TPlayerMessage{"Cid", "private", 0});
+  // A line for another channel than the one shown is not drawn; back on its channel it is.
+  Chat().Img_LogoClick(Chat().Img_Logo[0]);
+  FileOnAnotherThread(0, "to all");
+  Pump();
   EXPECT_EQ(Chat().clChat->RowCount(), 0);
-  FLobby->OnChatMessage().Notify(-1, TPlayerMessage{"Ann\r", "to all", 0});
+  Chat().Img_LogoClick(Chat().Img_Logo_All);
   ASSERT_EQ(Chat().clChat->RowCount(), 1);
   EXPECT_EQ(Chat().clChat->GetCells(0, 0), "Ann\xEF\xBF\xBD");
 
@@ -387,8 +404,74 @@ TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
   // The lobby's log keeps what was sent: it shows again when the channel is chosen again.
   Chat().Img_LogoClick(Chat().Img_Logo[0]);
   Chat().Img_LogoClick(Chat().Img_Logo_All);
-  EXPECT_EQ(Chat().clChat->RowCount(), 1);
-  EXPECT_EQ(Chat().clChat->GetCells(1, 0), "hello all");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"to all", "hello all"}));
+  EXPECT_EQ(Chat().clChat->GetRowData(1), 1);
+}
+
+// The chat reads the log as it is initialised and hears of lines once it is shown; a line that
+// arrives at any point of that shows once. Each row opens the chat again, over the lines of the
+// rows before it.
+TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
+  enum class TWhen : std::uint8_t { BeforeTheRead, BetweenTheReadAndListening, BetweenListeningAndTheNextRead, AfterOpening, AfterARereadBeforeItsCall };
+  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
+  const struct {
+    TWhen When;
+    const char* Text;
+  } rows[] = {
+      {TWhen::BeforeTheRead, "filed before the log is read"},
+      {TWhen::BetweenTheReadAndListening, "filed between the read and listening"},
+      {TWhen::BetweenListeningAndTheNextRead, "filed as the chat has begun to listen"},
+      {TWhen::AfterOpening, "filed once the chat is open"},
+      // Its call is still queued when choosing the channel again reads the log.
+      {TWhen::AfterARereadBeforeItsCall, "filed before the channel is read again"},
+  };
+  std::vector<std::string> filed;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Text);
+    const auto file = [&] { FileOnAnotherThread(2, row.Text); };
+    if (row.When == TWhen::BeforeTheRead) file();
+    Chat().Inicialization();
+    if (row.When == TWhen::BetweenTheReadAndListening) file();
+    TForm_Chat::ListeningSeam = row.When == TWhen::BetweenListeningAndTheNextRead ? std::function<void()>(file) : nullptr;
+    fMain->ShowDialog(&Chat(), false, nullptr);
+    TForm_Chat::ListeningSeam = nullptr;
+    if (row.When == TWhen::AfterOpening || row.When == TWhen::AfterARereadBeforeItsCall) file();
+    if (row.When == TWhen::AfterARereadBeforeItsCall) {
+      Chat().Img_LogoClick(Chat().Img_Logo[0]);
+      Chat().Img_LogoClick(Chat().Img_Logo_All);
+    }
+    Pump();  // the lobby's queued calls run
+    filed.push_back(row.Text);
+    EXPECT_EQ(Rows(), filed);
+    Chat().Close();
+  }
+}
+
+// Two players' lines filed on two threads while the chat opens: once both threads are done,
+// the open chat shows the log, each line once and in its order, whatever order the calls came in.
+TEST_F(ChatTest, LinesFiledOnTwoThreadsWhileTheChatOpensShowOnceInTheLogsOrder) {
+  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
+  constexpr int kLines = 200;  // each; both together stay within what a log keeps
+  std::latch begun(2);
+  std::atomic<bool> stop{false};
+  const auto write = [&](std::int32_t AFrom) {
+    for (int i = 0; i < kLines && !stop.load(); ++i) {
+      FLobby->AddChatMessage(AFrom, ChatAllPlayers, std::to_string(AFrom) + "." + std::to_string(i));
+      if (i == 9) begun.count_down();
+    }
+  };
+  std::thread ann(write, 0);
+  std::thread cid(write, 2);
+  begun.wait();
+  Open();
+  stop = true;
+  ann.join();
+  cid.join();
+  Pump();
+  std::vector<std::string> log;
+  for (const TPlayerMessage& line : FLobby->GetMessageLogFor(ChatAllPlayers)) log.push_back(line.Text);
+  ASSERT_GE(log.size(), 20u);
+  EXPECT_EQ(Rows(), log);
 }
 
 }  // namespace
