@@ -581,6 +581,7 @@ void TNetworkLobby::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const s
     log.push_back(message);
     if (log.size() > MaxChatLogLines) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - MaxChatLogLines));
   }
+  ChatLineFiled(message);
   if (filing->Notified) FOnChatMessage.Notify(filing->Channel, message);
 }
 

@@ -383,6 +383,9 @@ protected:
   // Stops the network event thread; a subclass calls it first in its destructor, with
   // StopWorkers, so no thread runs its overrides while it goes.
   void StopNetworkWorker();
+  // On the filing thread: AMessage is in its channel's log and the screens are told next; a
+  // seam for tests.
+  virtual void ChatLineFiled(const TPlayerMessage& AMessage) {}
   void SetID(std::int64_t AValue) { FID = AValue; }
 
   std::atomic<std::int64_t> FID{0};

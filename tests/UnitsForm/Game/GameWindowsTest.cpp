@@ -7,6 +7,7 @@
 #include <functional>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,15 @@ public:
     }
     ResizeChat();
     SetActivePlayer(ALocal);
+  }
+
+  // Called on the filing thread as a chat line is filed, before the screens are told; set while
+  // no thread files.
+  std::function<void(const TPlayerMessage&)> LineFiled;
+
+protected:
+  void ChatLineFiled(const TPlayerMessage& AMessage) override {
+    if (LineFiled) LineFiled(AMessage);
   }
 };
 
@@ -296,6 +306,40 @@ protected:
   void FileOnAnotherThread(std::int32_t AFrom, const std::string& AText) {
     std::thread([&] { FLobby->AddChatMessage(AFrom, ChatAllPlayers, AText); }).join();
   }
+  // Player AFrom's line AText to all, filed on a thread of its own that then waits, the screens
+  // not told yet, until Tell lets it go on.
+  class THeldLine {
+  public:
+    THeldLine(TSeatedLobby& ALobby, std::int32_t AFrom, std::string AText) : FLobby(ALobby), FText(std::move(AText)) {
+      FLobby.LineFiled = [this](const TPlayerMessage& AMessage) {
+        if (AMessage.Text != FText) return;
+        FFiled.count_down();
+        FTold.wait();
+      };
+      FThread = std::thread([this, AFrom] { FLobby.AddChatMessage(AFrom, ChatAllPlayers, FText); });
+      FFiled.wait();
+    }
+    THeldLine(const THeldLine&) = delete;
+    THeldLine& operator=(const THeldLine&) = delete;
+    ~THeldLine() {
+      Tell();
+      FLobby.LineFiled = nullptr;
+    }
+    // The thread tells the screens and ends.
+    void Tell() {
+      if (!FThread.joinable()) return;
+      FTold.count_down();
+      FThread.join();
+    }
+
+  private:
+    TSeatedLobby& FLobby;
+    const std::string FText;
+    std::latch FFiled{1};
+    std::latch FTold{1};
+    std::thread FThread;
+  };
+
   // The texts of the chat's rows, top to bottom.
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
@@ -408,70 +452,62 @@ TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
   EXPECT_EQ(Chat().clChat->GetRowData(1), 1);
 }
 
-// The chat reads the log as it is initialised and hears of lines once it is shown; a line that
-// arrives at any point of that shows once. Each row opens the chat again, over the lines of the
-// rows before it.
+// The chat reads the log as it is initialised and hears of lines once it is shown; a line filed
+// at any point of that, and told to the screens with its filing or later, shows once in the log's
+// order. Each row opens the chat again, over the lines of the rows before it.
 TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
-  enum class TWhen : std::uint8_t { BeforeTheRead, BetweenTheReadAndListening, BetweenListeningAndTheNextRead, AfterOpening, AfterARereadBeforeItsCall };
+  enum class TFiled : std::uint8_t { BeforeTheRead, BetweenTheReadAndListening, BetweenListeningAndTheNextRead, OnceOpen, OnceOpenThenReadAgain };
+  enum class TTold : std::uint8_t { WithIt, AfterOpening, AfterALineFiledBehindIt };
   FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
   const struct {
-    TWhen When;
+    TFiled Filed;
+    TTold Told;
     const char* Text;
   } rows[] = {
-      {TWhen::BeforeTheRead, "filed before the log is read"},
-      {TWhen::BetweenTheReadAndListening, "filed between the read and listening"},
-      {TWhen::BetweenListeningAndTheNextRead, "filed as the chat has begun to listen"},
-      {TWhen::AfterOpening, "filed once the chat is open"},
+      {TFiled::BeforeTheRead, TTold::WithIt, "filed before the log is read"},
+      {TFiled::BetweenTheReadAndListening, TTold::WithIt, "filed between the read and listening"},
+      {TFiled::BetweenListeningAndTheNextRead, TTold::WithIt, "filed as the chat has begun to listen"},
+      {TFiled::OnceOpen, TTold::WithIt, "filed once the chat is open"},
       // Its call is still queued when choosing the channel again reads the log.
-      {TWhen::AfterARereadBeforeItsCall, "filed before the channel is read again"},
+      {TFiled::OnceOpenThenReadAgain, TTold::WithIt, "filed before the channel is read again"},
+      {TFiled::BeforeTheRead, TTold::AfterOpening, "filed before the read, told once open"},
+      {TFiled::BetweenTheReadAndListening, TTold::AfterOpening, "filed before listening, told once open"},
+      // Told after a line filed behind it was told.
+      {TFiled::OnceOpen, TTold::AfterALineFiledBehindIt, "overtaken by a later line"},
   };
+  constexpr const char* kLater = "the later line";
   std::vector<std::string> filed;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Text);
-    const auto file = [&] { FileOnAnotherThread(2, row.Text); };
-    if (row.When == TWhen::BeforeTheRead) file();
+    std::optional<THeldLine> held;
+    const auto file = [&] {
+      if (row.Told == TTold::WithIt)
+        FileOnAnotherThread(2, row.Text);
+      else
+        held.emplace(*FLobby, 2, row.Text);
+    };
+    if (row.Filed == TFiled::BeforeTheRead) file();
     Chat().Inicialization();
-    if (row.When == TWhen::BetweenTheReadAndListening) file();
-    TForm_Chat::ListeningSeam = row.When == TWhen::BetweenListeningAndTheNextRead ? std::function<void()>(file) : nullptr;
+    if (row.Filed == TFiled::BetweenTheReadAndListening) file();
+    TForm_Chat::ListeningSeam = row.Filed == TFiled::BetweenListeningAndTheNextRead ? std::function<void()>(file) : nullptr;
     fMain->ShowDialog(&Chat(), false, nullptr);
     TForm_Chat::ListeningSeam = nullptr;
-    if (row.When == TWhen::AfterOpening || row.When == TWhen::AfterARereadBeforeItsCall) file();
-    if (row.When == TWhen::AfterARereadBeforeItsCall) {
+    if (row.Filed == TFiled::OnceOpen || row.Filed == TFiled::OnceOpenThenReadAgain) file();
+    if (row.Filed == TFiled::OnceOpenThenReadAgain) {
       Chat().Img_LogoClick(Chat().Img_Logo[0]);
       Chat().Img_LogoClick(Chat().Img_Logo_All);
     }
-    Pump();  // the lobby's queued calls run
     filed.push_back(row.Text);
+    if (row.Told == TTold::AfterALineFiledBehindIt) {
+      FileOnAnotherThread(0, kLater);
+      Pump();
+      filed.push_back(kLater);
+    }
+    if (held) held->Tell();
+    Pump();  // the lobby's queued calls run
     EXPECT_EQ(Rows(), filed);
     Chat().Close();
   }
-}
-
-// Two players' lines filed on two threads while the chat opens: once both threads are done,
-// the open chat shows the log, each line once and in its order, whatever order the calls came in.
-TEST_F(ChatTest, LinesFiledOnTwoThreadsWhileTheChatOpensShowOnceInTheLogsOrder) {
-  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
-  constexpr int kLines = 200;  // each; both together stay within what a log keeps
-  std::latch begun(2);
-  std::atomic<bool> stop{false};
-  const auto write = [&](std::int32_t AFrom) {
-    for (int i = 0; i < kLines && !stop.load(); ++i) {
-      FLobby->AddChatMessage(AFrom, ChatAllPlayers, std::to_string(AFrom) + "." + std::to_string(i));
-      if (i == 9) begun.count_down();
-    }
-  };
-  std::thread ann(write, 0);
-  std::thread cid(write, 2);
-  begun.wait();
-  Open();
-  stop = true;
-  ann.join();
-  cid.join();
-  Pump();
-  std::vector<std::string> log;
-  for (const TPlayerMessage& line : FLobby->GetMessageLogFor(ChatAllPlayers)) log.push_back(line.Text);
-  ASSERT_GE(log.size(), 20u);
-  EXPECT_EQ(Rows(), log);
 }
 
 }  // namespace
