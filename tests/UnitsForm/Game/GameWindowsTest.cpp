@@ -445,10 +445,15 @@ TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
   EXPECT_EQ(Chat().E_Message->Text(), "again");
   EXPECT_TRUE(fMain->ErrorVisible());
   fMain->ErrorClose();
+  // The next line heard of comes under one's own, which stays once.
+  FileOnAnotherThread(2, "answer");
+  Pump();
+  const std::vector<std::string> shown{"to all", "hello all", "answer"};
+  EXPECT_EQ(Rows(), shown);
   // The lobby's log keeps what was sent: it shows again when the channel is chosen again.
   Chat().Img_LogoClick(Chat().Img_Logo[0]);
   Chat().Img_LogoClick(Chat().Img_Logo_All);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"to all", "hello all"}));
+  EXPECT_EQ(Rows(), shown);
   EXPECT_EQ(Chat().clChat->GetRowData(1), 1);
 }
 
