@@ -461,7 +461,13 @@ TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
 // at any point of that, and told to the screens with its filing or later, shows once in the log's
 // order. Each row opens the chat again, over the lines of the rows before it.
 TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
-  enum class TFiled : std::uint8_t { BeforeTheRead, BetweenTheReadAndListening, BetweenListeningAndTheNextRead, OnceOpen, OnceOpenThenReadAgain };
+  enum class TFiled : std::uint8_t {
+    BeforeTheRead,
+    BetweenTheReadAndListening,
+    BetweenListeningAndTheNextRead,
+    OnceOpen,
+    OnceOpenThenReadAgain
+  };
   enum class TTold : std::uint8_t { WithIt, AfterOpening, AfterALineFiledBehindIt };
   FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
   const struct {
@@ -494,7 +500,7 @@ TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
     if (row.Filed == TFiled::BeforeTheRead) file();
     Chat().Inicialization();
     if (row.Filed == TFiled::BetweenTheReadAndListening) file();
-    TForm_Chat::ListeningSeam = row.Filed == TFiled::BetweenListeningAndTheNextRead ? std::function<void()>(file) : nullptr;
+    if (row.Filed == TFiled::BetweenListeningAndTheNextRead) TForm_Chat::ListeningSeam = file;
     fMain->ShowDialog(&Chat(), false, nullptr);
     TForm_Chat::ListeningSeam = nullptr;
     if (row.Filed == TFiled::OnceOpen || row.Filed == TFiled::OnceOpenThenReadAgain) file();
