@@ -577,9 +577,11 @@ void TNetworkLobby::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const s
     const std::int64_t entry = std::int64_t{filing->Channel} + GlobalChatCount;
     if (entry < 0 || entry >= static_cast<std::int64_t>(FChat.size())) return;
     std::vector<TPlayerMessage>& log = FChat[static_cast<std::size_t>(entry)];
+    message.Number = ++FChatFiled;
     log.push_back(message);
     if (log.size() > MaxChatLogLines) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - MaxChatLogLines));
   }
+  ChatLineFiled(message);
   if (filing->Notified) FOnChatMessage.Notify(filing->Channel, message);
 }
 

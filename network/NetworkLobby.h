@@ -155,6 +155,9 @@ struct TPlayerMessage {
   std::string Player;  // the sender's label as shown
   std::string Text;
   std::int32_t Flags = 0;  // 1 for the local player's own message
+  // Its place among all lines this lobby filed, from 1: a later line has a higher number, so
+  // a screen that both reads a log and hears of lines can show each line once.
+  std::int64_t Number = 0;
 };
 
 // Where a chat message is filed on a machine: its channel (-2 allies, -1 all, or the player
@@ -380,6 +383,9 @@ protected:
   // Stops the network event thread; a subclass calls it first in its destructor, with
   // StopWorkers, so no thread runs its overrides while it goes.
   void StopNetworkWorker();
+  // On the filing thread: AMessage is in its channel's log and the screens are told next; a
+  // seam for tests.
+  virtual void ChatLineFiled(const TPlayerMessage& AMessage) {}
   void SetID(std::int64_t AValue) { FID = AValue; }
 
   std::atomic<std::int64_t> FID{0};
@@ -395,6 +401,7 @@ private:
   TChatList FOnChatMessage;
   mutable std::mutex FChatLock;  // the logs; a leaf
   std::vector<std::vector<TPlayerMessage>> FChat;
+  std::int64_t FChatFiled = 0;  // the lines filed so far, under FChatLock
   std::optional<std::int64_t> FLastMessageTime;  // ms; main thread only
 };
 

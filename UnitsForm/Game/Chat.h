@@ -4,9 +4,14 @@
 // mute button beside each player's. The logs, the rules of who hears what, the sending and the
 // mutes are the lobby's; this screen shows one channel, appends lines as they come and sends
 // what the player types. Main thread only; the lobby's list calls it there.
+//
+// Lines are filed on the network's threads while the screen opens: it listens first and then
+// takes from the log what it has not shown (by the lines' numbers), so a line heard of and read
+// both shows once.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "UnitsWindow/ScreenFrame.h"
 
@@ -28,6 +33,9 @@ public:
   void Inicialization();
   // The lobby's list: a line for channel AChannel.
   void OnChatMessage(std::int32_t AChannel, TPlayerMessage AMessage);
+  // A seam for tests: when set, called as the opening screen has begun to listen and before it
+  // reads the log again. The game never sets it.
+  static inline std::function<void()> ListeningSeam;
   void Img_LogoClick(TObject* Sender);
   void cgbMuteClick(TObject* Sender);
   void BTN_SendClick(TObject* Sender);
@@ -67,6 +75,8 @@ private:
   std::size_t ResetChatButtons();
   // The log of the current channel.
   void LoadNewChat();
+  // Appends the current channel's lines numbered above FShownUpTo, in the log's order.
+  void ShowNewLines();
   void AddRow(const std::string& APlayer, const std::string& AText, std::int32_t AFlags);
   // The mute button AButton of player APlayer: its pictures and hint by the lobby's flag.
   void UpdateMuteForPlayer(TCGButton& AButton, std::int32_t APlayer);
@@ -76,6 +86,7 @@ private:
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 
   std::int32_t FCurrentChat = -1;
+  std::int64_t FShownUpTo = 0;          // the number of the last line of the channel shown
   TCGButton* FSelected = nullptr;       // the channel button drawn selected
   TNetworkLobby* FLobby = nullptr;      // the lobby the screen is subscribed to
 };
