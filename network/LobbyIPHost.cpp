@@ -44,20 +44,22 @@ std::int32_t SlotOfFraction(TLobbyBase& ALobby, std::int32_t AFraction) {
   return -1;
 }
 
-// Under the read lock: a person on another machine plays the turn that is open. His actions
-// are numbered on his machine from the count he has, and may be on their way: an event the host
-// made by itself now would take one of their identifiers. Not so for the host's own player, the
-// computer (a fraction of no slot, or a turn whose start gave it the computer), a turn already
-// ended (its fraction stays the current one until the next start, which the host makes), nor a
-// player who is out: what he sent and the host has not applied waits in the network queue, in
-// order before his leave or dropped at the gate after it.
-bool ClientPersonHasTheTurn(TNetworkLobby& ALobby) {
+// Under the read lock: a person on another machine plays the turn that is open, and neither his
+// end of turn nor his leave has been applied, so a leave of fraction ALeaver must wait. His
+// actions are numbered on his machine from the count he has, and may be on their way: an event
+// the host made by itself now would take one of their identifiers. That holds whether or not
+// his link still stands: what he sent before it broke, or before his goodbye, waits in the
+// network queue, and may follow the leave of another player decided earlier. Not so for his own
+// leave (it comes behind what he sent), the host's own player, the computer (a fraction of no
+// slot, or a turn whose start gave it the computer), a player whose leave was applied (the gate
+// drops what he sends after it), nor a turn already ended (its fraction stays the current one
+// until the next start, which the host makes).
+bool ClientPersonHasTheTurn(TNetworkLobby& ALobby, std::int32_t ALeaver) {
   const std::int32_t current = TGameEngine::RunningGame().CurrentFraction();
-  if (current < 0) return false;
+  if (current < 0 || current == ALeaver) return false;
   const std::int32_t slot = SlotOfFraction(ALobby, current);
   if (slot < 0 || slot == ALobby.FindIndex(0) || slot >= ALobby.ClientInfoCount()) return false;
-  const TClientStateInfo& info = ALobby.ClientStateInfo(slot);
-  if (info.FLeft.load() || info.FClientState.load() == TClientState::psOffline) return false;
+  if (ALobby.ClientStateInfo(slot).FLeft.load()) return false;
   return !ALobby.ComputerPlays(current) && TurnIsOpen(current);
 }
 
@@ -1397,7 +1399,7 @@ void TLobbyIPHost::LeaveInTurn(std::int32_t AFraction) {
   bool hold = false;
   {
     TLobbyReadLock lock(*this);
-    hold = IsGameStarted() && LobbyIPHostCpp::ClientPersonHasTheTurn(*this);
+    hold = IsGameStarted() && LobbyIPHostCpp::ClientPersonHasTheTurn(*this, AFraction);
   }
   if (hold) {
     LogWithStack(this, "LeaveInTurn", Format("The leave of fraction %d waits for the end of the turn", AFraction));
