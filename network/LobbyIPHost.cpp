@@ -1479,25 +1479,35 @@ bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   // The host's own events wait from before the relay on: one of them relayed after this one
   // must be applied after it, as every client applies them.
   const TReceivedEventHold held(EventQueue());
+  enum class TGate : std::uint8_t { gPasses, gOutOfTurn, gTakenId } gate = TGate::gPasses;
   std::int32_t slot = -1;
-  bool hasTurn = false;
   {
     TLobbyReadLock lock(*this);
     // An action of a player whose leave was applied comes too late: the leave took the place
     // it would have had, and his turn is over.
-    hasTurn = ActionHasTheTurn(*AEvent, false) && !LobbyIPHostCpp::ActorLeft(*this, *AEvent);
-    if (!hasTurn) {
+    if (!ActionHasTheTurn(*AEvent, false) || LobbyIPHostCpp::ActorLeft(*this, *AEvent))
+      gate = TGate::gOutOfTurn;
+    // An identifier the host gave already (to an event applied or refused) is a copy of what
+    // came before, sent again by the client or by anything on the path: applied once more, it
+    // would stand twice in every history but the sender's. The host alone gives identifiers,
+    // and nothing of its own is made while a person's turn is open, so the player's next act
+    // carries the next one.
+    else if (AEvent->Id() > 0 && AEvent->Id() <= EventIdGenerator())
+      gate = TGate::gTakenId;
+    if (gate != TGate::gPasses) {
       const auto* action = dynamic_cast<const TOnePlayerEvent*>(AEvent.get());
       slot = action && action->EventCreator() ? LobbyIPHostCpp::SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;
     }
   }
-  if (!hasTurn) {
-    // An action out of turn goes no further: nobody else sees it and no dispute opens. The
-    // slot's first one is logged.
+  if (gate != TGate::gPasses) {
+    // It goes no further: nobody else sees it and no dispute opens. The slot's first one of
+    // each kind is logged.
     const std::shared_ptr<TClientData> connection = slot >= 0 ? GetActiveConnection(slot) : nullptr;
-    if (!connection || connection->FirstOutOfTurn())
-      LogWithStack(this, "ProcessNetworkEvent", Format("Actions of slot %d out of turn are dropped (event id %d, %s)", slot,
-                                                       AEvent->Id(), AEvent->ClassName()));
+    const bool outOfTurn = gate == TGate::gOutOfTurn;
+    if (!connection || (outOfTurn ? connection->FirstOutOfTurn() : connection->FirstTakenId()))
+      LogWithStack(this, "ProcessNetworkEvent",
+                   Format("Actions of slot %d %s are dropped (event id %d, %s)", slot,
+                          outOfTurn ? "out of turn" : "under an identifier already taken", AEvent->Id(), AEvent->ClassName()));
     return false;
   }
   const std::int64_t noted = FArbiter.HostAnsweredCurrent();
