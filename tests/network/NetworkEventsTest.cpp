@@ -1271,7 +1271,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClientRemovalToldTest, testing::Bool(), [](const 
 
 // A host sends what a fraction does after its end of turn (its end again, as it came or as the
 // next event, or an action): its fraction is still the current one until the host's next start,
-// but its turn is over. The client applies none of it and reports each as out of turn.
+// but its turn is over. The client applies none of it, reports each as out of turn, and takes no
+// identifier for it: a frame it refuses at its gate (from a host that breaks the rules, or
+// anything on the path) the host never numbered, and the host's next start, numbered right after
+// the end of turn, follows in step.
 TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
   LoadGame();
   const std::int32_t before = History().GetCount();
@@ -1279,6 +1282,9 @@ TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
   HostSends(endOfTurn);
   ASSERT_EQ(History().GetCount(), before + 1);
   ASSERT_EQ(Current(), kWardens);
+  const std::int64_t counter = Client().EventIdGenerator();
+  // As the host numbers it: the next event after the end of turn.
+  const std::vector<std::uint8_t> start = StartOf<TFractionStartDayBase>(kDrifters);
   const struct {
     const char* Name;
     std::vector<std::uint8_t> Payload;
@@ -1292,11 +1298,14 @@ TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
     HostSends(row.Payload);
     EXPECT_EQ(History().GetCount(), before + 1) << row.Name;
     EXPECT_EQ(LogCount("Поступило событие игрока который сейчас не ходит!"), reported + 1) << row.Name;
+    EXPECT_EQ(Client().EventIdGenerator(), counter) << row.Name << " took an identifier";
   }
-  // The next start opens the Drifters' turn as before.
-  HostSends(StartOf<TFractionStartDayBase>(kDrifters));
+  // The next start opens the Drifters' turn as before, in step with the host.
+  HostSends(start);
   EXPECT_EQ(Current(), kDrifters);
   EXPECT_EQ(History().GetCount(), before + 2);
+  EXPECT_EQ(Client().EventIdGenerator(), counter + 1);
+  EXPECT_EQ(LogCount("Рассинхронизация событий"), 0u) << "the start came out of step";
 }
 
 // Once no slot may play (every player's fraction beaten where that does not end the game: a
