@@ -333,8 +333,9 @@ void TNetworkLobby::AdoptRunState(const TRunState& AState) {
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
     ClientStateInfo(i).FLeft = given(AState.Left, i);
     // A removal decided before the game was sent, whose leave may still wait: the saves leave
-    // the slot out, as the host's do.
-    ClientStateInfo(i).FLeaveDecided = given(AState.LeaveDecided, i);
+    // the slot out, as the host's do. One decided after the game was packed was told ahead of
+    // it ("KickPlayer"), and the later word stands: the host never takes a decision back.
+    if (given(AState.LeaveDecided, i)) ClientStateInfo(i).FLeaveDecided = true;
   }
 }
 
