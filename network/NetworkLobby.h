@@ -290,7 +290,7 @@ public:
   bool PlayerIsActive(std::int32_t AIndex) const override;
   // The lobby's run state (under the read lock), and taking one over (under the write lock;
   // EReadError for a count below the loaded history's last identifier or past
-  // MaxAdoptedEventId).
+  // MaxAdoptedEventId). A removal this lobby was told of stays decided.
   TRunState RunState();
   void AdoptRunState(const TRunState& AState);
   // Not a spectator's slot, and its player's leave was applied (FLeft), or it is offline and

@@ -409,6 +409,148 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(out) + order;
     });
 
+// How the host holds what two leavers sent on a day.
+enum class TLeaversHeld : std::uint8_t {
+  lhNetworkQueue,   // the test holds the network queue; nobody is awaited
+  lhAwaitedPlayer,  // both queues wait for the Ashen player, whose link broke, and his removal
+                    // lets both go at once, as the program does
+};
+// Which of the two meets the other first at the host once the queues go: the Wardens' leave,
+// decided on the event thread, or the Drifters' end of turn, numbered on his machine.
+enum class TLeaversOrder : std::uint8_t {
+  loLeaveDecidedFirst,
+  loEndAppliedFirst,
+};
+struct TTwoLeaversRoad {
+  TLeaversHeld Held;
+  TLeaversOrder Order;
+};
+
+// The Mutants are the host's player's; the Wardens', the Drifters' and the Ashen players are on
+// other machines, the Ashen the day's last. The Wardens' player ends his turn, which is applied, and the Drifters' turn
+// opens. Then, while the host holds its network queue, the Wardens' player leaves, and the
+// Drifters' player ends his turn and leaves too. His end of turn carries the identifier his
+// machine gave it, the next one of the host's count. The Wardens' leave is decided behind the
+// network queue, while the Drifters' turn is still open though his link is gone: it waits for
+// his end of turn, whichever of the two the host meets first, and never takes its identifier.
+// Every identifier is in the host's history once and in order, the Drifters' end is applied
+// once under his identifier, each leave once, the round ends once, and nothing is out of step.
+class HostTwoLeaversTest : public HostTurnsTest, public testing::WithParamInterface<TTwoLeaversRoad> {};
+
+TEST_P(HostTwoLeaversTest, ALeaveDecidedBehindAnotherLeaversEndOfTurnNeverTakesItsIdentifier) {
+  const TTwoLeaversRoad road = GetParam();
+  const bool awaited = road.Held == TLeaversHeld::lhAwaitedPlayer;
+  TFakePeer ashen;
+  MakeHost();
+  ASSERT_TRUE(Join(FWardens, "Wardens"));
+  ASSERT_TRUE(Join(FDrifters, "Drifters"));
+  ASSERT_TRUE(Join(ashen, "Ashen"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kMutants));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(3, kAshen));
+  ASSERT_NO_FATAL_FAILURE(BeginHostGame());
+  ASSERT_EQ(Current(), kMutants);
+  Host().QueueTask([this] { EndTurn(Host()); });
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kWardens; }));
+  NetSettle();
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+  const std::int32_t before = History().GetCount();
+  const std::int64_t id = Host().EventIdGenerator() + 1;
+  const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(), id, Day());
+
+  if (awaited) {
+    ashen.Close();
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return Host().GetClientState(3) == TClientState::psReconecting && Host().NetworkQueue().Held(THold::hAwaitedPlayer) &&
+             Host().EventQueue().Held(THold::hAwaitedPlayer);
+    })) << "the host does not await the Ashen player";
+  } else {
+    Host().NetworkQueue().SetPaused(true);
+  }
+  FWardens.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(1) == TClientState::psOffline; }));
+  if (road.Order == TLeaversOrder::loLeaveDecidedFirst) {
+    // Right behind the Wardens' leave, the network thread waits until the event thread has
+    // decided it: the Drifters' end of turn comes through only then.
+    Host().NetworkQueue().AddCall([this] {
+      auto decided = std::make_shared<std::promise<void>>();
+      Host().EventQueue().AddCall([decided] { decided->set_value(); });
+      decided->get_future().wait_for(std::chrono::milliseconds(kTestWaitMs));
+    });
+  } else {
+    Host().EventQueue().SetPaused(true);
+  }
+  FDrifters.Send(LOBBY_GameEvent, endOfTurn);
+  FDrifters.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psOffline; }));
+  const std::size_t queued = road.Order == TLeaversOrder::loLeaveDecidedFirst ? 4 : 3;
+  ASSERT_TRUE(NetPumpUntil([&] { return Host().NetworkQueue().Count() == queued; }))
+      << "both leaves and the end of turn wait at the host";
+
+  if (awaited)
+    Host().DoKickPlayer(3, false);
+  else
+    Host().NetworkQueue().SetPaused(false);
+  if (road.Order == TLeaversOrder::loEndAppliedFirst) {
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
+                                                      Game().GetFractionData(kDrifters)); }) == 1;
+    })) << "the end of turn was applied";
+    Host().EventQueue().SetPaused(false);
+  }
+  if (!awaited) {
+    // The Ashen player still plays the day's last turn.
+    ASSERT_TRUE(NetPumpUntil([this] { return Current() == kAshen; }));
+    NetSettle();
+    ashen.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kAshen, Host().RandomSeed(),
+                                                                        Host().EventIdGenerator() + 1, Day()));
+  }
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kMutants; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), id) << "the Drifters' end of turn kept the identifier his machine gave it";
+  ExpectOneAfterAnother(ids);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
+  for (const std::int32_t fraction : {kWardens, kDrifters, kAshen, kMutants})
+    EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(fraction)), 1)
+        << "fraction " << fraction;
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), awaited ? 3 : 2);
+  EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load());
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  if (!awaited) {
+    // What the Ashen machine applies: what it was sent, around its own end of turn.
+    std::vector<std::int64_t> others = ids;
+    std::erase_if(others, [this](std::int64_t AId) {
+      for (std::int32_t i = 0; i < History().GetCount(); ++i)
+        if (const auto* action = dynamic_cast<const TOnePlayerEvent*>(History().GetEvent(i));
+            action && action->Id() == AId && action->EventCreator() == Game().GetFractionData(kAshen))
+          return true;
+      return false;
+    });
+    EXPECT_EQ(IdsSent(ashen, id - 1), others);
+  }
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, HostTwoLeaversTest,
+    testing::Values(TTwoLeaversRoad{TLeaversHeld::lhNetworkQueue, TLeaversOrder::loLeaveDecidedFirst},
+                    TTwoLeaversRoad{TLeaversHeld::lhNetworkQueue, TLeaversOrder::loEndAppliedFirst},
+                    TTwoLeaversRoad{TLeaversHeld::lhAwaitedPlayer, TLeaversOrder::loLeaveDecidedFirst},
+                    TTwoLeaversRoad{TLeaversHeld::lhAwaitedPlayer, TLeaversOrder::loEndAppliedFirst}),
+    [](const testing::TestParamInfo<TTwoLeaversRoad>& AInfo) {
+      const char* held = AInfo.param.Held == TLeaversHeld::lhNetworkQueue ? "NetworkQueueHeld" : "AwaitedPlayer";
+      const char* order = AInfo.param.Order == TLeaversOrder::loLeaveDecidedFirst ? "LeaveDecidedFirst" : "EndAppliedFirst";
+      return std::string(held) + order;
+    });
+
 // The host's own player (Wardens) has the turn when the Ashen player's link breaks. The end of
 // his turn, made as the host's players end theirs, waits with the game for the lost player;
 // once the host removes him it applies in order, and the game goes on: the Drifters' player
@@ -1129,7 +1271,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClientRemovalToldTest, testing::Bool(), [](const 
 
 // A host sends what a fraction does after its end of turn (its end again, as it came or as the
 // next event, or an action): its fraction is still the current one until the host's next start,
-// but its turn is over. The client applies none of it and reports each as out of turn.
+// but its turn is over. The client applies none of it, reports each as out of turn, and takes no
+// identifier for it: a frame it refuses at its gate (from a host that breaks the rules, or
+// anything on the path) the host never numbered, and the host's next start, numbered right after
+// the end of turn, follows in step.
 TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
   LoadGame();
   const std::int32_t before = History().GetCount();
@@ -1137,6 +1282,9 @@ TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
   HostSends(endOfTurn);
   ASSERT_EQ(History().GetCount(), before + 1);
   ASSERT_EQ(Current(), kWardens);
+  const std::int64_t counter = Client().EventIdGenerator();
+  // As the host numbers it: the next event after the end of turn.
+  const std::vector<std::uint8_t> start = StartOf<TFractionStartDayBase>(kDrifters);
   const struct {
     const char* Name;
     std::vector<std::uint8_t> Payload;
@@ -1150,11 +1298,14 @@ TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
     HostSends(row.Payload);
     EXPECT_EQ(History().GetCount(), before + 1) << row.Name;
     EXPECT_EQ(LogCount("Поступило событие игрока который сейчас не ходит!"), reported + 1) << row.Name;
+    EXPECT_EQ(Client().EventIdGenerator(), counter) << row.Name << " took an identifier";
   }
-  // The next start opens the Drifters' turn as before.
-  HostSends(StartOf<TFractionStartDayBase>(kDrifters));
+  // The next start opens the Drifters' turn as before, in step with the host.
+  HostSends(start);
   EXPECT_EQ(Current(), kDrifters);
   EXPECT_EQ(History().GetCount(), before + 2);
+  EXPECT_EQ(Client().EventIdGenerator(), counter + 1);
+  EXPECT_EQ(LogCount("Рассинхронизация событий"), 0u) << "the start came out of step";
 }
 
 // Once no slot may play (every player's fraction beaten where that does not end the game: a
