@@ -31,6 +31,7 @@
 #include "core/Format.h"
 #include "core/GameStream.h"
 #include "network/NetworkEvents.h"
+#include "services/Global.h"
 #include "tests/network/ClientLobbyFixture.h"
 
 namespace {
@@ -1112,6 +1113,58 @@ TEST_F(ClientTurnsTest, TheClientFollowsTheHostsTurnsWithoutDecidingOrPlayingThe
 }
 
 // A psy installation in zone 9, whose status players may not change.
+// The host's game this client's player (Drifters) joins holds his turn: open, or ended with the
+// next start not yet made (the host saved meanwhile; once the loaded game has begun it makes
+// that start). His turn starts, his input free, only when it is open; one that is over takes no
+// act of his until the next start.
+class ClientLoadedTurnTest : public ClientTurnsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ClientLoadedTurnTest, AGameBegunFromTheHostsSaveStartsThePlayersTurnOnlyWhenItIsOpen) {
+  const bool ended = GetParam();
+  std::int32_t current = -1;
+  const std::vector<std::uint8_t> state =
+      HostState({kWardens, kDrifters}, nullptr, &current, nullptr, {}, [ended](TLobbyBase& ALobby) {
+        TFractionData* drifters = nullptr;
+        {
+          TLobbyReadLock lock(ALobby);
+          drifters = TGameEngine::RunningGame().GetFractionData(kDrifters);
+        }
+        auto start = std::make_unique<TFractionStartDayBase>();
+        start->Create();
+        start->SetFraction(drifters);
+        ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(start), true));
+        if (!ended) return;
+        auto end = std::make_unique<TFractionEndRoundEventBase>();
+        end->Create();
+        end->SetEventCreator(drifters);
+        ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(end), true));
+      });
+  ASSERT_EQ(current, kDrifters);
+  std::atomic<int> activations{0};
+  // Counted from here on, the local game that made the state gone. As the world screen does when
+  // a player's turn begins: his input is free again.
+  TGlobal::SetPlayerActivation([&activations] {
+    ++activations;
+    if (TLobbyBase* lobby = TGameEngine::Lobby()) lobby->UnlockPlayer();
+  });
+  struct TRestore {
+    ~TRestore() { TGlobal::SetPlayerActivation([] {}); }
+  } restore;
+  TLobbyPlayersChanged players;
+  players.MaxPlayersCount = 2;
+  players.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                  {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"}};
+  LoadedClient(players, state, kDrifters);
+  PumpAll();
+  EXPECT_EQ(activations.load(), ended ? 0 : 1);
+  EXPECT_EQ(Client().IsReadOnly(), ended) << "his input";
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(HisTurn, ClientLoadedTurnTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
+  return AInfo.param ? std::string("Ended") : std::string("Open");
+});
+
 class OneVerdictTest : public ClientTurnsTest {
 protected:
   void PrepareScenario() override {
