@@ -815,6 +815,23 @@ INSTANTIATE_TEST_SUITE_P(Roads, HostRepeatAfterEndTest,
                            return std::string(after) + (AInfo.param.StartHeld ? "WhileTheStartWaits" : "AfterTheStart");
                          });
 
+// The host's end of turn that, once armed, keeps the event thread after it, ahead of the next
+// start it queues, until Go: a link broken meanwhile holds that start.
+class THeldStartEnd : public TFractionEndRoundEventIPHost {
+  TV_EVENT_CLASS(THeldStartEnd, TFractionEndRoundEventIPHost)
+public:
+  void DoProcess() override {
+    if (Armed.exchange(false))
+      RunningLobby().EventQueue().AddCall([] {
+        Waiting = true;
+        Go.WaitFor(kTestWaitMs);
+      });
+    TFractionEndRoundEventIPHost::DoProcess();
+  }
+  static inline std::atomic<bool> Armed{false}, Waiting{false};
+  static inline TEvent Go{true, false};
+};
+
 // Who plays a turn of the loaded game.
 enum class TPlayedBy : std::uint8_t { pbPerson, pbComputer };
 struct TLoadedTurn {
@@ -827,7 +844,7 @@ struct TLoadedTurn {
 struct THeldSaveRow {
   const char* Name;
   std::int32_t HostsFraction;  // -2: the host's player watches
-  std::int32_t Saved;          // the fraction whose turn is the saved one, a peer's
+  std::int32_t Saved;          // the fraction whose turn is the saved one
   bool Ended;                  // its end applied and the next start held for the lost player; else open
   std::vector<TLoadedTurn> Loaded;  // the loaded game's turns up to the second day's first person's
 };
@@ -836,8 +853,9 @@ void PrintTo(const THeldSaveRow& ARow, std::ostream* AOut) { *AOut << ARow.Name;
 // The host loads the save and both players join again. The game plays on: the turn after the
 // saved one starts, whoever plays it (a saved turn still open goes on instead, started once),
 // the turns that follow come in order up to the second day, the saved fraction's turn and the
-// round end once, and every identifier is in the host's history once and in order, each peer
-// sent every one of them but its own.
+// round end once, the host's player is given each turn of his once and no other, and every
+// identifier is in the host's history once and in order, each peer sent every one of them but
+// its own.
 class HostHeldSaveTest : public HostTurnsTest, public testing::WithParamInterface<THeldSaveRow> {
 protected:
   TFakePeer* PeerOf(std::int32_t AFraction, TFakePeer& AWardens, TFakePeer& ADrifters) {
@@ -870,22 +888,34 @@ TEST_P(HostHeldSaveTest, ASaveMadeWhileTheNextStartIsHeldLoadsAndPlaysOn) {
   }
   ASSERT_TRUE(NetPumpUntil([&] { return TurnOpenHere(row.Saved); }));
   NetSettle();
+  // The next start waits until the other player's link has broken: then for him. A peer's end
+  // is applied on the network event thread, the host's own on the event thread.
+  const bool hosts = row.Saved == row.HostsFraction;
   if (row.Ended) {
-    // The next start waits until the other player's link has broken: then for him.
-    Host().EventQueue().SetPaused(true);
+    if (hosts) {
+      GetEventFactory().OverrideEvent<TFractionEndRoundEventBase, THeldStartEnd>();
+      THeldStartEnd::Armed = true;
+      THeldStartEnd::Waiting = false;
+      THeldStartEnd::Go.ResetEvent();
+    } else {
+      Host().EventQueue().SetPaused(true);
+    }
     EndTurnOf(row.Saved, PeerOf(row.Saved, FWardens, FDrifters));
     ASSERT_TRUE(NetPumpUntil([&] {
       return UnderReadLock([&] {
         return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(row.Saved));
-      }) == 1;
+      }) == 1 && (!hosts || THeldStartEnd::Waiting.load());
     })) << "the end of turn was applied";
   }
-  if (row.Saved == kWardens)
-    ASSERT_NO_FATAL_FAILURE(LoseDrifters());
-  else
+  if (row.Saved == kDrifters)
     ASSERT_NO_FATAL_FAILURE(LosePeer(FWardens, 1));
+  else
+    ASSERT_NO_FATAL_FAILURE(LoseDrifters());
   if (row.Ended) {
-    Host().EventQueue().SetPaused(false);
+    if (hosts)
+      THeldStartEnd::Go.SetEvent();
+    else
+      Host().EventQueue().SetPaused(false);
     ASSERT_EQ(Host().EventQueue().Count(), 1u) << "the next start waits for the lost player";
   }
   ASSERT_EQ(Current(), row.Saved);
@@ -909,6 +939,12 @@ TEST_P(HostHeldSaveTest, ASaveMadeWhileTheNextStartIsHeldLoadsAndPlaysOn) {
   ASSERT_TRUE(Join(wardens, "Wardens") && Join(drifters, "Drifters"));
   ASSERT_EQ(FractionOf(1), kWardens);
   ASSERT_EQ(FractionOf(2), kDrifters);
+  PumpAll();
+  std::atomic<int> activations{0};
+  TGlobal::SetPlayerActivation([&activations] { ++activations; });
+  struct TRestore {
+    ~TRestore() { TGlobal::SetPlayerActivation([] {}); }
+  } restore;
   ASSERT_NO_FATAL_FAILURE(BeginHostGame());
   const std::vector<std::int64_t> loaded = EventIds(History());
   ASSERT_GE(loaded.size(), saved.size());
@@ -934,6 +970,10 @@ TEST_P(HostHeldSaveTest, ASaveMadeWhileTheNextStartIsHeldLoadsAndPlaysOn) {
     EXPECT_EQ(computer, std::vector<bool>{turn.By == TPlayedBy::pbComputer})
         << "the starts of fraction " << turn.Fraction << " on day " << turn.Day << ", whether the computer plays";
   }
+  PumpAll();
+  EXPECT_EQ(activations.load(), std::count_if(row.Loaded.begin(), row.Loaded.end(), [&row](const TLoadedTurn& ATurn) {
+              return ATurn.Fraction == row.HostsFraction;
+            })) << "the host's player's turns given him";
   EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(row.Saved)), 1)
       << "the saved turn ended once";
   EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
@@ -960,6 +1000,8 @@ INSTANTIATE_TEST_SUITE_P(
         THeldSaveRow{"AClientsTurnNext", -2, kWardens, true, {{1, kDrifters, kPerson}, {1, kAshen, kComputer}, {2, kWardens, kPerson}}},
         THeldSaveRow{"TheComputersTurnNext", -2, kDrifters, true, {{1, kAshen, kComputer}, {2, kWardens, kPerson}}},
         THeldSaveRow{"TheNightAndTheHostsTurnNext", kAshen, kDrifters, true, {{2, kAshen, kPerson}, {2, kWardens, kPerson}}},
+        THeldSaveRow{"TheHostsOwnTurnEnded", kAshen, kAshen, true,
+                     {{1, kWardens, kPerson}, {1, kDrifters, kPerson}, {2, kAshen, kPerson}, {2, kWardens, kPerson}}},
         THeldSaveRow{"InAnOpenTurn", -2, kWardens, false,
                      {{1, kWardens, kPerson}, {1, kDrifters, kPerson}, {1, kAshen, kComputer}, {2, kWardens, kPerson}}}),
     [](const testing::TestParamInfo<THeldSaveRow>& AInfo) { return std::string(AInfo.param.Name); });
