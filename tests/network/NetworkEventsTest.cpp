@@ -1154,7 +1154,6 @@ TEST_F(ClientTurnsTest, TheClientFollowsTheHostsTurnsWithoutDecidingOrPlayingThe
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{}) << "every event matched the client's seed and counter";
 }
 
-// A psy installation in zone 9, whose status players may not change.
 // The host's game this client's player (Drifters) joins holds his turn: open, or ended with the
 // next start not yet made (the host saved meanwhile; once the loaded game has begun it makes
 // that start). His turn starts, his input free, only when it is open; one that is over takes no
@@ -1165,22 +1164,7 @@ TEST_P(ClientLoadedTurnTest, AGameBegunFromTheHostsSaveStartsThePlayersTurnOnlyW
   const bool ended = GetParam();
   std::int32_t current = -1;
   const std::vector<std::uint8_t> state =
-      HostState({kWardens, kDrifters}, nullptr, &current, nullptr, {}, [ended](TLobbyBase& ALobby) {
-        TFractionData* drifters = nullptr;
-        {
-          TLobbyReadLock lock(ALobby);
-          drifters = TGameEngine::RunningGame().GetFractionData(kDrifters);
-        }
-        auto start = std::make_unique<TFractionStartDayBase>();
-        start->Create();
-        start->SetFraction(drifters);
-        ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(start), true));
-        if (!ended) return;
-        auto end = std::make_unique<TFractionEndRoundEventBase>();
-        end->Create();
-        end->SetEventCreator(drifters);
-        ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(end), true));
-      });
+      HostState({kWardens, kDrifters}, nullptr, &current, nullptr, {}, [ended](TLobbyBase& ALobby) { ApplyTurn(ALobby, ended); });
   ASSERT_EQ(current, kDrifters);
   std::atomic<int> activations{0};
   // Counted from here on, the local game that made the state gone. As the world screen does when
@@ -1207,6 +1191,7 @@ INSTANTIATE_TEST_SUITE_P(HisTurn, ClientLoadedTurnTest, testing::Bool(), [](cons
   return AInfo.param ? std::string("Ended") : std::string("Open");
 });
 
+// A psy installation in zone 9, whose status players may not change.
 class OneVerdictTest : public ClientTurnsTest {
 protected:
   void PrepareScenario() override {
