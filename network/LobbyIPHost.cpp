@@ -1110,11 +1110,15 @@ void TLobbyIPHost::AfterGameBegin() {
     QueueTask([this] { HostNewDayProcess(); });
     return;
   }
+  bool open = false;
   {
     TLobbyWriteLock lock(*this, "AfterGameBegin");
     TGameEngine::RunningGame().SetActiveFraction(BeginFractionIndex());
+    TFractionEndRoundEventMain::GoOnAfterSavedEnd(*this, BeginFractionIndex());
+    open = TurnIsOpen(BeginFractionIndex());
   }
-  if (GetActivePlayerFraction() == BeginFractionIndex()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
+  // A turn over before the save is not given back: the next start, queued above, gives the next.
+  if (open && GetActivePlayerFraction() == BeginFractionIndex()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 
 void TLobbyIPHost::HostNewDayProcess() {

@@ -892,24 +892,6 @@ protected:
     FOwnTurnEnded = HostState({kWardens, kDrifters}, &FOwnTurnEndedHistory, &FOwnTurnEndedCurrent, nullptr, {},
                               [](TLobbyBase& ALobby) { ApplyTurn(ALobby, true); });
   }
-  // The Drifters' start of a turn in ALobby's game and, AEnded, its end: events of the plain
-  // classes, whose end decides nobody's next turn.
-  static void ApplyTurn(TLobbyBase& ALobby, bool AEnded) {
-    TFractionData* drifters = nullptr;
-    {
-      TLobbyReadLock lock(ALobby);
-      drifters = TGameEngine::RunningGame().GetFractionData(kDrifters);
-    }
-    auto start = std::make_unique<TFractionStartDayBase>();
-    start->Create();
-    start->SetFraction(drifters);
-    ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(start), true));
-    if (!AEnded) return;
-    auto end = std::make_unique<TFractionEndRoundEventBase>();
-    end->Create();
-    end->SetEventCreator(drifters);
-    ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(end), true));
-  }
   std::vector<std::uint8_t> FOwnTurn, FOwnTurnEnded;
   std::int32_t FOwnTurnHistory = 0, FOwnTurnEndedHistory = 0;
   std::int32_t FOwnTurnCurrent = -1, FOwnTurnEndedCurrent = -1;
