@@ -318,7 +318,6 @@ void TForm_Chat::OnOpening() {
   // Listening first, then reading what was filed since the initialisation read the log: a line
   // filed in between is in this read, and one filed from now on is also told.
   FLobby->OnChatMessage().Subscribe(this, &TForm_Chat::OnChatMessage);
-  if (ListeningSeam) ListeningSeam();
   ShowNewLines();
 }
 

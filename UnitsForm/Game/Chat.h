@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "UnitsWindow/ScreenFrame.h"
 
@@ -33,9 +32,6 @@ public:
   void Inicialization();
   // The lobby's list: a line for channel AChannel.
   void OnChatMessage(std::int32_t AChannel, TPlayerMessage AMessage);
-  // A seam for tests: when set, called as the opening screen has begun to listen and before it
-  // reads the log again. The game never sets it.
-  static inline std::function<void()> ListeningSeam;
   void Img_LogoClick(TObject* Sender);
   void cgbMuteClick(TObject* Sender);
   void BTN_SendClick(TObject* Sender);

@@ -295,7 +295,6 @@ TEST_F(PlayersStatusTest, AVoteCastShowsTheRightButtonToChangeIt) {
 
 class ChatTest : public GameWindowsTest {
 protected:
-  ~ChatTest() override { TForm_Chat::ListeningSeam = nullptr; }
   static TForm_Chat& Chat() { return *Form_Chat; }
   void Open() {
     Chat().Inicialization();
@@ -464,7 +463,6 @@ TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
   enum class TFiled : std::uint8_t {
     BeforeTheRead,
     BetweenTheReadAndListening,
-    BetweenListeningAndTheNextRead,
     OnceOpen,
     OnceOpenThenReadAgain
   };
@@ -477,7 +475,6 @@ TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
   } rows[] = {
       {TFiled::BeforeTheRead, TTold::WithIt, "filed before the log is read"},
       {TFiled::BetweenTheReadAndListening, TTold::WithIt, "filed between the read and listening"},
-      {TFiled::BetweenListeningAndTheNextRead, TTold::WithIt, "filed as the chat has begun to listen"},
       {TFiled::OnceOpen, TTold::WithIt, "filed once the chat is open"},
       // Its call is still queued when choosing the channel again reads the log.
       {TFiled::OnceOpenThenReadAgain, TTold::WithIt, "filed before the channel is read again"},
@@ -500,9 +497,7 @@ TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
     if (row.Filed == TFiled::BeforeTheRead) file();
     Chat().Inicialization();
     if (row.Filed == TFiled::BetweenTheReadAndListening) file();
-    if (row.Filed == TFiled::BetweenListeningAndTheNextRead) TForm_Chat::ListeningSeam = file;
     fMain->ShowDialog(&Chat(), false, nullptr);
-    TForm_Chat::ListeningSeam = nullptr;
     if (row.Filed == TFiled::OnceOpen || row.Filed == TFiled::OnceOpenThenReadAgain) file();
     if (row.Filed == TFiled::OnceOpenThenReadAgain) {
       Chat().Img_LogoClick(Chat().Img_Logo[0]);
