@@ -1589,7 +1589,8 @@ TEST_F(ClientTurnsTest, TheEndIsShownWhereNoTurnIsOpenAndAnEndThatCannotBeComput
   FHost->Send(LOBBY_GameEnd);
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), cannot);
-  // With this machine's player in his open turn nothing is queued: its own end of turn shows it.
+  // With this machine's player in his open turn nothing is queued: the guard, since the host makes
+  // no end inside a turn.
   HostSends(StartOf<TFractionStartDayBase>(kDrifters));
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
