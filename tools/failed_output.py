@@ -14,6 +14,9 @@ ThreadSanitizer fails no test: it reports, lets the test pass and fails the prog
 its reports are the only word of where a race is. Reports are found by their lines, wherever they
 stand: output of other threads may interleave with them.
 
+Frames name our files under SOURCE_DIR or under /tessvar, the name the build gives the source
+folder in debug information (cmake/Toolchain.cmake), whichever folder compiled an object.
+
 The bounds keep a runaway log from flooding CI's output; the whole log is kept (CI moves it to
 ci-logs/).
 """
@@ -55,15 +58,19 @@ VARYING = [(re.compile(r"0x[0-9a-fA-F]+"), "0x"), (re.compile(r"\b(pid|tid)=\d+"
            (re.compile(r"#\d+ "), "# ")]
 
 
+# The source folder as debug information names it (cmake/Toolchain.cmake).
+BUILT_ROOT = "/tessvar/"
+
+
 class OurCode:
-    """Tells frames of our code: a source file under the source folder (once
-    "build-asan/../tests/x.cpp" is resolved)."""
+    """Tells frames of our code: a source file under the source folder, or under the name debug
+    information gives it (once "build-asan/../tests/x.cpp" is resolved)."""
 
     def __init__(self, root):
-        self.root = os.path.normpath(root) + "/"
+        self.roots = (os.path.normpath(root) + "/", BUILT_ROOT)
 
     def __call__(self, frame):
-        return any(os.path.normpath(match.group(1)).startswith(self.root) for match in SOURCE.finditer(frame))
+        return any(os.path.normpath(match.group(1)).startswith(self.roots) for match in SOURCE.finditer(frame))
 
 
 class Report:
