@@ -16,9 +16,11 @@ from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parents[2] / "tools"
 # Real logs of sanitizer programs with planted faults (a race, a use after free, an overflow, a
-# leak), trimmed, their paths moved under ROOT, the folder the programs were built in.
+# leak), trimmed, their paths moved under ROOT, the folder the programs were built in. Programs
+# built since the source folder is named BUILT_ROOT in debug information name their frames so.
 LOGS = Path(__file__).resolve().parent / "sanitizer_logs"
 ROOT = "/home/ci/tessvar"
+BUILT_ROOT = "/tessvar"
 
 PASSES = "#!/bin/sh\necho '[  PASSED  ] 3 tests.'\n"
 FAILS = "#!/bin/sh\necho '[  FAILED  ] Suite.Case'\nexit 1\n"
@@ -160,13 +162,18 @@ SOURCE = re.compile(r" (/\S+?):(\d+(?::\d+)?)(?=\s|$)")
 
 
 def frames_shown(lines):
-    """The file:line of each frame line, relative to ROOT ("?" for a frame without one)."""
+    """The file:line of each frame line, relative to ROOT or BUILT_ROOT ("?" for a frame without
+    one)."""
     shown = []
     for line in lines:
         if FRAME.match(line):
             match = SOURCE.search(line)
-            shown.append(os.path.relpath(os.path.normpath(match.group(1)), ROOT) + ":" + match.group(2)
-                         if match else "?")
+            if not match:
+                shown.append("?")
+                continue
+            path = os.path.normpath(match.group(1))
+            root = BUILT_ROOT if path.startswith(BUILT_ROOT + "/") else ROOT
+            shown.append(os.path.relpath(path, root) + ":" + match.group(2))
     return shown
 
 
@@ -191,6 +198,15 @@ class FailedOutput(unittest.TestCase):
         ("lsan_leak.log", "at exit", "==23768==ERROR: LeakSanitizer: detected memory leaks",
          [f"{PLANTED}:83:16", f"{PLANTED}:85:17", f"{PLANTED}:83:20", f"{PLANTED}:85:43", f"{PLANTED}:85:39"],
          "[==========] 3 tests"),
+        # Built in a second worktree, which ccache handed the test support compiled in the first:
+        # its frames name BUILT_ROOT, as every frame of ours now does.
+        ("asan_other_worktree.log", "in PlantedSupport.ReadAfterFree",
+         "==15537==ERROR: AddressSanitizer: heap-use-after-free",
+         ["tests/support/TestSupport.cpp:111:10", "tests/core/PlantedSupportTest.cpp:5:39",
+          "tests/support/TestMain.cpp:19:22", "tests/support/TestSupport.cpp:110:3",
+          "tests/core/PlantedSupportTest.cpp:5:39", "tests/support/TestSupport.cpp:109:17",
+          "tests/core/PlantedSupportTest.cpp:5:39"],
+         "[ RUN      ] PlantedSupport.ReadAfterFree"),
     ]
 
     def test_each_report_shows_its_test_our_frames_and_summary(self):
