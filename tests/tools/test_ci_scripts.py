@@ -16,8 +16,9 @@ from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parents[2] / "tools"
 # Real logs of sanitizer programs with planted faults (a race, a use after free, an overflow, a
-# leak), trimmed, their paths moved under ROOT, the folder the programs were built in. Programs
-# built since the source folder is named BUILT_ROOT in debug information name their frames so.
+# leak, a use after free and a failure in programs that pilots started), trimmed, their paths
+# moved under ROOT, the folder the programs were built in. Programs built since the source folder
+# is named BUILT_ROOT in debug information name their frames so.
 LOGS = Path(__file__).resolve().parent / "sanitizer_logs"
 ROOT = "/home/ci/tessvar"
 BUILT_ROOT = "/tessvar"
@@ -177,6 +178,12 @@ def frames_shown(lines):
     return shown
 
 
+def in_order(lines, wanted):
+    """Whether each of WANTED stands among LINES, in that order."""
+    rest = iter(lines)
+    return all(any(line == item for line in rest) for item in wanted)
+
+
 class FailedOutput(unittest.TestCase):
     PLANTED = "tests/core/PlantedTest.cpp"
     CASES = [
@@ -264,6 +271,39 @@ class FailedOutput(unittest.TestCase):
         shown = reports.count("[ sanitizer report in Planted.Race ]")
         self.assertEqual(reports[-1], f"[ ... {400 - shown} more sanitizer reports left out here: the log holds them ... ]")
         self.assertEqual(rest[-1], "ThreadSanitizer: reported 1 warnings")
+
+    def test_a_program_a_test_started_and_printed_stays_that_tests(self):
+        # Two pilots' joining programs fail, each printed whole into its pilot's failure message:
+        # one an expectation, with its summary; the other a use after free, ending in its test.
+        log = (LOGS / "asan_started_program.log").read_text().splitlines()
+        reports, rest = failed_output("\n".join(log) + "\n")
+        pilot = "InTheTurnOf/MultiplayerPilotEndTest.EachMachineShowsOneEndWindowAndNoErrorBox/"
+        child = "MultiplayerPilotChild.DISABLED_JoinsAndMeetsTheEnd"
+        source = f"{ROOT}/tests/program/MultiplayerPilotTest.cpp"
+        # The joining program's report stands in the pilot that printed it.
+        self.assertEqual([line for line in reports if line.startswith("[ sanitizer report ")],
+                         [f"[ sanitizer report in {pilot}Host ]"])
+        self.assertEqual(frames_shown(reports), ["tests/program/MultiplayerPilotTest.cpp:1409:25",
+                                                 "tests/support/TestMain.cpp:19:22",
+                                                 "tests/program/MultiplayerPilotTest.cpp:1408:5",
+                                                 "tests/program/MultiplayerPilotTest.cpp:1407:19"])
+        # Each failed pilot's part holds its own failure lines (file and line, the values) around
+        # what its joining program shows, and ends with its own end line.
+        ended = {name: next(line for line in log if line.startswith(f"[  FAILED  ] {pilot}{name}, ") and
+                            line.endswith(" ms)")) for name in ("Client", "Host")}
+        self.assertEqual(rest[0], f"[ RUN      ] {pilot}Client")
+        client = rest[:rest.index(ended["Client"]) + 1]
+        self.assertTrue(in_order(client, [f"{source}:391: Failure", "  Actual: false", f"[ RUN      ] {child}",
+                                          f"{source}:1405: Failure", f"[  FAILED  ] {child}", f"{source}:392: Failure",
+                                          f"{source}:412: Failure", ended["Client"]]), client)
+        self.assertEqual(rest[len(client)], f"[ RUN      ] {pilot}Host")
+        host = rest[len(client):rest.index(ended["Host"]) + 1]
+        self.assertTrue(in_order(host, [f"{source}:391: Failure", "  Actual: false", f"[ RUN      ] {child}",
+                                        next(line for line in log if "ERROR: AddressSanitizer" in line),
+                                        f"{source}:392: Failure", ended["Host"]]), host)
+        # Then the log's own summary, whole.
+        start = next(i for i, line in enumerate(log) if line.startswith("[==========] 3 tests"))
+        self.assertEqual(rest[len(client) + len(host):], log[start:])
 
     def test_a_report_between_tests_names_the_test_before_it(self):
         # A race in a suite's set-up, before its first test, and one in its tear-down.
