@@ -19,6 +19,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fdiagnostics-color=always)
 endif()
 
+# Debug information names the source folder /tessvar, whichever folder compiled an object: the
+# compiler cache hands an object compiled in one worktree to another (tools/build.sh), which
+# then named the first one's folder, and its frames in a sanitizer report were not taken as
+# ours. tools/failed_output.py takes /tessvar for the source folder; a debugger is told with
+# `set substitute-path /tessvar SOURCE_FOLDER`.
+add_compile_options(-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=/tessvar)
+
 # Optimised builds carry line tables only: function names and lines are all a stack trace or a
 # sanitizer report needs, and full debug information (locals, types) costs a tenth to a third
 # of the compile time. A sanitizer build at -O0 gets the same; only a plain Debug build,

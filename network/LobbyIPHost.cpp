@@ -1166,8 +1166,9 @@ void TLobbyIPHost::InternalGameEnd() {
     TLobbyReadLock lock(*this);
     const TGameData* game = TGameEngine::Game();
     const std::int32_t host = FindIndex(0);
-    // Nothing while the host's player has an open turn (not: while his fraction is the current
-    // one, which it stays after his end of turn).
+    // Nothing while the host's player has an open turn, a guard only: the host makes the end right
+    // after a new day begins, before any start, so the end's display and its replay come here with
+    // no turn open (his fraction stays the current one after his end of turn).
     if (!game || !events || (host >= 0 && host < PlayersCount() && TurnIsOpen(PlayerFraction(host)))) return;
     // The end of the game comes just before the end that every machine shows, which may not
     // be in the history yet: this runs as soon as that one is applied.

@@ -57,9 +57,10 @@ void TEndRoundEventClient::DoProcess() {
 void TClientGameEnd::DoProcess() {
   auto* lobby = dynamic_cast<TNetworkLobby*>(&RunningLobby());
   if (!lobby) return;
-  // Only a player in his open turn leaves the end to his own end of turn. His fraction stays the
-  // current one after that end until the next start, which a game over never makes; asked that
-  // way, the machine whose player ended the day's last turn never queued its end.
+  // The host makes the end right after a new day begins, before any start: no turn is open on any
+  // machine then, so each one queues its display, the one whose player ended the day's last turn
+  // too (his fraction stays the current one until a next start, which a game over never makes).
+  // The check of an open turn is a guard only: no end the host makes comes inside a turn.
   const TFractionData* own = lobby->GetActivePlayer();
   if (own && TurnIsOpen(own->FractionIndex())) return;
   TThread::Queue(lobby, [lobby] { lobby->InternalGameEnd(); });

@@ -66,7 +66,8 @@ public:
   std::int32_t GetDetailLevel() const override { return 0; }
   bool NeedAddToLog() const override { return false; }
   // Queues the lobby's end of the game to the main thread unless this machine's player has an
-  // open turn (its own end of turn shows it); a turn over leaves its fraction the current one.
+  // open turn, which the end never meets: the host makes it after a new day begins, before any
+  // start. A turn over leaves its fraction the current one.
   void DoProcess() override;
   // The replay shows the end of the game.
   void AutoPlay() override;

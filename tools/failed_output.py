@@ -14,6 +14,14 @@ ThreadSanitizer fails no test: it reports, lets the test pass and fails the prog
 its reports are the only word of where a race is. Reports are found by their lines, wherever they
 stand: output of other threads may interleave with them.
 
+A test may print the whole output of a test program it started (a two-program pilot prints the
+joining program's into its failure message). Those lines are the test's, not tests of the log's
+own: a report among them stands in the test that printed it, and in its part the started
+program's output shows as this shows a log, its failed tests' lines and its summary.
+
+Frames name our files under SOURCE_DIR or under /tessvar, the name the build gives the source
+folder in debug information (cmake/Toolchain.cmake), whichever folder compiled an object.
+
 The bounds keep a runaway log from flooding CI's output; the whole log is kept (CI moves it to
 ci-logs/).
 """
@@ -33,6 +41,16 @@ RUN = re.compile(r"^\[ RUN      \] (.*)")
 ENDED = re.compile(r"^\[       OK \] |^\[  SKIPPED \] ")
 FAILED = re.compile(r"^\[  FAILED  \] ")
 SUMMARY_START = re.compile(r"^\[==========\] .* ran\.")
+# A test's own end line names it and its time: "[  FAILED  ] Suite.Name (5 ms)", "[  FAILED  ]
+# In/Suite.Name/0, where GetParam() = 4 (5 ms)"; the summary's list names it without a time.
+END_OF = re.compile(r"^\[ *(?:OK|SKIPPED|FAILED) *\] ([^\s,]+).* \(\d+ ms\)$")
+# The first line of the output of a test program a test started and printed.
+PROGRAM_START = re.compile(r"^Note: Google Test filter = |^Running main\(\) from |^\[==========\] Running |"
+                           r"^\[ RUN      \] ")
+# Lines that may follow a started program's summary: its list of failed tests, its counts, what
+# a sanitizer says at its exit.
+PROGRAM_TAIL = re.compile(r"^$|^\[  (PASSED|FAILED|SKIPPED) *\] |^ \d+ FAILED TESTS?$|^  YOU HAVE \d+ DISABLED TESTS?$|"
+                          r"^=+$|^[A-Za-z]*Sanitizer: |^==\d+==|^HINT: ")
 # "==1==ERROR: AddressSanitizer: ...", "WARNING: ThreadSanitizer: data race (pid=1)",
 # "==1==ERROR: LeakSanitizer: detected memory leaks", "file.cpp:3:47: runtime error: ...".
 REPORT_START = re.compile(r"(ERROR|WARNING): [A-Za-z]*Sanitizer: |: runtime error: ")
@@ -55,15 +73,19 @@ VARYING = [(re.compile(r"0x[0-9a-fA-F]+"), "0x"), (re.compile(r"\b(pid|tid)=\d+"
            (re.compile(r"#\d+ "), "# ")]
 
 
+# The source folder as debug information names it (cmake/Toolchain.cmake).
+BUILT_ROOT = "/tessvar/"
+
+
 class OurCode:
-    """Tells frames of our code: a source file under the source folder (once
-    "build-asan/../tests/x.cpp" is resolved)."""
+    """Tells frames of our code: a source file under the source folder, or under the name debug
+    information gives it (once "build-asan/../tests/x.cpp" is resolved)."""
 
     def __init__(self, root):
-        self.root = os.path.normpath(root) + "/"
+        self.roots = (os.path.normpath(root) + "/", BUILT_ROOT)
 
     def __call__(self, frame):
-        return any(os.path.normpath(match.group(1)).startswith(self.root) for match in SOURCE.finditer(frame))
+        return any(os.path.normpath(match.group(1)).startswith(self.roots) for match in SOURCE.finditer(frame))
 
 
 class Report:
@@ -163,75 +185,157 @@ class Reports:
         return out
 
 
-def read_log(lines, ours):
-    """The log's reports, failed tests' parts (each its head line, the count of lines left out
-    and its last PART lines) and summary lines."""
-    reports = Reports()
-    parts = []
-    summary = []
-    test = None  # the test running, or the last one run
-    running = in_summary = False
-    head, part, part_lines = None, None, 0
-    report = None
+class Program:
+    """The tests of one test program's lines: each failed test's part (its head line, the count of
+    its lines left out and its last PART lines) and the summary's lines. A test program that a
+    running test started and printed is read by a Program of its own, which stands among the
+    test's lines."""
 
-    def where():
-        if in_summary:
+    def __init__(self):
+        self.parts = []
+        self.summary = []
+        self.test = None  # the test running, or the last one run
+        self.running = self.in_summary = self.in_report = False
+        self.head, self.part, self.own, self.left_out = None, None, 0, 0
+        self.started = None  # the program the running test started, while its lines come
+        self.lines = 0
+        self.last = collections.deque(maxlen=TAIL)
+
+    def where(self):
+        """Where a report standing here stood: the test of this program's own, not one of a
+        program it started."""
+        if self.in_summary:
             return "at exit"
-        if test is None:
+        if self.test is None:
             return "outside any test"
-        return f"in {test}" if running else f"after {test} ended"
+        return f"in {self.test}" if self.running else f"after {self.test} ended"
 
+    def add(self, line):
+        self.lines += 1
+        self.last.append(line)
+        if REPORT_START.search(line):
+            self.in_report = True
+        elif REPORT_END.search(line):
+            self.in_report = False
+        if self.started:
+            if self.started_goes_on(line):
+                self.started.add(line)
+                return
+            self.started.end()
+            self.keep(self.started)
+            self.started = None
+        if self.running and PROGRAM_START.match(line):
+            self.started = Program()
+            self.started.add(line)
+            return
+        match = RUN.match(line)
+        if match:
+            self.test, self.running = match.group(1), True
+            self.head, self.part, self.own, self.left_out = line, collections.deque(), 0, 0
+        elif self.running and (ENDED.match(line) or FAILED.match(line)):
+            self.running = False
+            if FAILED.match(line):
+                self.keep(line)
+                self.parts.append((self.test, self.head, self.left_out, list(self.part)))
+        elif self.running:
+            self.keep(line)
+        elif SUMMARY_START.match(line):
+            self.in_summary = True
+        if self.in_summary and not self.running and len(self.summary) < PART:
+            self.summary.append(line)
+
+    def started_goes_on(self, line):
+        """Whether LINE is the started program's: until the running test's own end line, and past
+        the started program's summary only what may follow a summary."""
+        started = self.started
+        end = END_OF.match(line)
+        if end and end.group(1) == self.test and not (started.running and started.test == self.test):
+            return False
+        if not started.in_summary or started.running:
+            return True
+        return started.in_report or bool(PROGRAM_TAIL.match(line) or REPORT_START.search(line))
+
+    def keep(self, item):
+        """Keeps a line of the running test, or a program it started, within the test's last
+        PART lines of its own."""
+        self.part.append(item)
+        if isinstance(item, str):
+            self.own += 1
+        while self.own > PART:
+            dropped = self.part.popleft()
+            if isinstance(dropped, str):
+                self.own -= 1
+                self.left_out += 1
+            else:
+                self.left_out += dropped.lines
+
+    def end(self):
+        """At the end of the lines: a test still running never ended, and is shown too."""
+        if self.started:
+            self.started.end()
+            self.keep(self.started)
+            self.started = None
+        if self.running:
+            self.parts.append((self.test, self.head, self.left_out, list(self.part)))
+
+
+def read_log(lines, ours):
+    """The log's reports and its Program."""
+    reports = Reports()
+    program = Program()
+    report = None
     for line in lines:
         line = line.rstrip("\n")
         if REPORT_START.search(line):
             if report:
                 report.end()
                 reports.add(report)
-            report = Report(where(), line)
+            report = Report(program.where(), line)
         elif report and REPORT_END.search(line):
             report.end(line)
             reports.add(report)
             report = None
         elif report:
             report.add(line, ours)
-
-        match = RUN.match(line)
-        if match:
-            test, running = match.group(1), True
-            head, part, part_lines = line, collections.deque(maxlen=PART), 0
-        elif running and ENDED.match(line):
-            running = False
-        elif running:
-            part.append(line)
-            part_lines += 1
-            if FAILED.match(line):
-                parts.append((test, head, part_lines - len(part), list(part)))
-                running = False
-        elif SUMMARY_START.match(line):
-            in_summary = True
-        if in_summary and not running and len(summary) < PART:
-            summary.append(line)
+        program.add(line)
     if report:
         report.end()
         reports.add(report)
-    if running:
-        parts.append((test, head, part_lines - len(part), list(part)))
-    return reports, parts, summary
+    program.end()
+    return reports, program
+
+
+def show_program(program, room):
+    """What a log's Program shows: each failed test's part, until ROOM lines of them are printed,
+    then the summary; with neither, the last lines."""
+    out = show_parts(program.parts, room) + program.summary
+    if not program.parts and not program.summary:
+        out += list(program.last)
+    return out
 
 
 def show_parts(parts, room):
-    """Each failed test's part, until ROOM lines of them are printed; returns the lines."""
+    """Each failed test's part, until ROOM lines of them are printed; returns the lines. A program
+    the test started shows as a log does, in its place among the test's lines."""
     out = []
     printed = 0
-    for test, head, before, lines in parts:
+    for test, head, before, items in parts:
         if printed >= room:
             out.append(f"[ ... what {test} wrote is left out here: the log holds it ... ]")
             continue
         out.append(head)
         if before:
             out.append(f"[ ... {before} earlier lines of {test} left out ... ]")
-        out += lines
-        printed += len(lines)
+        for item in items:
+            if isinstance(item, str):
+                out.append(item)
+                printed += 1
+                continue
+            shown = show_program(item, max(room - printed, 0))
+            out.append(f"[ ... {item.lines} lines of a test program it started, shown as a log is: ... ]")
+            out += shown
+            out.append("[ ... the end of that program's lines ... ]")
+            printed += len(shown) + 2
     return out
 
 
@@ -241,13 +345,9 @@ def main():
     parser.add_argument("log")
     args = parser.parse_args()
     with open(args.log, errors="replace") as log:
-        reports, parts, summary = read_log(log, OurCode(args.root))
+        reports, program = read_log(log, OurCode(args.root))
     out = reports.show(TOTAL)
-    out += show_parts(parts, TOTAL - len(out))
-    out += summary
-    if not parts and not summary:
-        with open(args.log, errors="replace") as log:
-            out += [line.rstrip("\n") for line in collections.deque(log, maxlen=TAIL)]
+    out += show_program(program, TOTAL - len(out))
     sys.stdout.write("".join(line + "\n" for line in out))
 
 

@@ -1195,6 +1195,8 @@ protected:
 
 TEST_F(HostLastTurnGameEndTest, TheHostShowsTheEndOfTheDaysLastTurnWhichWasItsOwn) {
   TCountedGameEnd::Shown = 0;
+  // Not put back here: it goes with the factory, which the fixture frees once the host has
+  // stopped, however the test ends (put back here, it was written while the host still ran).
   GetEventFactory().OverrideEvent<TGameEndEventBase, TCountedGameEnd>();
   ASSERT_NO_FATAL_FAILURE(BeginWith(kWardens, FWardens, "Watcher", -2, FDrifters, "Drifters", kDrifters));
   ASSERT_EQ(Current(), kWardens);
@@ -1207,7 +1209,6 @@ TEST_F(HostLastTurnGameEndTest, TheHostShowsTheEndOfTheDaysLastTurnWhichWasItsOw
   EXPECT_EQ(Current(), kWardens);
   EXPECT_EQ(Day(), 2);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
-  GetEventFactory().OverrideEvent<TGameEndEventBase, TGameEndEventBase>();
 }
 
 // A client in a game of three: the host's player (Wardens), this one (Drifters) and an absent
@@ -1589,7 +1590,8 @@ TEST_F(ClientTurnsTest, TheEndIsShownWhereNoTurnIsOpenAndAnEndThatCannotBeComput
   FHost->Send(LOBBY_GameEnd);
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), cannot);
-  // With this machine's player in his open turn nothing is queued: its own end of turn shows it.
+  // With this machine's player in his open turn nothing is queued: the guard, since the host makes
+  // no end inside a turn.
   HostSends(StartOf<TFractionStartDayBase>(kDrifters));
   HostSends(NextEventPayload<TClientGameEnd>());
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{});

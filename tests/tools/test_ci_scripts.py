@@ -16,9 +16,12 @@ from pathlib import Path
 
 TOOLS = Path(__file__).resolve().parents[2] / "tools"
 # Real logs of sanitizer programs with planted faults (a race, a use after free, an overflow, a
-# leak), trimmed, their paths moved under ROOT, the folder the programs were built in.
+# leak, a use after free and a failure in programs that pilots started), trimmed, their paths
+# moved under ROOT, the folder the programs were built in. Programs built since the source folder
+# is named BUILT_ROOT in debug information name their frames so.
 LOGS = Path(__file__).resolve().parent / "sanitizer_logs"
 ROOT = "/home/ci/tessvar"
+BUILT_ROOT = "/tessvar"
 
 PASSES = "#!/bin/sh\necho '[  PASSED  ] 3 tests.'\n"
 FAILS = "#!/bin/sh\necho '[  FAILED  ] Suite.Case'\nexit 1\n"
@@ -160,14 +163,25 @@ SOURCE = re.compile(r" (/\S+?):(\d+(?::\d+)?)(?=\s|$)")
 
 
 def frames_shown(lines):
-    """The file:line of each frame line, relative to ROOT ("?" for a frame without one)."""
+    """The file:line of each frame line, relative to ROOT or BUILT_ROOT ("?" for a frame without
+    one)."""
     shown = []
     for line in lines:
         if FRAME.match(line):
             match = SOURCE.search(line)
-            shown.append(os.path.relpath(os.path.normpath(match.group(1)), ROOT) + ":" + match.group(2)
-                         if match else "?")
+            if not match:
+                shown.append("?")
+                continue
+            path = os.path.normpath(match.group(1))
+            root = BUILT_ROOT if path.startswith(BUILT_ROOT + "/") else ROOT
+            shown.append(os.path.relpath(path, root) + ":" + match.group(2))
     return shown
+
+
+def in_order(lines, wanted):
+    """Whether each of WANTED stands among LINES, in that order."""
+    rest = iter(lines)
+    return all(any(line == item for line in rest) for item in wanted)
 
 
 class FailedOutput(unittest.TestCase):
@@ -191,6 +205,15 @@ class FailedOutput(unittest.TestCase):
         ("lsan_leak.log", "at exit", "==23768==ERROR: LeakSanitizer: detected memory leaks",
          [f"{PLANTED}:83:16", f"{PLANTED}:85:17", f"{PLANTED}:83:20", f"{PLANTED}:85:43", f"{PLANTED}:85:39"],
          "[==========] 3 tests"),
+        # Built in a second worktree, which ccache handed the test support compiled in the first:
+        # its frames name BUILT_ROOT, as every frame of ours now does.
+        ("asan_other_worktree.log", "in PlantedSupport.ReadAfterFree",
+         "==15537==ERROR: AddressSanitizer: heap-use-after-free",
+         ["tests/support/TestSupport.cpp:111:10", "tests/core/PlantedSupportTest.cpp:5:39",
+          "tests/support/TestMain.cpp:19:22", "tests/support/TestSupport.cpp:110:3",
+          "tests/core/PlantedSupportTest.cpp:5:39", "tests/support/TestSupport.cpp:109:17",
+          "tests/core/PlantedSupportTest.cpp:5:39"],
+         "[ RUN      ] PlantedSupport.ReadAfterFree"),
     ]
 
     def test_each_report_shows_its_test_our_frames_and_summary(self):
@@ -248,6 +271,39 @@ class FailedOutput(unittest.TestCase):
         shown = reports.count("[ sanitizer report in Planted.Race ]")
         self.assertEqual(reports[-1], f"[ ... {400 - shown} more sanitizer reports left out here: the log holds them ... ]")
         self.assertEqual(rest[-1], "ThreadSanitizer: reported 1 warnings")
+
+    def test_a_program_a_test_started_and_printed_stays_that_tests(self):
+        # Two pilots' joining programs fail, each printed whole into its pilot's failure message:
+        # one an expectation, with its summary; the other a use after free, ending in its test.
+        log = (LOGS / "asan_started_program.log").read_text().splitlines()
+        reports, rest = failed_output("\n".join(log) + "\n")
+        pilot = "InTheTurnOf/MultiplayerPilotEndTest.EachMachineShowsOneEndWindowAndNoErrorBox/"
+        child = "MultiplayerPilotChild.DISABLED_JoinsAndMeetsTheEnd"
+        source = f"{ROOT}/tests/program/MultiplayerPilotTest.cpp"
+        # The joining program's report stands in the pilot that printed it.
+        self.assertEqual([line for line in reports if line.startswith("[ sanitizer report ")],
+                         [f"[ sanitizer report in {pilot}Host ]"])
+        self.assertEqual(frames_shown(reports), ["tests/program/MultiplayerPilotTest.cpp:1409:25",
+                                                 "tests/support/TestMain.cpp:19:22",
+                                                 "tests/program/MultiplayerPilotTest.cpp:1408:5",
+                                                 "tests/program/MultiplayerPilotTest.cpp:1407:19"])
+        # Each failed pilot's part holds its own failure lines (file and line, the values) around
+        # what its joining program shows, and ends with its own end line.
+        ended = {name: next(line for line in log if line.startswith(f"[  FAILED  ] {pilot}{name}, ") and
+                            line.endswith(" ms)")) for name in ("Client", "Host")}
+        self.assertEqual(rest[0], f"[ RUN      ] {pilot}Client")
+        client = rest[:rest.index(ended["Client"]) + 1]
+        self.assertTrue(in_order(client, [f"{source}:391: Failure", "  Actual: false", f"[ RUN      ] {child}",
+                                          f"{source}:1405: Failure", f"[  FAILED  ] {child}", f"{source}:392: Failure",
+                                          f"{source}:412: Failure", ended["Client"]]), client)
+        self.assertEqual(rest[len(client)], f"[ RUN      ] {pilot}Host")
+        host = rest[len(client):rest.index(ended["Host"]) + 1]
+        self.assertTrue(in_order(host, [f"{source}:391: Failure", "  Actual: false", f"[ RUN      ] {child}",
+                                        next(line for line in log if "ERROR: AddressSanitizer" in line),
+                                        f"{source}:392: Failure", ended["Host"]]), host)
+        # Then the log's own summary, whole.
+        start = next(i for i, line in enumerate(log) if line.startswith("[==========] 3 tests"))
+        self.assertEqual(rest[len(client) + len(host):], log[start:])
 
     def test_a_report_between_tests_names_the_test_before_it(self):
         # A race in a suite's set-up, before its first test, and one in its tear-down.

@@ -539,7 +539,8 @@ TEST_F(DiplomacyReplayTest, AComputersOfferAfterATurnEndedAtOnceReachesThePlayer
     ASSERT_NE(offer, nullptr);
     EXPECT_TRUE(offer->Reply() && !offer->Reply()->IsApply()) << "closed unanswered, it is refused";
     StopGame();
-    // No lobby puts its own back; the later tests of this program get the plain day again.
+    // No lobby puts its own back: the next case begins with the plain day. A case that fails
+    // leaves the held one to the fixture, which frees the factory once the game has stopped.
     GetEventFactory().OverrideEvent<TNewDayStarted, TNewDayStarted>();
   }
 }

@@ -152,7 +152,7 @@ TKeyCode SdlKey(std::uint16_t AKey) {
 
 TPilot::TPilot(std::chrono::seconds ALimit) : FLimit(ALimit) {}
 
-void TPilot::Add(std::string AName, std::function<bool()> ARun) { FSteps.push_back({std::move(AName), std::move(ARun)}); }
+void TPilot::Add(std::string AName, std::function<bool()> ARun) { FSteps.push_back({std::move(AName), std::move(ARun), {}}); }
 
 TPilot& TPilot::WaitFor(std::string AName, TCondition ACondition) {
   Add("wait: " + AName, std::move(ACondition));
