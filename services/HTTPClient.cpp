@@ -180,8 +180,8 @@ private:
   THTTPAsyncContext& FContext;
 };
 
-THTTPAsyncContext::THTTPAsyncContext(THTTPClient& AClient, THTTPRequest& ARequest, THTTPResponse& AResponse)
-    : FRequest(ARequest), FResponse(AResponse), FClient(AClient) {
+THTTPAsyncContext::THTTPAsyncContext(THTTPRequest& ARequest, THTTPResponse& AResponse)
+    : FRequest(ARequest), FResponse(AResponse) {
   FResponse.SetContext(this);
 }
 
@@ -246,7 +246,7 @@ void THTTPClient::CloseSession() { FSession.reset(); }
 void THTTPClient::Send(THTTPRequest& ARequest, THTTPResponse& AResponse, const TURL& AURL) {
   if (!FSession) throw EHTTPException("The HTTP session is not open");
   if (ARequest.HaveDataToSend()) throw ENotSupportedException("HTTP requests with a body are not supported");
-  THTTPAsyncContext context(*this, ARequest, AResponse);
+  THTTPAsyncContext context(ARequest, AResponse);
   context.Run(*FSession, AURL);
 }
 

@@ -160,7 +160,7 @@ class THTTPAsyncContext {
 public:
   static constexpr int BUFFER_SIZE = 8192;
 
-  THTTPAsyncContext(THTTPClient& AClient, THTTPRequest& ARequest, THTTPResponse& AResponse);
+  THTTPAsyncContext(THTTPRequest& ARequest, THTTPResponse& AResponse);
   ~THTTPAsyncContext();
   // Sends the request to AURL over ASession and reads the answer into the response;
   // EHTTPAlreadyRunning when the context has run before.
@@ -173,7 +173,6 @@ private:
 
   THTTPRequest& FRequest;
   THTTPResponse& FResponse;
-  THTTPClient& FClient;
   std::int64_t FReadedSize = 0;
   bool FIsClosed = false;
   std::atomic<int> FStarted{0};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/MemoryResource.h"
@@ -204,7 +205,7 @@ TEST(MemoryResource, WrongDirectionRaises) {
   EXPECT_RAISES_MSG(reader.WriteValue("A", "text"), ENotSupportedException, "Write");
   EXPECT_RAISES_MSG(reader.WriteValue("A", false), ENotSupportedException, "Write");
   EXPECT_RAISES_MSG(reader.WriteValue("A", 1.0f), ENotSupportedException, "Write");
-  EXPECT_RAISES_MSG(reader.WriteValue("A", {"x"}), ENotSupportedException, "Write");
+  EXPECT_RAISES_MSG(reader.WriteValue("A", std::initializer_list<std::string_view>{"x"}), ENotSupportedException, "Write");
   EXPECT_TRUE(reader.HasValue("anything"));
   EXPECT_TRUE(reader.HasBlock("anything"));
 }

@@ -228,7 +228,6 @@ TEST_F(HTTPClientTest, ABodyOfTheAnnouncedLengthIsReadAtOnceAndEndedOnce) {
 
 TEST_F(HTTPClientTest, ContextRunsOnce) {
   THttpTestServer server(Answer(THttpTestServer::Response(200, "text/plain", "1")));
-  THTTPClient client;
   THTTPGetRequest request;
   THTTPStringResponse response;
   TURL url;
@@ -236,7 +235,7 @@ TEST_F(HTTPClientTest, ContextRunsOnce) {
   THttpTransportError error;
   auto session = CreateHttpSession(THttpSessionOptions(), error);
   ASSERT_TRUE(session);
-  THTTPAsyncContext context(client, request, response);
+  THTTPAsyncContext context(request, response);
   context.Run(*session, url);
   EXPECT_EQ(response.Result(), "1");
   EXPECT_RAISES_MSG(context.Run(*session, url), EHTTPAlreadyRunning, "Request already started");
