@@ -245,7 +245,6 @@ public:
 
   // The network event thread starts paused.
   TNetworkLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord);
-  ~TNetworkLobby() override;
 
   // --- virtual slots of the network lobby ---
   // A new slot state for slot AIndex.
@@ -377,9 +376,9 @@ public:
   bool GameEnded() const { return FGameEnd.load(); }
 
 protected:
-  // Stops the network event thread; a subclass calls it first in its destructor, with
-  // StopWorkers, so no thread runs its overrides while it goes.
-  void StopNetworkWorker();
+  ~TNetworkLobby() override = default;
+  // The network event thread, then the base's.
+  void StopThreads() override;
   void SetID(std::int64_t AValue) { FID = AValue; }
 
   std::atomic<std::int64_t> FID{0};
