@@ -833,7 +833,7 @@ void TLobbyBase::Free(TLobbyBase* ALobby) {
   ALobby->Destroy();
 }
 
-void TLobbyBase::Destroy() {
+void TLobbyBase::Destroy() noexcept {
   FFreeing = true;
   BeforeFree();
   Close();

@@ -357,8 +357,9 @@ private:
   void DetachFromFractionEvents();
   // A lobby closed before opens again (set up again, or a game begins in it).
   void Reopen();
-  // Free's way: BeforeFree, Close, StopThreads, then the destructors.
-  void Destroy();
+  // Free's way: BeforeFree, Close, StopThreads, then the destructors. An error on the way ends
+  // the program, as one in a destructor does: a lobby half freed would run on.
+  void Destroy() noexcept;
 
   TActiveResourcesList FOnActiveResourcesChanged;
   TActiveLimitsList FOnActiveResourceLimitsChanged;
