@@ -162,18 +162,21 @@ void Achievements(TLobbyBase& ALobby) {
 
 void TFractionEndRoundEventMain::DoProcess() {
   TFractionEndRoundEventBase::DoProcess();
-  TLobbyBase& lobby = RunningLobby();
+  QueueNextTurn(RunningLobby(), FEventCreator);
+}
+
+void TFractionEndRoundEventMain::QueueNextTurn(TLobbyBase& ALobby, const TFractionData* AEnded) {
   const TGameData& game = TGameEngine::RunningGame();
   TGameHistoryLog& history = *TGameEngine::Events();
   std::int32_t start = 0;
-  if (FEventCreator) {
-    const std::int32_t creator = FEventCreator->FractionIndex();
-    if (lobby.IsPlayerFraction(creator)) {
-      const std::int32_t next = lobby.GetNextPlayer(lobby.GetPlayerByFraction(creator));
-      if (next < lobby.PlayersCount()) {
-        const std::int32_t fraction = lobby.PlayerFraction(next);
+  if (AEnded) {
+    const std::int32_t creator = AEnded->FractionIndex();
+    if (ALobby.IsPlayerFraction(creator)) {
+      const std::int32_t next = ALobby.GetNextPlayer(ALobby.GetPlayerByFraction(creator));
+      if (next < ALobby.PlayersCount()) {
+        const std::int32_t fraction = ALobby.PlayerFraction(next);
         if (!history.IsAlreadyPlay(fraction)) {
-          QueueStartOf(lobby, game.GetFractionData(fraction));
+          QueueStartOf(ALobby, game.GetFractionData(fraction));
           return;
         }
         start = creator + 1;
@@ -184,13 +187,23 @@ void TFractionEndRoundEventMain::DoProcess() {
   }
   for (std::int32_t i = start; i < game.GetFractionsCount(); ++i) {
     TFractionData* fraction = game.GetFractionData(i);
-    if (fraction->IsAlive() && !lobby.IsActivePlayerFraction(i) && !IsMutants(*fraction) &&
+    if (fraction->IsAlive() && !ALobby.IsActivePlayerFraction(i) && !IsMutants(*fraction) &&
         !history.IsAlreadyPlay(i)) {
-      QueueStartOf(lobby, fraction);
+      QueueStartOf(ALobby, fraction);
       return;
     }
   }
-  lobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TEndRoundEventBase>(), false);
+  ALobby.AddAndProcessEvent(GetEventFactory().CreateEvent<TEndRoundEventBase>(), false);
+}
+
+void TFractionEndRoundEventMain::GoOnAfterSavedEnd(TLobbyBase& ALobby, std::int32_t AFraction) {
+  TGameHistoryLog& history = *TGameEngine::Events();
+  if (AFraction < 0 || !history.IsTurnEnded(AFraction)) return;
+  // A save made in the night cannot tell which of its steps were done: those that change the
+  // state themselves leave no event behind.
+  for (std::int32_t i = history.EventIndexOfDay(0); i < history.GetCount(); ++i)
+    if (dynamic_cast<const TEndRoundEventBase*>(history.GetEvent(i))) return;
+  QueueNextTurn(ALobby, TGameEngine::RunningGame().GetFractionData(AFraction));
 }
 
 bool TFractionEndRoundEventMain::NeedAddToLog() const {

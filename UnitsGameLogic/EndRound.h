@@ -32,6 +32,14 @@ public:
   void DoProcess() override;
   // Only with a creator, and as the base.
   bool NeedAddToLog() const override;
+  // Queues the start of the turn that follows AEnded's (null: the day's first), or the end of
+  // the round, without waiting; the caller holds the lobby's lock.
+  static void QueueNextTurn(TLobbyBase& ALobby, const TFractionData* AEnded);
+  // A loaded game saved after AFraction's end of turn was applied and before the next start
+  // (the host held it while it awaited a lost player, say) has no open turn: queues the next
+  // one as that end did. Nothing when AFraction's turn is not over today or the round has
+  // ended since. Under the lobby's write lock.
+  static void GoOnAfterSavedEnd(TLobbyBase& ALobby, std::int32_t AFraction);
 };
 
 // The end of the round; logged only with the debug setting.

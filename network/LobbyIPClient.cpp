@@ -1014,12 +1014,16 @@ void TLobbyIPClient::InternalBeginGame() {
 void TLobbyIPClient::AfterGameBegin() {
   // The state's fraction is set before the host's events may run (the base resumes their
   // queue), so a turn they start is never set back.
+  bool open = false;
   {
     TLobbyWriteLock lock(*this, "AfterGameBegin");
     TGameEngine::RunningGame().SetActiveFraction(FStartFraction.load());
+    open = TurnIsOpen(FStartFraction.load());
   }
   TNetworkLobby::AfterGameBegin();
-  if (GetActivePlayerFraction() == FStartFraction.load()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
+  // A save the host made after his end of turn, before the next start, holds his turn over: the
+  // host's next start follows, and the turn it gives starts then.
+  if (open && GetActivePlayerFraction() == FStartFraction.load()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 
 void TLobbyIPClient::InitCustomEvents() {

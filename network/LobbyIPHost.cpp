@@ -44,20 +44,22 @@ std::int32_t SlotOfFraction(TLobbyBase& ALobby, std::int32_t AFraction) {
   return -1;
 }
 
-// Under the read lock: a person on another machine plays the turn that is open. His actions
-// are numbered on his machine from the count he has, and may be on their way: an event the host
-// made by itself now would take one of their identifiers. Not so for the host's own player, the
-// computer (a fraction of no slot, or a turn whose start gave it the computer), a turn already
-// ended (its fraction stays the current one until the next start, which the host makes), nor a
-// player who is out: what he sent and the host has not applied waits in the network queue, in
-// order before his leave or dropped at the gate after it.
-bool ClientPersonHasTheTurn(TNetworkLobby& ALobby) {
+// Under the read lock: a person on another machine plays the turn that is open, and neither his
+// end of turn nor his leave has been applied, so a leave of fraction ALeaver must wait. His
+// actions are numbered on his machine from the count he has, and may be on their way: an event
+// the host made by itself now would take one of their identifiers. That holds whether or not
+// his link still stands: what he sent before it broke, or before his goodbye, waits in the
+// network queue, and may follow the leave of another player decided earlier. Not so for his own
+// leave (it comes behind what he sent), the host's own player, the computer (a fraction of no
+// slot, or a turn whose start gave it the computer), a player whose leave was applied (the gate
+// drops what he sends after it), nor a turn already ended (its fraction stays the current one
+// until the next start, which the host makes).
+bool ClientPersonHasTheTurn(TNetworkLobby& ALobby, std::int32_t ALeaver) {
   const std::int32_t current = TGameEngine::RunningGame().CurrentFraction();
-  if (current < 0) return false;
+  if (current < 0 || current == ALeaver) return false;
   const std::int32_t slot = SlotOfFraction(ALobby, current);
   if (slot < 0 || slot == ALobby.FindIndex(0) || slot >= ALobby.ClientInfoCount()) return false;
-  const TClientStateInfo& info = ALobby.ClientStateInfo(slot);
-  if (info.FLeft.load() || info.FClientState.load() == TClientState::psOffline) return false;
+  if (ALobby.ClientStateInfo(slot).FLeft.load()) return false;
   return !ALobby.ComputerPlays(current) && TurnIsOpen(current);
 }
 
@@ -1104,11 +1106,15 @@ void TLobbyIPHost::AfterGameBegin() {
     QueueTask([this] { HostNewDayProcess(); });
     return;
   }
+  bool open = false;
   {
     TLobbyWriteLock lock(*this, "AfterGameBegin");
     TGameEngine::RunningGame().SetActiveFraction(BeginFractionIndex());
+    TFractionEndRoundEventMain::GoOnAfterSavedEnd(*this, BeginFractionIndex());
+    open = TurnIsOpen(BeginFractionIndex());
   }
-  if (GetActivePlayerFraction() == BeginFractionIndex()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
+  // A turn over before the save is not given back: the next start, queued above, gives the next.
+  if (open && GetActivePlayerFraction() == BeginFractionIndex()) TThread::Queue(this, [] { TGlobal::PlayerActivation(); });
 }
 
 void TLobbyIPHost::HostNewDayProcess() {
@@ -1393,7 +1399,7 @@ void TLobbyIPHost::LeaveInTurn(std::int32_t AFraction) {
   bool hold = false;
   {
     TLobbyReadLock lock(*this);
-    hold = IsGameStarted() && LobbyIPHostCpp::ClientPersonHasTheTurn(*this);
+    hold = IsGameStarted() && LobbyIPHostCpp::ClientPersonHasTheTurn(*this, AFraction);
   }
   if (hold) {
     LogWithStack(this, "LeaveInTurn", Format("The leave of fraction %d waits for the end of the turn", AFraction));
@@ -1473,25 +1479,35 @@ bool TLobbyIPHost::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   // The host's own events wait from before the relay on: one of them relayed after this one
   // must be applied after it, as every client applies them.
   const TReceivedEventHold held(EventQueue());
+  enum class TGate : std::uint8_t { gPasses, gOutOfTurn, gTakenId } gate = TGate::gPasses;
   std::int32_t slot = -1;
-  bool hasTurn = false;
   {
     TLobbyReadLock lock(*this);
     // An action of a player whose leave was applied comes too late: the leave took the place
     // it would have had, and his turn is over.
-    hasTurn = ActionHasTheTurn(*AEvent, false) && !LobbyIPHostCpp::ActorLeft(*this, *AEvent);
-    if (!hasTurn) {
+    if (!ActionHasTheTurn(*AEvent, false) || LobbyIPHostCpp::ActorLeft(*this, *AEvent))
+      gate = TGate::gOutOfTurn;
+    // An identifier the host gave already (to an event applied or refused) is a copy of what
+    // came before, sent again by the client or by anything on the path: applied once more, it
+    // would stand twice in every history but the sender's. The host alone gives identifiers,
+    // and nothing of its own is made while a person's turn is open, so the player's next act
+    // carries the next one.
+    else if (AEvent->Id() > 0 && AEvent->Id() <= EventIdGenerator())
+      gate = TGate::gTakenId;
+    if (gate != TGate::gPasses) {
       const auto* action = dynamic_cast<const TOnePlayerEvent*>(AEvent.get());
       slot = action && action->EventCreator() ? LobbyIPHostCpp::SlotOfFraction(*this, action->EventCreator()->FractionIndex()) : -1;
     }
   }
-  if (!hasTurn) {
-    // An action out of turn goes no further: nobody else sees it and no dispute opens. The
-    // slot's first one is logged.
+  if (gate != TGate::gPasses) {
+    // It goes no further: nobody else sees it and no dispute opens. The slot's first one of
+    // each kind is logged.
     const std::shared_ptr<TClientData> connection = slot >= 0 ? GetActiveConnection(slot) : nullptr;
-    if (!connection || connection->FirstOutOfTurn())
-      LogWithStack(this, "ProcessNetworkEvent", Format("Actions of slot %d out of turn are dropped (event id %d, %s)", slot,
-                                                       AEvent->Id(), AEvent->ClassName()));
+    const bool outOfTurn = gate == TGate::gOutOfTurn;
+    if (!connection || (outOfTurn ? connection->FirstOutOfTurn() : connection->FirstTakenId()))
+      LogWithStack(this, "ProcessNetworkEvent",
+                   Format("Actions of slot %d %s are dropped (event id %d, %s)", slot,
+                          outOfTurn ? "out of turn" : "under an identifier already taken", AEvent->Id(), AEvent->ClassName()));
     return false;
   }
   const std::int64_t noted = FArbiter.HostAnsweredCurrent();

@@ -142,6 +142,8 @@ public:
     bool Refused() const { return FRefused.load(); }
     // True the first time this connection's action came out of turn.
     bool FirstOutOfTurn() { return !FOutOfTurnLogged.exchange(true); }
+    // True the first time this connection's action came with an identifier already taken.
+    bool FirstTakenId() { return !FTakenIdLogged.exchange(true); }
 
   protected:
     void DefaultHandler(const TFrame& AFrame) override;
@@ -168,6 +170,7 @@ public:
     std::atomic<bool> FRefused{false};
     std::atomic<bool> FWrongEventShown{false};
     std::atomic<bool> FOutOfTurnLogged{false};
+    std::atomic<bool> FTakenIdLogged{false};
     // This client's events waiting in the network queue.
     std::shared_ptr<TEventBacklog> FBacklog = std::make_shared<TEventBacklog>();
     // The last accepted rename and fraction change (lobby clock, ms).

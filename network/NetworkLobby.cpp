@@ -219,16 +219,18 @@ bool TNetworkLobby::ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) {
   // queues (the next turn's start, say) follows it in the identifiers and the history, as on
   // the machine that made it. The hold is counted, so no other resume lets go of it.
   const TReceivedEventHold held(EventQueue());
-  const std::int64_t counter = GenerateEventId();
   TGameEvent& event = *AEvent;
   {
     TLobbyReadLock lock(*this);
-    // A client hears only the host, which let through nobody else's action out of turn.
+    // A client hears only the host, which let through nobody else's action out of turn. What
+    // is refused here takes no identifier: the host, whose gate refuses before it counts, never
+    // numbered it (a frame of a host that breaks the rules, or of anything on the path).
     if (!ActionHasTheTurn(event, !IsHost())) {
       CheatError(event, "Поступило событие игрока который сейчас не ходит!");
       return false;
     }
   }
+  const std::int64_t counter = GenerateEventId();
   if (event.RandomSeed() != RandomSeed()) {
     CheatError(event, "Рассинхронизация генератора случайных чисел");
     SetRandomSeed(event.RandomSeed());
@@ -331,8 +333,9 @@ void TNetworkLobby::AdoptRunState(const TRunState& AState) {
   for (std::int32_t i = 0; i < ClientInfoCount(); ++i) {
     ClientStateInfo(i).FLeft = given(AState.Left, i);
     // A removal decided before the game was sent, whose leave may still wait: the saves leave
-    // the slot out, as the host's do.
-    ClientStateInfo(i).FLeaveDecided = given(AState.LeaveDecided, i);
+    // the slot out, as the host's do. One decided after the game was packed was told ahead of
+    // it ("KickPlayer"), and the later word stands: the host never takes a decision back.
+    if (given(AState.LeaveDecided, i)) ClientStateInfo(i).FLeaveDecided = true;
   }
 }
 
@@ -577,9 +580,11 @@ void TNetworkLobby::AddChatMessage(std::int32_t AFrom, std::int32_t ATo, const s
     const std::int64_t entry = std::int64_t{filing->Channel} + GlobalChatCount;
     if (entry < 0 || entry >= static_cast<std::int64_t>(FChat.size())) return;
     std::vector<TPlayerMessage>& log = FChat[static_cast<std::size_t>(entry)];
+    message.Number = ++FChatFiled;
     log.push_back(message);
     if (log.size() > MaxChatLogLines) log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(log.size() - MaxChatLogLines));
   }
+  ChatLineFiled(message);
   if (filing->Notified) FOnChatMessage.Notify(filing->Channel, message);
 }
 

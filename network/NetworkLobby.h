@@ -155,6 +155,9 @@ struct TPlayerMessage {
   std::string Player;  // the sender's label as shown
   std::string Text;
   std::int32_t Flags = 0;  // 1 for the local player's own message
+  // Its place among all lines this lobby filed, from 1: a later line has a higher number, so
+  // a screen that both reads a log and hears of lines can show each line once.
+  std::int64_t Number = 0;
 };
 
 // Where a chat message is filed on a machine: its channel (-2 allies, -1 all, or the player
@@ -286,7 +289,7 @@ public:
   bool PlayerIsActive(std::int32_t AIndex) const override;
   // The lobby's run state (under the read lock), and taking one over (under the write lock;
   // EReadError for a count below the loaded history's last identifier or past
-  // MaxAdoptedEventId).
+  // MaxAdoptedEventId). A removal this lobby was told of stays decided.
   TRunState RunState();
   void AdoptRunState(const TRunState& AState);
   // Not a spectator's slot, and its player's leave was applied (FLeft), or it is offline and
@@ -379,6 +382,9 @@ protected:
   ~TNetworkLobby() override = default;
   // The network event thread, then the base's.
   void StopThreads() override;
+  // On the filing thread: AMessage is in its channel's log and the screens are told next; a
+  // seam for tests.
+  virtual void ChatLineFiled(const TPlayerMessage& AMessage) {}
   void SetID(std::int64_t AValue) { FID = AValue; }
 
   std::atomic<std::int64_t> FID{0};
@@ -394,6 +400,7 @@ private:
   TChatList FOnChatMessage;
   mutable std::mutex FChatLock;  // the logs; a leaf
   std::vector<std::vector<TPlayerMessage>> FChat;
+  std::int64_t FChatFiled = 0;  // the lines filed so far, under FChatLock
   std::optional<std::int64_t> FLastMessageTime;  // ms; main thread only
 };
 

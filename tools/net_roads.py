@@ -38,6 +38,14 @@ Roads (each as players meet it in play):
                the host must drop the second ("out of turn are dropped").
   end-twice-next
                the same, the second frame carrying the next identifier.
+  leaves-awaited
+               vurnbasin, seed 7, 2 days: a host and three clients, all through a proxy. Clients 1
+               and 2 each end their turn of day 1 and leave at once. Client 1's end passes, and the
+               proxy holds its goodbye and all of client 2 from its end of turn on; once client 2's
+               turn has begun at the host, client 3 (the day's last person) is killed, and once
+               the host has lost it the proxy lets client 1's goodbye go, then client 2's end of
+               turn and goodbye: both leaves and client 2's end wait at the host, in that order,
+               while client 3 is awaited, until the host's vote removes it.
 
 A run fails when a process that should end cleanly exits otherwise or does not end in time,
 when any prints that a player is out of step or that too few players tell, when the game stood
@@ -306,14 +314,21 @@ class CutProxy:
     What the host sends passes as it comes; the client's frames pass one by one, so that its
     end of turn of a day in CUT_DAYS reaches the host and the link is cut at once (once for a
     fraction and day: a rejoin passes), and its end of turn of TWICE_DAY goes twice in a row,
-    the second time with the same identifier or (NEXT_ID) the next. What it did goes to
-    proxy.log in the run's folder."""
+    the second time with the same identifier or (NEXT_ID) the next. On HOLD_DAY, the links
+    numbered in HOLD (link number: whether its end of turn passes) keep what their client sends
+    from its end of turn of that day on (or from the frame after it), and its close, until
+    release() lets them go. What it did goes to proxy.log in the run's folder."""
 
-    def __init__(self, host_port, folder, cut_days=(), twice_day=None, next_id=False):
+    def __init__(self, host_port, folder, cut_days=(), twice_day=None, next_id=False, hold_day=None, hold=None):
         self.host_port = int(host_port)
         self.cut_days = set(cut_days)
         self.twice_day = twice_day
         self.next_id = next_id
+        self.hold_day = hold_day
+        self.hold = dict(hold or {})
+        self.held = {}  # link number: the frames it keeps, None once they went
+        self.held_close = set()  # links whose client closed while they were kept
+        self.hosts = {}  # link number: its socket to the host
         self.done = []  # (what, fraction, day): "cut" or "twice"
         self.lock = threading.Lock()
         self.log = open(os.path.join(folder, "proxy.log"), "w")
@@ -342,6 +357,7 @@ class CutProxy:
             with self.lock:
                 self.links.append((client, host))
                 number = len(self.links)
+                self.hosts[number] = host
             self.note(f"link {number} goes to the host")
             threading.Thread(target=self._from_host, args=(client, host), daemon=True).start()
             threading.Thread(target=self._from_client, args=(number, client, host), daemon=True).start()
@@ -383,11 +399,52 @@ class CutProxy:
                     if len(buffer) < size:
                         break
                     frame, buffer = buffer[:size], buffer[size:]
+                    if self._keep(number, frame):
+                        continue
                     if not self._pass(number, frame, client, host):
                         return
         except OSError:
             pass
+        with self.lock:
+            if self.held.get(number) is not None:
+                self.held_close.add(number)
+                return
         self._end(host)
+
+    def _keep(self, number, frame):
+        """Whether link NUMBER keeps FRAME back (its end of turn of the hold day, or what follows it)."""
+        with self.lock:
+            if self.held.get(number) is not None:
+                self.held[number].append(frame)
+                return True
+            if number not in self.hold or number in self.held:
+                return False
+        event = end_of_turn(frame)
+        if event is None or event.day != self.hold_day:
+            return False
+        passes = self.hold[number]
+        with self.lock:
+            self.held[number] = [] if passes else [frame]
+        self.note(f"link {number}: the end of turn of {event.creator} on day {event.day} (event id {event.id}) "
+                  + ("passed; what follows is held" if passes else "is held with what follows"))
+        return not passes
+
+    def holding(self, number, count=1):
+        """Whether link NUMBER keeps COUNT frames back."""
+        with self.lock:
+            return len(self.held.get(number) or []) >= count
+
+    def release(self, number):
+        """Sends what link NUMBER kept on, and its close; it keeps nothing more."""
+        with self.lock:
+            frames, self.held[number] = self.held.get(number) or [], None
+            closed = number in self.held_close
+        host = self.hosts[number]
+        for frame in frames:
+            host.sendall(frame)
+        self.note(f"link {number}: {len(frames)} frames kept back went to the host" + (", then its close" if closed else ""))
+        if closed:
+            self._end(host)
 
     def _pass(self, number, frame, client, host):
         """Sends one client's FRAME on as the rule says; False when the link was cut."""
@@ -597,9 +654,45 @@ def road_end_twice_next(run):
     return end_twice(run, True)
 
 
+def road_leaves_awaited(run):
+    """Two end-and-leaves on a day a third player is awaited: client 1's goodbye and then client
+    2's end of turn and goodbye reach the host while it holds its queues for client 3."""
+    host = run.host("vurnbasin", 7, 2, 4, ["--kick-on", "1:3"])
+    run.proxy = CutProxy(run.port, run.folder, hold_day=1, hold={1: True, 2: False})
+    clients = [run.join(fraction, ["--end-and-leave-on", "1"], port=run.proxy.port) for fraction in (1, 2)]
+    lost = run.join(3, port=run.proxy.port)
+    if not wait_host_log(run, r"RetranslateNetworkEvent: Event id: \d+, type: TFractionStartDayIPHost, fraction: lantern"):
+        raise RoadError("client 2's turn did not begin")
+    if not wait_until(lambda: run.proxy.holding(1) and run.proxy.holding(2, 2), 60):
+        raise RoadError("the proxy does not hold client 1's goodbye and client 2's end of turn and goodbye")
+    lost.signal(signal.SIGKILL)
+    if not host.wait_line(r"notice: player-3 \(.+\) has lost the connection to the game\.", 60):
+        raise RoadError("the host did not lose client 3")
+    run.proxy.release(1)
+    if not wait_host_log(run, r"LobbyLeave: LobbyLeave: \(1\)"):
+        raise RoadError("client 1's goodbye did not reach the host")
+    run.proxy.release(2)
+    if not wait_host_log(run, r"LobbyLeave: LobbyLeave: \(2\)"):
+        raise RoadError("client 2's goodbye did not reach the host")
+    # Client 3 may be voted out 30 s after it was lost: both leaves must come while it is awaited.
+    if host.wait_line(r"removed player 3", 0) is not None:
+        raise RoadError("client 3 was removed before the goodbyes came: no crossing")
+    return run.judge([host], {"client-3": None})
+
+
+def wait_until(predicate, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.01)
+    return False
+
+
 ROADS = {"crossing": road_crossing, "host-turn": road_host_turn, "host-turn2": road_host_turn2, "two-leaves": road_two_leaves,
          "leave": road_leave, "leaver-end": road_leaver_end, "leaver-end-voted": road_leaver_end_voted,
-         "cut-end": road_cut_end, "end-twice": road_end_twice, "end-twice-next": road_end_twice_next}
+         "cut-end": road_cut_end, "end-twice": road_end_twice, "end-twice-next": road_end_twice_next,
+         "leaves-awaited": road_leaves_awaited}
 
 
 def play(road, sim, keep, number, timeout, delay, day):

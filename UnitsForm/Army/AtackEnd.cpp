@@ -75,6 +75,12 @@ void TForm_AtackEnd::DesignLayout() {
   ScrollBox1 = Design<TCGScrollBox>("ScrollBox1", this);
   ScrollBox1->SetBounds(8, 360, 1264, 243);
   ScrollBox1->SetHorizontalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbHorizontal"));
+  // What a defender lost with his main base takes the same panel; ShowBooty moves it and its
+  // heading beside what he spent, or leaves it the first group's place.
+  L_Text3 = DesignLabel("L_Text3", "fMain.fg14", Bounds(20, 328, 330, 26), taLeftJustify, clSilver, false);
+  ScrollBox2 = Design<TCGScrollBox>("ScrollBox2", this);
+  ScrollBox2->SetBounds(8, 360, 1264, 243);
+  ScrollBox2->SetHorizontalScrollBar(DesignReference<TCGScrollBarTemplate>("fMain.sbHorizontal"));
   BTN_Next = DesignButton("BTN_Next", Bounds((kWidth - 200) / 2, kHeight - 62, 200, 50));
   BTN_Next->OnClick = Handler(&TForm_AtackEnd::BTN_NextClick);
   OnKeyUp = Handler(&TForm_AtackEnd::CGFrameKeyUp);
@@ -92,6 +98,7 @@ void TForm_AtackEnd::InicializationStatic() {
   Resource_Medic->SetPicture(ResourcePicture("Medic").Get());
   L_Text1->SetCaption(GetTextFromFile("[Form_AtackEnd].Text1"));
   L_Text2->SetCaption(GetTextFromFile("[Form_AtackEnd].Text2"));
+  L_Text3->SetCaption(GetTextFromFile("[Form_AtackEnd].Text3"));
   StandardButtonPictures(*BTN_Next);
   BTN_Next->SetCaption(GetTextFromFile("[Buttons].BTN_Next.Text"));
 }
@@ -107,12 +114,51 @@ void TForm_AtackEnd::Inicialization(bool IsAttack) {
   L_Text2->SetVisible(true);
 }
 
-void TForm_AtackEnd::FreeResourceList() { ClearComponents(*ScrollBox1); }
+void TForm_AtackEnd::FreeResourceList() {
+  ClearComponents(*ScrollBox1);
+  ClearComponents(*ScrollBox2);
+}
 
-void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
+void TForm_AtackEnd::ShowBooty(const std::vector<std::pair<std::string, std::int32_t>>& AGoods,
+                               const TOrderedTextDictionary<std::int32_t>* ABooty,
+                               const TOrderedTextDictionary<std::int32_t>* ALost) {
+  const TCGScrollBarTemplate* bar = ScrollBox1->HorizontalScrollBar();
+  const std::int32_t barSize = bar ? bar->ButtonSize() : 0;
+  const std::int32_t margin = BootyMargin();
+  const std::int32_t left = ScrollBox1->Left(), top = ScrollBox1->Top(), height = ScrollBox1->Height();
+  const std::int32_t right = ScrollBox2->Left() + ScrollBox2->Width();
+  const bool lost = ALost && ALost->Count() > 0;
+  ScrollBox1->SetBounds(left, top, right - left, height);
+  const std::vector<TBootyIcon> goods = BootyIcons(AGoods, ABooty, right - left - margin, height, barSize);
+  const std::int32_t shown = ShowIcons(*ScrollBox1, goods);
+  // Beside the lost goods the first group keeps the columns it fills, at least the two of what a
+  // defence spends (supplies and medicine), so that its heading stays clear of the other's.
+  std::int32_t lostLeft = left;
+  if (shown > 0 && lost) {
+    std::int32_t columns = 2;
+    for (const TBootyIcon& icon : goods) columns = std::max(columns, icon.Column + 1);
+    ScrollBox1->SetWidth(margin + columns * StockElementSizeWithPadding);
+    lostLeft = left + ScrollBox1->Width() + margin;
+  }
+  ScrollBox2->SetBounds(lostLeft, top, right - lostLeft, height);
+  const std::int32_t lostShown =
+      lost ? ShowIcons(*ScrollBox2, BootyIcons({}, ALost, right - lostLeft - margin, height, barSize)) : 0;
+  if (lostShown == 0) ScrollBox1->SetWidth(right - left);
+  L_Text3->SetLeft(lostLeft + margin);
+  // A heading stands only over what it heads: a battle lost, or won over nobody, brings no booty,
+  // and a defence may have spent nothing and lost no base.
+  if (shown == 0) L_Text2->SetVisible(false);
+  ScrollBox1->SetVisible(shown > 0 || lostShown == 0);
+  ScrollBox2->SetVisible(lostShown > 0);
+  L_Text3->SetVisible(lostShown > 0);
+  ScrollBox1->ReAlignScrollBars();
+  ScrollBox2->ReAlignScrollBars();
+}
+
+std::int32_t TForm_AtackEnd::ShowIcons(TCGScrollBox& ABox, const std::vector<TBootyIcon>& AIcons) {
   const TScenarioInfo* scenario = TGameEngine::Scenario();
-  if (!scenario) return;
-  bool shown = false;
+  if (!scenario) return 0;
+  std::int32_t shown = 0;
   for (const TBootyIcon& icon : AIcons) {
     const TGoodsInfo* good = scenario->GetGoodsByName(icon.Good);
     if (!good || good->Identificator().empty()) {
@@ -121,18 +167,14 @@ void TForm_AtackEnd::ShowBooty(const std::vector<TBootyIcon>& AIcons) {
       continue;
     }
     const std::string hint = KeyWith("[Form_AtackEnd].FT_21", {good->Title(), good->FullDescription(), good->Cost()});
-    TCGImage* image =
-        CreateNewProductIcon(*ScrollBox1, icon.Amount, icon.Column, icon.Row, *good, "POH", hint, L_Hint, true);
+    TCGImage* image = CreateNewProductIcon(ABox, icon.Amount, icon.Column, icon.Row, *good, "POH", hint, L_Hint, true);
     image->SetStretch(true);
-    shown = true;
+    ++shown;
   }
-  // A heading stands only over what it heads: a battle lost, or won over nobody, brings no booty,
-  // and a defence may have spent nothing.
-  if (!shown) L_Text2->SetVisible(false);
   // The grid stands in from the panel's side as far as its caption does.
   const std::int32_t margin = BootyMargin();
-  for (TControl* control : ScrollBox1->LeafControls()) control->SetLeft(control->Left() + margin);
-  ScrollBox1->ReAlignScrollBars();
+  for (TControl* control : ABox.LeafControls()) control->SetLeft(control->Left() + margin);
+  return shown;
 }
 
 std::int32_t TForm_AtackEnd::BootyMargin() const { return std::max(L_Text2->Left() - ScrollBox1->Left(), 0); }

@@ -1,6 +1,7 @@
 #pragma once
 // The battle end screen: the zone fought for, the kind of battle and its outcome, what the
-// attack spent and the booty, after the battle result screen. Main thread only.
+// attack spent and the booty (to a defender what his battle spent and what he lost with his
+// main base), after the battle result screen. Main thread only.
 
 #include <cstdint>
 #include <string>
@@ -45,11 +46,14 @@ public:
   // grid's heading says what it holds: the attacker's booty, or what a defender's battle spent.
   void Inicialization(bool IsAttack);
   void InicializationStatic();
-  // Frees the booty icons, the last first.
+  // Frees the booty icons of both groups, the last first.
   void FreeResourceList();
-  // The booty's icons in ScrollBox1; a good the scenario lacks is reported and left out. Without
-  // an icon the grid's heading goes too.
-  void ShowBooty(const std::vector<TBootyIcon>& AIcons);
+  // The booty panel's two groups, side by side: AGoods with ABooty (may be null) in ScrollBox1
+  // under L_Text2 (placed by BootyIcons), and ALost (may be null), the goods a defender lost with
+  // his main base, in ScrollBox2 under L_Text3. A group without an icon shows no heading and
+  // leaves its room to the other; a good the scenario lacks is reported and left out.
+  void ShowBooty(const std::vector<std::pair<std::string, std::int32_t>>& AGoods,
+                 const TOrderedTextDictionary<std::int32_t>* ABooty, const TOrderedTextDictionary<std::int32_t>* ALost);
   // How far the booty's pictures stand in from the panel's side: as far as its caption.
   std::int32_t BootyMargin() const;
   void BTN_NextClick(TObject* Sender);
@@ -67,9 +71,13 @@ public:
   TCGLabel* L_Medic = nullptr;
   TCGLabel* L_Text2 = nullptr;
   TCGScrollBox* ScrollBox1 = nullptr;
+  TCGLabel* L_Text3 = nullptr;        // the heading of what a defender lost with his main base
+  TCGScrollBox* ScrollBox2 = nullptr;  // those goods; it keeps the panel's right edge
   TCGButton* BTN_Next = nullptr;
 
 private:
+  // One group's icons in ABox, in from its side by the margin; how many were shown.
+  std::int32_t ShowIcons(TCGScrollBox& ABox, const std::vector<TBootyIcon>& AIcons);
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 };
 

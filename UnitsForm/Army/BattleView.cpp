@@ -129,9 +129,9 @@ void GetDataForAtackEndForm(const TBattleResult& AResult, bool IsAttack,
     ReportDataError("[Form_AtackEnd].ExtraBooty");
     AResources = nullptr;
   }
-  const TCGScrollBarTemplate* bar = end.ScrollBox1->HorizontalScrollBar();
-  end.ShowBooty(BootyIcons(fixed, AResources, end.ScrollBox1->Width() - end.BootyMargin(), end.ScrollBox1->Height(),
-                           bar ? bar->ButtonSize() : 0));
+  // The goods of a fallen base are the attacker's booty, with the battle's; the defender lost
+  // them, which is no part of what his battle spent.
+  end.ShowBooty(fixed, IsAttack ? AResources : nullptr, IsAttack ? nullptr : AResources);
   for (const TTypeRecruit rank : EnumValues<TTypeRecruit>()) {
     const auto r = static_cast<std::size_t>(Ord(rank));
     TCGLabelHelper::SetValue(*Form_AtackResult->Sides[0].L_Now_Count[r], AResult.UnitsCount[true][rank]);

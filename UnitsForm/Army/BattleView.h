@@ -32,8 +32,8 @@ TFractionData* MutantsFraction();
 // Fills the result and end screens from AResult as the viewer sees it: IsAttack, the viewer
 // attacked (the booty is its own, and what the attack spent shows); the outcome is the viewer's
 // own, so a defender whose zone fell reads a defeat. AResources: the goods of a fallen main base
-// (may be null); only the attacker's victory brings them, so with any other outcome they are
-// reported and left out.
+// (may be null): the attacker's booty, the defender's loss, shown apart from what he spent; only
+// the attacker's victory brings them, so with any other outcome they are reported and left out.
 void GetDataForAtackEndForm(const TBattleResult& AResult, bool IsAttack,
                             const TOrderedTextDictionary<std::int32_t>* AResources, const TFractionData& Attack,
                             const TFractionData& Defend);

@@ -241,10 +241,19 @@ void TForm_Chat::Img_LogoClick(TObject* Sender) {
 
 void TForm_Chat::LoadNewChat() {
   clChat->SetRowCount(0);
+  FShownUpTo = 0;
+  ShowNewLines();
+  clChat->SetAutoScroll(true);
+}
+
+void TForm_Chat::ShowNewLines() {
   TNetworkLobby* lobby = chat::RunningNetworkLobby();
   if (!lobby || !lobby->IsChatChannel(FCurrentChat)) return;
-  for (const TPlayerMessage& message : lobby->GetMessageLogFor(FCurrentChat)) AddRow(message.Player, message.Text, message.Flags);
-  clChat->SetAutoScroll(true);
+  for (const TPlayerMessage& message : lobby->GetMessageLogFor(FCurrentChat)) {
+    if (message.Number <= FShownUpTo) continue;
+    AddRow(message.Player, message.Text, message.Flags);
+    FShownUpTo = message.Number;
+  }
 }
 
 void TForm_Chat::AddRow(const std::string& APlayer, const std::string& AText, std::int32_t AFlags) {
@@ -256,7 +265,9 @@ void TForm_Chat::AddRow(const std::string& APlayer, const std::string& AText, st
 }
 
 void TForm_Chat::OnChatMessage(std::int32_t AChannel, TPlayerMessage AMessage) {
-  if (AChannel == FCurrentChat) AddRow(AMessage.Player, AMessage.Text, AMessage.Flags);
+  // Taken from the log, not from the call: calls queued by two threads may come in another
+  // order than their lines were filed, and a line read already is passed over by its number.
+  if (AChannel == FCurrentChat && AMessage.Number > FShownUpTo) ShowNewLines();
 }
 
 void TForm_Chat::BTN_SendClick(TObject*) {
@@ -266,7 +277,8 @@ void TForm_Chat::BTN_SendClick(TObject*) {
   if (!lobby || Trim(text).empty()) return;
   // Refused too soon after the last one: the lobby said so, the text stays.
   if (!lobby->SendMessageTo(FCurrentChat, text)) return;
-  AddRow(lobby->GetChatMessageOwnerInfo(lobby->ActivePlayerIndex()), CutChatMessage(text), 1);
+  // Filed in the log, untold: taken from there with any line filed before it.
+  ShowNewLines();
   E_Message->SetText("");
 }
 
@@ -302,7 +314,11 @@ void TForm_Chat::CGFrameKeyUp(TObject*, std::uint16_t& Key, TShiftState) {
 
 void TForm_Chat::OnOpening() {
   FLobby = chat::RunningNetworkLobby();
-  if (FLobby) FLobby->OnChatMessage().Subscribe(this, &TForm_Chat::OnChatMessage);
+  if (!FLobby) return;
+  // Listening first, then reading what was filed since the initialisation read the log: a line
+  // filed in between is in this read, and one filed from now on is also told.
+  FLobby->OnChatMessage().Subscribe(this, &TForm_Chat::OnChatMessage);
+  ShowNewLines();
 }
 
 void TForm_Chat::OnClosing() {

@@ -4,6 +4,10 @@
 // mute button beside each player's. The logs, the rules of who hears what, the sending and the
 // mutes are the lobby's; this screen shows one channel, appends lines as they come and sends
 // what the player types. Main thread only; the lobby's list calls it there.
+//
+// Lines are filed on the network's threads while the screen opens: it listens first and then
+// takes from the log what it has not shown (by the lines' numbers), so a line heard of and read
+// both shows once.
 
 #include <array>
 #include <cstdint>
@@ -67,6 +71,8 @@ private:
   std::size_t ResetChatButtons();
   // The log of the current channel.
   void LoadNewChat();
+  // Appends the current channel's lines numbered above FShownUpTo, in the log's order.
+  void ShowNewLines();
   void AddRow(const std::string& APlayer, const std::string& AText, std::int32_t AFlags);
   // The mute button AButton of player APlayer: its pictures and hint by the lobby's flag.
   void UpdateMuteForPlayer(TCGButton& AButton, std::int32_t APlayer);
@@ -76,6 +82,7 @@ private:
   void CGFrameKeyUp(TObject* Sender, std::uint16_t& Key, TShiftState Shift);
 
   std::int32_t FCurrentChat = -1;
+  std::int64_t FShownUpTo = 0;          // the number of the last line of the channel shown
   TCGButton* FSelected = nullptr;       // the channel button drawn selected
   TNetworkLobby* FLobby = nullptr;      // the lobby the screen is subscribed to
 };

@@ -660,6 +660,7 @@ for _key, _args in (
     ('[Form_AtackEnd].TitleText', None),
     ('[Form_AtackEnd].Text1', None),
     ('[Form_AtackEnd].Text2', None),
+    ('[Form_AtackEnd].Text3', None),
     ('[Form_AtackEnd].FT_1', 'ss'),
     ('[Form_AtackEnd].FT_2', None),
     ('[Form_AtackEnd].FT_3', None),

@@ -1,5 +1,7 @@
 #include "tests/network/ClientLobbyFixture.h"
 
+#include "SharedGame/FractionData.h"
+#include "UnitsGameLogic/GameEvents.h"
 #include "UnitsGameLogic/GameHistoryLog.h"
 #include "network/LobbyIPHost.h"
 
@@ -27,6 +29,23 @@ std::vector<std::uint8_t> ClientLobbyFixture::HostState(const std::vector<std::i
   TGameEngine::SetLobby(nullptr);
   TGameEngine::SetCampaign(FCampaign, FScenarioName);
   return save;
+}
+
+void ClientLobbyFixture::ApplyTurn(TLobbyBase& ALobby, bool AEnded) {
+  TFractionData* drifters = nullptr;
+  {
+    TLobbyReadLock lock(ALobby);
+    drifters = TGameEngine::RunningGame().GetFractionData(kDrifters);
+  }
+  auto start = std::make_unique<TFractionStartDayBase>();
+  start->Create();
+  start->SetFraction(drifters);
+  ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(start), true));
+  if (!AEnded) return;
+  auto end = std::make_unique<TFractionEndRoundEventBase>();
+  end->Create();
+  end->SetEventCreator(drifters);
+  ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(end), true));
 }
 
 TLobbyIPClient& ClientLobbyFixture::LoadedClient(const TLobbyPlayersChanged& APlayers, const std::vector<std::uint8_t>& AState,

@@ -98,6 +98,9 @@ protected:
                                       const std::function<void(TGameData&)>& AChange = nullptr,
                                       const TRunState& ARun = {},
                                       const std::function<void(TLobbyBase&)>& AApply = nullptr);
+  // The Drifters' start of a turn in ALobby's game and, AEnded, its end: events of the plain
+  // classes, whose end decides nobody's next turn (for HostState's AApply).
+  static void ApplyTurn(TLobbyBase& ALobby, bool AEnded);
   // A client whose game APlayers and AState (from HostState) have loaded.
   TLobbyIPClient& LoadedClient(const TLobbyPlayersChanged& APlayers, const std::vector<std::uint8_t>& AState,
                                std::int32_t ACurrent);

@@ -575,6 +575,44 @@ TEST_F(HostGameTest, EachCraftedEventIsDroppedWithoutChangingAnything) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), "Пришло от клиента не верное событие - TTestWorldEvent!"), 1);
 }
 
+// Inside the acting peer's open turn, its action reaches the host again: the same bytes (a
+// client that sends again, or anything on the path), or the same action under the identifier of
+// an earlier event. The host applies and relays what it already numbered once, drops the copies
+// at its gate (logged once for the connection) and opens no dispute; the same action numbered as
+// the next event is the player's second act, and is applied and relayed as such.
+TEST_F(HostGameTest, AnActionUnderAnIdentifierAlreadyTakenIsDroppedAndTheNextIsAnotherAct) {
+  const std::int32_t day = Game().CurrentStep();
+  const std::int32_t seed = Host().RandomSeed();
+  const std::int64_t counter = Host().EventIdGenerator();
+  const std::int32_t history = History().GetCount();
+  const std::vector<std::uint8_t> action = EventPayload<TTestAction>(0, seed, counter + 1, day);
+  FActing.Send(LOBBY_GameEvent, action);
+  EXPECT_EQ(NextRelayed(FWaiting), counter + 1);
+  const struct {
+    const char* Name;
+    std::vector<std::uint8_t> Payload;
+  } copies[] = {
+      {"the same bytes", action},
+      {"the same bytes again", action},
+      {"under the identifier of the host's event before it", EventPayload<TTestAction>(0, seed, counter, day)},
+  };
+  for (const auto& copy : copies) FActing.Send(LOBBY_GameEvent, copy.Payload);
+  // The second act, numbered as the next event: the only other event relayed and applied.
+  FActing.Send(LOBBY_GameEvent, EventPayload<TTestAction>(0, seed, counter + 2, day));
+  EXPECT_EQ(NextRelayed(FWaiting), counter + 2) << "a copy was relayed";
+  NetSettle();
+  EXPECT_EQ(History().GetCount(), history + 2);
+  std::vector<std::int64_t> ids;
+  for (std::int32_t i = history; i < History().GetCount(); ++i)
+    if (const auto* event = dynamic_cast<const TGameEvent*>(History().GetEvent(i))) ids.push_back(event->Id());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{counter + 1, counter + 2}));
+  EXPECT_EQ(Host().EventIdGenerator(), counter + 2);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "a copy opened a dispute";
+  EXPECT_EQ(LogCount("under an identifier already taken are dropped"), 1u);
+  EXPECT_EQ(LogCount("Рассинхронизация событий"), 0u);
+  EXPECT_TRUE(TakeRaised().empty());
+}
+
 TEST_F(HostGameTest, DisputeReportsAreBoundedAndCountedOncePerClient) {
   const std::int64_t counter = Host().EventIdGenerator();
   ASSERT_GT(counter, 0);

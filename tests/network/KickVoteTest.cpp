@@ -701,13 +701,15 @@ protected:
                            [](TGameData& AGame) { AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kAshen)); }, run);
   }
   // The host is lost and takes the client back, the Ashen player away, with AState (from
-  // HostState: zone 2 the Ashen's); returns once the client has loaded it.
-  void RejoinWith(const std::vector<std::uint8_t>& AState) {
+  // HostState: zone 2 the Ashen's); returns once the client has loaded it. ABeforeGame runs
+  // just before the host sends the game.
+  void RejoinWith(const std::vector<std::uint8_t>& AState, const std::function<void()>& ABeforeGame = nullptr) {
     ASSERT_TRUE(HostLostAndAcceptedAgain());
     ASSERT_TRUE(FHost->WaitFor(LOBBY_Connected));
     FHost->SendRecord(LOBBY_Info, GoodInfo());
     FPlayers.Data[2].State = TClientState::psOffline;
     FHost->SendRecord(LOBBY_PlayersChanged, FPlayers);
+    if (ABeforeGame) ABeforeGame();
     FHost->Send(LOBBY_SaveData, AState);
     ASSERT_TRUE(NetPumpUntil([this] {
       return UnderReadLock([this] { return Game().GetZoneData(2)->Owner() == Game().GetFractionData(kAshen); });
@@ -774,6 +776,36 @@ TEST_F(ClientRejoinDecidedTest, ARejoinTellsTheClientOfARemovalWhoseLeaveStillWa
   ASSERT_NO_FATAL_FAILURE(RejoinWith(FDecidedState));
   EXPECT_FALSE(Client().ClientStateInfo(2).FLeft.load()) << "his leave has not come";
   EXPECT_TRUE(Client().ClientStateInfo(2).FLeaveDecided.load());
+  TDebugResourceWriter writer;
+  {
+    TLobbyReadLock lock(Client());
+    Client().SavePlayersInfo(writer);
+  }
+  EXPECT_EQ(writer.ResultString(), Format("PlayersCount = 2\rPlayerGroup-1 = %d\rPlayerGroup-2 = %d\r", kWardens, kDrifters));
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+// The host packed the returning client's game, the Ashen player's removal not yet decided, and
+// then decided it: the client is told "KickPlayer" ahead of the game it packed. The later word
+// stands: once the game is in, the client's saves leave the Ashen player out, as the host's do.
+class ClientRejoinToldTest : public ClientRejoinRunStateTest {
+protected:
+  void MoreHostStates() override {
+    TRunState run;
+    run.Left = {false, false, false};
+    run.LeaveDecided = {false, false, false};
+    FUndecidedState = HostState({kWardens, kDrifters}, nullptr, nullptr,
+                                [](TGameData& AGame) { AGame.GetZoneData(2)->SetOwner(AGame.GetFractionData(kAshen)); }, run);
+  }
+  std::vector<std::uint8_t> FUndecidedState;
+};
+
+TEST_F(ClientRejoinToldTest, ARemovalToldAfterTheGameWasPackedOutlastsTheGame) {
+  ASSERT_NO_FATAL_FAILURE(RejoinWith(FUndecidedState, [this] {
+    FHost->SendRecord(LOBBY_KickPlayer, TLobbyKickPlayerResult{7, true, false});
+  }));
+  EXPECT_FALSE(Client().ClientStateInfo(2).FLeft.load()) << "his leave has not come";
+  EXPECT_TRUE(Client().ClientStateInfo(2).FLeaveDecided.load()) << "the game's packed word overwrote the later one";
   TDebugResourceWriter writer;
   {
     TLobbyReadLock lock(Client());
@@ -859,24 +891,6 @@ protected:
                          [](TLobbyBase& ALobby) { ApplyTurn(ALobby, false); });
     FOwnTurnEnded = HostState({kWardens, kDrifters}, &FOwnTurnEndedHistory, &FOwnTurnEndedCurrent, nullptr, {},
                               [](TLobbyBase& ALobby) { ApplyTurn(ALobby, true); });
-  }
-  // The Drifters' start of a turn in ALobby's game and, AEnded, its end: events of the plain
-  // classes, whose end decides nobody's next turn.
-  static void ApplyTurn(TLobbyBase& ALobby, bool AEnded) {
-    TFractionData* drifters = nullptr;
-    {
-      TLobbyReadLock lock(ALobby);
-      drifters = TGameEngine::RunningGame().GetFractionData(kDrifters);
-    }
-    auto start = std::make_unique<TFractionStartDayBase>();
-    start->Create();
-    start->SetFraction(drifters);
-    ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(start), true));
-    if (!AEnded) return;
-    auto end = std::make_unique<TFractionEndRoundEventBase>();
-    end->Create();
-    end->SetEventCreator(drifters);
-    ASSERT_TRUE(ALobby.AddAndProcessEvent(std::move(end), true));
   }
   std::vector<std::uint8_t> FOwnTurn, FOwnTurnEnded;
   std::int32_t FOwnTurnHistory = 0, FOwnTurnEndedHistory = 0;

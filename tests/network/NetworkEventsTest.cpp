@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
 #include <set>
 #include <thread>
 
+#include "FileManagerUtils/UserFolders.h"
 #include "SharedGame/FractionData.h"
 #include "SharedGame/GameConstants.h"
 #include "SharedGame/GameEngine.h"
 #include "SharedGame/GameTexts.h"
 #include "SharedGame/MapInfo.h"
+#include "SharedGame/ScenarioSettings.h"
 #include "SharedGame/ZoneData.h"
 #include "UnitsGameLogic/AIData.h"
 #include "UnitsGameLogic/DiplomacyEvents.h"
@@ -28,6 +31,7 @@
 #include "core/Format.h"
 #include "core/GameStream.h"
 #include "network/NetworkEvents.h"
+#include "services/Global.h"
 #include "tests/network/ClientLobbyFixture.h"
 
 namespace {
@@ -84,12 +88,14 @@ protected:
   }
   // The Drifters' link breaks; returns once the host awaits him, both its queues held for him
   // (the event queue's hold comes later than his slot's state, from the task thread).
-  void LoseDrifters() {
-    FDrifters.Close();
-    ASSERT_TRUE(NetPumpUntil([this] {
-      return Host().GetClientState(2) == TClientState::psReconecting && Host().NetworkQueue().Held(THold::hAwaitedPlayer) &&
-             Host().EventQueue().Held(THold::hAwaitedPlayer);
-    })) << "the host does not await the Drifters' player";
+  void LoseDrifters() { LosePeer(FDrifters, 2); }
+  // The same for APeer's link, APeer holding slot ASlot.
+  void LosePeer(TFakePeer& APeer, std::int32_t ASlot) {
+    APeer.Close();
+    ASSERT_TRUE(NetPumpUntil([this, ASlot] {
+      return Host().GetClientState(ASlot) == TClientState::psReconecting &&
+             Host().NetworkQueue().Held(THold::hAwaitedPlayer) && Host().EventQueue().Held(THold::hAwaitedPlayer);
+    })) << "the host does not await the player of slot " << ASlot;
   }
   // Returns once every call queued on the host's event thread so far has run.
   void AwaitEventCalls() {
@@ -407,6 +413,148 @@ INSTANTIATE_TEST_SUITE_P(
       const char* out = AInfo.param.Out == TLeaverOut::loLeaves ? "Leaves" : "VotedOut";
       const char* order = AInfo.param.Order == TLeaverOrder::lrEndOfTurnFirst ? "EndOfTurnFirst" : "AsReleased";
       return std::string(out) + order;
+    });
+
+// How the host holds what two leavers sent on a day.
+enum class TLeaversHeld : std::uint8_t {
+  lhNetworkQueue,   // the test holds the network queue; nobody is awaited
+  lhAwaitedPlayer,  // both queues wait for the Ashen player, whose link broke, and his removal
+                    // lets both go at once, as the program does
+};
+// Which of the two meets the other first at the host once the queues go: the Wardens' leave,
+// decided on the event thread, or the Drifters' end of turn, numbered on his machine.
+enum class TLeaversOrder : std::uint8_t {
+  loLeaveDecidedFirst,
+  loEndAppliedFirst,
+};
+struct TTwoLeaversRoad {
+  TLeaversHeld Held;
+  TLeaversOrder Order;
+};
+
+// The Mutants are the host's player's; the Wardens', the Drifters' and the Ashen players are on
+// other machines, the Ashen the day's last. The Wardens' player ends his turn, which is applied, and the Drifters' turn
+// opens. Then, while the host holds its network queue, the Wardens' player leaves, and the
+// Drifters' player ends his turn and leaves too. His end of turn carries the identifier his
+// machine gave it, the next one of the host's count. The Wardens' leave is decided behind the
+// network queue, while the Drifters' turn is still open though his link is gone: it waits for
+// his end of turn, whichever of the two the host meets first, and never takes its identifier.
+// Every identifier is in the host's history once and in order, the Drifters' end is applied
+// once under his identifier, each leave once, the round ends once, and nothing is out of step.
+class HostTwoLeaversTest : public HostTurnsTest, public testing::WithParamInterface<TTwoLeaversRoad> {};
+
+TEST_P(HostTwoLeaversTest, ALeaveDecidedBehindAnotherLeaversEndOfTurnNeverTakesItsIdentifier) {
+  const TTwoLeaversRoad road = GetParam();
+  const bool awaited = road.Held == TLeaversHeld::lhAwaitedPlayer;
+  TFakePeer ashen;
+  MakeHost();
+  ASSERT_TRUE(Join(FWardens, "Wardens"));
+  ASSERT_TRUE(Join(FDrifters, "Drifters"));
+  ASSERT_TRUE(Join(ashen, "Ashen"));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(0, kMutants));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(1, kWardens));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(2, kDrifters));
+  ASSERT_TRUE(Host().TrySetPlayerFraction(3, kAshen));
+  ASSERT_NO_FATAL_FAILURE(BeginHostGame());
+  ASSERT_EQ(Current(), kMutants);
+  Host().QueueTask([this] { EndTurn(Host()); });
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kWardens; }));
+  NetSettle();
+  WardensEndTurn();
+  ASSERT_TRUE(NetPumpUntil([this] { return Current() == kDrifters; }));
+  NetSettle();
+  const std::int32_t before = History().GetCount();
+  const std::int64_t id = Host().EventIdGenerator() + 1;
+  const std::vector<std::uint8_t> endOfTurn = EventPayload<TFractionEndRoundEventBase>(kDrifters, Host().RandomSeed(), id, Day());
+
+  if (awaited) {
+    ashen.Close();
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return Host().GetClientState(3) == TClientState::psReconecting && Host().NetworkQueue().Held(THold::hAwaitedPlayer) &&
+             Host().EventQueue().Held(THold::hAwaitedPlayer);
+    })) << "the host does not await the Ashen player";
+  } else {
+    Host().NetworkQueue().SetPaused(true);
+  }
+  FWardens.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(1) == TClientState::psOffline; }));
+  if (road.Order == TLeaversOrder::loLeaveDecidedFirst) {
+    // Right behind the Wardens' leave, the network thread waits until the event thread has
+    // decided it: the Drifters' end of turn comes through only then.
+    Host().NetworkQueue().AddCall([this] {
+      auto decided = std::make_shared<std::promise<void>>();
+      Host().EventQueue().AddCall([decided] { decided->set_value(); });
+      decided->get_future().wait_for(std::chrono::milliseconds(kTestWaitMs));
+    });
+  } else {
+    Host().EventQueue().SetPaused(true);
+  }
+  FDrifters.Send(LOBBY_GameEvent, endOfTurn);
+  FDrifters.Send(LOBBY_Leave);
+  ASSERT_TRUE(NetPumpUntil([this] { return Host().GetClientState(2) == TClientState::psOffline; }));
+  const std::size_t queued = road.Order == TLeaversOrder::loLeaveDecidedFirst ? 4 : 3;
+  ASSERT_TRUE(NetPumpUntil([&] { return Host().NetworkQueue().Count() == queued; }))
+      << "both leaves and the end of turn wait at the host";
+
+  if (awaited)
+    Host().DoKickPlayer(3, false);
+  else
+    Host().NetworkQueue().SetPaused(false);
+  if (road.Order == TLeaversOrder::loEndAppliedFirst) {
+    ASSERT_TRUE(NetPumpUntil([this] {
+      return UnderReadLock([this] { return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(),
+                                                      Game().GetFractionData(kDrifters)); }) == 1;
+    })) << "the end of turn was applied";
+    Host().EventQueue().SetPaused(false);
+  }
+  if (!awaited) {
+    // The Ashen player still plays the day's last turn.
+    ASSERT_TRUE(NetPumpUntil([this] { return Current() == kAshen; }));
+    NetSettle();
+    ashen.Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(kAshen, Host().RandomSeed(),
+                                                                        Host().EventIdGenerator() + 1, Day()));
+  }
+  ASSERT_TRUE(NetPumpUntil([this] { return Day() == 2 && Current() == kMutants; }))
+      << "no second day began; raised: " << testing::PrintToString(FRaised);
+  NetSettle();
+
+  const std::vector<std::int64_t> ids = EventIds(History(), before);
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), id) << "the Drifters' end of turn kept the identifier his machine gave it";
+  ExpectOneAfterAnother(ids);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
+  for (const std::int32_t fraction : {kWardens, kDrifters, kAshen, kMutants})
+    EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(fraction)), 1)
+        << "fraction " << fraction;
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TPlayerDisconnectEvent::ClassType(), nullptr), awaited ? 3 : 2);
+  EXPECT_TRUE(Host().ClientStateInfo(1).FLeft.load());
+  EXPECT_TRUE(Host().ClientStateInfo(2).FLeft.load());
+  if (!awaited) {
+    // What the Ashen machine applies: what it was sent, around its own end of turn.
+    std::vector<std::int64_t> others = ids;
+    std::erase_if(others, [this](std::int64_t AId) {
+      for (std::int32_t i = 0; i < History().GetCount(); ++i)
+        if (const auto* action = dynamic_cast<const TOnePlayerEvent*>(History().GetEvent(i));
+            action && action->Id() == AId && action->EventCreator() == Game().GetFractionData(kAshen))
+          return true;
+      return false;
+    });
+    EXPECT_EQ(IdsSent(ashen, id - 1), others);
+  }
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, HostTwoLeaversTest,
+    testing::Values(TTwoLeaversRoad{TLeaversHeld::lhNetworkQueue, TLeaversOrder::loLeaveDecidedFirst},
+                    TTwoLeaversRoad{TLeaversHeld::lhNetworkQueue, TLeaversOrder::loEndAppliedFirst},
+                    TTwoLeaversRoad{TLeaversHeld::lhAwaitedPlayer, TLeaversOrder::loLeaveDecidedFirst},
+                    TTwoLeaversRoad{TLeaversHeld::lhAwaitedPlayer, TLeaversOrder::loEndAppliedFirst}),
+    [](const testing::TestParamInfo<TTwoLeaversRoad>& AInfo) {
+      const char* held = AInfo.param.Held == TLeaversHeld::lhNetworkQueue ? "NetworkQueueHeld" : "AwaitedPlayer";
+      const char* order = AInfo.param.Order == TLeaversOrder::loLeaveDecidedFirst ? "LeaveDecidedFirst" : "EndAppliedFirst";
+      return std::string(held) + order;
     });
 
 // The host's own player (Wardens) has the turn when the Ashen player's link breaks. The end of
@@ -809,6 +957,197 @@ INSTANTIATE_TEST_SUITE_P(Roads, HostRepeatAfterEndTest,
                            return std::string(after) + (AInfo.param.StartHeld ? "WhileTheStartWaits" : "AfterTheStart");
                          });
 
+// The host's end of turn that, once armed, keeps the event thread after it, ahead of the next
+// start it queues, until Go: a link broken meanwhile holds that start.
+class THeldStartEnd : public TFractionEndRoundEventIPHost {
+  TV_EVENT_CLASS(THeldStartEnd, TFractionEndRoundEventIPHost)
+public:
+  void DoProcess() override {
+    if (Armed.exchange(false))
+      RunningLobby().EventQueue().AddCall([] {
+        Waiting = true;
+        Go.WaitFor(kTestWaitMs);
+      });
+    TFractionEndRoundEventIPHost::DoProcess();
+  }
+  static inline std::atomic<bool> Armed{false}, Waiting{false};
+  static inline TEvent Go{true, false};
+};
+
+// Who plays a turn of the loaded game.
+enum class TPlayedBy : std::uint8_t { pbPerson, pbComputer };
+struct TLoadedTurn {
+  std::int32_t Day;
+  std::int32_t Fraction;
+  TPlayedBy By;
+};
+// A network game of the host's slot and two peers (Wardens, Drifters) that the host saves in
+// the turn of Saved while it awaits the other peer's player, whose link broke.
+struct THeldSaveRow {
+  const char* Name;
+  std::int32_t HostsFraction;  // -2: the host's player watches
+  std::int32_t Saved;          // the fraction whose turn is the saved one
+  bool Ended;                  // its end applied and the next start held for the lost player; else open
+  std::vector<TLoadedTurn> Loaded;  // the loaded game's turns up to the second day's first person's
+};
+void PrintTo(const THeldSaveRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
+
+// The host loads the save and both players join again. The game plays on: the turn after the
+// saved one starts, whoever plays it (a saved turn still open goes on instead, started once),
+// the turns that follow come in order up to the second day, the saved fraction's turn and the
+// round end once, the host's player is given each turn of his once and no other, and every
+// identifier is in the host's history once and in order, each peer sent every one of them but
+// its own.
+class HostHeldSaveTest : public HostTurnsTest, public testing::WithParamInterface<THeldSaveRow> {
+protected:
+  TFakePeer* PeerOf(std::int32_t AFraction, TFakePeer& AWardens, TFakePeer& ADrifters) {
+    return AFraction == kWardens ? &AWardens : AFraction == kDrifters ? &ADrifters : nullptr;
+  }
+  bool TurnOpenHere(std::int32_t AFraction) {
+    return UnderReadLock([AFraction] { return TurnIsOpen(AFraction); });
+  }
+  // Ends AFraction's open turn as its player's machine does: a peer's by its frame, numbered as
+  // the host's next event, the host's own (APeer null) by the end of turn's step.
+  void EndTurnOf(std::int32_t AFraction, TFakePeer* APeer) {
+    if (!APeer) {
+      Host().QueueTask([this] { EndTurn(Host()); });
+      return;
+    }
+    APeer->Send(LOBBY_GameEvent, EventPayload<TFractionEndRoundEventBase>(AFraction, Host().RandomSeed(),
+                                                                         Host().EventIdGenerator() + 1, Day()));
+  }
+};
+
+TEST_P(HostHeldSaveTest, ASaveMadeWhileTheNextStartIsHeldLoadsAndPlaysOn) {
+  const THeldSaveRow& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(BeginWith(row.HostsFraction, FWardens, "Wardens", kWardens, FDrifters, "Drifters", kDrifters));
+  for (const std::int32_t fraction : {row.HostsFraction, kWardens, kDrifters}) {
+    if (fraction == row.Saved) break;
+    if (fraction < 0) continue;
+    ASSERT_TRUE(NetPumpUntil([&] { return TurnOpenHere(fraction); })) << "fraction " << fraction;
+    NetSettle();
+    EndTurnOf(fraction, PeerOf(fraction, FWardens, FDrifters));
+  }
+  ASSERT_TRUE(NetPumpUntil([&] { return TurnOpenHere(row.Saved); }));
+  NetSettle();
+  // The next start waits until the other player's link has broken: then for him. A peer's end
+  // is applied on the network event thread, the host's own on the event thread.
+  const bool hosts = row.Saved == row.HostsFraction;
+  if (row.Ended) {
+    if (hosts) {
+      GetEventFactory().OverrideEvent<TFractionEndRoundEventBase, THeldStartEnd>();
+      THeldStartEnd::Armed = true;
+      THeldStartEnd::Waiting = false;
+      THeldStartEnd::Go.ResetEvent();
+    } else {
+      Host().EventQueue().SetPaused(true);
+    }
+    EndTurnOf(row.Saved, PeerOf(row.Saved, FWardens, FDrifters));
+    ASSERT_TRUE(NetPumpUntil([&] {
+      return UnderReadLock([&] {
+        return CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(row.Saved));
+      }) == 1 && (!hosts || THeldStartEnd::Waiting.load());
+    })) << "the end of turn was applied";
+  }
+  if (row.Saved == kDrifters)
+    ASSERT_NO_FATAL_FAILURE(LosePeer(FWardens, 1));
+  else
+    ASSERT_NO_FATAL_FAILURE(LoseDrifters());
+  if (row.Ended) {
+    if (hosts)
+      THeldStartEnd::Go.SetEvent();
+    else
+      Host().EventQueue().SetPaused(false);
+    ASSERT_EQ(Host().EventQueue().Count(), 1u) << "the next start waits for the lost player";
+  }
+  ASSERT_EQ(Current(), row.Saved);
+  ASSERT_EQ(TurnOpenHere(row.Saved), !row.Ended);
+  std::filesystem::create_directories(TFU::UserGameDirectory() + "saves");
+  const std::string path = "\\:userData\\saves\\held.qorms";
+  Host().DoSave(path);
+  const std::vector<std::int64_t> saved = EventIds(History());
+  ASSERT_FALSE(saved.empty());
+
+  // As the saves list loads a network save for the host: the game stopped, the save mounted, its
+  // header read; the players join again and the host begins.
+  TGameEngine::StopGame(nullptr);
+  ASSERT_TRUE(NetPumpUntil([] { return !TGameEngine::GameClosing() && !TGameEngine::Lobby(); }));
+  TGameEngine::GenerateCurrentSave(path, "");
+  TGameSaveData header;
+  header.Load(":active:\\main.ini");
+  ASSERT_EQ(header.ActiveFraction, row.Saved);
+  MakeHost(&header);
+  TFakePeer wardens, drifters;
+  ASSERT_TRUE(Join(wardens, "Wardens") && Join(drifters, "Drifters"));
+  ASSERT_EQ(FractionOf(1), kWardens);
+  ASSERT_EQ(FractionOf(2), kDrifters);
+  PumpAll();
+  std::atomic<int> activations{0};
+  TGlobal::SetPlayerActivation([&activations] { ++activations; });
+  struct TRestore {
+    ~TRestore() { TGlobal::SetPlayerActivation([] {}); }
+  } restore;
+  ASSERT_NO_FATAL_FAILURE(BeginHostGame());
+  const std::vector<std::int64_t> loaded = EventIds(History());
+  ASSERT_GE(loaded.size(), saved.size());
+  EXPECT_EQ(std::vector<std::int64_t>(loaded.begin(), loaded.begin() + static_cast<std::ptrdiff_t>(saved.size())), saved)
+      << "the loaded history is the saved one";
+
+  for (std::size_t i = 0; i < row.Loaded.size(); ++i) {
+    const TLoadedTurn& turn = row.Loaded[i];
+    if (turn.By == TPlayedBy::pbComputer) continue;
+    ASSERT_TRUE(NetPumpUntil([&] { return Day() == turn.Day && TurnOpenHere(turn.Fraction); }))
+        << "no turn of fraction " << turn.Fraction << " on day " << turn.Day << "; the current one is " << Current()
+        << " on day " << Day() << "; raised: " << testing::PrintToString(FRaised);
+    NetSettle();
+    if (i + 1 < row.Loaded.size()) EndTurnOf(turn.Fraction, PeerOf(turn.Fraction, wardens, drifters));
+  }
+
+  for (const TLoadedTurn& turn : row.Loaded) {
+    std::vector<bool> computer;
+    for (std::int32_t i = 0; i < History().GetCount(); ++i)
+      if (const auto* start = dynamic_cast<const TFractionStartDayBase*>(History().GetEvent(i));
+          start && start->EventStep() == turn.Day && start->Fraction() == Game().GetFractionData(turn.Fraction))
+        computer.push_back(start->ComputerPlays());
+    EXPECT_EQ(computer, std::vector<bool>{turn.By == TPlayedBy::pbComputer})
+        << "the starts of fraction " << turn.Fraction << " on day " << turn.Day << ", whether the computer plays";
+  }
+  PumpAll();
+  EXPECT_EQ(activations.load(), std::count_if(row.Loaded.begin(), row.Loaded.end(), [&row](const TLoadedTurn& ATurn) {
+              return ATurn.Fraction == row.HostsFraction;
+            })) << "the host's player's turns given him";
+  EXPECT_EQ(CountOnDay(History(), 1, TFractionEndRoundEventBase::ClassType(), Game().GetFractionData(row.Saved)), 1)
+      << "the saved turn ended once";
+  EXPECT_EQ(CountOnDay(History(), 1, TEndRoundEventBase::ClassType(), nullptr), 1) << "the round ended once";
+  const std::vector<std::int64_t> ids = EventIds(History());
+  ExpectOneAfterAnother(ids);
+  EXPECT_EQ(Host().Arbiter().OpenCount(), 0u) << "no event was out of step";
+  for (const auto& [peer, fraction] : {std::pair{&wardens, kWardens}, std::pair{&drifters, kDrifters}}) {
+    std::vector<std::int64_t> others;
+    for (std::int32_t i = 0; i < History().GetCount(); ++i)
+      if (const auto* event = dynamic_cast<const TGameEvent*>(History().GetEvent(i)); event && event->Id() > saved.back()) {
+        const auto* action = dynamic_cast<const TOnePlayerEvent*>(event);
+        if (!action || action->EventCreator() != Game().GetFractionData(fraction)) others.push_back(event->Id());
+      }
+    EXPECT_EQ(IdsSent(*peer, saved.back()), others) << "what the peer of fraction " << fraction << " was sent";
+  }
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+constexpr TPlayedBy kPerson = TPlayedBy::pbPerson, kComputer = TPlayedBy::pbComputer;
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, HostHeldSaveTest,
+    testing::Values(
+        THeldSaveRow{"AClientsTurnNext", -2, kWardens, true, {{1, kDrifters, kPerson}, {1, kAshen, kComputer}, {2, kWardens, kPerson}}},
+        THeldSaveRow{"TheComputersTurnNext", -2, kDrifters, true, {{1, kAshen, kComputer}, {2, kWardens, kPerson}}},
+        THeldSaveRow{"TheNightAndTheHostsTurnNext", kAshen, kDrifters, true, {{2, kAshen, kPerson}, {2, kWardens, kPerson}}},
+        THeldSaveRow{"TheHostsOwnTurnEnded", kAshen, kAshen, true,
+                     {{1, kWardens, kPerson}, {1, kDrifters, kPerson}, {2, kAshen, kPerson}, {2, kWardens, kPerson}}},
+        THeldSaveRow{"InAnOpenTurn", -2, kWardens, false,
+                     {{1, kWardens, kPerson}, {1, kDrifters, kPerson}, {1, kAshen, kComputer}, {2, kWardens, kPerson}}}),
+    [](const testing::TestParamInfo<THeldSaveRow>& AInfo) { return std::string(AInfo.param.Name); });
+
 class HostGameEndTest : public HostTurnsTest {
 protected:
   HostGameEndTest() { FEndStep = "2"; }
@@ -956,6 +1295,43 @@ TEST_F(ClientTurnsTest, TheClientFollowsTheHostsTurnsWithoutDecidingOrPlayingThe
   EXPECT_EQ(Ideologies(), grown);
   EXPECT_EQ(TakeRaised(), std::vector<std::string>{}) << "every event matched the client's seed and counter";
 }
+
+// The host's game this client's player (Drifters) joins holds his turn: open, or ended with the
+// next start not yet made (the host saved meanwhile; once the loaded game has begun it makes
+// that start). His turn starts, his input free, only when it is open; one that is over takes no
+// act of his until the next start.
+class ClientLoadedTurnTest : public ClientTurnsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ClientLoadedTurnTest, AGameBegunFromTheHostsSaveStartsThePlayersTurnOnlyWhenItIsOpen) {
+  const bool ended = GetParam();
+  std::int32_t current = -1;
+  const std::vector<std::uint8_t> state =
+      HostState({kWardens, kDrifters}, nullptr, &current, nullptr, {}, [ended](TLobbyBase& ALobby) { ApplyTurn(ALobby, ended); });
+  ASSERT_EQ(current, kDrifters);
+  std::atomic<int> activations{0};
+  // Counted from here on, the local game that made the state gone. As the world screen does when
+  // a player's turn begins: his input is free again.
+  TGlobal::SetPlayerActivation([&activations] {
+    ++activations;
+    if (TLobbyBase* lobby = TGameEngine::Lobby()) lobby->UnlockPlayer();
+  });
+  struct TRestore {
+    ~TRestore() { TGlobal::SetPlayerActivation([] {}); }
+  } restore;
+  TLobbyPlayersChanged players;
+  players.MaxPlayersCount = 2;
+  players.Data = {{0, kWardens, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Host"},
+                  {42, kDrifters, TClientState::psOnline, TVoteState::vsNone, 0, 0, "Local"}};
+  LoadedClient(players, state, kDrifters);
+  PumpAll();
+  EXPECT_EQ(activations.load(), ended ? 0 : 1);
+  EXPECT_EQ(Client().IsReadOnly(), ended) << "his input";
+  EXPECT_EQ(TakeRaised(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(HisTurn, ClientLoadedTurnTest, testing::Bool(), [](const testing::TestParamInfo<bool>& AInfo) {
+  return AInfo.param ? std::string("Ended") : std::string("Open");
+});
 
 // A psy installation in zone 9, whose status players may not change.
 class OneVerdictTest : public ClientTurnsTest {
@@ -1129,7 +1505,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClientRemovalToldTest, testing::Bool(), [](const 
 
 // A host sends what a fraction does after its end of turn (its end again, as it came or as the
 // next event, or an action): its fraction is still the current one until the host's next start,
-// but its turn is over. The client applies none of it and reports each as out of turn.
+// but its turn is over. The client applies none of it, reports each as out of turn, and takes no
+// identifier for it: a frame it refuses at its gate (from a host that breaks the rules, or
+// anything on the path) the host never numbered, and the host's next start, numbered right after
+// the end of turn, follows in step.
 TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
   LoadGame();
   const std::int32_t before = History().GetCount();
@@ -1137,6 +1516,9 @@ TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
   HostSends(endOfTurn);
   ASSERT_EQ(History().GetCount(), before + 1);
   ASSERT_EQ(Current(), kWardens);
+  const std::int64_t counter = Client().EventIdGenerator();
+  // As the host numbers it: the next event after the end of turn.
+  const std::vector<std::uint8_t> start = StartOf<TFractionStartDayBase>(kDrifters);
   const struct {
     const char* Name;
     std::vector<std::uint8_t> Payload;
@@ -1150,11 +1532,14 @@ TEST_F(ClientTurnsTest, NothingOfAFractionWhoseTurnEndedIsApplied) {
     HostSends(row.Payload);
     EXPECT_EQ(History().GetCount(), before + 1) << row.Name;
     EXPECT_EQ(LogCount("Поступило событие игрока который сейчас не ходит!"), reported + 1) << row.Name;
+    EXPECT_EQ(Client().EventIdGenerator(), counter) << row.Name << " took an identifier";
   }
-  // The next start opens the Drifters' turn as before.
-  HostSends(StartOf<TFractionStartDayBase>(kDrifters));
+  // The next start opens the Drifters' turn as before, in step with the host.
+  HostSends(start);
   EXPECT_EQ(Current(), kDrifters);
   EXPECT_EQ(History().GetCount(), before + 2);
+  EXPECT_EQ(Client().EventIdGenerator(), counter + 1);
+  EXPECT_EQ(LogCount("Рассинхронизация событий"), 0u) << "the start came out of step";
 }
 
 // Once no slot may play (every player's fraction beaten where that does not end the game: a

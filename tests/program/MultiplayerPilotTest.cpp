@@ -56,6 +56,7 @@
 #include "UnitsWindow/wMain.h"
 #include "network/LobbyIPClient.h"
 #include "network/LobbyIPHost.h"
+#include "network/NetThreads.h"
 #include "network/NetworkEvents.h"
 #include "platform/Input.h"
 #include "platform/Timers.h"
@@ -881,6 +882,10 @@ constexpr const char* kEndFilesVariable = "TV_PILOT_END_FILES";
 constexpr const char* kEndChildTest = "MultiplayerPilotChild.DISABLED_JoinsAndMeetsTheEnd";
 constexpr std::int32_t kWardens = 0, kDrifters = 1, kAshen = 2;
 
+// How the host goes once both machines show the end: it leaves the game (its goodbye), or the
+// joining player's link ends without a goodbye, as when the host is killed.
+enum class THostGoes { hgLeaves, hgLinkCut };
+
 // A hosted save of two players' ferrocove whose end comes the night after each player has played
 // once: each player's fraction holds one zone, none its main base, and its player leaves it to
 // the mutants in his turn, so the game ends once the last of the day's turns is over, the
@@ -894,11 +899,12 @@ struct TGameEndRow {
   bool ComputerPlays;
   // The fraction whose turn the game ends in: the current one when the end comes.
   std::int32_t EndsInTurnOf;
+  THostGoes HostGoes;
 };
 const TGameEndRow kGameEndRows[] = {
-    {"Computer", kWardens, true, kAshen},
-    {"Client", kWardens, false, kDrifters},
-    {"Host", kDrifters, false, kWardens},
+    {"Computer", kWardens, true, kAshen, THostGoes::hgLeaves},
+    {"Client", kWardens, false, kDrifters, THostGoes::hgLinkCut},
+    {"Host", kDrifters, false, kWardens, THostGoes::hgLeaves},
 };
 
 const TGameEndRow& GameEndRow(const std::string& AName) {
@@ -982,7 +988,7 @@ struct TEndSeen {
 // history and what it queued to the main thread has run, and the world screen takes no replay
 // step more (its timer stands), so nothing else could open it again. The news on the way is
 // closed as a player closes it; an error box fails the wait. Then this program tells the other
-// through AMine and, once the other told through ATheirs, leaves by closing the window.
+// through AMine and waits until the other told through ATheirs.
 void MeetTheEnd(TPilot& APilot, TErrorWatch& AWatch, std::int32_t AFraction, TEndSeen& ASeen, const std::string& AShot,
                 const TProgramFolders& AFolders, const fs::path& AMine, const fs::path& ATheirs) {
   auto queued = std::make_shared<bool>(false);
@@ -1011,8 +1017,28 @@ void MeetTheEnd(TPilot& APilot, TErrorWatch& AWatch, std::int32_t AFraction, TEn
         if (fs::exists(ATheirs)) return true;
         AWatch();
         return false;
-      })
-      .CloseWindow();
+      });
+}
+
+// The host has gone and what its loss brought has run: the link's thread has ended (it told the
+// lobby of the loss as it ended), and a call queued to the main thread after that has run, so
+// whatever the loss queued ran before it. The end window must then be on top; anything over it
+// (the question to connect again, a box) fails the wait.
+TPilot::TCondition TheHostIsGone(TErrorWatch& AWatch) {
+  auto queued = std::make_shared<bool>(false);
+  auto ran = std::make_shared<bool>(false);
+  return [&AWatch, queued, ran] {
+    AWatch();
+    if (!*queued) {
+      const TClientThread* link = Network<TLobbyIPClient>()->ClientThread();
+      if (link && !link->Finished()) return false;
+      *queued = true;
+      TThread::ForceQueue(nullptr, [ran] { *ran = true; });
+    }
+    if (!*ran) return false;
+    if (!TPilot::DialogIsCurrent("Window_End")()) throw std::runtime_error("the end window is not on top once the host has gone");
+    return true;
+  };
 }
 
 // No error box showed; the end window showed, drawn, its player's defeat; the end came in the
@@ -1104,6 +1130,16 @@ TEST_P(MultiplayerPilotEndTest, EachMachineShowsOneEndWindowAndNoErrorBox) {
       .Click("Form_Scenario_Settings.BTN_Next");
   LeaveTheLastZone(pilot, watch, kWardens);
   MeetTheEnd(pilot, watch, kWardens, seen, shot, Folders, files / "host-end", files / "client-end");
+  // The host goes: its player closes the window, which leaves the game; or the other player's
+  // link ends with no goodbye, and the host's player stays until that player has left.
+  if (row.HostGoes == THostGoes::hgLinkCut)
+    pilot.Do("the other player's link ends with no goodbye",
+             [] { Network<TLobbyIPHost>()->GetActiveConnection(1)->CloseAfterSent(std::chrono::steady_clock::now()); })
+        .WaitFor("the other player left through his end window", [&watch, files] {
+          watch();
+          return fs::exists(files / "client-left");
+        });
+  pilot.CloseWindow();
   const int code = Run(pilot);
   const std::string childOutput = joining.Finish();
   const TTellChildsFailures tellChildsFailures{childOutput};
@@ -1396,9 +1432,35 @@ TEST_F(MultiplayerPilotChild, DISABLED_JoinsAndMeetsTheEnd) {
   LeaveTheLastZone(pilot, watch, kDrifters);
   MeetTheEnd(pilot, watch, kDrifters, seen, TV_BUILD_DIR "/game-end-client-" + std::string(row.Name) + ".png", Folders,
              fs::path(files) / "client-end", fs::path(files) / "host-end");
+  // Once the host has gone, the end window still stands, alone and drawn, and its way out leads
+  // to the main menu; an error box on the way fails the wait that sees it.
+  bool leftToTheMenu = false;
+  pilot
+      .WaitFor("the host has gone", TheHostIsGone(watch))
+      .WaitFor("the end window still stands, drawn",
+               [&watch, drawn = TPilot::FrameShowsCaption("Window_End.L_Text")] {
+                 watch();
+                 if (!TPilot::DialogIsCurrent("Window_End")()) throw std::runtime_error("the end window went with the host");
+                 return drawn();
+               })
+      .Screenshot(TV_BUILD_DIR "/game-end-client-" + std::string(row.Name) + "-host-gone.png")
+      .Click("Window_End.BTN_MainMenu")
+      .WaitFor("the main menu, drawn",
+               [&watch, drawn = TPilot::FrameShowsCaption("Form_MainMenu.L_Version")] {
+                 watch();
+                 return TPilot::DialogIsCurrent("Form_MainMenu")() && !TGameEngine::Lobby() &&
+                        !TGameEngine::GameClosing() && drawn();
+               })
+      .Screenshot(TV_BUILD_DIR "/game-end-client-" + std::string(row.Name) + "-left.png")
+      .Do("left to the main menu", [&] {
+        leftToTheMenu = true;
+        Folders.WriteFile(fs::path(files) / "client-left", "left");
+      })
+      .CloseWindow();
   EXPECT_EQ(Run(pilot), kExitSuccess);
   EXPECT_TRUE(pilot.Finished()) << (pilot.Failures().empty() ? "" : pilot.Failures().front());
   ExpectOneEnd(watch, seen, row);
+  EXPECT_TRUE(leftToTheMenu);
 }
 
 }  // namespace

@@ -67,14 +67,17 @@ struct TCountedRandomEvent : TRandomEvent {
 };
 
 // The drifters' attack on the zone AZone as its owner's machine replays it once fought: the owner
-// held the zone and spent ASupplies and AMedic.
+// spent ASupplies and AMedic, and held the zone, or lost it as his main base with the goods ALost.
 struct TDefenceShown : TAtackZone {
-  TDefenceShown(TZoneData& AZone, std::int32_t ASupplies, std::int32_t AMedic) {
+  TDefenceShown(TZoneData& AZone, std::int32_t ASupplies, std::int32_t AMedic,
+                std::initializer_list<std::pair<const char*, std::int32_t>> ALost = {}) {
     SetEventCreator(TGameEngine::RunningGame().GetFractionByName("drifters"));
     SetToZone(&AZone);
     FUnitsCount = {4, 2, 1, 0};
     FOtherUnitsCount = {3, 1, 0, 0};
-    FBattleResult.BattleResult = TBattleFinal::brDefeat;
+    FBattleResult.BattleResult = ALost.size() > 0 ? TBattleFinal::brVictory : TBattleFinal::brDefeat;
+    if (ALost.size() > 0) FCustomResources = std::make_unique<TOrderedTextDictionary<std::int32_t>>();
+    for (const auto& [good, count] : ALost) FCustomResources->AddOrSetValue(good, count);
     FBattleResult.Supplies[false] = ASupplies;
     FBattleResult.Medic[false] = AMedic;
     FBattleResult.UnitsCount[false] = {2, 1, 0, 0};
@@ -456,6 +459,22 @@ std::vector<TTourEntry> MakeStops() {
         OpenWith(
             APilot, "the player held zone 1 against the drifters",
             [] { TDefenceShown(Zone(1), 14, 2).TryShow(); }, "Form_AtackResult");
+        ClickTo(APilot, "Form_AtackResult.BTN_Next", "Form_AtackEnd");
+      },
+      battleToWorld);
+  // A defence that lost the main base: what it spent, and apart from it, under a heading of their
+  // own, the goods taken with the base (as many as the scaled grid shows at once).
+  add("Form_AtackEnd", "a lost base", W::twOpener,
+      [](TPilot& APilot) {
+        OpenWith(
+            APilot, "the player lost zone 1, his main base, to the drifters",
+            [] {
+              TDefenceShown(Zone(1), 14, 2,
+                            {{"money", 1000}, {"comands", 6}, {"novice", 3}, {"food", 40}, {"pipegun", 4},
+                             {"supplies", 12}, {"medic", 5}})
+                  .TryShow();
+            },
+            "Form_AtackResult");
         ClickTo(APilot, "Form_AtackResult.BTN_Next", "Form_AtackEnd");
       },
       battleToWorld);

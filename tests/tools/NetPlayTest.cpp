@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -32,6 +33,7 @@
 
 #include "core/MemoryResource.h"
 #include "core/Streams.h"
+#include "network/LobbyMessages.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 
@@ -189,7 +191,8 @@ private:
 // closes every link it carries and, for the time given, takes new connections without
 // forwarding them; then they go through. HoldFromHost and HoldFromClient keep what that side
 // sends in the proxy's socket until Release. InjectFromHost slips frames into what the host
-// sends, between two of its frames.
+// sends, between two of its frames. CutAtTheHostsGoodbye ends a link where the host's goodbye
+// comes, which never reaches the client: as if the host died just before it.
 class TCutProxy {
 public:
   explicit TCutProxy(std::uint16_t AHostPort, const char* ASource = "127.0.0.1") : FHostPort(AHostPort) {
@@ -238,6 +241,7 @@ public:
     }
     Wake();
   }
+  void CutAtTheHostsGoodbye() { FCutAtGoodbye = true; }
   void HoldFromHost() { SetHeld(true, FHoldFromHost); }
   void HoldFromClient() { SetHeld(true, FHoldFromClient); }
   void Release() {
@@ -309,6 +313,8 @@ private:
     while (partial.size() >= 4) {
       const std::size_t size = static_cast<std::uint8_t>(partial[2]) | static_cast<std::uint8_t>(partial[3]) << 8;
       if (size < 4 || partial.size() < size) break;
+      const std::uint16_t type = static_cast<std::uint8_t>(partial[0]) | static_cast<std::uint8_t>(partial[1]) << 8;
+      if (type == LOBBY_Leave && FCutAtGoodbye) return false;
       if (!SendAll(AClient, partial.data(), size)) return false;
       partial.erase(0, size);
     }
@@ -406,6 +412,7 @@ private:
   std::vector<int> FHeld;                   // proxy thread
   std::map<int, std::string> FFromHost;     // proxy thread: a host link's unfinished frame
   std::vector<std::vector<std::uint8_t>> FInjecting;  // proxy thread
+  std::atomic<bool> FCutAtGoodbye{false};
   std::thread FThread;
   std::mutex FLock;  // the fields below
   bool FStop = false;
@@ -704,6 +711,25 @@ TEST_F(NetPlayTest, AClientWhoseHostVanishedTriesAgainOnceASecondAndGivesUpLongB
   EXPECT_GE(took, 29s);
   EXPECT_EQ(client.Matching("lost the host: connecting again").size(), 1u) << client.Transcript();
   EXPECT_NE(client.Errors().find("the host was lost and 30 tries in "), std::string::npos) << client.Transcript();
+}
+
+// Ferrocove of two players ends as day 13 begins, both players beaten; the host's goodbye never
+// comes, its link ends in its place. Past the game's end the client tries no reconnection, and
+// ends by itself as on the goodbye: with the host's game and a line that says the host was lost.
+TEST_F(NetPlayTest, AClientThatLosesItsHostAfterTheGamesEndEndsByItselfWithTheHostsGame) {
+  FPlayers = 2;
+  TSimProcess& host = StartHost(20);
+  TSimProcess& client = JoinThroughProxy(1);
+  FProxy->CutAtTheHostsGoodbye();
+  EXPECT_EQ(host.Finish(), 0) << host.Transcript();
+  // The host has gone: a client that waits for its goodbye waits for good.
+  EXPECT_EQ(client.Finish(60s), 0) << client.Transcript();
+  EXPECT_EQ(client.Matching("end: .*"), std::vector<std::string>{"end: lost the host after the game's end on day 13"})
+      << client.Transcript();
+  EXPECT_TRUE(client.Matching("lost the host: connecting again").empty()) << client.Transcript();
+  EXPECT_EQ(client.Errors(), "");
+  EXPECT_EQ(host.Matching("end: the game ended on day 13: .*").size(), 1u) << host.Transcript();
+  ExpectTheHostsGame(host, {&client}, true, 12);
 }
 
 TEST_F(NetPlayTest, AClientThatLeavesInItsOwnTurnEndsItAndTheOthersPlayOn) {

@@ -179,6 +179,9 @@ def load_language_file(path):
         if len(fields) < 2:
             problems.append("%s:%d: fewer than two fields" % (path, number))
             continue
+        if len(fields) > 2:
+            # the engine reads the second field alone, so the text ends at the ";"
+            problems.append("%s:%d: %s: a \";\" outside quotes cuts the text short" % (path, number, fields[0]))
         key, value = fields[0], fields[1].replace("||", "\r\n")
         fold = key.casefold()
         if fold in seen:

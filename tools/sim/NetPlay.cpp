@@ -257,8 +257,8 @@ private:
   std::array<bool, 8> FKickDone{};
 };
 
-// A client: it counts a day where the host's next day arrives, and ends when the host leaves,
-// once everything the host sent before has been applied.
+// A client: it counts a day where the host's next day arrives, and ends when the host leaves, or
+// its link is lost after the game's end, once everything the host sent before has been applied.
 class TSimJoinLobby final : public TLobbyIPClient {
 public:
   TSimJoinLobby(TSimGame::TRun& ARun, std::unique_ptr<TConnectionList> AHost)
@@ -312,6 +312,13 @@ public:
     FTryDue = true;
   }
 
+  // Connection thread, after the host's last frame: past the game's end the lobby tries no
+  // reconnection, and a host that said no goodbye (killed, its link cut) is gone for good.
+  void OnDisconnectedInGame() override {
+    TLobbyIPClient::OnDisconnectedInGame();
+    if (GameEnded() && !ServerLeave()) FLostAfterEnd = true;
+  }
+
   bool ProcessNetworkEvent(std::unique_ptr<TGameEvent>& AEvent) override {
     if (dynamic_cast<TNewDayStarted*>(AEvent.get())) {
       std::int32_t day = 0;
@@ -345,7 +352,10 @@ public:
     }
     if (!IsGameStarted() && LobbyInitialized()) AskFraction();
     if (FRun.FOptions.VoteKick && IsGameStarted()) VoteAsAsked();
-    if (ServerLeave() && IsGameStarted() && !FSettling.exchange(true)) QueueTask([this] { Settle(1); });
+    if ((ServerLeave() || FLostAfterEnd) && IsGameStarted() && !FSettling.exchange(true)) {
+      const char* what = ServerLeave() ? "the host left the game" : "lost the host after the game's end";
+      QueueTask([this, what] { Settle(1, what); });
+    }
   }
 
 protected:
@@ -385,12 +395,12 @@ private:
   }
 
   // Task thread: waits twice for every queue, as an event may queue a task and a task an event,
-  // then counts the last day when its round is over.
-  void Settle(std::int32_t ARound) {
+  // then counts the last day when its round is over; AWhat says how the host went.
+  void Settle(std::int32_t ARound, const char* AWhat) {
     NetworkQueue().WaitIsEmpty();
     WaitEventsQueueIsEmpty();
     if (ARound < 2) {
-      QueueTask([this, ARound] { Settle(ARound + 1); });
+      QueueTask([this, ARound, AWhat] { Settle(ARound + 1, AWhat); });
       return;
     }
     std::int32_t day = 0;
@@ -401,7 +411,7 @@ private:
       over = RoundOver();
     }
     if (over) FRun.DayEnded(*this, day);
-    FRun.Finish(fmt::format("the host left the game on day {}", day));
+    FRun.Finish(fmt::format("{} on day {}", AWhat, day));
   }
 
   TSimGame::TRun& FRun;
@@ -410,6 +420,7 @@ private:
   bool FJoined = false;  // main thread
   std::array<bool, 8> FVoted{};  // main thread: a vote about the slot is running and was answered
   std::atomic<bool> FSettling{false};
+  std::atomic<bool> FLostAfterEnd{false};  // the link ended after the game's end, with no goodbye
   // Main thread: the tries to connect again since the host was lost (none after a rejoin).
   std::int32_t FReconnectTries = 0;
   bool FTryDue = false;

@@ -155,35 +155,47 @@ TEST_F(BattleViewTest, TheAttackerSeesItsBootyAndWhatItSpentTheDefenderWhatItSpe
     EXPECT_FALSE(control->Visible()) << control->Name();
 }
 
-// The grid's heading, drawn right above it beside the hint line, says what the frame draws in the
-// grid: "Booty" over an attacker's booty, "Spent in the battle" over what a defender's battle
-// spent, and nothing over an empty grid. A defender's spent goods stood there unheaded and read
-// as won; "Booty" stood over the empty panel of a battle that brought none.
-TEST_F(BattleViewTest, TheGridsHeadingSaysWhatTheGridHoldsAndStandsOnlyOverGoods) {
+// The booty panel's headings, drawn right above its goods beside the hint line, each say what the
+// frame draws under it, up to the next heading: "Booty" over an attacker's booty (a fallen base's
+// goods with it), "Spent in the battle" over what a defender's battle spent, "Lost with the main
+// base" over what he lost with it, and nothing over an empty panel. A defender's spent goods stood
+// there unheaded and read as won; then the goods taken with his base stood under "Spent in the
+// battle", his lost supplies added to those he spent; "Booty" stood over an empty panel.
+TEST_F(BattleViewTest, EachHeadingOfTheBootyPanelSaysWhatStandsUnderIt) {
+  using TGroups = std::vector<std::pair<const char*, std::multiset<std::string>>>;
   struct TCase {
     const char* Name;
-    TBattleFinal Result;             // the attacker's
-    std::int32_t Money;              // the attacker's booty of the battle
-    std::int32_t Supplies, Medic;    // what the defender spent
-    bool FallenBase;                 // the goods of a fallen main base come with it
-    bool Clearing;                   // the player fights the mutants of his own zone
-    bool Attacker;                   // the viewer attacked
-    const char* Heading;             // the grid's heading, null for none
-    std::multiset<std::string> Grid;  // the counts drawn in the grid
+    TBattleFinal Result;           // the attacker's
+    std::int32_t Money;            // the attacker's booty of the battle
+    std::int32_t Supplies, Medic;  // what the defender spent
+    bool FallenBase;               // the goods of a fallen main base come with it
+    bool Clearing;                 // the player fights the mutants of his own zone
+    bool Attacker;                 // the viewer attacked
+    TGroups Groups;                // from the left: each heading drawn, the counts drawn under it
   };
   using enum TBattleFinal;
   const char* booty = "[Form_AtackEnd].Text2";
   const char* spent = "[Form_AtackEnd].Text1";
+  const char* lost = "[Form_AtackEnd].Text3";
   const TCase cases[] = {
-      {"a won attack with booty", brVictory, 50, 4, 0, false, false, true, booty, {"50"}},
-      {"a lost clearing", brDefeat, 0, 0, 0, false, true, true, nullptr, {}},
-      {"a won conquest of an empty zone", brVictory, 0, 0, 0, false, false, true, nullptr, {}},
-      {"a won conquest of a fallen base alone", brVictory, 0, 0, 0, true, false, true, booty, {"7"}},
-      {"a won defence that spent supplies and medicine", brDefeat, 0, 14, 2, false, false, false, spent, {"14", "2"}},
-      {"a lost defence that spent supplies", brVictory, 50, 2, 0, false, false, false, spent, {"2"}},
-      {"a defence that spent nothing", brVictory, 50, 0, 0, false, false, false, nullptr, {}},
+      {"a won attack with booty", brVictory, 50, 4, 0, false, false, true, {{booty, {"50"}}}},
+      {"a lost clearing", brDefeat, 0, 0, 0, false, true, true, {}},
+      {"a won conquest of an empty zone", brVictory, 0, 0, 0, false, false, true, {}},
+      {"a won conquest of a fallen base alone", brVictory, 0, 0, 0, true, false, true, {{booty, {"7", "5"}}}},
+      {"a won conquest of a fallen base with booty", brVictory, 50, 0, 0, true, false, true,
+       {{booty, {"50", "7", "5"}}}},
+      {"a won defence that spent supplies and medicine", brDefeat, 0, 14, 2, false, false, false,
+       {{spent, {"14", "2"}}}},
+      {"a lost defence that spent supplies", brVictory, 50, 2, 0, false, false, false, {{spent, {"2"}}}},
+      {"a defence that spent nothing", brVictory, 50, 0, 0, false, false, false, {}},
+      {"a defence that spent goods and lost its base", brVictory, 50, 14, 2, true, false, false,
+       {{spent, {"14", "2"}}, {lost, {"7", "5"}}}},
+      {"a defence that spent supplies and lost its base", brVictory, 50, 3, 0, true, false, false,
+       {{spent, {"3"}}, {lost, {"7", "5"}}}},
+      {"a defence that only lost its base", brVictory, 50, 0, 0, true, false, false, {{lost, {"7", "5"}}}},
   };
-  const auto fallen = Goods({{"scrap", 7}});
+  // The base's supplies too: they are lost, not spent, and stand apart from those the battle spent.
+  const auto fallen = Goods({{"scrap", 7}, {"supplies", 5}});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TBattleResult result = Won();
@@ -195,49 +207,68 @@ TEST_F(BattleViewTest, TheGridsHeadingSaysWhatTheGridHoldsAndStandsOnlyOverGoods
     {
       TLobbyReadLock lock(Lobby());
       TFractionData& enemy = c.Clearing ? *MutantsFraction() : Fraction("drifters");
+      const TOrderedTextDictionary<std::int32_t>* base = c.FallenBase ? &fallen : nullptr;
       if (c.Attacker)
-        GetDataForAtackEndForm(result, true, c.FallenBase ? &fallen : nullptr, Player(), enemy);
+        GetDataForAtackEndForm(result, true, base, Player(), enemy);
       else
-        GetDataForAtackEndForm(result, false, nullptr, enemy, Player());
+        GetDataForAtackEndForm(result, false, base, enemy, Player());
     }
     std::vector<TFrameText> drawn;
-    TRect grid, hint;
+    TRect panel, hint, caption;
     WhenShown(Form_AtackEnd, [&] {
-      grid = Form_AtackEnd->ScrollBox1->GetClientRectWithOffset();
+      // The panel the booty's design gives both groups: from the first's side to the second's.
+      const TRect first = Form_AtackEnd->ScrollBox1->GetClientRectWithOffset();
+      const TRect second = Form_AtackEnd->ScrollBox2->GetClientRectWithOffset();
+      panel = TRect(first.Left, first.Top, second.Right, first.Bottom);
       hint = Form_AtackEnd->L_Hint->GetClientRectWithOffset();
+      caption = Form_AtackEnd->L_Text2->GetClientRectWithOffset();
       drawn = DrawFrameWithPlaces();
       Form_AtackEnd->BTN_NextClick(nullptr);
     });
     WhenShown(Form_AtackResult, [] { Form_AtackResult->BTN_NextClick(nullptr); });
     Form_AtackResult->ShowModal(true);
     ASSERT_FALSE(drawn.empty()) << "the end screen was never drawn";
-    std::vector<std::string> headings;
-    std::multiset<std::string> inGrid;
-    std::int32_t firstGood = grid.Right;
+    // The headings in the row above the panel (nothing is hovered, so the hint line is empty),
+    // from the left, and the counts drawn in the panel, each under the last heading left of it.
+    std::vector<TFrameText> headings;
+    for (const TFrameText& text : drawn)
+      if (!text.Text.empty() && text.At.Y >= hint.Top && text.At.Y < panel.Top) headings.push_back(text);
+    std::sort(headings.begin(), headings.end(),
+              [](const TFrameText& A, const TFrameText& B) { return A.At.X < B.At.X; });
+    std::vector<std::pair<std::string, std::multiset<std::string>>> shown;
+    for (const TFrameText& heading : headings) shown.push_back({heading.Text, {}});
+    std::vector<std::int32_t> firstGood(headings.size(), panel.Right);
     for (const TFrameText& text : drawn) {
-      if (text.Text.empty()) continue;  // shows nothing
-      if (grid.Contains(text.At)) {
-        inGrid.insert(text.Text);
-        firstGood = std::min(firstGood, text.At.X);
-      } else if (text.At.Y >= hint.Top && text.At.Y < grid.Top && text.At.X < hint.Left) {
-        headings.push_back(text.Text);
+      if (text.Text.empty() || !panel.Contains(text.At)) continue;
+      std::size_t under = headings.size();
+      for (std::size_t h = 0; h < headings.size(); ++h)
+        if (headings[h].At.X <= text.At.X) under = h;
+      if (under == headings.size()) {
+        ADD_FAILURE() << "\"" << text.Text << "\" stands in the panel left of every heading";
+        continue;
       }
+      shown[under].second.insert(text.Text);
+      firstGood[under] = std::min(firstGood[under], text.At.X);
     }
-    EXPECT_EQ(inGrid, c.Grid);
-    EXPECT_EQ(headings, c.Heading ? std::vector<std::string>{Text(c.Heading)} : std::vector<std::string>{});
-    if (c.Heading) {
-      const auto heading = std::find_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) {
-        return AText.Text == Text(c.Heading) && AText.At.Y < grid.Top;
-      });
-      if (heading != drawn.end()) {
-        EXPECT_LE(heading->At.X, firstGood) << "the goods stand in as far as their heading";
-      }
+    std::vector<std::pair<std::string, std::multiset<std::string>>> expected;
+    for (const auto& [key, counts] : c.Groups) expected.push_back({Text(key), counts});
+    EXPECT_EQ(shown, expected);
+    if (!headings.empty()) {
+      EXPECT_EQ(headings.front().At.X, caption.Left) << "the first group takes the caption's place";
     }
-    // Neither heading anywhere else: a defender sees no figures of an attack's spending.
-    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) { return AText.Text == Text(booty); }),
-              c.Heading == booty ? 1 : 0);
-    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), [&](const TFrameText& AText) { return AText.Text == Text(spent); }),
-              (c.Attacker ? 1 : 0) + (c.Heading == spent ? 1 : 0));
+    for (std::size_t h = 0; h < headings.size(); ++h)
+      EXPECT_LE(headings[h].At.X, firstGood[h]) << headings[h].Text << ": the goods stand in as far as their heading";
+    // No heading anywhere else: a defender sees no figures of an attack's spending.
+    const auto times = [&](const char* AKey) {
+      return std::count_if(drawn.begin(), drawn.end(),
+                           [&](const TFrameText& AText) { return AText.Text == Text(AKey); });
+    };
+    const auto heads = [&](const char* AKey) {
+      return std::count_if(c.Groups.begin(), c.Groups.end(), [&](const auto& AGroup) { return AGroup.first == AKey; });
+    };
+    EXPECT_EQ(times(booty), heads(booty));
+    EXPECT_EQ(times(spent), (c.Attacker ? 1 : 0) + heads(spent));
+    EXPECT_EQ(times(lost), heads(lost));
   }
 }
 

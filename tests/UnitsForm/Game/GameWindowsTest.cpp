@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <latch>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CustomGraphicVCL/CGEdits.h"
@@ -65,6 +69,15 @@ public:
     }
     ResizeChat();
     SetActivePlayer(ALocal);
+  }
+
+  // Called on the filing thread as a chat line is filed, before the screens are told; set while
+  // no thread files.
+  std::function<void(const TPlayerMessage&)> LineFiled;
+
+protected:
+  void ChatLineFiled(const TPlayerMessage& AMessage) override {
+    if (LineFiled) LineFiled(AMessage);
   }
 };
 
@@ -282,6 +295,51 @@ protected:
     Chat().Inicialization();
     fMain->ShowDialog(&Chat(), false, nullptr);
   }
+  // Player AFrom's line to all, filed as the network files one: on a thread of its own, so the
+  // screens hear of it through calls queued to the main thread.
+  void FileOnAnotherThread(std::int32_t AFrom, const std::string& AText) {
+    std::thread([&] { FLobby->AddChatMessage(AFrom, ChatAllPlayers, AText); }).join();
+  }
+  // Player AFrom's line AText to all, filed on a thread of its own that then waits, the screens
+  // not told yet, until Tell lets it go on.
+  class THeldLine {
+  public:
+    THeldLine(TSeatedLobby& ALobby, std::int32_t AFrom, std::string AText) : FLobby(ALobby), FText(std::move(AText)) {
+      FLobby.LineFiled = [this](const TPlayerMessage& AMessage) {
+        if (AMessage.Text != FText) return;
+        FFiled.count_down();
+        FTold.wait();
+      };
+      FThread = std::thread([this, AFrom] { FLobby.AddChatMessage(AFrom, ChatAllPlayers, FText); });
+      FFiled.wait();
+    }
+    THeldLine(const THeldLine&) = delete;
+    THeldLine& operator=(const THeldLine&) = delete;
+    ~THeldLine() {
+      Tell();
+      FLobby.LineFiled = nullptr;
+    }
+    // The thread tells the screens and ends.
+    void Tell() {
+      if (!FThread.joinable()) return;
+      FTold.count_down();
+      FThread.join();
+    }
+
+  private:
+    TSeatedLobby& FLobby;
+    const std::string FText;
+    std::latch FFiled{1};
+    std::latch FTold{1};
+    std::thread FThread;
+  };
+
+  // The texts of the chat's rows, top to bottom.
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (std::int32_t i = 0; i < Chat().clChat->RowCount(); ++i) rows.push_back(Chat().clChat->GetCells(1, i));
+    return rows;
+  }
 };
 
 TEST_F(ChatTest, EachOtherPlayerWithAFractionHasAChannelAndAMuteButton) {
@@ -348,13 +406,15 @@ TEST_F(ChatTest, AJudgeHasTheChannelOfAllOnly) {
 }
 
 TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
-  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
+  FLobby->Seat({"Ann\r", "Me", "Cid"}, {0, 1, 2}, 1);
   FLobby->SetMessageTimer(5000);
   Open();
-  // A line for another channel is not drawn; one for the channel shown is.
-  FLobby->OnChatMessage().Notify(2, TPlayerMessage{"Cid", "private", 0});
+  // A line for another channel than the one shown is not drawn; back on its channel it is.
+  Chat().Img_LogoClick(Chat().Img_Logo[0]);
+  FileOnAnotherThread(0, "to all");
+  Pump();
   EXPECT_EQ(Chat().clChat->RowCount(), 0);
-  FLobby->OnChatMessage().Notify(-1, TPlayerMessage{"Ann\r", "to all", 0});
+  Chat().Img_LogoClick(Chat().Img_Logo_All);
   ASSERT_EQ(Chat().clChat->RowCount(), 1);
   EXPECT_EQ(Chat().clChat->GetCells(0, 0), "Ann\xEF\xBF\xBD");
 
@@ -379,11 +439,76 @@ TEST_F(ChatTest, LinesOfTheChannelShownAppearAndOwnLinesAreMarked) {
   EXPECT_EQ(Chat().E_Message->Text(), "again");
   EXPECT_TRUE(fMain->ErrorVisible());
   fMain->ErrorClose();
+  // The next line heard of comes under one's own, which stays once.
+  FileOnAnotherThread(2, "answer");
+  Pump();
+  const std::vector<std::string> shown{"to all", "hello all", "answer"};
+  EXPECT_EQ(Rows(), shown);
   // The lobby's log keeps what was sent: it shows again when the channel is chosen again.
   Chat().Img_LogoClick(Chat().Img_Logo[0]);
   Chat().Img_LogoClick(Chat().Img_Logo_All);
-  EXPECT_EQ(Chat().clChat->RowCount(), 1);
-  EXPECT_EQ(Chat().clChat->GetCells(1, 0), "hello all");
+  EXPECT_EQ(Rows(), shown);
+  EXPECT_EQ(Chat().clChat->GetRowData(1), 1);
+}
+
+// The chat reads the log as it is initialised and hears of lines once it is shown; a line filed
+// at any point of that, and told to the screens with its filing or later, shows once in the log's
+// order. Each row opens the chat again, over the lines of the rows before it.
+TEST_F(ChatTest, ALineFiledAtAnyPointOfTheChatsOpeningShowsOnce) {
+  enum class TFiled : std::uint8_t {
+    BeforeTheRead,
+    BetweenTheReadAndListening,
+    OnceOpen,
+    OnceOpenThenReadAgain
+  };
+  enum class TTold : std::uint8_t { WithIt, AfterOpening, AfterALineFiledBehindIt };
+  FLobby->Seat({"Ann", "Me", "Cid"}, {0, 1, 2}, 1);
+  const struct {
+    TFiled Filed;
+    TTold Told;
+    const char* Text;
+  } rows[] = {
+      {TFiled::BeforeTheRead, TTold::WithIt, "filed before the log is read"},
+      {TFiled::BetweenTheReadAndListening, TTold::WithIt, "filed between the read and listening"},
+      {TFiled::OnceOpen, TTold::WithIt, "filed once the chat is open"},
+      // Its call is still queued when choosing the channel again reads the log.
+      {TFiled::OnceOpenThenReadAgain, TTold::WithIt, "filed before the channel is read again"},
+      {TFiled::BeforeTheRead, TTold::AfterOpening, "filed before the read, told once open"},
+      {TFiled::BetweenTheReadAndListening, TTold::AfterOpening, "filed before listening, told once open"},
+      // Told after a line filed behind it was told.
+      {TFiled::OnceOpen, TTold::AfterALineFiledBehindIt, "overtaken by a later line"},
+  };
+  constexpr const char* kLater = "the later line";
+  std::vector<std::string> filed;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Text);
+    std::optional<THeldLine> held;
+    const auto file = [&] {
+      if (row.Told == TTold::WithIt)
+        FileOnAnotherThread(2, row.Text);
+      else
+        held.emplace(*FLobby, 2, row.Text);
+    };
+    if (row.Filed == TFiled::BeforeTheRead) file();
+    Chat().Inicialization();
+    if (row.Filed == TFiled::BetweenTheReadAndListening) file();
+    fMain->ShowDialog(&Chat(), false, nullptr);
+    if (row.Filed == TFiled::OnceOpen || row.Filed == TFiled::OnceOpenThenReadAgain) file();
+    if (row.Filed == TFiled::OnceOpenThenReadAgain) {
+      Chat().Img_LogoClick(Chat().Img_Logo[0]);
+      Chat().Img_LogoClick(Chat().Img_Logo_All);
+    }
+    filed.push_back(row.Text);
+    if (row.Told == TTold::AfterALineFiledBehindIt) {
+      FileOnAnotherThread(0, kLater);
+      Pump();
+      filed.push_back(kLater);
+    }
+    if (held) held->Tell();
+    Pump();  // the lobby's queued calls run
+    EXPECT_EQ(Rows(), filed);
+    Chat().Close();
+  }
 }
 
 }  // namespace
