@@ -92,8 +92,8 @@ TLobbyBase::TLobbyBase(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord)
 }
 
 TLobbyBase::~TLobbyBase() {
-  AwaitSaves();
-  StopWorkers();
+  // A lobby deleted any other way took its subclasses apart under its running threads.
+  TV_ASSERT(FStopped, "A lobby is freed through TLobbyBase::Free");
   FOnActiveResourcesChanged.Clear();
   FOnActiveResourceLimitsChanged.Clear();
   FOnActiveStorageChanged.Clear();
@@ -109,7 +109,8 @@ TLobbyBase::~TLobbyBase() {
   }
 }
 
-void TLobbyBase::StopWorkers() {
+void TLobbyBase::StopThreads() {
+  AwaitSaves();
   FDestroing = true;
   if (FStopped) return;
   FStopped = true;
@@ -807,10 +808,7 @@ void TLobbyBase::Close() {
     // returns, never inside it: its waits would wait on workers that are gone.
     TFinally closed([this] {
       FCloseState = TCloseState::csClosed;
-      if (FFreeAfterClose && !FFreeing) {
-        FFreeing = true;
-        delete this;
-      }
+      if (FFreeAfterClose && !FFreeing) Destroy();
     });
     // An autosave being written uses the user folders and the file manager, which may go soon.
     AwaitSaves();
@@ -832,8 +830,15 @@ void TLobbyBase::Free(TLobbyBase* ALobby) {
     ALobby->FFreeAfterClose = true;
     return;
   }
-  ALobby->FFreeing = true;
-  delete ALobby;
+  ALobby->Destroy();
+}
+
+void TLobbyBase::Destroy() noexcept {
+  FFreeing = true;
+  BeforeFree();
+  Close();
+  StopThreads();
+  delete this;
 }
 
 std::optional<TGameEndResult> TLobbyBase::GameEnd() {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "SharedGame/GameConstants.h"
@@ -80,10 +81,6 @@ public:
   // A lobby of AMaxPlayers slots with its two threads running; ADiscord (not owned, may be
   // null) publishes the rich presence. The random generator starts from a random seed.
   TLobbyBase(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord);
-  // Refuses events and tasks, clears the lists of the active player and the queues (waiters
-  // are released), stops both threads and clears the campaign choice. A subclass stops the
-  // threads first (StopWorkers), since they call its overrides.
-  ~TLobbyBase() override;
 
   // --- virtual slots (0 and 1 are the settings' AddPlayer and RemovePlayer) ---
   // 2: calls OnClosingLobby when set.
@@ -275,8 +272,11 @@ public:
   void Close();
   // Close has begun and the lobby has not opened again since.
   bool Closing() const { return FCloseState.load() != TCloseState::csOpen; }
-  // The holder's way to free a lobby (main thread): at once, or, while the lobby's Close runs,
-  // when that Close returns, so a call served by its waits never frees the lobby under it.
+  // The one way to free a lobby (main thread; the destructors are protected): at once, or,
+  // while the lobby's Close runs, when that Close returns, so a call served by its waits never
+  // frees the lobby under it. Either way, on the whole object, BeforeFree, Close and
+  // StopThreads come first: every thread that calls into the lobby has ended before the
+  // destructor of its most derived class begins.
   static void Free(TLobbyBase* ALobby);
   // Under the read lock: how the game ended, once its end has been applied.
   std::optional<TGameEndResult> GameEnd();
@@ -329,9 +329,16 @@ public:
   TSystemMessageList& OnSystemMessage() { return FOnSystemMessage; }
 
 protected:
-  // Refuses events and tasks for good, clears the queues and stops both threads. A subclass
-  // calls it first in its destructor, so no thread runs its overrides while it goes.
-  void StopWorkers();
+  // Clears the lists of the active player and the campaign choice; the threads have stopped
+  // (Free).
+  ~TLobbyBase() override;
+  // Free, before the lobby's last close: a subclass lets go of what must not hear that close.
+  virtual void BeforeFree() {}
+  // Free, once the lobby has closed and before any destructor runs: stops every thread that
+  // calls into the lobby. An override stops its own threads, then calls its base's; this one
+  // waits for an autosave being written, refuses events and tasks for good, clears the queues
+  // and stops the event and task threads. Main thread.
+  virtual void StopThreads();
   // Runs AProc once the calling thread has let go of the write lock (its last unlock), in the
   // order asked; at once when it holds none. For the screens' steps and the notifications of
   // a change made under the lock: a subscriber may read the lobby, a screen may wait for the
@@ -350,6 +357,9 @@ private:
   void DetachFromFractionEvents();
   // A lobby closed before opens again (set up again, or a game begins in it).
   void Reopen();
+  // Free's way: BeforeFree, Close, StopThreads, then the destructors. An error on the way ends
+  // the program, as one in a destructor does: a lobby half freed would run on.
+  void Destroy() noexcept;
 
   TActiveResourcesList FOnActiveResourcesChanged;
   TActiveLimitsList FOnActiveResourceLimitsChanged;
@@ -392,7 +402,7 @@ private:
   std::shared_ptr<TEvent> FSaveWritten;
   std::mutex FSaveLock;  // guards FSaveWritten
   std::atomic<bool> FDestroing{false};
-  bool FStopped = false;  // StopWorkers ran
+  bool FStopped = false;  // StopThreads ran
   enum class TCloseState : std::uint8_t { csOpen, csClosing, csClosed };
   std::atomic<TCloseState> FCloseState{TCloseState::csOpen};
   // Main thread: the holder let go of the lobby while it closed; it goes when Close returns.
@@ -408,6 +418,19 @@ private:
   // AttachToFractionEvents ran: a game whose load failed half-way has fractions it never heard.
   bool FAttachedToFractions = false;
 };
+
+// Frees a lobby the one way (TLobbyBase::Free).
+struct TLobbyDeleter {
+  void operator()(TLobbyBase* ALobby) const { TLobbyBase::Free(ALobby); }
+};
+// A lobby owned outside the holder (which takes a TLobbyPtr).
+template <class T>
+using TOwnedLobby = std::unique_ptr<T, TLobbyDeleter>;
+// A lobby of class T made of AArgs, owned outside the holder.
+template <class T, class... TArgs>
+TOwnedLobby<T> NewLobby(TArgs&&... AArgs) {
+  return TOwnedLobby<T>(new T(std::forward<TArgs>(AArgs)...));
+}
 
 // A read lock of the lobby for one scope.
 class TLobbyReadLock {

@@ -29,8 +29,6 @@ TLocalGameLobby::TLocalGameLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADis
     : TLobbyBase(AMaxPlayers, ADiscord) {}
 
 TLocalGameLobby::~TLocalGameLobby() {
-  Close();
-  StopWorkers();
   if (TGameData* game = TGameEngine::Game())
     game->OnCurrentFractionChanged().Unsubscribe(this, &TLocalGameLobby::OnCurrentFractionChanged);
 }

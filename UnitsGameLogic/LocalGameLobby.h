@@ -12,8 +12,6 @@ class TLocalGameLobby : public TLobbyBase {
 public:
   // AMaxPlayers slots; ADiscord (not owned, may be null) publishes the rich presence.
   explicit TLocalGameLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord = nullptr);
-  // Closes the lobby, then stops its threads.
-  ~TLocalGameLobby() override;
 
   // The inherited step, then the slot to activate once loaded (slot 0 for a new game).
   void InternalBeginGame() override;
@@ -37,6 +35,10 @@ public:
   // screen hears that a player's turn starts; nothing while a computer fraction plays, and
   // nothing for a turn the screen has already heard of.
   void OnCurrentFractionChanged(TGameData* Sender);
+
+protected:
+  // Stops following the game's current fraction (TLobbyBase::Free has stopped the threads).
+  ~TLocalGameLobby() override;
 
 private:
   // The day and the fraction of the last turn the screen heard of (main thread).

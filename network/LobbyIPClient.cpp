@@ -156,16 +156,15 @@ TLobbyIPClient::TLobbyIPClient(TDiscordWrapper* ADiscord, const TConnectionList*
       FConnectList(std::move(AConnectList)),
       FAutoConnector(std::make_unique<TAutoClientConnector>(AActualNetworks)) {}
 
-TLobbyIPClient::~TLobbyIPClient() {
-  Close();
+TLobbyIPClient::~TLobbyIPClient() { DropLoader(); }
+
+void TLobbyIPClient::StopThreads() {
   FAutoConnector.reset();
   {
     std::lock_guard lock(FThreadLock);
     FClientThread.reset();
   }
-  StopNetworkWorker();
-  StopWorkers();
-  DropLoader();
+  TNetworkLobby::StopThreads();
 }
 
 // --- the connection --------------------------------------------------------------------------

@@ -65,7 +65,6 @@ public:
   // host's addresses, taken over.
   TLobbyIPClient(TDiscordWrapper* ADiscord, const TConnectionList* AActualNetworks,
                  std::unique_ptr<TConnectionList> AConnectList);
-  ~TLobbyIPClient() override;
 
   // --- the client's virtual slots (interface hooks) ---
   // The connection to the host was lost during the game.
@@ -141,6 +140,10 @@ public:
   class TDispatcher;
 
 protected:
+  // Drops a game state the loader never took.
+  ~TLobbyIPClient() override;
+  // The connector and the connection's thread, then the base's.
+  void StopThreads() override;
   // The connection was lost in the lobby phase: the lobby screen closes.
   virtual void OnDisconnected();
   // The connection was lost during the game: reconnection takes over here.

@@ -470,11 +470,7 @@ TLobbyIPHost::TLobbyIPHost(TDiscordWrapper* ADiscord, const TConnectionList* ACo
   LogWithStack(this, "Create", "Create");
 }
 
-TLobbyIPHost::~TLobbyIPHost() {
-  Close();
-  StopNetworkWorker();
-  StopWorkers();
-}
+TLobbyIPHost::~TLobbyIPHost() = default;
 
 void TLobbyIPHost::ServerFakeIPReady(const std::string& AAddress) { FIsSteamReady = true; }
 

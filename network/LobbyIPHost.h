@@ -180,7 +180,6 @@ public:
 
   // AConnections (not owned, may be null): this machine's addresses; the port is set in each.
   TLobbyIPHost(TDiscordWrapper* ADiscord, const TConnectionList* AConnections, std::uint16_t APort);
-  ~TLobbyIPHost() override;
 
   // --- the host's virtual slots ---
   // The Steam listener has its address.
@@ -301,6 +300,9 @@ public:
   void ClientProcessError(TConnectionData& AConnection, TConnectionAction AAction);
 
 protected:
+  // Its Close, which TLobbyBase::Free runs first, stopped the listeners and the transport
+  // threads.
+  ~TLobbyIPHost() override;
   // A player's connection closed during the game: the slot waits for it to come back, or is
   // free for good when the host removed it. Reconnection windows extend it.
   virtual void ServerAfterClientDisconnectedInGame(TClientData& AData);

@@ -201,13 +201,13 @@ void TNetworkEventQueue::ProcessValue(TReceivedEvent& AValue) {
 TNetworkLobby::TNetworkLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord)
     : TLobbyBase(AMaxPlayers, ADiscord), FQueue(std::make_unique<TNetworkEventQueue>(*this)) {}
 
-TNetworkLobby::~TNetworkLobby() { StopNetworkWorker(); }
-
-void TNetworkLobby::StopNetworkWorker() {
-  if (!FQueue) return;
-  FQueue->Clear(!FQueue->IsWorker());
-  FQueue->Terminate();
-  FQueue.reset();
+void TNetworkLobby::StopThreads() {
+  if (FQueue) {
+    FQueue->Clear(!FQueue->IsWorker());
+    FQueue->Terminate();
+    FQueue.reset();
+  }
+  TLobbyBase::StopThreads();
 }
 
 TReceivedEventHold::TReceivedEventHold(TEventQueue& AQueue) : FQueue(AQueue) { FQueue.Hold(THold::hReceivedEvent); }

@@ -248,7 +248,6 @@ public:
 
   // The network event thread starts paused.
   TNetworkLobby(std::int32_t AMaxPlayers, TDiscordWrapper* ADiscord);
-  ~TNetworkLobby() override;
 
   // --- virtual slots of the network lobby ---
   // A new slot state for slot AIndex.
@@ -380,9 +379,9 @@ public:
   bool GameEnded() const { return FGameEnd.load(); }
 
 protected:
-  // Stops the network event thread; a subclass calls it first in its destructor, with
-  // StopWorkers, so no thread runs its overrides while it goes.
-  void StopNetworkWorker();
+  ~TNetworkLobby() override = default;
+  // The network event thread, then the base's.
+  void StopThreads() override;
   // On the filing thread: AMessage is in its channel's log and the screens are told next; a
   // seam for tests.
   virtual void ChatLineFiled(const TPlayerMessage& AMessage) {}

@@ -17,12 +17,6 @@
 
 // ---- the host ----
 
-TLobbyIPHostInterface::~TLobbyIPHostInterface() {
-  Close();
-  StopNetworkWorker();
-  StopWorkers();
-}
-
 void TLobbyIPHostInterface::AfterGameBegin() {
   TLobbyIPHost::AfterGameBegin();
   TThread::Queue(this, [] {
@@ -56,15 +50,14 @@ void TLobbyIPHostInterface::ServerFakeIPReady(const std::string& AAddress) {
 
 // ---- the client ----
 
-TLobbyIPClientInterface::~TLobbyIPClientInterface() {
+void TLobbyIPClientInterface::BeforeFree() {
   *FSelf = nullptr;  // for whoever still holds the token
   FSelf.reset();
-  // Whoever frees the lobby owns it: a screen told of this close would free it once more.
   SetOnInitLobby(nullptr);
   SetOnClosingLobby(nullptr);
-  Close();
-  StopNetworkWorker();
-  StopWorkers();
+}
+
+TLobbyIPClientInterface::~TLobbyIPClientInterface() {
   if (FWaitShown && FNeedCloseDialog.exchange(false)) CloseWaitWindow();
   // The game goes with its reconnection, and a link's question that waited for it goes too, as
   // one the game went under does.

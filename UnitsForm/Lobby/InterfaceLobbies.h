@@ -21,8 +21,6 @@
 class TLobbyIPHostInterface : public TLobbyIPHost {
 public:
   using TLobbyIPHost::TLobbyIPHost;
-  // Stops the lobby's threads first: they call the overrides.
-  ~TLobbyIPHostInterface() override;
 
   // The world screen pings the players while the game runs.
   void AfterGameBegin() override;
@@ -32,13 +30,14 @@ public:
   // the list (an address that does not parse raises "[Other].Exception_72") and the server
   // information opens over the screen, whose button to it shows from now on.
   void ServerFakeIPReady(const std::string& AAddress) override;
+
+protected:
+  ~TLobbyIPHostInterface() override = default;
 };
 
 class TLobbyIPClientInterface : public TLobbyIPClient {
 public:
   using TLobbyIPClient::TLobbyIPClient;
-  // Stops the lobby's threads first; a waiting window still shown forgets this lobby.
-  ~TLobbyIPClientInterface() override;
 
   // Main thread: the connection starts, and the waiting window shows until it is made.
   void BeginLobbyInit(const TGameSaveData* AGameSave) override;
@@ -76,6 +75,14 @@ public:
 
   // The waiting window is shown for this lobby and nobody has answered it yet.
   bool NeedCloseDialog() const { return FNeedCloseDialog.load(); }
+
+protected:
+  // A waiting window still shown forgets this lobby; a link's question held for its
+  // reconnection goes.
+  ~TLobbyIPClientInterface() override;
+  // The token empties, and the screens hear nothing of the last close: whoever frees the lobby
+  // owns it, and a screen told of that close would free it once more.
+  void BeforeFree() override;
 
 private:
   // Main thread: closes the waiting window when it is shown and on top.

@@ -97,7 +97,8 @@ void PumpMainThread() {
 }
 
 void FuzzHost(bool AAdmitted, const std::uint8_t* AData, std::size_t ASize) {
-  TLobbyIPHost host(nullptr, nullptr, 0);
+  const TOwnedLobby<TLobbyIPHost> owned = NewLobby<TLobbyIPHost>(nullptr, nullptr, 0);
+  TLobbyIPHost& host = *owned;
   host.InitClientInfo();
   const std::string names[] = {"Host"};
   host.InitPlayerList(names, {});
@@ -126,7 +127,8 @@ void FuzzHost(bool AAdmitted, const std::uint8_t* AData, std::size_t ASize) {
 
 void FuzzClient(const std::uint8_t* AData, std::size_t ASize) {
   {
-    TFuzzClient client;
+    const TOwnedLobby<TFuzzClient> owned = NewLobby<TFuzzClient>();
+    TFuzzClient& client = *owned;
     // As the client opens: its own player alone (the connection is not made here).
     const std::string names[] = {"Local"};
     client.InitPlayerList(names, {});

@@ -28,11 +28,6 @@ class TAskingClient final : public TLobbyIPClient {
 public:
   TAskingClient(std::unique_ptr<TConnectionList> AHost, std::atomic<int>& AAsked)
       : TLobbyIPClient(nullptr, nullptr, std::move(AHost)), FAsked(AAsked) {}
-  ~TAskingClient() override {
-    Close();
-    StopNetworkWorker();
-    StopWorkers();
-  }
   void UIReconnect() override { ++FAsked; }
 
 private:

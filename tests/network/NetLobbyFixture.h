@@ -31,12 +31,6 @@ public:
 class THookedHost : public TLobbyIPHost {
 public:
   THookedHost() : TLobbyIPHost(nullptr, nullptr, 0) {}
-  // Closed here, while the overrides still stand: transport threads call the lobby until then.
-  ~THookedHost() override {
-    Close();
-    StopNetworkWorker();
-    StopWorkers();
-  }
   std::function<void()> OnSaveDataPrepared;  // set before the rejoin
 
 protected:

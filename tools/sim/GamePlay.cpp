@@ -110,10 +110,6 @@ namespace GamePlay {
 class TSimLobby final : public TLocalGameLobby {
 public:
   explicit TSimLobby(TSimGame::TRun& ARun) : TLocalGameLobby(1), FRun(ARun) {}
-  ~TSimLobby() override {
-    Close();
-    StopWorkers();
-  }
 
   void AfterGameBegin() override {
     TLocalGameLobby::AfterGameBegin();

@@ -161,12 +161,6 @@ public:
       : TLobbyIPHost(nullptr, nullptr, APort), FRun(ARun), FTimes(ARun.FOptions.EventTimes) {
     InstallTurnTaking(*this, ARun, FLastTurnDay);
   }
-  ~TSimHostLobby() override {
-    TGlobal::SetPlayerActivation([] {});
-    Close();
-    StopNetworkWorker();
-    StopWorkers();
-  }
 
   void AfterGameBegin() override {
     TLobbyIPHost::AfterGameBegin();
@@ -230,6 +224,10 @@ public:
     }
   }
 
+protected:
+  // The turn taking installed for this lobby goes before its last close.
+  void BeforeFree() override { TGlobal::SetPlayerActivation([] {}); }
+
 private:
   // Task thread: the day about to begin.
   std::int32_t NextDay() {
@@ -266,12 +264,6 @@ public:
   TSimJoinLobby(TSimGame::TRun& ARun, std::unique_ptr<TConnectionList> AHost)
       : TLobbyIPClient(nullptr, nullptr, std::move(AHost)), FRun(ARun), FTimes(ARun.FOptions.EventTimes) {
     InstallTurnTaking(*this, ARun, FLastTurnDay);
-  }
-  ~TSimJoinLobby() override {
-    TGlobal::SetPlayerActivation([] {});
-    Close();
-    StopNetworkWorker();
-    StopWorkers();
   }
 
   void AfterGameBegin() override {
@@ -365,6 +357,10 @@ public:
       QueueTask([this, what] { Settle(1, what); });
     }
   }
+
+protected:
+  // The turn taking installed for this lobby goes before its last close.
+  void BeforeFree() override { TGlobal::SetPlayerActivation([] {}); }
 
 private:
   // The fraction is asked for once the host's player list has arrived (it lists the host too),

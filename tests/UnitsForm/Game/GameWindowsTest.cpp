@@ -52,11 +52,6 @@ public:
       : TLobbyIPClient(nullptr, nullptr, std::make_unique<TConnectionList>()) {
     SetClock(AClock);
   }
-  ~TSeatedLobby() override {
-    Close();
-    StopNetworkWorker();
-    StopWorkers();
-  }
   void Seat(const std::vector<std::string>& ANames, const std::vector<std::int32_t>& AFractions, std::int32_t ALocal) {
     {
       TLobbyWriteLock lock(*this, "Seat");

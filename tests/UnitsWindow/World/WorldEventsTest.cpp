@@ -461,8 +461,8 @@ TEST_F(WorldEndTest, AnEndToldWhileTheGameClosesShowsNothing) {
 
 TEST(WorldEndWindowNetwork, ANetworkGamesEndWindowHasNoLoadButton) {
   // The window's rule alone: the lobby is no local game.
-  TLobbyIPHost host(nullptr, nullptr, 0);
-  EXPECT_FALSE(host.IsLocalGame());
+  const TOwnedLobby<TLobbyIPHost> host = NewLobby<TLobbyIPHost>(nullptr, nullptr, 0);
+  EXPECT_FALSE(host->IsLocalGame());
 }
 
 TEST_F(WorldEventsTest, TheTwoFractionWindowShowsTheFirstOnTheLeftAndClosesByKeyWithoutItsButton) {
