@@ -23,6 +23,7 @@
 #include "UnitsWindow/MessageFrames.h"
 #include "UnitsWindow/World/WorldForm.h"
 #include "UnitsWindow/wMain.h"
+#include "core/Sanitizers.h"
 #include "services/Global.h"
 #include "tests/program/PilotFixture.h"
 #include "tests/support/game/LocalGame.h"
@@ -131,7 +132,9 @@ TEST_F(TurnsPilotTest, TheStepToTheNextTurnOnVurnbasinIsMeasured) {
   AnimationsOff();
   const std::string logShot = TV_BUILD_DIR "/game-log-newest.png";
   fs::remove(logShot);
-  constexpr int kTurns = 15;
+  // Fifteen turns give the median its measure; a sanitized build would measure the sanitizer,
+  // and plays three, for what the steps do to memory and threads.
+  constexpr int kTurns = TV_ADDRESS_SANITIZER || TV_THREAD_SANITIZER ? 3 : 15;
   std::int32_t today = 0, newestDay = -1;
   bool newestHiddenAtTheTop = false;
   std::vector<double> spans;
